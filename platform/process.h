@@ -1,0 +1,60 @@
+#pragma once
+
+// Processes: start a program detached (never through a shell), list the
+// running processes by the full path of their executable, and end one.
+//
+// Everything goes through the current backend. The default backend acts on
+// the machine; tests install a recording backend so that nothing is started
+// or killed for real.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+struct ProcessInfo
+{
+    qint64 pid = 0;
+    qint64 parentPid = 0;
+    QString executablePath; // full path, the way a process is recognised
+    QString name;           // file name of the executable
+};
+
+class ProcessBackend
+{
+public:
+    virtual ~ProcessBackend();
+
+    // Starts `program` with `arguments` passed as they are (no shell, no
+    // splitting). Returns false when it could not be started; *pid gets the
+    // new process id when the call succeeds and pid is not null.
+    virtual bool startDetached(const QString &program, const QStringList &arguments,
+                               const QString &workingDirectory, qint64 *pid) = 0;
+    virtual QList<ProcessInfo> runningProcesses() = 0;
+    // Asks the process to end (SIGTERM), or ends it at once when `force`.
+    virtual bool terminate(qint64 pid, bool force) = 0;
+};
+
+// The backend in use (the real one unless a test installed another).
+ProcessBackend &processes();
+// Installs a backend (not owned); null restores the real one.
+void setProcessBackend(ProcessBackend *backend);
+
+// Convenience over processes().
+bool startDetached(const QString &program, const QStringList &arguments = {},
+                   const QString &workingDirectory = QString(), qint64 *pid = nullptr);
+
+// The processes whose executable is `executablePath` (compared after
+// resolving symbolic links), the calling process excluded.
+QList<ProcessInfo> processesByExecutable(const QString &executablePath);
+
+// The full path of the running program's executable.
+QString currentExecutablePath();
+
+// An argument that names a file, made safe for a program's command line: a
+// relative path that begins with "-" is prefixed with "./" so that it is not
+// taken as an option. Absolute paths and URLs are returned unchanged.
+QString fileArgument(const QString &path);
+
+} // namespace platform

@@ -1,0 +1,171 @@
+#include "registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace platform {
+
+namespace {
+
+QString hiveFile(RegistryHive hive)
+{
+    return Registry::rootPath() + (hive == RegistryHive::CurrentUser ? QStringLiteral("/HKCU.ini")
+                                                                   : QStringLiteral("/HKLM.ini"));
+}
+
+// "Software\\Norvo\\" -> "Software/Norvo"; empty parts are dropped.
+QString normalisedKey(const QString &key)
+{
+    QString k = key;
+    k.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return k.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
+
+// Finds the stored spelling of a child (key or value) without regard to case.
+QString storedName(const QStringList &names, const QString &wanted)
+{
+    for (const QString &n : names) {
+        if (n.compare(wanted, Qt::CaseInsensitive) == 0)
+            return n;
+    }
+    return QString();
+}
+
+// Walks the key path through the groups of the file, resolving each part's
+// stored spelling. Returns false when some part does not exist; on success
+// the settings object is left inside the key's group.
+bool enterKey(QSettings &s, const QString &key, bool create)
+{
+    const QStringList parts = normalisedKey(key).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        QString name = storedName(s.childGroups(), part);
+        if (name.isEmpty()) {
+            if (!create)
+                return false;
+            name = part;
+        }
+        s.beginGroup(name);
+    }
+    return true;
+}
+
+// Keys are stored as groups; an empty key needs a marker value to persist.
+const QString kKeyMarker = QStringLiteral(".key");
+
+} // namespace
+
+QString Registry::rootPath()
+{
+    const QString env = qEnvironmentVariable("NORVO_REGISTRY_ROOT");
+    if (!env.isEmpty())
+        return QDir::cleanPath(env);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/norvo/registry");
+}
+
+QVariant Registry::value(RegistryHive hive, const QString &key, const QString &name)
+{
+    QSettings s(hiveFile(hive), QSettings::IniFormat);
+    if (!enterKey(s, key, false))
+        return QVariant();
+    const QString stored = storedName(s.childKeys(), name.isEmpty() ? QStringLiteral("@") : name);
+    if (stored.isEmpty())
+        return QVariant();
+    return s.value(stored);
+}
+
+QString Registry::stringValue(RegistryHive hive, const QString &key, const QString &name,
+                              const QString &fallback)
+{
+    const QVariant v = value(hive, key, name);
+    return v.isValid() ? v.toString() : fallback;
+}
+
+bool Registry::setValue(RegistryHive hive, const QString &key, const QString &name,
+                        const QVariant &data)
+{
+    if (!QDir().mkpath(rootPath()))
+        return false;
+    QSettings s(hiveFile(hive), QSettings::IniFormat);
+    enterKey(s, key, true);
+    const QString wanted = name.isEmpty() ? QStringLiteral("@") : name;
+    QString stored = storedName(s.childKeys(), wanted);
+    if (stored.isEmpty())
+        stored = wanted;
+    s.setValue(stored, data);
+    s.endGroup();
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+bool Registry::removeValue(RegistryHive hive, const QString &key, const QString &name)
+{
+    QSettings s(hiveFile(hive), QSettings::IniFormat);
+    if (!enterKey(s, key, false))
+        return true;
+    const QString stored = storedName(s.childKeys(), name.isEmpty() ? QStringLiteral("@") : name);
+    if (stored.isEmpty())
+        return true;
+    // Keep the key itself, as removing a value does.
+    if (s.childKeys().size() == 1 && s.childGroups().isEmpty())
+        s.setValue(kKeyMarker, true);
+    s.remove(stored);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+bool Registry::removeKey(RegistryHive hive, const QString &key)
+{
+    const QString path = normalisedKey(key);
+    if (path.isEmpty())
+        return false; // never the whole hive
+    QSettings s(hiveFile(hive), QSettings::IniFormat);
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (int i = 0; i < parts.size() - 1; ++i) {
+        const QString name = storedName(s.childGroups(), parts.at(i));
+        if (name.isEmpty())
+            return true;
+        s.beginGroup(name);
+    }
+    const QString last = storedName(s.childGroups(), parts.last());
+    if (last.isEmpty())
+        return true;
+    s.remove(last);
+    // The parent key stays, as it does when a sub-key is deleted.
+    if (s.childKeys().isEmpty() && s.childGroups().isEmpty() && !s.group().isEmpty())
+        s.setValue(kKeyMarker, true);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+bool Registry::keyExists(RegistryHive hive, const QString &key)
+{
+    QSettings s(hiveFile(hive), QSettings::IniFormat);
+    return enterKey(s, key, false);
+}
+
+QStringList Registry::valueNames(RegistryHive hive, const QString &key)
+{
+    QSettings s(hiveFile(hive), QSettings::IniFormat);
+    if (!enterKey(s, key, false))
+        return {};
+    QStringList names = s.childKeys();
+    names.removeAll(kKeyMarker);
+    for (QString &n : names) {
+        if (n == QLatin1String("@"))
+            n.clear();
+    }
+    return names;
+}
+
+QStringList Registry::subKeys(RegistryHive hive, const QString &key)
+{
+    QSettings s(hiveFile(hive), QSettings::IniFormat);
+    if (!enterKey(s, key, false))
+        return {};
+    return s.childGroups();
+}
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+// The shell: open a file or folder with its default application, open it
+// with a chosen application (a freedesktop .desktop entry), show a file
+// selected in the file manager, and the clipboard text.
+//
+// Nothing here passes outside text through a shell: programs are started with
+// their arguments as a list through the process backend (process.h), so tests
+// that install a recording backend see every start and nothing runs.
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// Opens a path or URL with its default application (xdg-open). False when no
+// opener could be started or the path does not exist.
+bool shellOpen(const QString &pathOrUrl);
+
+// Opens `files` with the application of the desktop entry `desktopEntry`
+// (a file id such as "org.gnome.gedit.desktop" or the full path of a
+// .desktop file). False when the entry is missing or has no usable Exec line.
+bool shellOpenWith(const QString &desktopEntry, const QStringList &files);
+
+// Shows the folder of `path` in the file manager with the item selected,
+// through the file manager's D-Bus interface; without one, opens the folder.
+bool openFolderAndSelect(const QString &path);
+
+// The command line of a desktop entry's Exec value for `files`, with the
+// field codes expanded; empty when the line is malformed. Exposed for tests.
+QStringList expandDesktopExec(const QString &exec, const QStringList &files,
+                              const QString &iconName = QString(),
+                              const QString &entryName = QString(),
+                              const QString &entryPath = QString());
+
+// Full path of a desktop entry given by id or path; empty when not found.
+QString findDesktopEntry(const QString &desktopEntry);
+
+// Clipboard text of the running GUI application (empty without one).
+QString clipboardText();
+void setClipboardText(const QString &text);
+
+} // namespace platform

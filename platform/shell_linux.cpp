@@ -1,0 +1,210 @@
+#include "shell.h"
+
+#include "process.h"
+
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace platform {
+
+namespace {
+
+bool looksLikeUrl(const QString &s)
+{
+    const int colon = s.indexOf(QLatin1Char(':'));
+    if (colon < 2) // "C:" style or no scheme
+        return false;
+    for (int i = 0; i < colon; ++i) {
+        const QChar c = s.at(i);
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.')))
+            return false;
+    }
+    return s.mid(colon + 1).startsWith(QLatin1String("//")) || s.startsWith(QLatin1String("mailto:"));
+}
+
+// Splits an Exec value into arguments, following the desktop entry rules:
+// arguments are separated by spaces, double quotes group, and inside quotes
+// a backslash escapes ", `, $ and \ itself.
+bool splitExec(const QString &exec, QStringList *out)
+{
+    QString cur;
+    bool inQuotes = false;
+    bool have = false;
+    for (int i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (inQuotes) {
+            if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
+                cur += exec.at(++i);
+            } else if (c == QLatin1Char('"')) {
+                inQuotes = false;
+            } else {
+                cur += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            inQuotes = true;
+            have = true;
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            if (have || !cur.isEmpty())
+                out->append(cur);
+            cur.clear();
+            have = false;
+        } else {
+            cur += c;
+        }
+    }
+    if (inQuotes)
+        return false;
+    if (have || !cur.isEmpty())
+        out->append(cur);
+    return true;
+}
+
+} // namespace
+
+QStringList expandDesktopExec(const QString &exec, const QStringList &files,
+                              const QString &iconName, const QString &entryName,
+                              const QString &entryPath)
+{
+    QStringList tokens;
+    if (!splitExec(exec, &tokens) || tokens.isEmpty())
+        return {};
+
+    auto asUrl = [](const QString &f) {
+        return looksLikeUrl(f) ? f : QUrl::fromLocalFile(QFileInfo(f).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    };
+    auto asPath = [](const QString &f) {
+        return looksLikeUrl(f) ? QUrl(f).toLocalFile() : QFileInfo(f).absoluteFilePath();
+    };
+
+    QStringList args;
+    bool filesUsed = false;
+    for (const QString &tok : qAsConst(tokens)) {
+        if (tok == QLatin1String("%F") || tok == QLatin1String("%U")) {
+            for (const QString &f : files)
+                args.append(tok == QLatin1String("%F") ? asPath(f) : asUrl(f));
+            filesUsed = true;
+            continue;
+        }
+        if (tok == QLatin1String("%i")) {
+            if (!iconName.isEmpty())
+                args << QStringLiteral("--icon") << iconName;
+            continue;
+        }
+        QString expanded;
+        bool dropped = false;
+        for (int i = 0; i < tok.size(); ++i) {
+            if (tok.at(i) != QLatin1Char('%') || i + 1 >= tok.size()) {
+                expanded += tok.at(i);
+                continue;
+            }
+            const QChar code = tok.at(++i);
+            switch (code.unicode()) {
+            case '%': expanded += QLatin1Char('%'); break;
+            case 'f':
+            case 'u':
+                if (files.isEmpty()) {
+                    dropped = tok.size() == 2;
+                } else {
+                    expanded += code == QLatin1Char('f') ? asPath(files.first()) : asUrl(files.first());
+                }
+                filesUsed = true;
+                break;
+            case 'c': expanded += entryName; break;
+            case 'k': expanded += entryPath; break;
+            default: break; // deprecated and unknown codes are removed
+            }
+        }
+        if (!dropped && !(expanded.isEmpty() && tok.size() == 2 && tok.startsWith(QLatin1Char('%'))))
+            args.append(expanded);
+    }
+    // Entries whose Exec line takes no file still open one file each call.
+    Q_UNUSED(filesUsed);
+    return args;
+}
+
+QString findDesktopEntry(const QString &desktopEntry)
+{
+    if (desktopEntry.isEmpty())
+        return QString();
+    if (QFileInfo(desktopEntry).isAbsolute())
+        return QFileInfo::exists(desktopEntry) ? desktopEntry : QString();
+    return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopEntry);
+}
+
+bool shellOpen(const QString &pathOrUrl)
+{
+    if (pathOrUrl.isEmpty())
+        return false;
+    QString target = pathOrUrl;
+    if (!looksLikeUrl(target)) {
+        const QFileInfo fi(target);
+        if (!fi.exists())
+            return false;
+        target = fi.absoluteFilePath();
+    }
+    return startDetached(QStringLiteral("xdg-open"), {target});
+}
+
+bool shellOpenWith(const QString &desktopEntry, const QStringList &files)
+{
+    const QString entryPath = findDesktopEntry(desktopEntry);
+    if (entryPath.isEmpty())
+        return false;
+    QSettings entry(entryPath, QSettings::IniFormat);
+    entry.setIniCodec("UTF-8");
+    entry.beginGroup(QStringLiteral("Desktop Entry"));
+    // QSettings splits unquoted values at commas; join them back.
+    const QVariant raw = entry.value(QStringLiteral("Exec"));
+    const QString exec = raw.type() == QVariant::StringList ? raw.toStringList().join(QLatin1Char(','))
+                                                            : raw.toString();
+    const QStringList command = expandDesktopExec(exec, files,
+                                                  entry.value(QStringLiteral("Icon")).toString(),
+                                                  entry.value(QStringLiteral("Name")).toString(), entryPath);
+    if (command.isEmpty())
+        return false;
+    return startDetached(command.first(), command.mid(1));
+}
+
+bool openFolderAndSelect(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return false;
+    const QString absolute = fi.absoluteFilePath();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.interface()
+        && bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1"))) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(absolute).toString()} << QString();
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return true;
+    }
+    return startDetached(QStringLiteral("xdg-open"), {fi.isDir() ? absolute : fi.absolutePath()});
+}
+
+QString clipboardText()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return QString();
+    return QGuiApplication::clipboard()->text();
+}
+
+void setClipboardText(const QString &text)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    QGuiApplication::clipboard()->setText(text);
+}
+
+} // namespace platform

@@ -1,0 +1,106 @@
+#include "platform/process.h"
+#include "platform/shell.h"
+#include "tests/support/TempInstallDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records every start; nothing is run.
+class RecordingProcesses final : public platform::ProcessBackend
+{
+public:
+    struct Start
+    {
+        QString program;
+        QStringList arguments;
+    };
+    QList<Start> starts;
+
+    bool startDetached(const QString &program, const QStringList &arguments, const QString &,
+                       qint64 *pid) override
+    {
+        starts.append({program, arguments});
+        if (pid)
+            *pid = 4242;
+        return true;
+    }
+    QList<platform::ProcessInfo> runningProcesses() override { return {}; }
+    bool terminate(qint64, bool) override { return false; }
+};
+
+struct BackendScope
+{
+    RecordingProcesses rec;
+    BackendScope() { platform::setProcessBackend(&rec); }
+    ~BackendScope() { platform::setProcessBackend(nullptr); }
+};
+
+} // namespace
+
+TEST(Process, FileArgumentsNeverLookLikeOptions)
+{
+    EXPECT_EQ(platform::fileArgument(QStringLiteral("-rf")), QStringLiteral("./-rf"));
+    EXPECT_EQ(platform::fileArgument(QStringLiteral("/tmp/-x")), QStringLiteral("/tmp/-x"));
+    EXPECT_EQ(platform::fileArgument(QStringLiteral("a b")), QStringLiteral("a b"));
+}
+
+TEST(Process, RealStartAndListingByExecutable)
+{
+    qint64 pid = 0;
+    ASSERT_TRUE(platform::startDetached(QStringLiteral("/bin/sleep"), {QStringLiteral("5")}, QString(), &pid));
+    ASSERT_GT(pid, 0);
+    bool found = false;
+    for (const platform::ProcessInfo &p : platform::processes().runningProcesses())
+        found = found || p.pid == pid;
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(platform::processes().terminate(pid, true));
+    EXPECT_FALSE(platform::startDetached(QStringLiteral("/nonexistent/program")));
+    EXPECT_FALSE(platform::currentExecutablePath().isEmpty());
+}
+
+TEST(Shell, DesktopExecExpansionTable)
+{
+    const QStringList files{QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/c.txt")};
+    struct Case
+    {
+        const char *exec;
+        QStringList expected;
+    } cases[] = {
+        {"gedit %U", {QStringLiteral("gedit"), QStringLiteral("file:///tmp/a%20b.txt"), QStringLiteral("file:///tmp/c.txt")}},
+        {"gedit %f", {QStringLiteral("gedit"), QStringLiteral("/tmp/a b.txt")}},
+        {"\"/opt/my app/run\" --open=%f", {QStringLiteral("/opt/my app/run"), QStringLiteral("--open=/tmp/a b.txt")}},
+        {"viewer %F %d 100%%", {QStringLiteral("viewer"), QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/c.txt"), QStringLiteral("100%")}},
+        {"sh -c \"echo \\\"$HOME\\\"\"", {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo \"$HOME\"")}},
+        {"broken \"quote", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(platform::expandDesktopExec(QString::fromUtf8(c.exec), files), c.expected) << c.exec;
+}
+
+TEST(Shell, OpenAndOpenWithGoThroughTheProcessBackend)
+{
+    testsupport::TempInstallDir dir;
+    BackendScope scope;
+    const QString file = dir.scratchPath() + QStringLiteral("/-report.txt");
+    ASSERT_TRUE(dir.writeFile(file, "x"));
+
+    EXPECT_TRUE(platform::shellOpen(file));
+    EXPECT_FALSE(platform::shellOpen(dir.scratchPath() + QStringLiteral("/missing")));
+
+    const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+    QDir().mkpath(apps);
+    ASSERT_TRUE(dir.writeFile(apps + QStringLiteral("/viewer.desktop"),
+                              "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer --x,y %F\n"));
+    EXPECT_TRUE(platform::shellOpenWith(QStringLiteral("viewer.desktop"), {file}));
+    EXPECT_FALSE(platform::shellOpenWith(QStringLiteral("absent.desktop"), {file}));
+
+    ASSERT_EQ(scope.rec.starts.size(), 2);
+    EXPECT_EQ(scope.rec.starts.at(0).program, QStringLiteral("xdg-open"));
+    EXPECT_EQ(scope.rec.starts.at(0).arguments, QStringList{file});
+    EXPECT_EQ(scope.rec.starts.at(1).program, QStringLiteral("viewer"));
+    EXPECT_EQ(scope.rec.starts.at(1).arguments, (QStringList{QStringLiteral("--x,y"), file}));
+}

@@ -1,0 +1,64 @@
+#include "platform/registry.h"
+#include "tests/support/TempInstallDir.h"
+
+#include <gtest/gtest.h>
+
+using platform::Registry;
+using platform::RegistryHive;
+
+TEST(Registry, ValuesRoundTripAcrossSeparatorsAndCase)
+{
+    testsupport::TempInstallDir dir;
+    ASSERT_TRUE(Registry::setValue(RegistryHive::CurrentUser, QStringLiteral("Software\\Norvo"),
+                                   QStringLiteral("AppPath"), QStringLiteral("/opt/norvo")));
+    EXPECT_EQ(Registry::stringValue(RegistryHive::CurrentUser, QStringLiteral("software/norvo"),
+                                    QStringLiteral("apppath")),
+              QStringLiteral("/opt/norvo"));
+    // Writing with another spelling replaces the value instead of adding one.
+    ASSERT_TRUE(Registry::setValue(RegistryHive::CurrentUser, QStringLiteral("SOFTWARE\\NORVO\\"),
+                                   QStringLiteral("APPPATH"), QStringLiteral("/srv/norvo")));
+    EXPECT_EQ(Registry::valueNames(RegistryHive::CurrentUser, QStringLiteral("Software\\Norvo")),
+              QStringList{QStringLiteral("AppPath")});
+    EXPECT_EQ(Registry::stringValue(RegistryHive::CurrentUser, QStringLiteral("Software\\Norvo"),
+                                    QStringLiteral("AppPath")),
+              QStringLiteral("/srv/norvo"));
+    // The hives are apart.
+    EXPECT_FALSE(Registry::value(RegistryHive::LocalMachine, QStringLiteral("Software\\Norvo"),
+                                 QStringLiteral("AppPath")).isValid());
+}
+
+TEST(Registry, DwordsAndMissingValues)
+{
+    testsupport::TempInstallDir dir;
+    EXPECT_FALSE(Registry::keyExists(RegistryHive::LocalMachine, QStringLiteral("SOFTWARE\\Norvo")));
+    EXPECT_EQ(Registry::stringValue(RegistryHive::LocalMachine, QStringLiteral("SOFTWARE\\Norvo"),
+                                    QStringLiteral("GUID"), QStringLiteral("none")),
+              QStringLiteral("none"));
+    ASSERT_TRUE(Registry::setValue(RegistryHive::LocalMachine, QStringLiteral("SOFTWARE\\Norvo"),
+                                   QStringLiteral("Flags"), 0x11223344u));
+    EXPECT_EQ(Registry::value(RegistryHive::LocalMachine, QStringLiteral("SOFTWARE\\Norvo"),
+                              QStringLiteral("Flags")).toUInt(),
+              0x11223344u);
+}
+
+TEST(Registry, RemovingValuesKeepsTheKeyAndRemovingKeysTakesSubKeys)
+{
+    testsupport::TempInstallDir dir;
+    const QString key = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvo");
+    ASSERT_TRUE(Registry::setValue(RegistryHive::LocalMachine, key, QStringLiteral("DisplayName"),
+                                   QStringLiteral("Norvo")));
+    ASSERT_TRUE(Registry::setValue(RegistryHive::LocalMachine, key + QStringLiteral("\\Sub"),
+                                   QStringLiteral("X"), 1));
+    EXPECT_TRUE(Registry::removeValue(RegistryHive::LocalMachine, key, QStringLiteral("displayname")));
+    EXPECT_TRUE(Registry::removeValue(RegistryHive::LocalMachine, key, QStringLiteral("never-there")));
+    EXPECT_TRUE(Registry::keyExists(RegistryHive::LocalMachine, key));
+    EXPECT_TRUE(Registry::valueNames(RegistryHive::LocalMachine, key).isEmpty());
+    EXPECT_EQ(Registry::subKeys(RegistryHive::LocalMachine, key), QStringList{QStringLiteral("Sub")});
+
+    EXPECT_TRUE(Registry::removeKey(RegistryHive::LocalMachine, key));
+    EXPECT_FALSE(Registry::keyExists(RegistryHive::LocalMachine, key));
+    EXPECT_TRUE(Registry::keyExists(RegistryHive::LocalMachine,
+                                    QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall")));
+    // The whole hive is never removed by an empty key.
+    EXPECT_FALSE(Registry::removeKey(RegistryHive::LocalMachine, QStringLiteral("\\")));
+}
