@@ -1,0 +1,176 @@
+#include "QStaticManager.h"
+
+#include "InstallDir.h"
+#include "RegionTable.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QSettings>
+
+namespace {
+
+const char kVersion[] = "3.07.009";
+const char kShortVersion[] = "3.07";
+const char kDefaultApiHost[] = "api.norvo.cn";
+const char kDefaultWebHost[] = "www.norvo.cn";
+
+// The API server's RSA public key (1024 bits), SubjectPublicKeyInfo. The body
+// is one line; there is no line feed after the end line.
+const char kDefaultPublicKey[] =
+    "-----BEGIN PUBLIC KEY-----\n"
+    "MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQCxj/PXbsfOVp6u6CjahZF/n+1PUDvT4wh2dlX46CvBB7pHQt7MWgG2d0cComwTCF6v1Mi0kH8HEVJgkl36wROpAwXCKOxzlMuv5OcuP7rtNE0OuAFtZBfD1KhY22IVZ3pmnD/BhhEyiooOUSgcVQom0BW+FxCFpPt+l6wegOXOgwIDAQAB\n"
+    "-----END PUBLIC KEY-----";
+
+} // namespace
+
+QStaticManager *QStaticManager::instance()
+{
+    static QStaticManager manager;
+    return &manager;
+}
+
+QStaticManager::QStaticManager()
+{
+    reloadServerSettings();
+}
+
+void QStaticManager::reloadServerSettings()
+{
+    QSettings s(norvo::installPath(QStringLiteral("config/settings.ini")), QSettings::IniFormat);
+    s.beginGroup(QStringLiteral("Server"));
+    QString api = s.value(QStringLiteral("ApiHost")).toString().trimmed();
+    QString web = s.value(QStringLiteral("WebHost")).toString().trimmed();
+    const QString keyFile = s.value(QStringLiteral("PublicKeyFile")).toString().trimmed();
+    const QString ca = s.value(QStringLiteral("CaBundle")).toString().trimmed();
+
+    QByteArray key;
+    if (!keyFile.isEmpty()) {
+        QFile f(keyFile);
+        if (f.open(QIODevice::ReadOnly))
+            key = f.readAll().trimmed();
+        if (!key.startsWith("-----BEGIN PUBLIC KEY-----")) {
+            qWarning("[QStaticManager] server key file %s is unreadable; using the built-in key",
+                     qPrintable(keyFile));
+            key.clear();
+        }
+    }
+    // A host is a name with an optional port, never a path or another scheme.
+    auto validHost = [](const QString &h) {
+        return !h.isEmpty() && !h.contains(QLatin1Char('/')) && !h.contains(QLatin1Char('@'))
+               && !h.contains(QLatin1Char(' '));
+    };
+    if (!validHost(api))
+        api = QString::fromLatin1(kDefaultApiHost);
+    if (!validHost(web))
+        web = QString::fromLatin1(kDefaultWebHost);
+
+    QWriteLocker locker(&m_lock);
+    m_apiHost = api;
+    m_webHost = web;
+    m_caBundle = ca;
+    m_publicKey = key.isEmpty() ? QByteArray(kDefaultPublicKey) : key;
+}
+
+QString QStaticManager::version() const
+{
+    return QString::fromLatin1(kVersion);
+}
+
+QString QStaticManager::shortVersion() const
+{
+    return QString::fromLatin1(kShortVersion);
+}
+
+QString QStaticManager::productTitle(bool withVersion) const
+{
+    return withVersion ? tr("诺沃宝盒%1").arg(shortVersion()) : tr("诺沃宝盒");
+}
+
+QFont QStaticManager::appFont(int pixelSize) const
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixelSize > 0 ? pixelSize : 13);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+QByteArray QStaticManager::serverPublicKey() const
+{
+    QReadLocker locker(&m_lock);
+    return m_publicKey;
+}
+
+QMap<QString, QStringList> QStaticManager::regionMap() const
+{
+    return RegionTable();
+}
+
+QString QStaticManager::productWord() const
+{
+    return QStringLiteral("Norvo");
+}
+
+QString QStaticManager::dataFolderName() const
+{
+    return QStringLiteral("NorvoData");
+}
+
+QString QStaticManager::apiHost() const
+{
+    QReadLocker locker(&m_lock);
+    return m_apiHost;
+}
+
+QString QStaticManager::webHost() const
+{
+    QReadLocker locker(&m_lock);
+    return m_webHost;
+}
+
+QString QStaticManager::caBundle() const
+{
+    QReadLocker locker(&m_lock);
+    return m_caBundle;
+}
+
+QString QStaticManager::api(const QString &pathAndQuery) const
+{
+    return QStringLiteral("https://") + apiHost() + pathAndQuery;
+}
+
+QString QStaticManager::web(const QString &path) const
+{
+    return QStringLiteral("https://") + webHost() + path;
+}
+
+// The version is appended to the query, so the path placeholders stay for the caller.
+QString QStaticManager::updateUrl() const { return api(QStringLiteral("/client/update?pc_vs=") + version()); }
+QString QStaticManager::postLogUrl() const { return api(QStringLiteral("/client/postLog?pc_vs=") + version()); }
+QString QStaticManager::userInfoUrl() const { return api(QStringLiteral("/user/info?pc_vs=") + version()); }
+
+QString QStaticManager::smsCodeUrl(int codeType, const QString &imageCode, const QString &phone) const
+{
+    return api(QStringLiteral("/api/common/msgCode/%1/%2/%3?pc_vs=%4")
+                   .arg(QString::number(codeType), imageCode.isEmpty() ? QStringLiteral("0") : imageCode,
+                        phone, version()));
+}
+
+QString QStaticManager::imageCodeUrl() const { return api(QStringLiteral("/api/common/verifyCode/%1/%2?pc_vs=") + version()); }
+QString QStaticManager::loginUrl() const { return api(QStringLiteral("/user/login?pc_vs=") + version()); }
+QString QStaticManager::smsLoginUrl() const { return api(QStringLiteral("/user/loginByMsg?pc_vs=") + version()); }
+QString QStaticManager::registerUrl() const { return api(QStringLiteral("/user/regist?pc_vs=") + version()); }
+QString QStaticManager::resetPasswordUrl() const { return api(QStringLiteral("/user/forget/pwd?tpc_vs=") + version()); }
+QString QStaticManager::logoutUrl() const { return api(QStringLiteral("/user/logout?pc_vs=") + version()); }
+QString QStaticManager::imageUploadUrl() const { return api(QStringLiteral("/api/common/img/upload?pc_vs=") + version()); }
+QString QStaticManager::userUpdateUrl() const { return api(QStringLiteral("/user/update?pc_vs=") + version()); }
+QString QStaticManager::feedbackUrl() const { return api(QStringLiteral("/user/putUserOpinion?pc_vs=") + version()); }
+QString QStaticManager::noticeListUrl() const { return api(QStringLiteral("/notice/list?pc_vs=") + version()); }
+QString QStaticManager::logUploadUrl() const { return api(QStringLiteral("/api/common/uploadLogFile")); }
+QString QStaticManager::getTodoUrl() const { return api(QStringLiteral("/user/getTodo?pc_vs=") + version()); }
+QString QStaticManager::putTodoUrl() const { return api(QStringLiteral("/user/putTodo?pc_vs=") + version()); }
+QString QStaticManager::dotNetInfoUrl() const { return api(QStringLiteral("/api/common/installDotNet?pc_vs=") + version()); }
+
+QString QStaticManager::websiteUrl() const { return web(QString()); }
+QString QStaticManager::userAgreementUrl() const { return web(QStringLiteral("/userAgreement.html")); }
+QString QStaticManager::privacyUrl() const { return web(QStringLiteral("/private.html")); }
+QString QStaticManager::helpUrl() const { return web(QStringLiteral("/help.html")); }
