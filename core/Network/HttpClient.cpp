@@ -131,6 +131,7 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
             curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
         } else {
             curl_easy_setopt(handle, CURLOPT_POST, 1L);
+            curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, static_cast<char *>(nullptr));
             curl_easy_setopt(handle, CURLOPT_POSTFIELDS, postBody->constData());
             curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, long(postBody->size()));
         }
