@@ -2,6 +2,7 @@
 
 #include "QMessageManager.h"
 #include "core/InstallDir.h"
+#include "core/SystemUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -105,7 +106,7 @@ QString QSqliteManager::databasePath()
 {
     const QString path = m_path.isEmpty() ? norvo::installPath(QStringLiteral("data/database.db")) : m_path;
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
+    if (!QFileInfo::exists(folder) && makeDirectoryTree(folder) < 0)
         qWarning("[QSqliteManager] cannot create %s", qPrintable(folder));
     return QDir::toNativeSeparators(path);
 }

@@ -2,6 +2,7 @@
 
 #include "CurlOptions.h"
 #include "core/Crypto.h"
+#include "core/SystemUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -124,7 +125,7 @@ bool downloadFile(const QString &url, const QString &path)
     if (path.isEmpty())
         return false;
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
+    if (!QFileInfo::exists(folder) && makeDirectoryTree(folder) < 0)
         return false;
     HttpDownloader downloader(nullptr);
     downloader.setTarget(url.toUtf8(), path);
