@@ -124,6 +124,8 @@ void QSqliteManager::loadDatabase()
         m_db = nullptr;
     }
     if (m_db) {
+        // Another instance may hold the file for a moment.
+        sqlite3_busy_timeout(m_db, 2000);
         initTables();
         loadMessages();
     }
