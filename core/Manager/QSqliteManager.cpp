@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -70,6 +71,8 @@ QMessageManager *QSqliteManager::list() const
 
 void QSqliteManager::startThread()
 {
+    // instance() may be called from several threads at once.
+    QMutexLocker locker(&m_threadMutex);
     if (m_thread || m_closing)
         return;
     m_thread = new QThread;
@@ -80,6 +83,7 @@ void QSqliteManager::startThread()
 
 void QSqliteManager::shutdown()
 {
+    QMutexLocker locker(&m_threadMutex);
     if (m_closing || !m_thread)
         return;
     m_closing = true;

@@ -23,6 +23,7 @@
 #include "core/MessageNode.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -84,6 +85,7 @@ private:
 
     QMessageManager *m_list = nullptr;
     QString m_path;
+    QMutex m_threadMutex;
     QThread *m_thread = nullptr;
     QThread *m_homeThread = nullptr;
     // Rows inserted by this store, by server id: requests for a notice whose

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QUrl>
 
+#include <cstring>
+
 namespace {
 
 const char kUserAgent[] = "Mozilla / 5.0 (Windows NT 10.0; WOW64; Trident / 7.0; rv:11.0) like Gecko";
@@ -55,8 +57,15 @@ HttpClient::~HttpClient()
 
 void HttpClient::addHeader(const char *line)
 {
-    if (line)
-        headers = curl_slist_append(headers, line);
+    if (!line)
+        return;
+    // libcurl sends the line verbatim: a line break (a token from a server
+    // reply, say) would smuggle further header lines into the request.
+    if (std::strpbrk(line, "\r\n")) {
+        qWarning("[HttpClient] dropped a header line that contains a line break");
+        return;
+    }
+    headers = curl_slist_append(headers, line);
 }
 
 void HttpClient::applyProxy()

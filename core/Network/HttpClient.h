@@ -37,7 +37,8 @@ public:
     HttpClient(const HttpClient &) = delete;
     HttpClient &operator=(const HttpClient &) = delete;
 
-    // Appends one raw header line, sent unchanged ("json:<token>").
+    // Appends one raw header line, sent unchanged ("json:<token>"); a line
+    // that contains a line break is dropped.
     void addHeader(const char *line);
 
     bool get(const QString &url);

@@ -76,7 +76,9 @@ TEST_F(HttpClientTest, DefaultAndCallerHeaderLines)
     ASSERT_TRUE(client.post(url("/ok"), "payload"));
     EXPECT_EQ(client.body, QByteArray("got:payload"));
 
-    // The caller's lines are for one request only.
+    // The caller's lines are for one request only; a line that would smuggle
+    // in another header is not sent at all.
+    client.addHeader("json:abc\r\nX-Injected: 1");
     ASSERT_TRUE(client.post(url("/ok"), "again"));
 
     const QList<RecordedRequest> reqs = requestsTo("/ok");
@@ -95,6 +97,7 @@ TEST_F(HttpClientTest, DefaultAndCallerHeaderLines)
 
     const RecordedRequest &plain = reqs.at(2);
     EXPECT_FALSE(plain.headers.contains("json"));
+    EXPECT_FALSE(plain.headers.contains("x-injected"));
     EXPECT_EQ(plain.headers.value("accept-language"), QByteArray("zh-cn"));
     EXPECT_FALSE(plain.headers.contains("expect"));
     EXPECT_FALSE(plain.headers.contains("accept-encoding"));
