@@ -11,6 +11,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -76,6 +78,16 @@ protected:
                 return true;
             });
         });
+        // A few bytes, then silence until the test lets go.
+        s.Get("/silent.bin", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink &sink) {
+                if (!sink.write("0123456789", 10))
+                    return false;
+                while (!release)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return false;
+            });
+        });
         ASSERT_TRUE(server.start());
         scope.pointAt(server);
         target = scope.dir.scratchPath() + QStringLiteral("/dl/target.bin");
@@ -106,7 +118,10 @@ protected:
         return names;
     }
 
+    void TearDown() override { release = true; }
+
     std::string content;
+    std::atomic<bool> release{false};
     testsupport::TestHttpsServer server;
     ServerScope scope;
     QString target;
@@ -187,5 +202,42 @@ TEST_F(HttpDownloaderTest, StalledTransferIsAborted)
     EXPECT_FALSE(dl.download());
     EXPECT_EQ(dl.lastResult, CURLE_OPERATION_TIMEDOUT);
     EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(HttpDownloaderTest, CancelFromAnotherThreadEndsASilentTransfer)
+{
+    writeOldCopy();
+    struct Sink : IDlProgress
+    {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        bool gotData = false;
+        int onDownloadProgress(double, double dlNow, double, double) override
+        {
+            if (dlNow > 0) {
+                std::lock_guard<std::mutex> lock(mutex);
+                gotData = true;
+                arrived.notify_all();
+            }
+            return 0;
+        }
+    } sink;
+    HttpDownloader dl(&sink);
+    dl.setTarget(url("/silent.bin"), target);
+    bool result = true;
+    std::thread worker([&] { result = dl.download(); });
+    bool gotData = false;
+    {
+        std::unique_lock<std::mutex> lock(sink.mutex);
+        gotData = sink.arrived.wait_for(lock, std::chrono::seconds(30), [&] { return sink.gotData; });
+    }
+    // No further block arrives: the cancel must not wait for one.
+    dl.cancelled = true;
+    worker.join();
+    EXPECT_TRUE(gotData);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(dl.lastResult, CURLE_WRITE_ERROR);
+    EXPECT_EQ(targetContent(), QByteArray("old copy"));
     EXPECT_TRUE(leftovers().isEmpty());
 }
