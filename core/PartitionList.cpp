@@ -114,7 +114,8 @@ void repointJsonPath(const QString &iniPath, const QString &oldFolder, const QSt
     if (!iniPath.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
         return;
     QSettings s(iniPath, QSettings::IniFormat);
-    // Rewriting a file QSettings could not parse would drop what it skipped.
+    // Rewriting a file QSettings could not parse would drop what it skipped
+    // (the status must be asked first: the next read forgets it).
     if (s.status() != QSettings::NoError)
         return;
     const QString json = QDir::toNativeSeparators(s.value(QStringLiteral("Generals/JsonPath")).toString());
@@ -256,6 +257,8 @@ QStringList QSettingManager::cardList()
             if (desk.isUnreadable()) {
                 // Perhaps only for now (a half-written file, a full disk): a
                 // partition is never given up on one bad read.
+                qWarning("[QSettingManager] partition file %s cannot be read; kept as it is",
+                         qPrintable(p));
                 result << p;
                 continue;
             }

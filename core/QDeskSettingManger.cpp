@@ -37,6 +37,8 @@ QStringList splitList(const QString &text)
 QDeskSettingManger::QDeskSettingManger(const QString &iniPath)
     : QSettings(iniPath, QSettings::IniFormat)
     , m_path(iniPath)
+    // QSettings forgets a parse error at its next refresh: take it now.
+    , m_readStatus(status())
 {
     load();
 }
@@ -70,7 +72,8 @@ void QDeskSettingManger::load()
     // Every partition file we write names its kind; a file that exists and
     // does not is empty, cut off or not ours.
     m_unreadable = QFileInfo::exists(m_path)
-                   && (status() != QSettings::NoError || !contains(kFilterType));
+                   && (m_readStatus != QSettings::NoError || !contains(kFilterType)
+                       || !norvo::iniFileParses(m_path));
     if (m_unreadable)
         qWarning("[QDeskSettingManger] cannot read partition file %s", qPrintable(m_path));
 }

@@ -82,6 +82,7 @@ public:
 
 private:
     QString m_path;
+    QSettings::Status m_readStatus = QSettings::NoError;
     QPoint m_pos;
     QSize m_size;
     int m_skin = 0;

@@ -176,9 +176,13 @@ void QSettingManager::setShortcutBinder(ShortcutBinder binder)
 
 QSettingManager::QSettingManager()
     : QSettings(appSubDir(2) + QStringLiteral("settings.ini"), QSettings::IniFormat)
+    // QSettings forgets a read error at its next refresh: take it now.
+    , m_readStatus(status())
 {
     QMutexLocker locker(&m_fileLock);
-    if (status() == QSettings::FormatError) {
+    if (m_readStatus == QSettings::FormatError
+        || (QFileInfo::exists(fileName()) && m_readStatus == QSettings::NoError
+            && !norvo::iniFileParses(fileName()))) {
         // QSettings drops what it could not parse on its next write; keep the
         // user's file as it was beside the repaired one.
         const QString backup = fileName() + QStringLiteral(".broken");
@@ -186,7 +190,7 @@ QSettingManager::QSettingManager()
         QFile::copy(fileName(), backup);
         qWarning("[QSettingManager] %s is damaged; a copy was kept as %s", qPrintable(fileName()),
                  qPrintable(backup));
-    } else if (status() == QSettings::AccessError) {
+    } else if (m_readStatus == QSettings::AccessError) {
         qWarning("[QSettingManager] cannot read %s; using defaults", qPrintable(fileName()));
     }
     readAll();
@@ -263,7 +267,7 @@ void QSettingManager::readAll()
 void QSettingManager::writeMissingDefaults()
 {
     // A file we cannot read is not ours to overwrite.
-    if (status() == QSettings::AccessError)
+    if (m_readStatus == QSettings::AccessError)
         return;
     const QList<QPair<QString, QVariant>> defaults = {
         {kFirstClientLaunch, m_firstClientLaunch},

@@ -218,6 +218,7 @@ private:
     friend void migratePartitionFiles();
 
     mutable QRecursiveMutex m_fileLock;
+    QSettings::Status m_readStatus = QSettings::NoError;
 
     bool m_firstClientLaunch = true;
     bool m_quitWhenClose = false;

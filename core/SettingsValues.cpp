@@ -1,6 +1,9 @@
 #include "SettingsValues.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryFile>
 #include <QStringList>
 #include <QVariant>
 
@@ -46,6 +49,18 @@ QString readStringSetting(const QSettings &settings, const QString &key, const Q
     if (v.userType() == QMetaType::QStringList)
         return v.toStringList().join(QStringLiteral(", "));
     return v.toString();
+}
+
+bool iniFileParses(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/norvo-ini-XXXXXX.ini"));
+    if (!copy.open() || copy.write(file.readAll()) < 0 || !copy.flush())
+        return true; // cannot check here; nothing speaks against the file
+    QSettings settings(copy.fileName(), QSettings::IniFormat);
+    return settings.status() == QSettings::NoError;
 }
 
 } // namespace norvo

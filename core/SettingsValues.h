@@ -17,4 +17,11 @@ int readIntSetting(const QSettings &settings, const QString &key, int fallback);
 QString readStringSetting(const QSettings &settings, const QString &key,
                           const QString &fallback = QString());
 
+// Whether the INI file at path reads without a parse error. QSettings keeps
+// parsed files in a process-wide cache and reports a parse error only the
+// first time it reads a file, so its status() misses the error for a file
+// that was opened before; this reads a private copy afresh. False for a file
+// that cannot be read.
+bool iniFileParses(const QString &path);
+
 } // namespace norvo

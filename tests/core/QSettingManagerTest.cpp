@@ -1,6 +1,7 @@
 #include "SettingsTestFixture.h"
 
 #include "core/QSettingManager.h"
+#include "core/QStaticManager.h"
 #include "platform/autostart.h"
 #include "platform/mounts.h"
 #include "platform/process.h"
@@ -80,6 +81,8 @@ TEST_F(SettingsTest, BrokenValuesReadAsDefaultsAndDamagedFileIsKept)
     const QByteArray text = "[Desktop]\nDeskIconSize=42\nEnable=maybe\nCardRadius=abc\nTodoEnabled=0\n"
                             "[Shortcut]\nQuickOpen=\n[Generals\nFrequentMaxCount=12\n";
     ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/settings.ini"), text));
+    // Another reader got there first (QSettings reports a parse error once).
+    QStaticManager::instance()->reloadServerSettings();
     QSettingManager *s = QSettingManager::instance();
     EXPECT_EQ(s->deskIconSize(), 4);
     EXPECT_FALSE(s->isDesktopManagerEnabled());
