@@ -78,13 +78,18 @@ AsciiNeedle::AsciiNeedle(std::string_view needle)
 
 bool AsciiNeedle::foundIn(const char *data, size_t length) const
 {
-    const size_t m = m_folded.size();
+    return containsFolded(data, length, m_folded);
+}
+
+bool containsFolded(const char *data, size_t length, std::string_view foldedNeedle)
+{
+    const size_t m = foldedNeedle.size();
     if (m == 0)
         return true;
     if (length < m)
         return false;
     const unsigned char *h = reinterpret_cast<const unsigned char *>(data);
-    const unsigned char *n = reinterpret_cast<const unsigned char *>(m_folded.data());
+    const unsigned char *n = reinterpret_cast<const unsigned char *>(foldedNeedle.data());
     const unsigned char first = n[0];
     const size_t last = length - m;
     for (size_t i = 0; i <= last; ++i) {

@@ -47,6 +47,9 @@ std::string normalizeRootPath(std::string path);
 // "a; b;;c" -> the normalised roots a, b, c (blanks trimmed, empty items dropped).
 std::vector<std::string> splitRootList(std::string_view text);
 
+// Substring test of an already folded ASCII needle, A-Z folded in the haystack.
+bool containsFolded(const char *data, size_t length, std::string_view foldedNeedle);
+
 // A needle prepared once for many ASCII case-insensitive substring tests.
 class AsciiNeedle
 {

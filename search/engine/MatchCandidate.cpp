@@ -1,0 +1,44 @@
+#include "search/engine/MatchCandidate.h"
+
+#include "search/engine/PathResolver.h"
+
+namespace seek {
+
+MatchCandidate::MatchCandidate(const RecordView &record, uint32_t id, PathResolver *resolver)
+    : m_record(record)
+    , m_id(id)
+    , m_resolver(resolver)
+{
+}
+
+std::string_view MatchCandidate::name() const
+{
+    if (!m_suppliedName.empty())
+        return m_suppliedName;
+    if (m_resolver)
+        return m_record.nameView();
+    return std::string_view();
+}
+
+const std::string &MatchCandidate::fullPath()
+{
+    if (m_hasFullPath)
+        return m_suppliedFullPath;
+    if (!m_fullPathBuilt) {
+        m_fullPathBuilt = true;
+        if (m_resolver)
+            m_builtFullPath = m_resolver->fullPath(m_id);
+    }
+    return m_builtFullPath;
+}
+
+std::string MatchCandidate::parentPath() const
+{
+    if (m_hasParentPath)
+        return m_suppliedParentPath;
+    if (m_resolver)
+        return m_resolver->parentPath(m_record.parent);
+    return std::string();
+}
+
+} // namespace seek
