@@ -1,23 +1,30 @@
 #include "search/engine/MatchCandidate.h"
 
+#include "search/engine/Database.h"
 #include "search/engine/PathResolver.h"
 
 namespace seek {
 
-MatchCandidate::MatchCandidate(const RecordView &record, uint32_t id, PathResolver *resolver)
+MatchCandidate::MatchCandidate(const FileRecord &record, uint32_t id, PathResolver *resolver)
     : m_record(record)
     , m_id(id)
     , m_resolver(resolver)
 {
 }
 
-std::string_view MatchCandidate::name() const
+std::string_view MatchCandidate::name()
 {
     if (!m_suppliedName.empty())
         return m_suppliedName;
-    if (m_resolver)
-        return m_record.nameView();
-    return std::string_view();
+    if (!m_hasCatalogueName) {
+        m_hasCatalogueName = true;
+        if (m_resolver && m_resolver->catalogue()) {
+            const auto n = m_resolver->catalogue()->recordName(m_record);
+            if (n.first)
+                m_catalogueName = std::string_view(n.first, n.second);
+        }
+    }
+    return m_catalogueName;
 }
 
 const std::string &MatchCandidate::fullPath()

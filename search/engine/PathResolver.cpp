@@ -1,21 +1,34 @@
 #include "search/engine/PathResolver.h"
 
-#include "search/engine/SearchCatalogue.h"
+#include "search/engine/Database.h"
 #include "search/engine/TextMatch.h"
 
 namespace seek {
 
-PathResolver::PathResolver(const SearchCatalogue *catalogue)
+namespace {
+
+void appendName(std::string &path, const Database &db, const FileRecord &rec)
+{
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
+    const auto name = db.recordName(rec);
+    if (name.first)
+        path.append(name.first, name.second);
+}
+
+} // namespace
+
+PathResolver::PathResolver(const Database *catalogue)
     : m_catalogue(catalogue)
 {
 }
 
 const std::string &PathResolver::parentPath(uint32_t folderIndex)
 {
-    if (!m_catalogue || folderIndex >= m_catalogue->folderCount())
+    if (!m_catalogue || folderIndex >= m_catalogue->folders.size())
         return m_empty;
     if (m_known.size() <= folderIndex) {
-        const size_t n = m_catalogue->folderCount();
+        const size_t n = m_catalogue->folders.size();
         m_known.resize(n, 0);
         m_paths.resize(n);
     }
@@ -28,13 +41,17 @@ const std::string &PathResolver::parentPath(uint32_t folderIndex)
 
 std::string PathResolver::fullPath(uint32_t recordId)
 {
-    RecordView rec;
-    if (!m_catalogue || !m_catalogue->record(recordId, rec))
+    if (!m_catalogue || recordId >= m_catalogue->records.size())
         return std::string();
+    const FileRecord &rec = m_catalogue->records[recordId];
     std::string path = parentPath(rec.parent);
-    if (!path.empty() && path.back() != '/')
-        path.push_back('/');
-    path.append(rec.name ? rec.name : "", rec.nameLength);
+    if (path.empty()) {
+        const auto name = m_catalogue->recordName(rec);
+        if (name.first)
+            path.assign(name.first, name.second);
+        return path;
+    }
+    appendName(path, *m_catalogue, rec);
     return path;
 }
 
@@ -42,19 +59,20 @@ bool isUnderAnyRoot(PathResolver &resolver, uint32_t recordId, const std::vector
 {
     if (roots.empty())
         return true;
-    RecordView rec;
-    if (!resolver.catalogue() || !resolver.catalogue()->record(recordId, rec))
+    const Database *db = resolver.catalogue();
+    if (!db || recordId >= db->records.size())
         return false;
+    const FileRecord &rec = db->records[recordId];
     const std::string &parent = resolver.parentPath(rec.parent);
     std::string own;
+    bool ownBuilt = false;
     for (const std::string &root : roots) {
         if (isUnderRoot(parent, root))
             return true;
-        if (own.empty()) {
+        if (!ownBuilt) {
             own = parent;
-            if (own.empty() || own.back() != '/')
-                own.push_back('/');
-            own.append(rec.name ? rec.name : "", rec.nameLength);
+            appendName(own, *db, rec);
+            ownBuilt = true;
         }
         if (isUnderRoot(own, root))
             return true;

@@ -10,14 +10,14 @@
 
 namespace seek {
 
-class SearchCatalogue;
+class Database;
 
 class PathResolver
 {
 public:
-    explicit PathResolver(const SearchCatalogue *catalogue = nullptr);
+    explicit PathResolver(const Database *catalogue = nullptr);
 
-    const SearchCatalogue *catalogue() const { return m_catalogue; }
+    const Database *catalogue() const { return m_catalogue; }
 
     // The folder's path, cached; empty without a catalogue or outside the table.
     const std::string &parentPath(uint32_t folderIndex);
@@ -25,7 +25,7 @@ public:
     std::string fullPath(uint32_t recordId);
 
 private:
-    const SearchCatalogue *m_catalogue;
+    const Database *m_catalogue;
     std::vector<std::string> m_paths;
     std::vector<uint8_t> m_known;
     std::string m_empty;

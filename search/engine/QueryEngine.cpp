@@ -12,7 +12,7 @@
 #include "search/engine/MatchCandidate.h"
 #include "search/engine/MatchContext.h"
 #include "search/engine/PathResolver.h"
-#include "search/engine/SearchCatalogue.h"
+#include "search/engine/Database.h"
 #include "search/engine/SearchRunState.h"
 #include "search/engine/TextMatch.h"
 
@@ -91,13 +91,6 @@ std::string anchorExtension(const QueryNode &anchor)
     return starDotExtension(anchor.text);
 }
 
-std::string asciiLower(std::string s)
-{
-    for (char &c : s)
-        c = char(kAsciiFold[(unsigned char)c]);
-    return s;
-}
-
 void replaceAnchorWithAll(QueryNode &query)
 {
     if (QueryNode *anchor = findAnchor(query))
@@ -140,7 +133,7 @@ private:
 
 struct ScanShared
 {
-    const SearchCatalogue *catalogue = nullptr;
+    const Database *catalogue = nullptr;
     const QueryPlan *plan = nullptr;
     const uint32_t *order = nullptr;            // the name order for index plans
     const MatchContext *context = nullptr;
@@ -163,16 +156,60 @@ inline uint32_t idAt(const ScanShared &s, size_t i)
     return i < first ? s.order[p.lo1 + i] : s.order[p.lo2 + (i - first)];
 }
 
+// Reads names out of the pool for one scan thread. Candidates mostly lie
+// in the arena of the previous one, so the arena is remembered instead of
+// searched for every record.
+class NameCursor
+{
+public:
+    explicit NameCursor(const NamePool &pool)
+        : m_pool(pool)
+        , m_chunks(pool.chunks())
+    {
+    }
+
+    std::string_view operator()(uint32_t offset, uint32_t length)
+    {
+        if (length == 0)
+            return std::string_view();
+        if (m_chunk && offset >= m_base && uint64_t(offset) + length <= m_end)
+            return std::string_view(m_chunk + (offset - m_base), length);
+        const auto v = m_pool.view(offset, length);
+        if (!v.first)
+            return std::string_view();
+        // Remember the arena that holds this name.
+        auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), offset,
+                                   [](uint32_t o, const NamePool::Chunk &c) { return o < c.base; });
+        if (it != m_chunks.begin()) {
+            --it;
+            m_chunk = reinterpret_cast<const char *>(it->data.get());
+            m_base = it->base;
+            m_end = uint64_t(it->base) + it->used;
+        }
+        return std::string_view(v.first, v.second);
+    }
+
+private:
+    const NamePool &m_pool;
+    const std::vector<NamePool::Chunk> &m_chunks;
+    const char *m_chunk = nullptr;
+    uint32_t m_base = 0;
+    uint64_t m_end = 0;
+};
+
 void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &out)
 {
-    PathResolver resolver(s.catalogue);
-    const uint32_t recordCount = s.catalogue->recordCount();
+    const Database &db = *s.catalogue;
+    PathResolver resolver(&db);
+    NameCursor names(db.names);
+    const FileRecord *records = db.records.data();
+    const uint32_t recordCount = uint32_t(db.records.size());
     const bool hasRoots = !s.roots->empty();
-    // A regular expression can take long on one name (the engine's match
-    // limit bounds it), so a regex query polls the flags at every record
-    // instead of every 4096: a cancel then stops it after one more name.
+    // A regular expression can take long on one name (the expression
+    // engine's match limit bounds it), so a regex query polls the flags at
+    // every record instead of every 4096: a cancel then stops it after at
+    // most one more name.
     const size_t pollMask = s.context->hasRegex() && !s.containsTest ? 0 : kPollInterval - 1;
-    RecordView rec;
     for (size_t i = begin; i < end; ++i) {
         if (((i - begin) & pollMask) == 0) {
             if (s.stop.load(std::memory_order_relaxed))
@@ -183,15 +220,20 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
             }
         }
         const uint32_t id = idAt(s, i);
-        if (id >= recordCount || !s.catalogue->record(id, rec) || rec.isRemoved())
+        if (id >= recordCount)
+            continue;
+        const FileRecord &rec = records[id];
+        if (rec.isTombstone())
             continue;
         if (hasRoots && !isUnderAnyRoot(resolver, id, *s.roots))
             continue;
         bool hit;
+        const std::string_view name = names(rec.nameOffset, rec.nameLength);
         if (s.containsTest) {
-            hit = (*s.containsTest)(rec.nameView());
+            hit = (*s.containsTest)(name);
         } else {
             MatchCandidate candidate(rec, id, &resolver);
+            candidate.setCatalogueName(name);
             hit = QueryNode::matches(s.plan->residual, candidate, *s.context);
         }
         if (!hit)
@@ -229,15 +271,16 @@ size_t QueryPlan::candidateCount() const
     return size_t(hi1 - lo1) + size_t(hi2 - lo2);
 }
 
-QueryPlan planQuery(const SearchCatalogue &catalogue, const QueryNode &query)
+QueryPlan planQuery(const Database &catalogue, const QueryNode &query)
 {
     QueryPlan plan;
-    size_t count = 0, folderPart = 0;
-    catalogue.nameOrder(count, folderPart);
+    const NameIndex &index = catalogue.nameIndex;
+    const uint32_t count = uint32_t(index.nameOrder.size());
+    const uint32_t folderPart = std::min(index.nameDirCount, count);
     plan.lo1 = 0;
-    plan.hi1 = uint32_t(folderPart);
-    plan.lo2 = uint32_t(folderPart);
-    plan.hi2 = uint32_t(count);
+    plan.hi1 = folderPart;
+    plan.lo2 = folderPart;
+    plan.hi2 = count;
     plan.residual = query;
 
     if (containsOrOrNot(query))
@@ -247,7 +290,7 @@ QueryPlan planQuery(const SearchCatalogue &catalogue, const QueryNode &query)
         return plan;
 
     auto useBucket = [&](const std::string &ext) {
-        const std::vector<uint32_t> *bucket = catalogue.extensionBucket(asciiLower(ext));
+        const std::vector<uint32_t> *bucket = index.extensionBucket(ext.data(), uint32_t(ext.size()));
         if (!bucket)
             return;
         plan.bucket = bucket;
@@ -268,12 +311,11 @@ QueryPlan planQuery(const SearchCatalogue &catalogue, const QueryNode &query)
     }
     const size_t f = p.find_first_of("*?");
     if (f != std::string::npos && f > 0 && isAscii(std::string_view(p).substr(0, f))) {
-        uint32_t r[4] = {0, 0, 0, 0};
-        catalogue.prefixRanges(std::string_view(p).substr(0, f), r);
-        plan.lo1 = r[0];
-        plan.hi1 = r[1];
-        plan.lo2 = r[2];
-        plan.hi2 = r[3];
+        const PrefixRanges r = index.prefixRanges(catalogue, p.data(), uint32_t(f));
+        plan.lo1 = r.dirLo;
+        plan.hi1 = r.dirHi;
+        plan.lo2 = r.fileLo;
+        plan.hi2 = r.fileHi;
         if (f + 1 == p.size() && p[f] == '*')
             replaceAnchorWithAll(plan.residual);
         return plan;
@@ -285,19 +327,19 @@ QueryPlan planQuery(const SearchCatalogue &catalogue, const QueryNode &query)
     return plan;
 }
 
-SearchResult QueryEngine::execute(SearchCatalogue &catalogue, const QueryNode &query, SearchOptions options)
+SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, SearchOptions options)
 {
     QElapsedTimer total;
     total.start();
     SearchResult result;
 
     {
-        LoggedDbLock lock(catalogue.mutex(), "precheck");
+        LoggedDbLock lock(catalogue.catalogueMutex, "precheck");
         if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
             result.cancelled = true;
             return result;
         }
-        if (catalogue.recordCount() == 0)
+        if (catalogue.records.empty())
             return result;
     }
 
@@ -315,16 +357,16 @@ SearchResult QueryEngine::execute(SearchCatalogue &catalogue, const QueryNode &q
             const std::string ext = anchorExtension(*anchor);
             if (!ext.empty()) {
                 phase.restart();
-                catalogue.ensureExtensionBucket(ext);
+                catalogue.ensureExtensionBucket(ext.data(), uint32_t(ext.size()));
                 qDebug("[search] phase EnsureExtensionBucket .%s %lld ms", ext.c_str(), phase.elapsed());
             }
         }
     }
 
-    LoggedDbLock lock(catalogue.mutex(), "plan and scan");
-    result.epoch = catalogue.layoutGeneration();
+    LoggedDbLock lock(catalogue.catalogueMutex, "plan and scan");
+    result.epoch = catalogue.layoutGeneration.load();
     phase.restart();
-    const uint32_t recordCount = catalogue.recordCount();
+    const uint32_t recordCount = uint32_t(catalogue.records.size());
     if (recordCount == 0)
         return result;
 
@@ -356,11 +398,10 @@ SearchResult QueryEngine::execute(SearchCatalogue &catalogue, const QueryNode &q
         if (containsFast)
             containsTest.reset(new ContainsNameTest(plan.hasContainsNeedle ? plan.containsNeedle : *simpleNeedle));
 
-        size_t size = 0, folderPart = 0;
         ScanShared shared;
         shared.catalogue = &catalogue;
         shared.plan = &plan;
-        shared.order = indexPlan ? catalogue.nameOrder(size, folderPart) : nullptr;
+        shared.order = indexPlan ? catalogue.nameIndex.nameOrder.data() : nullptr;
         shared.context = &context;
         shared.containsTest = containsTest.get();
         shared.roots = &options.roots;
@@ -425,7 +466,7 @@ SearchResult QueryEngine::execute(SearchCatalogue &catalogue, const QueryNode &q
     return result;
 }
 
-SearchResult QueryEngine::runExclusive(SearchCatalogue &catalogue, const QueryNode &query, SearchOptions options)
+SearchResult QueryEngine::runExclusive(Database &catalogue, const QueryNode &query, SearchOptions options)
 {
     SearchRunState &state = SearchRunState::instance();
     state.cancelRunningSearchAndWait();

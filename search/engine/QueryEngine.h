@@ -15,7 +15,7 @@
 
 namespace seek {
 
-class SearchCatalogue;
+class Database;
 
 struct SearchOptions
 {
@@ -55,16 +55,16 @@ constexpr size_t kParallelContainsCandidates = 5000;
 constexpr unsigned kMaxScanThreads = 8;
 
 // Caller holds the catalogue mutex and the name order is usable.
-QueryPlan planQuery(const SearchCatalogue &catalogue, const QueryNode &query);
+QueryPlan planQuery(const Database &catalogue, const QueryNode &query);
 
 class QueryEngine
 {
 public:
     // Throws again the first failure of a scan thread.
-    static SearchResult execute(SearchCatalogue &catalogue, const QueryNode &query, SearchOptions options);
+    static SearchResult execute(Database &catalogue, const QueryNode &query, SearchOptions options);
     // Cancels and waits for a running search, then executes with the
     // process-wide cancel flag.
-    static SearchResult runExclusive(SearchCatalogue &catalogue, const QueryNode &query, SearchOptions options);
+    static SearchResult runExclusive(Database &catalogue, const QueryNode &query, SearchOptions options);
 };
 
 } // namespace seek

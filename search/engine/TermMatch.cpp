@@ -73,7 +73,7 @@ bool regexMatches(std::string_view subject, const MatchContext::CompiledRegex *c
 
 bool termMatches(const QueryNode &term, MatchCandidate &c, const MatchContext &context)
 {
-    const RecordView &rec = c.record();
+    const FileRecord &rec = c.record();
     switch (term.termType) {
     case MatchAll:
         return true;
@@ -94,11 +94,11 @@ bool termMatches(const QueryNode &term, MatchCandidate &c, const MatchContext &c
     case ExtensionEquals:
         return extensionEquals(c.name(), term.text);
     case SizeGreater:
-        return !rec.isFolder() && rec.size > term.value;
+        return !rec.isDirectory() && rec.size > term.value;
     case SizeLess:
-        return !rec.isFolder() && rec.size < term.value;
+        return !rec.isDirectory() && rec.size < term.value;
     case SizeEquals:
-        return !rec.isFolder() && rec.size == term.value;
+        return !rec.isDirectory() && rec.size == term.value;
     case ModifiedAtLeast:
         return uint64_t(rec.mtime) >= term.value;
     case ModifiedAtMost:
@@ -108,9 +108,9 @@ bool termMatches(const QueryNode &term, MatchCandidate &c, const MatchContext &c
     case CreatedAtMost:
         return rec.ctime != 0 && uint64_t(rec.ctime) <= term.value;
     case FilesOnly:
-        return !rec.isFolder();
+        return !rec.isDirectory();
     case FoldersOnly:
-        return rec.isFolder();
+        return rec.isDirectory();
     case RegexName:
         return regexMatches(c.name(), context.regex(term.text));
     case RegexPath:

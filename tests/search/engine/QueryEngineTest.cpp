@@ -7,7 +7,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include "FakeCatalogue.h"
+#include "SearchTestCatalogue.h"
 #include "search/engine/MatchCandidate.h"
 #include "search/engine/MatchContext.h"
 #include "search/engine/PathResolver.h"
@@ -24,14 +24,14 @@ const char *const kPieces[] = {"a", "b", "c", "A", "B", "ab", "re", "Re", "x", "
                                "\xE6\x96\x87", "\xE4\xBB\xB6", "\xC3\x84", "\xC3\xA4", "\xC3\xA9"};
 const char *const kExtensions[] = {"", ".jpg", ".JPG", ".png", ".txt", ".tar.gz", ".", ".pdf"};
 
-void fillCatalogue(FakeCatalogue &cat, uint32_t records, uint32_t seed, uint32_t removeEvery = 0)
+void fillCatalogue(Database &cat, uint32_t records, uint32_t seed, uint32_t removeEvery = 0)
 {
     std::mt19937 rng(seed);
-    const uint32_t root = cat.addFolder("", FakeCatalogue::kSelf);
+    const uint32_t root = querytest::addMountedRoot(cat);
     std::vector<uint32_t> dirs{root};
     const char *const dirNames[] = {"d1", "d2", "Docs", "\xE6\x96\x87\xE4\xBB\xB6"};
     for (int i = 0; i < 12; ++i)
-        dirs.push_back(cat.addFolder(dirNames[i % 4] + std::to_string(i / 4), dirs[rng() % dirs.size()]));
+        dirs.push_back(querytest::addDir(cat, dirs[rng() % dirs.size()], dirNames[i % 4] + std::to_string(i / 4)));
     for (uint32_t i = 0; i < records; ++i) {
         std::string name;
         const int parts = 1 + int(rng() % 4);
@@ -40,11 +40,11 @@ void fillCatalogue(FakeCatalogue &cat, uint32_t records, uint32_t seed, uint32_t
         const bool folder = rng() % 10 == 0;
         if (!folder)
             name += kExtensions[rng() % (sizeof(kExtensions) / sizeof(kExtensions[0]))];
-        cat.addRecord(name, dirs[rng() % dirs.size()], folder, folder ? 0 : rng() % 1000, rng() % 3);
+        querytest::addRec(cat, dirs[rng() % dirs.size()], name, folder, folder ? 0 : rng() % 1000, rng() % 3);
     }
     if (removeEvery) {
         for (uint32_t id = 0; id < records; id += removeEvery)
-            cat.remove(id);
+            cat.removeRecord(id);
     }
 }
 
@@ -78,7 +78,7 @@ std::string randomQuery(std::mt19937 &rng)
 // Every live record tested on its own, ordered the way the engine offers
 // candidates: name order for index plans, ascending ids for bucket and
 // linear plans.
-std::vector<uint32_t> bruteForce(FakeCatalogue &cat, const QueryNode &query, const std::vector<std::string> &roots)
+std::vector<uint32_t> bruteForce(Database &cat, const QueryNode &query, const std::vector<std::string> &roots)
 {
     PathResolver resolver(&cat);
     const MatchContext context(query);
@@ -87,21 +87,18 @@ std::vector<uint32_t> bruteForce(FakeCatalogue &cat, const QueryNode &query, con
     if (cat.searchIndexUsable()) {
         const QueryPlan plan = planQuery(cat, query);
         if (!plan.bucket) {
-            size_t count = 0, dirs = 0;
-            const uint32_t *ids = cat.nameOrder(count, dirs);
-            order.assign(ids, ids + count);
+            order = cat.nameIndex.nameOrder;
             idOrder = false;
         }
     }
     if (idOrder) {
-        for (uint32_t id = 0; id < cat.recordCount(); ++id)
+        for (uint32_t id = 0; id < cat.records.size(); ++id)
             order.push_back(id);
     }
     std::vector<uint32_t> hits;
     for (uint32_t id : order) {
-        RecordView rec;
-        cat.record(id, rec);
-        if (rec.isRemoved() || !isUnderAnyRoot(resolver, id, roots))
+        const FileRecord &rec = cat.records[id];
+        if (rec.isTombstone() || !isUnderAnyRoot(resolver, id, roots))
             continue;
         MatchCandidate candidate(rec, id, &resolver);
         if (QueryNode::matches(query, candidate, context))
@@ -122,21 +119,22 @@ TEST(QueryEngine, AgreesWithBruteForceAtTheThreadThresholds)
         bool index;
     } sizes[] = {{4999, true}, {5000, true}, {49999, true}, {50000, true}, {50000, false}, {5000, false}};
     for (const auto &size : sizes) {
-        FakeCatalogue cat;
+        Database cat;
         fillCatalogue(cat, size.records, size.records, size.index ? 0 : 97);
-        cat.setIndexAvailable(size.index);
+        if (size.index)
+            ASSERT_TRUE(cat.tryEnsureSearchIndex(true));
         std::mt19937 rng(size.records * 7 + size.index);
         for (int round = 0; round < 40; ++round) {
             const std::string text = randomQuery(rng);
             const QueryNode query = parseQuery(text);
             std::vector<std::string> roots;
             if (round % 7 == 3)
-                roots = {"/d11", "/Docs2"};
+                roots = {cat.folderPath(3), cat.folderPath(8)};
             SearchOptions options;
             options.roots = roots;
             const SearchResult result = QueryEngine::runExclusive(cat, query, options);
             {
-                std::lock_guard<std::mutex> lock(cat.mutex());
+                std::lock_guard<std::mutex> lock(cat.catalogueMutex);
                 EXPECT_EQ(result.ids, bruteForce(cat, query, roots))
                     << "query «" << text << "» over " << size.records << " records, index " << size.index;
             }
@@ -163,8 +161,9 @@ TEST(QueryEngine, ThreadCountFollowsCandidateThresholds)
         {5000, "ab b", 1},
     };
     for (const auto &c : cases) {
-        FakeCatalogue cat;
+        Database cat;
         fillCatalogue(cat, c.records, 3);
+        cat.tryEnsureSearchIndex(true);
         const SearchResult r = QueryEngine::runExclusive(cat, parseQuery(c.query), {});
         EXPECT_EQ(r.threads, c.threads) << c.query << " over " << c.records;
         EXPECT_EQ(r.candidates, c.records);
@@ -173,14 +172,15 @@ TEST(QueryEngine, ThreadCountFollowsCandidateThresholds)
 
 TEST(QueryEngine, PlansUsePrefixRangesAndBuckets)
 {
-    FakeCatalogue cat;
-    const uint32_t root = cat.addFolder("", FakeCatalogue::kSelf);
-    const uint32_t abcDir = cat.addRecord("ABCdir", root, true);
-    const uint32_t abc1 = cat.addRecord("abc1.jpg", root);
-    cat.addRecord("xabc.jpg", root);
-    const uint32_t abc2 = cat.addRecord("Abc2.png", root);
-    cat.addRecord("other.txt", root);
-    const uint32_t ac = cat.addRecord("aXc", root);
+    Database cat;
+    const uint32_t root = querytest::addMountedRoot(cat);
+    const uint32_t abcDir = querytest::addRec(cat, root, "ABCdir", true);
+    const uint32_t abc1 = querytest::addRec(cat, root, "abc1.jpg");
+    querytest::addRec(cat, root, "xabc.jpg");
+    const uint32_t abc2 = querytest::addRec(cat, root, "Abc2.png");
+    querytest::addRec(cat, root, "other.txt");
+    const uint32_t ac = querytest::addRec(cat, root, "aXc");
+    ASSERT_TRUE(cat.tryEnsureSearchIndex(true));
 
     const struct
     {
@@ -200,21 +200,22 @@ TEST(QueryEngine, PlansUsePrefixRangesAndBuckets)
         EXPECT_EQ(r.ids, c.ids) << c.query;
         EXPECT_EQ(r.candidates, c.candidates) << c.query;
     }
-    EXPECT_EQ(cat.bucketBuilds(), 1);   // jpg, once; an Or never asks for a bucket
+    EXPECT_TRUE(cat.nameIndex.hasExtensionBucket("jpg", 3));
+    EXPECT_FALSE(cat.nameIndex.hasExtensionBucket("png", 3));   // an Or never asks for a bucket
 }
 
 TEST(QueryEngine, LimitsCancelAndEmptyCatalogue)
 {
-    FakeCatalogue empty;
+    Database empty;
     SearchResult r = QueryEngine::runExclusive(empty, parseQuery("a"), {});
     EXPECT_TRUE(r.ids.empty());
     EXPECT_FALSE(r.cancelled);
     EXPECT_FALSE(r.truncated);
 
-    FakeCatalogue cat;
-    const uint32_t root = cat.addFolder("", FakeCatalogue::kSelf);
+    Database cat;
+    const uint32_t root = querytest::addMountedRoot(cat);
     for (int i = 0; i < 300000; ++i)
-        cat.addRecord(i < 200000 ? "match" : "zzz", root);
+        querytest::addRec(cat, root, i < 200000 ? "match" : "zzz");
     SearchOptions options;
     options.limit = 200000;
     r = QueryEngine::runExclusive(cat, parseQuery("*"), options);
@@ -224,10 +225,10 @@ TEST(QueryEngine, LimitsCancelAndEmptyCatalogue)
     EXPECT_EQ(r.ids.size(), 200000u);
     EXPECT_TRUE(r.truncated) << "the limit was reached with candidates left";
 
-    FakeCatalogue exact;
-    const uint32_t r2 = exact.addFolder("", FakeCatalogue::kSelf);
+    Database exact;
+    const uint32_t r2 = querytest::addMountedRoot(exact);
     for (int i = 0; i < 200000; ++i)
-        exact.addRecord("m", r2);
+        querytest::addRec(exact, r2, "m");
     r = QueryEngine::runExclusive(exact, parseQuery("m"), options);
     EXPECT_EQ(r.ids.size(), 200000u);
     EXPECT_FALSE(r.truncated);
@@ -245,10 +246,10 @@ TEST(QueryEngine, CancelStopsAPathologicalExpressionMidScan)
 {
     // Each name makes the expression backtrack for a long time; the whole
     // scan would take far longer than any test run.
-    FakeCatalogue cat;
-    const uint32_t root = cat.addFolder("", FakeCatalogue::kSelf);
+    Database cat;
+    const uint32_t root = querytest::addMountedRoot(cat);
     for (int i = 0; i < 3000; ++i)
-        cat.addRecord(std::string(28, 'a') + "!", root);
+        querytest::addRec(cat, root, std::string(28, 'a') + "!");
     SearchResult result;
     std::thread search([&] { result = QueryEngine::runExclusive(cat, parseQuery("regex:^(a+)+$"), {}); });
     while (!SearchRunState::instance().isRunning())
@@ -263,10 +264,10 @@ TEST(QueryEngine, CancelStopsAPathologicalExpressionMidScan)
 
 TEST(QueryEngine, ANewRunCancelsAndWaitsForTheRunningOne)
 {
-    FakeCatalogue cat;
-    const uint32_t root = cat.addFolder("", FakeCatalogue::kSelf);
+    Database cat;
+    const uint32_t root = querytest::addMountedRoot(cat);
     for (int i = 0; i < 3000; ++i)
-        cat.addRecord(std::string(28, 'a') + "!", root);
+        querytest::addRec(cat, root, std::string(28, 'a') + "!");
     SearchResult first;
     std::thread search([&] { first = QueryEngine::runExclusive(cat, parseQuery("regex:^(a+)+$"), {}); });
     while (!SearchRunState::instance().isRunning())

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeCatalogue.h"
+#include "SearchTestCatalogue.h"
 #include "search/engine/MatchCandidate.h"
 #include "search/engine/MatchContext.h"
 #include "search/engine/PathResolver.h"
@@ -17,8 +17,8 @@ bool nameMatches(const std::string &query, const std::string &name, bool folder 
 {
     const QueryNode root = parseQuery(query);
     const MatchContext context(root);
-    RecordView rec;
-    rec.flags = folder ? RecordView::FolderFlag : 0;
+    FileRecord rec;
+    rec.flags = folder ? RecordDirectory : 0;
     MatchCandidate candidate(rec, 0);
     candidate.setSuppliedName(name);
     candidate.setSuppliedFullPath("/home/user/" + name);
@@ -76,14 +76,14 @@ TEST(TermMatch, NameTermsOnSuppliedNames)
 
 TEST(TermMatch, NumericAndFolderTerms)
 {
-    FakeCatalogue cat;
-    const uint32_t root = cat.addFolder("", FakeCatalogue::kSelf);
-    const uint32_t home = cat.addFolder("home", root);
-    const uint32_t users = cat.addFolder("Users", home);
-    const uint32_t other = cat.addFolder("UsersX", home);
-    const uint32_t file = cat.addRecord("a.txt", users, false, 100, 0);
-    const uint32_t dir = cat.addRecord("Users", home, true);
-    const uint32_t elsewhere = cat.addRecord("b.txt", other, false, 5, 1000);
+    Database cat;
+    const uint32_t root = querytest::addMountedRoot(cat);
+    const uint32_t home = querytest::addDir(cat, root, "home");
+    const uint32_t users = querytest::addDir(cat, home, "Users");
+    const uint32_t other = querytest::addDir(cat, home, "UsersX");
+    const uint32_t file = querytest::addRec(cat, users, "a.txt", false, 100, 0);
+    const uint32_t dir = querytest::addRec(cat, home, "Users", true);
+    const uint32_t elsewhere = querytest::addRec(cat, other, "b.txt", false, 5, 1000, 1000);
 
     PathResolver resolver(&cat);
     EXPECT_EQ(resolver.fullPath(file), "/home/Users/a.txt");
@@ -91,8 +91,7 @@ TEST(TermMatch, NumericAndFolderTerms)
     EXPECT_EQ(resolver.fullPath(99), "");
 
     auto holds = [&](const QueryNode &q, uint32_t id, bool withResolver = true) {
-        RecordView rec;
-        cat.record(id, rec);
+        const FileRecord &rec = cat.records[id];
         const MatchContext context(q);
         MatchCandidate c(rec, id, withResolver ? &resolver : nullptr);
         return QueryNode::matches(q, c, context);
