@@ -189,7 +189,7 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
         current = QByteArray(location);
     }
 
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
     curl_slist_free_all(callerLines);
     curl_slist_free_all(defaults);
     return ok;
