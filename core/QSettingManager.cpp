@@ -189,6 +189,12 @@ QSettingManager::~QSettingManager()
     sync();
 }
 
+bool QSettingManager::event(QEvent *event)
+{
+    QMutexLocker locker(&m_fileLock);
+    return QSettings::event(event);
+}
+
 void QSettingManager::readAll()
 {
     // "Server" holds the deployment's host settings, which may be placed
