@@ -4,9 +4,9 @@
 #include "PartitionList.h"
 #include "QStaticManager.h"
 #include "SettingsValues.h"
+#include "SystemUtils.h"
 
 #include "platform/autostart.h"
-#include "platform/mounts.h"
 #include "platform/process.h"
 
 #include <QAtomicPointer>
@@ -100,21 +100,6 @@ QKeySequence readShortcut(const QSettings &s, const QString &key, QKeySequence::
     return seq;
 }
 
-// The root of the file system that takes the data folder: the local one with
-// the most space free for the user, that the user can write to.
-QString dataDriveRoot()
-{
-    QString best;
-    qint64 bestFree = -1;
-    for (const platform::MountInfo &m : platform::localDataFileSystems()) {
-        if (m.writable && m.freeBytes > bestFree) {
-            best = m.mountPoint;
-            bestFree = m.freeBytes;
-        }
-    }
-    return best;
-}
-
 // The per-user data location; never the bare shared data folder, which is
 // what Qt answers while no application name is set.
 QString appDataFallback()
@@ -202,6 +187,12 @@ QSettingManager::~QSettingManager()
 {
     QMutexLocker locker(&m_fileLock);
     sync();
+}
+
+bool QSettingManager::event(QEvent *event)
+{
+    QMutexLocker locker(&m_fileLock);
+    return QSettings::event(event);
 }
 
 void QSettingManager::readAll()
@@ -679,7 +670,7 @@ QString QSettingManager::dataPath()
     const QString stored = norvo::readStringSetting(*this, kDataPath).trimmed();
     if (!stored.isEmpty())
         return stored;
-    const QString root = dataDriveRoot();
+    const QString root = largestFixedDrive();
     const QString candidate = root.isEmpty()
         ? QString()
         : QDir::cleanPath(root + QLatin1Char('/') + QStaticManager::instance()->dataFolderName());
@@ -702,7 +693,7 @@ QString QSettingManager::downloadDir()
     const QString stored = norvo::readStringSetting(*this, kDataPath).trimmed();
     QString candidate = stored;
     if (candidate.isEmpty()) {
-        const QString root = dataDriveRoot();
+        const QString root = largestFixedDrive();
         if (!root.isEmpty())
             candidate = QDir::cleanPath(root + QLatin1Char('/')
                                         + QStaticManager::instance()->dataFolderName());

@@ -202,6 +202,11 @@ signals:
     void sigDesktopCardRadiusChanged(int nRadius);
     void sigDesktopCardShadowVisible(bool bValue);
 
+protected:
+    // QSettings writes pending changes from an event on the GUI thread; that
+    // write takes the same lock as the worker threads' reads.
+    bool event(QEvent *event) override;
+
 private:
     QSettingManager();
 

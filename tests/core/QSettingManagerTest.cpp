@@ -6,6 +6,7 @@
 #include "platform/mounts.h"
 #include "platform/process.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -435,6 +436,10 @@ TEST_F(SettingsTest, WritesReplaceTheFileWhole)
     s->setCardRadius(3);
     s->sync();
     EXPECT_NE(inode(settingsFile()), before);
+    // Without an explicit flush, the event loop writes the change soon.
+    s->setCardRadius(4);
+    QCoreApplication::sendPostedEvents(s);
+    EXPECT_EQ(stored(QStringLiteral("Desktop/CardRadius")).toInt(), 4);
     // No temporary file is left beside it.
     QStringList left = QDir(m_dir.filePath(QStringLiteral("config"))).entryList(QDir::Files | QDir::Hidden);
     left.removeAll(QStringLiteral("settings.ini.lock"));
