@@ -152,7 +152,8 @@ public:
     // Scratch memory held at the peak of the last name-order rebuild.
     std::size_t lastRebuildScratchBytes = 0;
     // Test seam: called without the mutex while a rebuild or a bucket build
-    // reads its snapshot, so a test can change the catalogue meanwhile.
+    // reads its snapshot and while a streaming save writes, so a test can
+    // change the catalogue meanwhile.
     std::function<void()> unlockedReadHook;
 
 private:
