@@ -1,7 +1,7 @@
 #include "core/SystemUtils.h"
 #include "platform/mounts.h"
 #include "platform/registry.h"
-#include "tests/core/RecordingProcesses.h"
+#include "tests/support/RecordingProcesses.h"
 #include "tests/support/TempInstallDir.h"
 
 #include <QDir>
