@@ -425,7 +425,7 @@ QString thumbnailCacheDir()
     return cache + QStringLiteral("/thumbnails");
 }
 
-// The text of a PNG "tEXt" chunk (the thumbnail spec keeps "Thumb::MTime"
+// The text of a PNG "tEXt" chunk (freedesktop thumbnails keep "Thumb::MTime"
 // there); read from the chunks themselves because Qt's text keys stop at the
 // first colon. Empty when the chunk is missing or the file is no PNG.
 QString pngTextChunk(const QString &file, const QByteArray &keyword)
