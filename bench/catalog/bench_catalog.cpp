@@ -121,6 +121,29 @@ void build(seek::Database &db, std::uint32_t entries)
     }
 }
 
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when unknown.
+double statusBytes(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            return parts.size() >= 2 ? parts[1].toDouble() * 1024.0 : 0;
+        }
+    }
+    return 0;
+}
+
+// Starts a new peak for VmHWM.
+void resetPeakRss()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 double msSince(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
@@ -198,6 +221,23 @@ int main(int argc, char **argv)
 
     // The catalogue as the index service keeps it: FRN maps and name order.
     db.buildFrnMaps();
+    {
+        std::unique_lock<std::mutex> lock(db.catalogueMutex);
+        db.rebuildSearchIndex(lock);
+    }
+    // Cross-check of the accounting: the resident set before a rebuild that
+    // keeps the old order, and its peak during that rebuild.
+    const double rssBefore = statusBytes("VmRSS");
+    resetPeakRss();
+    {
+        std::unique_lock<std::mutex> lock(db.catalogueMutex);
+        db.searchIndexDirty = 1;
+        db.nameIndex.built = 0;
+        db.rebuildSearchIndex(lock);
+    }
+    const double rssPeak = statusBytes("VmHWM");
+    std::printf("resident set %.1f MB before a rebuild, %.1f MB at its peak (%.2f x of the process)\n", rssBefore / 1e6,
+                rssPeak / 1e6, rssBefore > 0 ? rssPeak / rssBefore : 0.0);
     std::vector<double> rebuildMs;
     std::size_t scratch = 0;
     for (int round = 0; round < 5; ++round) {

@@ -320,6 +320,18 @@ TEST(NameIndex, PropertyRandomEditsKeepOrdersConsistent)
             ASSERT_TRUE(std::is_sorted(index.sizeOrder.begin(), index.sizeOrder.end(),
                                        [&db](std::uint32_t a, std::uint32_t b) { return seek::sizeLess(db, a, b); }));
         }
+        if (index.dateOrderValid) {
+            std::vector<std::uint32_t> expected = index.nameOrder;
+            std::sort(expected.begin(), expected.end(),
+                      [&db](std::uint32_t a, std::uint32_t b) { return seek::dateLess(db, a, b); });
+            ASSERT_EQ(index.dateOrder, expected) << step;
+        }
+        if (index.sizeOrderValid) {
+            std::vector<std::uint32_t> expected = index.nameOrder;
+            std::sort(expected.begin(), expected.end(),
+                      [&db](std::uint32_t a, std::uint32_t b) { return seek::sizeLess(db, a, b); });
+            ASSERT_EQ(index.sizeOrder, expected) << step;
+        }
         if (index.pathOrderValid) {
             ASSERT_EQ(index.pathOrder.size(), n);
             for (std::uint32_t p = 1; p < n; ++p)
@@ -367,6 +379,7 @@ TEST(NameIndex, PropertyRandomEditsKeepOrdersConsistent)
             db.ensureExtensionBucket(ext.data(), std::uint32_t(ext.size()));
         } else {
             db.ensureSizeOrder();
+            db.ensureDateOrder();
             db.ensurePathOrder();
         }
         check(step);
