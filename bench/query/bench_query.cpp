@@ -2,7 +2,7 @@
 // and 10,000,000 entries: in-process, warm, p95 over repeated runs, with a
 // plain parallel memmem over the same packed names as the yardstick.
 //
-//   bench_query [--entries N] [--runs R]
+//   bench_query [--entries N] [--runs R] [--class substring|prefix|ext|and|regex]
 //
 // Output ends with "figure <name> <value> <unit>" lines.
 
@@ -26,9 +26,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+bool g_verbose = false;
+
 void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg)
+    if (g_verbose || (type != QtDebugMsg && type != QtInfoMsg))
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
@@ -98,7 +100,7 @@ size_t plainMemmem(const seek::Database &db, const char *needle, unsigned thread
     return total;
 }
 
-void benchSize(uint32_t entries, int runs, const char *suffix, std::vector<std::string> &figures)
+void benchSize(uint32_t entries, int runs, const char *suffix, const std::string &only, std::vector<std::string> &figures)
 {
     seek::Database db;
     auto t0 = Clock::now();
@@ -114,9 +116,12 @@ void benchSize(uint32_t entries, int runs, const char *suffix, std::vector<std::
         {"ext", {"*.pdf", "ext:jpg;png"}},
         {"and", {"re *20*", "photo *.jpg"}},
         {"regex", {"regex:^re.*\\d+\\.pdf$"}},
+        {"probe", {"regex:zzzqqq"}},
     };
     const int limit = 200000;   // what the quick-search view asks for
     for (const QueryClass &c : classes) {
+        if (!only.empty() && only != c.name)
+            continue;
         std::vector<double> times;
         for (const std::string &q : c.queries) {
             const size_t hits = runQuery(db, q, limit);   // warm-up (also builds buckets)
@@ -134,6 +139,8 @@ void benchSize(uint32_t entries, int runs, const char *suffix, std::vector<std::
         figures.push_back(line);
     }
 
+    if (!only.empty())
+        return;
     // The yardstick: full scans without a limit on both sides.
     const unsigned threads = std::min(std::max(1u, std::thread::hardware_concurrency()), seek::kMaxScanThreads);
     std::vector<double> engine, plain;
@@ -165,6 +172,7 @@ int main(int argc, char **argv)
     qInstallMessageHandler(quietMessages);
     std::vector<uint32_t> sizes = {1000000, 10000000};
     int runs = 40;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--entries") && i + 1 < argc) {
             const long v = std::strtol(argv[++i], nullptr, 10);
@@ -173,10 +181,14 @@ int main(int argc, char **argv)
                 return 2;
             }
             sizes = {uint32_t(v)};
+        } else if (!std::strcmp(argv[i], "--verbose")) {
+            g_verbose = true;
+        } else if (!std::strcmp(argv[i], "--class") && i + 1 < argc) {
+            only = argv[++i];
         } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: bench_query [--entries N] [--runs R]\n");
+            std::fprintf(stderr, "usage: bench_query [--entries N] [--runs R] [--class NAME]\n");
             return 2;
         }
     }
@@ -184,7 +196,7 @@ int main(int argc, char **argv)
     std::vector<std::string> figures;
     for (uint32_t n : sizes) {
         const char *suffix = n == 1000000 ? "1m" : n == 10000000 ? "10m" : "n";
-        benchSize(n, runs, suffix, figures);
+        benchSize(n, runs, suffix, only, figures);
     }
     for (const std::string &f : figures)
         std::printf("%s\n", f.c_str());
