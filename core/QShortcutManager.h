@@ -37,6 +37,9 @@ public:
     ~QShortcutManager() override;
 
     void setShortcutSource(ShortcutSource source);
+    // Makes this manager the one that the settings' three hot-key setters
+    // ask before they store a new key (instance() does this for itself).
+    void bindToSettings();
 
     // Binds the quick-search and quick-access-panel keys (creating the
     // shortcut objects on the first call) and, when the organiser wants

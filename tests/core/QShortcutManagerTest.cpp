@@ -1,6 +1,7 @@
 #include "core/QShortcutManager.h"
 #include "core/QxtGlobalShortcut.h"
 #include "tests/core/FakeHotkeys.h"
+#include "tests/core/SettingsTestFixture.h"
 
 #include <QSignalSpy>
 
@@ -255,4 +256,48 @@ TEST(QShortcutManager, KeypadKeysUseTheirOwnCodes)
     EXPECT_FALSE(f.manager->setShortcut(QShortcutManager::QuickSearch,
                                         QKeySequence(int(Qt::KeypadModifier) | Qt::Key_Period), false));
     EXPECT_FALSE(f.keys.isBound(0x60, 0));
+}
+
+class ShortcutSettings : public SettingsTest
+{
+protected:
+    void TearDown() override
+    {
+        QSettingManager::setShortcutBinder(nullptr);
+        SettingsTest::TearDown();
+    }
+};
+
+TEST_F(ShortcutSettings, SettersStoreOnlyKeysTheManagerBound)
+{
+    FakeHotkeys keys;
+    auto manager = std::make_unique<QShortcutManager>();
+    manager->bindToSettings();
+    QSettingManager *settings = QSettingManager::instance();
+    QSignalSpy conflicts(manager.get(), &QShortcutManager::sigRegisterConflict);
+
+    settings->setQuickOpenShortcut(seq("Alt+Q"));
+    EXPECT_EQ(settings->quickOpenShortcut(), seq("Alt+Space")) << "refused before registration";
+
+    manager->registerShortcuts();
+    EXPECT_TRUE(keys.isBound(0x20, Alt));
+    EXPECT_TRUE(keys.isBound(0x58, Alt));
+
+    keys.heldElsewhere = {qMakePair(0x51u, Alt)};
+    settings->setQuickOpenShortcut(seq("Alt+Q"));
+    EXPECT_EQ(settings->quickOpenShortcut(), seq("Alt+Space"));
+    EXPECT_EQ(conflicts.count(), 1);
+    EXPECT_TRUE(keys.isBound(0x20, Alt));
+
+    QSignalSpy changed(settings, &QSettingManager::sigHotkeyChanged);
+    settings->setQuickOpenShortcut(seq("Alt+S"));
+    EXPECT_EQ(settings->quickOpenShortcut(), seq("Alt+S"));
+    EXPECT_EQ(stored(QStringLiteral("Shortcut/QuickOpen")).toString(), QStringLiteral("Alt+S"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(keys.isBound(0x53, Alt));
+
+    // Without a manager the panel keys are refused again.
+    manager.reset();
+    settings->setFrequentPanelShortcut(seq("Alt+F"));
+    EXPECT_EQ(settings->frequentPanelShortcut(), seq("Alt+X"));
 }
