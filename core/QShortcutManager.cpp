@@ -4,7 +4,10 @@
 #include "QxtGlobalShortcut.h"
 #include "SystemUtils.h"
 
+#include "platform/hotkeys.h"
+
 #include <QCoreApplication>
+#include <QDebug>
 #include <QStringList>
 
 namespace {
@@ -138,6 +141,11 @@ bool QShortcutManager::bindPeek(const QKeySequence &sequence)
 
 bool QShortcutManager::setShortcut(int kind, const QKeySequence &sequence, bool reportConflict)
 {
+    // Where no hot key can be bound (no X11 display, Wayland) nothing
+    // conflicts: the key is taken as the setting and bound nowhere.
+    if (m_registered && (kind == QuickSearch || kind == FrequentPanel || kind == DesktopPeek)
+        && !platform::hotkeys().isAvailable())
+        return true;
     if (kind == DesktopPeek) {
         if (!m_desktopPeek || !m_registered || !m_peekActive)
             return true;
@@ -176,6 +184,11 @@ void QShortcutManager::registerShortcuts()
             connect(m_desktopPeek, &QxtGlobalShortcut::activated, this, &QShortcutManager::sigShortcutDesktopPeek);
         }
         m_created = true;
+    }
+    if (!platform::hotkeys().isAvailable()) {
+        qWarning() << "[QShortcutManager] system-wide hot keys are unavailable on this display; none is bound";
+        m_registered = true;
+        return;
     }
 
     QStringList conflicts;

@@ -102,6 +102,8 @@ struct KeysymsDeleter
 class X11HotkeyBackend final : public HotkeyBackend
 {
 public:
+    bool isAvailable() override { return ensureConnection(); }
+
     HotkeyResult registerHotkey(int id, unsigned virtualKey, unsigned modifiers) override
     {
         if (!ensureConnection())

@@ -3,6 +3,7 @@
 #include "tests/core/FakeHotkeys.h"
 #include "tests/core/SettingsTestFixture.h"
 
+#include <QGuiApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,26 @@ TEST(QxtGlobalShortcut, PressesReachOnlyTheirEnabledOwner)
     EXPECT_FALSE(keys.isBound(0x58, Alt));
     keys.press(0x20, Alt);
     EXPECT_EQ(secondSpy.count(), 1);
+}
+
+TEST(QShortcutManager, WithoutAnX11DisplayNothingIsBoundOrReported)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        GTEST_SKIP() << "runs where no X11 display is used";
+    // The real backend, on a platform without X11 (as under Wayland).
+    QxtGlobalShortcut shortcut;
+    EXPECT_FALSE(shortcut.setShortcut(seq("Alt+Space")));
+    EXPECT_FALSE(shortcut.isBound());
+
+    QShortcutManager manager;
+    manager.setShortcutSource([](int) { return seq("Alt+Space"); });
+    QSignalSpy conflicts(&manager, &QShortcutManager::sigRegisterConflict);
+    manager.setDesktopPeekActive(true);
+    manager.registerShortcuts();
+    EXPECT_TRUE(manager.isRegistered());
+    EXPECT_TRUE(manager.setShortcut(QShortcutManager::QuickSearch, seq("Alt+Q"), true));
+    EXPECT_FALSE(manager.shortcutObject(QShortcutManager::QuickSearch)->isBound());
+    EXPECT_EQ(conflicts.count(), 0);
 }
 
 TEST(QShortcutManager, BeforeRegistrationNothingIsBound)
