@@ -161,3 +161,20 @@ TEST(X11Hotkeys, HeldKeysRepeatOnlyWhenAllowed)
         EXPECT_EQ(c.spy->count(), c.expected);
     }
 }
+
+TEST(X11Hotkeys, DestroyingOneShortcutKeepsTheOthersWorking)
+{
+    REQUIRE_X11();
+    X11TestClient client;
+    ASSERT_TRUE(client.isValid());
+    QxtGlobalShortcut kept;
+    auto gone = std::make_unique<QxtGlobalShortcut>();
+    ASSERT_TRUE(kept.setShortcut(QKeySequence(QStringLiteral("Alt+Space"))));
+    ASSERT_TRUE(gone->setShortcut(QKeySequence(QStringLiteral("Alt+X"))));
+    QSignalSpy activated(&kept, &QxtGlobalShortcut::activated);
+
+    gone.reset();
+    EXPECT_TRUE(client.grabKey(XK_x, XCB_MOD_MASK_1)) << "its key is released";
+    client.type({XK_Alt_L}, XK_space);
+    EXPECT_TRUE(activated.count() == 1 || activated.wait(Wait));
+}
