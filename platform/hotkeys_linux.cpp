@@ -191,6 +191,16 @@ private:
     {
         if (connectionAlive())
             return true;
+        // Under Wayland an X connection (XWayland) sees keys only while one
+        // of its own windows has the focus: no system-wide hot key at all.
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+            || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")) {
+            if (!m_warned) {
+                m_warned = true;
+                qWarning() << "[Hotkeys] Wayland session: system-wide hot keys are unavailable";
+            }
+            return false;
+        }
         if (!QX11Info::isPlatformX11()) {
             if (!m_warned) {
                 m_warned = true;

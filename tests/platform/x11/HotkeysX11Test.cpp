@@ -33,8 +33,17 @@ struct HotkeyFixture
     }
 };
 
+// The test display is a plain X server even when the tests are started from
+// a Wayland session.
+bool onX11Display()
+{
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("XDG_SESSION_TYPE");
+    return QX11Info::isPlatformX11();
+}
+
 #define REQUIRE_X11()                                                                                                  \
-    if (!QX11Info::isPlatformX11())                                                                                    \
+    if (!onX11Display())                                                                                               \
     GTEST_SKIP() << "needs an X11 display"
 
 } // namespace
