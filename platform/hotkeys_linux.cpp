@@ -363,7 +363,9 @@ private:
             for (uint16_t lock : locks)
                 xcb_ungrab_key(m_conn, code, m_root, uint16_t(b.mask | lock));
         }
-        xcb_flush(m_conn);
+        // A round trip: once this returns the key is free for every other
+        // client, not only after the server gets round to the request.
+        free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
     }
 
     Binding *find(xcb_keycode_t code, uint16_t state, bool matchMask)
