@@ -40,4 +40,50 @@ QString specialItemLocation(SpecialItem item);
 // The name shown for the item ("回收站", "此电脑", the user's name).
 QString specialItemDisplayName(SpecialItem item);
 
+// ---- icons -------------------------------------------------------------------
+
+enum IconOption : unsigned {
+    IconOpenFolder = 0x1,  // a folder in its open form
+    IconLinkOverlay = 0x2, // the shortcut arrow at the bottom-left corner
+};
+
+enum class StockIcon {
+    Document,      // a document without a known type
+    TextDocument,  // a document of a known type
+    Application,
+    Folder,
+    FolderOpen,
+    Trash,
+    TrashFull,
+};
+
+// The icon of a file, folder or special item at size x size pixels: the
+// themed icon of its MIME type (the entry's own icon for an application
+// entry, the place icon for the home folder and the standard user folders),
+// else a drawn folder or document picture. Null for size <= 0 or a path that
+// does not exist (special items always exist).
+QImage fileIcon(const QString &path, int size, unsigned options = 0);
+
+// A stock icon at size x size pixels; never null for size > 0.
+QImage stockIcon(StockIcon icon, int size);
+
+// The icon named `iconName` in the icon theme (or an absolute icon file) at
+// size x size pixels; null when no theme has it.
+QImage themedIcon(const QString &iconName, int size);
+
+// A picture of a file's content at most size x size pixels, keeping its
+// aspect ratio: the freedesktop thumbnail cache's entry when it is current,
+// else the image file itself read at a reduced size. Null for files that are
+// no readable pictures (and for images too large to decode safely).
+QImage fileThumbnail(const QString &path, int size);
+
+// The icon theme in use and the folders searched for themes, in order (for
+// diagnostics and tests).
+QString iconThemeName();
+QStringList iconThemeSearchPaths();
+
+// Forgets cached icons and the theme found, so that the next lookup reads
+// the theme folders again (after a theme change; tests).
+void clearIconCache();
+
 } // namespace platform

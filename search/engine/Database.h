@@ -1,0 +1,167 @@
+#pragma once
+
+// seek::Database: the in-memory catalogue of every file and folder on the
+// indexed volumes, with its name index and its index file.
+//
+// One instance exists per search program; the index service, the workers,
+// the result model and the monitors use it by pointer. It is a plain data
+// catalogue in the manner of QStyleOption: the tables and flags are public
+// members, read directly by the query engine and the views.
+//
+// Rules callers rely on:
+// - catalogueMutex guards every member; every operation expects it held
+//   unless its comment says "locks" (it then takes the mutex itself).
+//   saveMutex is taken only by save(), always before catalogueMutex.
+// - A record id is its index in `records`, a folder index its index in
+//   `folders`. Ids only grow between renumberings; removal tombstones a record
+//   (isTombstone()) and its id stays valid until layoutGeneration changes
+//   (clear, replaceVolume, compaction). Holders of ids compare the
+//   layoutGeneration their ids belong to.
+// - epoch grows with every change of content; the catalogue is unsaved while
+//   epoch differs from savedEpoch. Both, and layoutGeneration, are atomics
+//   that may be read without the mutex.
+// - Paths are built as the slot's mount point + "/" + names ("/home/a/b").
+// - Exhaustion of memory while growing the tables or the pool propagates as
+//   std::bad_alloc; building the FRN maps, buckets or presorted orders
+//   catches it and sets lowMemory instead.
+
+#include "CatalogueTypes.h"
+#include "FrnMap.h"
+#include "NameIndex.h"
+#include "NamePool.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QFile;
+
+namespace seek {
+
+class Database
+{
+public:
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // ---- tables (catalogue data model) ----
+    std::vector<VolumeState> volumes; // in the order they were indexed or loaded
+    std::vector<FolderEntry> folders;
+    std::vector<FileRecord> records;
+    NamePool names;
+    NameIndex nameIndex;
+
+    // ---- name-index state ----
+    std::uint8_t searchIndexReady = 0;  // the name order may be used by searches
+    std::uint8_t searchIndexDirty = 1;  // the name order needs a rebuild
+    std::uint8_t rebuildRunning = 0;    // a rebuild sorts outside the mutex
+    std::atomic<std::uint8_t> rebuildCancel{0}; // set at shutdown without the lock
+    std::int32_t batchDepth = 0;        // nesting of journal batches
+    std::uint32_t batchStartRecords = 0;// record slots when the outermost batch began
+    std::uint32_t tombstones = 0;       // records carrying the tombstone flag
+    std::uint8_t lowMemory = 0;         // an FRN map, bucket or order ran out of memory
+    std::uint8_t frnMapsBuilt = 0;      // both FRN maps are complete and kept current
+
+    std::atomic<std::uint64_t> epoch{0};
+    std::atomic<std::uint64_t> savedEpoch{0};
+    std::atomic<std::uint64_t> layoutGeneration{1};
+    std::atomic<std::int32_t> unlockedReaders{0}; // tasks reading the pool outside the mutex
+
+    FrnMap folderMap; // FRN key -> folder index
+    FrnMap recordMap; // FRN key -> record id (live records only)
+
+    std::mutex catalogueMutex;
+    std::mutex saveMutex;
+
+    // ---- names and paths ----
+    std::pair<const char *, std::uint32_t> recordName(const FileRecord &record) const;
+    std::pair<const char *, std::uint32_t> folderName(const FolderEntry &folder) const;
+    std::string folderPath(std::uint32_t folderIndex) const;
+    std::string recordPath(std::uint32_t id) const;
+
+    // The mount point stored for a slot ("" when none), and setting it on
+    // every volume state of that slot (false when the slot has none).
+    std::string mountPoint(std::uint8_t letter) const;
+    bool setMountPoint(std::uint8_t letter, const std::string &mountPoint);
+
+    // ---- mutation ----
+    std::uint32_t addFolder(const FolderEntry &entry, const char *name, std::size_t length);
+    std::uint32_t addRecord(const FileRecord &record, const char *name, std::size_t length);
+    bool removeRecord(std::uint32_t id);
+    bool removeRecordByFrn(std::uint8_t letter, std::uint64_t frn);
+    bool removeFolderByFrn(std::uint8_t letter, std::uint64_t frn);
+    bool updateRecordByFrn(std::uint8_t letter, std::uint64_t frn, const FileRecord &incoming,
+                           const char *name, std::size_t length);
+
+    bool findFolderByFrn(std::uint8_t letter, std::uint64_t frn, std::uint32_t *folderIndex) const;
+    bool findRecordByFrn(std::uint8_t letter, std::uint64_t frn, std::uint32_t *id) const;
+
+    void buildFrnMaps(); // may throw std::bad_alloc
+    void ensureFrnMaps(); // builds when not built; on bad_alloc drops both and sets lowMemory
+    void dropFrnMaps();
+
+    void clear();
+    void shrinkToFit();
+    void ensureDirectoryRecords();
+    void invalidateSearchIndex();
+    bool sameVolumeContent(std::uint8_t letter, const Database &other) const;
+    bool replaceVolume(std::uint8_t letter, const Database &other);
+
+    // ---- name index ----
+    bool tryEnsureSearchIndex(bool allowRebuild); // locks
+    bool rebuildSearchIndex(std::unique_lock<std::mutex> &lock);
+    bool searchIndexUsable() const;
+    void idleMaintenance(bool allowCompaction); // locks
+    bool compact(std::unique_lock<std::mutex> &lock);
+    void ensureExtensionBucket(const char *ext, std::uint32_t length); // locks
+    void ensurePathOrder(); // locks
+    void ensureSizeOrder(); // locks
+    void ensureDateOrder(); // locks
+    void noteRecordAppended();
+
+    // ---- index file ----
+    // Writes the file atomically (temporary file, sync, rename), readable by
+    // its owner only; true only when the new file is in place. Takes
+    // saveMutex, and catalogueMutex while reading the catalogue.
+    bool save(const QString &targetPath, bool transform);
+    // Replaces the content with the file's; the caller holds catalogueMutex.
+    bool load(const QString &path, QString *errorText = nullptr);
+    // Builds the payload; false only when `flush` asks to stop.
+    bool serializePayload(std::vector<std::uint8_t> &out,
+                          const std::function<bool(std::vector<std::uint8_t> &)> &flush = {});
+    bool parsePayload(const std::uint8_t *bytes, std::size_t length, bool presizePool,
+                      std::uint32_t version = 0x00020006);
+    bool loadLegacy(QFile &file);
+
+    // ---- diagnostics ----
+    struct MemoryUsage
+    {
+        std::size_t names = 0, records = 0, folders = 0, nameOrder = 0, presortedOrders = 0,
+                    extensionBuckets = 0, frnMaps = 0, volumes = 0;
+        std::size_t total() const;
+    };
+    MemoryUsage memoryUsage() const;
+    // Scratch memory held at the peak of the last name-order rebuild.
+    std::size_t lastRebuildScratchBytes = 0;
+    // Test seam: called without the mutex while a rebuild or a bucket build
+    // reads its snapshot and while a streaming save writes, so a test can
+    // change the catalogue meanwhile.
+    std::function<void()> unlockedReadHook;
+
+private:
+    void tombstone(std::uint32_t id);
+    void bumpEpoch() { epoch.fetch_add(1, std::memory_order_relaxed); }
+    bool anyMountPoint() const;
+    template<typename Less> void ensurePresortedOrder(int which, Less less);
+    friend class NameIndex;
+};
+
+} // namespace seek

@@ -1,0 +1,590 @@
+// The index file of seek::Database: serialising, parsing, saving and
+// loading (layout in IndexFileFormat.h).
+
+#include "Database.h"
+
+#include "IndexFileFormat.h"
+#include "PayloadTransform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace seek {
+
+namespace {
+
+inline std::uint8_t *putBe32(std::uint8_t *p, std::uint32_t v)
+{
+    p[0] = std::uint8_t(v >> 24);
+    p[1] = std::uint8_t(v >> 16);
+    p[2] = std::uint8_t(v >> 8);
+    p[3] = std::uint8_t(v);
+    return p + 4;
+}
+
+inline std::uint8_t *putBe64(std::uint8_t *p, std::uint64_t v)
+{
+    return putBe32(putBe32(p, std::uint32_t(v >> 32)), std::uint32_t(v));
+}
+
+inline std::uint32_t getBe32(const std::uint8_t *p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+inline std::uint64_t getBe64(const std::uint8_t *p)
+{
+    return (std::uint64_t(getBe32(p)) << 32) | getBe32(p + 4);
+}
+
+inline std::uint32_t saturate32(std::uint64_t v)
+{
+    return v > 0xFFFFFFFFull ? TimeOutOfRange : std::uint32_t(v);
+}
+
+// Appends `n` bytes to `out` and returns where they start.
+inline std::uint8_t *grow(std::vector<std::uint8_t> &out, std::size_t n)
+{
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    return out.data() + at;
+}
+
+void putLe32(std::uint8_t *p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = std::uint8_t(v >> (8 * i));
+}
+
+void putLe64(std::uint8_t *p, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        p[i] = std::uint8_t(v >> (8 * i));
+}
+
+QByteArray headerBytes(std::uint32_t version, std::uint32_t flags, std::uint64_t rawSize, std::uint64_t storedSize)
+{
+    QByteArray h(int(IndexFileHeaderBytes), '\0');
+    auto *p = reinterpret_cast<std::uint8_t *>(h.data());
+    putLe32(p, IndexFileMagic);
+    putLe32(p + 4, version);
+    putLe32(p + 8, flags);
+    putLe64(p + 12, rawSize);
+    putLe64(p + 20, storedSize);
+    return h;
+}
+
+// Creates the missing folders above the target; failures show up when the
+// file itself cannot be created.
+void makeParentFolders(const QString &target)
+{
+    const QFileInfo info(target);
+    QDir().mkpath(info.absolutePath());
+}
+
+bool openForSaving(QSaveFile &file)
+{
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The catalogue lists every file name of the user: owner only.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+bool writeAll(QSaveFile &file, const void *data, std::size_t length)
+{
+    return length == 0 || file.write(static_cast<const char *>(data), qint64(length)) == qint64(length);
+}
+
+// Little-endian reader over a QFile for the legacy layout.
+class LegacyReader
+{
+public:
+    explicit LegacyReader(QFile &file) : m_file(file) {}
+    bool bytes(void *out, std::size_t n)
+    {
+        return n == 0 || m_file.read(static_cast<char *>(out), qint64(n)) == qint64(n);
+    }
+    bool u8(std::uint8_t &v) { return bytes(&v, 1); }
+    bool u32(std::uint32_t &v)
+    {
+        std::uint8_t b[4];
+        if (!bytes(b, 4))
+            return false;
+        v = std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
+        return true;
+    }
+    bool u64(std::uint64_t &v)
+    {
+        std::uint32_t lo = 0, hi = 0;
+        if (!u32(lo) || !u32(hi))
+            return false;
+        v = (std::uint64_t(hi) << 32) | lo;
+        return true;
+    }
+
+private:
+    QFile &m_file;
+};
+
+} // namespace
+
+bool Database::serializePayload(std::vector<std::uint8_t> &out,
+                                const std::function<bool(std::vector<std::uint8_t> &)> &flush)
+{
+    out.clear();
+    const bool mounts = anyMountPoint();
+    std::uint32_t live = 0;
+    for (const FileRecord &r : records)
+        live += !r.isTombstone();
+    if (flush) {
+        out.reserve(0x110000);
+    } else {
+        std::size_t bytes = 34;
+        for (const VolumeState &v : volumes)
+            if (v.letter >= 'A' && v.letter <= 'Z')
+                bytes += 20 + (mounts ? 3 + v.mountPoint.size() : 0);
+        for (const FolderEntry &f : folders)
+            bytes += FolderFixedBytes + f.nameLength;
+        for (const FileRecord &r : records)
+            if (!r.isTombstone())
+                bytes += RecordFixedBytes + r.nameLength;
+        out.reserve(bytes + 1);
+    }
+
+    std::uint8_t *p = grow(out, 8);
+    p = putBe32(p, std::uint32_t(folders.size()));
+    putBe32(p, live);
+    for (std::uint8_t letter = 'A'; letter <= 'Z'; ++letter) {
+        const VolumeState *state = nullptr;
+        for (const VolumeState &v : volumes) {
+            if (v.letter == letter) {
+                state = &v;
+                break;
+            }
+        }
+        if (!state) {
+            out.push_back(0);
+            continue;
+        }
+        p = grow(out, 21);
+        *p++ = 1;
+        p = putBe32(p, state->serial);
+        p = putBe64(p, state->journalId);
+        putBe64(p, state->nextUsn);
+    }
+
+    // Indices, not iterators: the callback releases the mutex, and a changed
+    // catalogue makes it return false before the tables are touched again.
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const FolderEntry f = folders[i];
+        const auto name = folderName(f);
+        p = grow(out, FolderFixedBytes + name.second);
+        *p++ = f.letter;
+        p = putBe64(p, f.frn);
+        p = putBe32(p, f.parent);
+        p = putBe32(p, name.second);
+        if (name.second)
+            std::memcpy(p, name.first, name.second);
+        if (flush && out.size() > 0xFFFFF && !flush(out))
+            return false;
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const FileRecord r = records[i];
+        if (r.isTombstone())
+            continue;
+        const auto name = recordName(r);
+        p = grow(out, RecordFixedBytes + name.second);
+        p = putBe32(p, r.parent);
+        *p++ = r.letter;
+        p = putBe64(p, r.frn);
+        *p++ = r.isDirectory() ? 1 : 0;
+        p = putBe64(p, r.size);
+        p = putBe64(p, r.mtime);
+        p = putBe64(p, r.ctime);
+        p = putBe64(p, 0);
+        p = putBe32(p, name.second);
+        if (name.second)
+            std::memcpy(p, name.first, name.second);
+        if (flush && out.size() > 0xFFFFF && !flush(out))
+            return false;
+    }
+
+    if (mounts) {
+        std::vector<std::pair<std::uint8_t, std::string>> entries;
+        for (std::uint8_t letter = 'A'; letter <= 'Z'; ++letter) {
+            std::string mount = mountPoint(letter);
+            if (!mount.empty() && mount.size() <= MaxMountPointBytes)
+                entries.emplace_back(letter, std::move(mount));
+        }
+        out.push_back(std::uint8_t(entries.size()));
+        for (const auto &e : entries) {
+            out.push_back(e.first);
+            out.push_back(std::uint8_t(e.second.size() >> 8));
+            out.push_back(std::uint8_t(e.second.size()));
+            out.insert(out.end(), e.second.begin(), e.second.end());
+        }
+    }
+    return true;
+}
+
+bool Database::parsePayload(const std::uint8_t *bytes, std::size_t length, bool presizePool, std::uint32_t version)
+{
+    if (!bytes || length < 8)
+        return false;
+    const std::uint32_t folderCount = getBe32(bytes);
+    const std::uint32_t recordCount = getBe32(bytes + 4);
+    if (folderCount > MaxTableEntries || recordCount > MaxTableEntries
+        || std::uint64_t(folderCount) + recordCount > MaxTableEntries)
+        return false;
+
+    clear();
+    const std::uint8_t *p = bytes + 8;
+    const std::uint8_t *const end = bytes + length;
+    for (std::uint8_t letter = 'A'; letter <= 'Z'; ++letter) {
+        if (p >= end)
+            return false;
+        const std::uint8_t present = *p++;
+        if (!present)
+            continue;
+        if (end - p < 20)
+            return false;
+        VolumeState v;
+        v.letter = letter;
+        v.serial = getBe32(p);
+        v.journalId = getBe64(p + 4);
+        v.nextUsn = getBe64(p + 12);
+        v.present = 1;
+        p += 20;
+        volumes.push_back(std::move(v));
+    }
+
+    // Every entry has a fixed part: a file whose counts promise more than
+    // it holds is rejected before anything is sized from them.
+    const std::uint64_t fixedBytes = std::uint64_t(folderCount) * FolderFixedBytes
+            + std::uint64_t(recordCount) * RecordFixedBytes;
+    if (std::uint64_t(end - p) < fixedBytes)
+        return false;
+    folders.reserve(folderCount);
+    records.reserve(recordCount);
+    if (presizePool) {
+        const std::uint64_t nameBytes = std::uint64_t(end - p) - fixedBytes;
+        if (names.total() < nameBytes)
+            names.reserveChunk(std::uint32_t(std::min<std::uint64_t>(nameBytes, 0xFFFFFFFFull)));
+    }
+
+    for (std::uint32_t i = 0; i < folderCount; ++i) {
+        if (end - p < std::ptrdiff_t(FolderFixedBytes))
+            return false;
+        FolderEntry f;
+        f.letter = p[0];
+        f.frn = getBe64(p + 1);
+        f.parent = getBe32(p + 9);
+        const std::uint32_t nameLength = getBe32(p + 13);
+        p += FolderFixedBytes;
+        if (std::uint64_t(end - p) < nameLength)
+            return false;
+        const auto stored = names.append(reinterpret_cast<const char *>(p), nameLength);
+        f.nameOffset = stored.first;
+        f.nameLength = stored.second;
+        p += nameLength;
+        folders.push_back(f);
+    }
+    for (std::uint32_t i = 0; i < recordCount; ++i) {
+        if (end - p < std::ptrdiff_t(RecordFixedBytes))
+            return false;
+        FileRecord r;
+        r.parent = getBe32(p);
+        r.letter = p[4];
+        r.frn = getBe64(p + 5);
+        r.flags = p[13] ? RecordDirectory : 0;
+        r.size = getBe64(p + 14);
+        r.mtime = saturate32(getBe64(p + 22));
+        r.ctime = saturate32(getBe64(p + 30));
+        const std::uint32_t nameLength = getBe32(p + 46);
+        p += RecordFixedBytes;
+        if (std::uint64_t(end - p) < nameLength)
+            return false;
+        const auto stored = names.append(reinterpret_cast<const char *>(p), nameLength);
+        r.nameOffset = stored.first;
+        r.nameLength = stored.second;
+        p += nameLength;
+        records.push_back(r);
+    }
+
+    if (version == IndexFileVersionMounts) {
+        if (p >= end)
+            return false;
+        const std::uint8_t count = *p++;
+        if (count > 26)
+            return false;
+        for (std::uint8_t i = 0; i < count; ++i) {
+            if (end - p < 3)
+                return false;
+            const std::uint8_t letter = p[0];
+            const std::uint32_t mountLength = (std::uint32_t(p[1]) << 8) | p[2];
+            p += 3;
+            if (letter < 'A' || letter > 'Z' || mountLength == 0 || mountLength > MaxMountPointBytes
+                || std::uint64_t(end - p) < mountLength)
+                return false;
+            setMountPoint(letter, std::string(reinterpret_cast<const char *>(p), mountLength));
+            p += mountLength;
+        }
+    }
+
+    dropFrnMaps();
+    nameIndex.reset();
+    searchIndexReady = 0;
+    searchIndexDirty = 1;
+    shrinkToFit();
+    return true;
+}
+
+bool Database::loadLegacy(QFile &file)
+{
+    LegacyReader in(file);
+    std::uint32_t ignored = 0, folderCount = 0, recordCount = 0;
+    if (!in.u32(ignored) || !in.u32(folderCount) || !in.u32(recordCount))
+        return false;
+    // The same limits as the current layout: counts bounded, and the rest of
+    // the file must hold the fixed part of every entry before tables grow.
+    if (folderCount > MaxTableEntries || recordCount > MaxTableEntries
+        || std::uint64_t(folderCount) + recordCount > MaxTableEntries)
+        return false;
+    clear();
+    for (std::uint8_t letter = 'A'; letter <= 'Z'; ++letter) {
+        std::uint8_t present = 0;
+        if (!in.u8(present))
+            return false;
+        if (!present)
+            continue;
+        VolumeState v;
+        v.letter = letter;
+        if (!in.u32(v.serial) || !in.u64(v.journalId) || !in.u64(v.nextUsn))
+            return false;
+        volumes.push_back(std::move(v));
+    }
+    const qint64 left = file.size() - file.pos();
+    const std::uint64_t fixedBytes = std::uint64_t(folderCount) * FolderFixedBytes
+            + std::uint64_t(recordCount) * LegacyRecordFixedBytes;
+    if (left < 0 || std::uint64_t(left) < fixedBytes)
+        return false;
+    folders.reserve(folderCount);
+    records.reserve(recordCount);
+
+    std::vector<char> name;
+    auto readName = [&](std::uint32_t length) {
+        if (std::uint64_t(file.size() - file.pos()) < length)
+            return false;
+        name.resize(length);
+        return in.bytes(name.data(), length);
+    };
+    for (std::uint32_t i = 0; i < folderCount; ++i) {
+        FolderEntry f;
+        std::uint32_t nameLength = 0;
+        if (!in.u8(f.letter) || !in.u64(f.frn) || !in.u32(f.parent) || !in.u32(nameLength) || !readName(nameLength))
+            return false;
+        const auto stored = names.append(name.data(), nameLength);
+        f.nameOffset = stored.first;
+        f.nameLength = stored.second;
+        folders.push_back(f);
+    }
+    for (std::uint32_t i = 0; i < recordCount; ++i) {
+        FileRecord r;
+        std::uint8_t isDirectory = 0;
+        std::uint64_t mtime = 0;
+        std::uint32_t nameLength = 0;
+        if (!in.u32(r.parent) || !in.u8(isDirectory) || !in.u64(r.size) || !in.u64(mtime) || !in.u32(nameLength)
+            || !readName(nameLength))
+            return false;
+        r.flags = isDirectory ? RecordDirectory : 0;
+        r.mtime = saturate32(mtime);
+        const auto stored = names.append(name.data(), nameLength);
+        r.nameOffset = stored.first;
+        r.nameLength = stored.second;
+        records.push_back(r);
+    }
+    dropFrnMaps();
+    nameIndex.reset();
+    searchIndexReady = 0;
+    searchIndexDirty = 1;
+    shrinkToFit();
+    return true;
+}
+
+bool Database::save(const QString &targetPath, bool transform)
+{
+    std::lock_guard<std::mutex> saveLock(saveMutex);
+    makeParentFolders(targetPath);
+
+    if (transform) {
+        std::vector<std::uint8_t> payload;
+        std::uint64_t notedEpoch = 0;
+        std::uint32_t version = IndexFileVersion;
+        {
+            std::lock_guard<std::mutex> lock(catalogueMutex);
+            notedEpoch = epoch.load();
+            version = anyMountPoint() ? IndexFileVersionMounts : IndexFileVersion;
+            serializePayload(payload);
+        }
+        std::vector<std::uint8_t> stored;
+        std::uint32_t flags = IndexFileTransformed;
+        if (!encodePayload(payload.data(), payload.size(), stored) || stored.empty()) {
+            std::fprintf(stderr, "[save] BZIP2 compression failed, saving uncompressed.\n");
+            flags = 0;
+        }
+        const std::vector<std::uint8_t> &body = flags ? stored : payload;
+        QSaveFile file(targetPath);
+        if (!openForSaving(file))
+            return false;
+        const QByteArray header = headerBytes(version, flags, payload.size(), body.size());
+        if (!writeAll(file, header.constData(), std::size_t(header.size())) || !writeAll(file, body.data(), body.size())
+            || !file.commit()) {
+            file.cancelWriting();
+            return false;
+        }
+        savedEpoch.store(notedEpoch);
+        return true;
+    }
+
+    // Streaming save: at most about 1 MiB of payload in memory, the mutex
+    // released around each write.
+    QSaveFile file(targetPath);
+    if (!openForSaving(file))
+        return false;
+    const QByteArray placeholder = headerBytes(IndexFileVersion, 0, 0, 0);
+    if (!writeAll(file, placeholder.constData(), std::size_t(placeholder.size()))) {
+        file.cancelWriting();
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(catalogueMutex);
+    const std::uint64_t notedEpoch = epoch.load();
+    const std::uint64_t notedGeneration = layoutGeneration.load();
+    const std::uint32_t version = anyMountPoint() ? IndexFileVersionMounts : IndexFileVersion;
+    std::uint64_t total = 0;
+    std::vector<std::uint8_t> out;
+    const bool complete = serializePayload(out, [&](std::vector<std::uint8_t> &bytes) {
+        lock.unlock();
+        const bool written = writeAll(file, bytes.data(), bytes.size());
+        if (unlockedReadHook)
+            unlockedReadHook();
+        total += bytes.size();
+        bytes.clear();
+        lock.lock();
+        return written && epoch.load() == notedEpoch && layoutGeneration.load() == notedGeneration;
+    });
+    lock.unlock();
+    if (!complete || !writeAll(file, out.data(), out.size())) {
+        file.cancelWriting();
+        return false;
+    }
+    total += out.size();
+    const QByteArray header = headerBytes(version, 0, total, total);
+    if (!file.seek(0) || !writeAll(file, header.constData(), std::size_t(header.size())) || !file.commit()) {
+        file.cancelWriting();
+        return false;
+    }
+    savedEpoch.store(notedEpoch);
+    return true;
+}
+
+bool Database::load(const QString &path, QString *errorText)
+{
+    auto fail = [errorText](const char *text) {
+        if (errorText)
+            *errorText = QString::fromLatin1(text);
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail("cannot open file");
+    auto readLe = [&file](void *out, int n) { return file.read(static_cast<char *>(out), n) == n; };
+    std::uint8_t word[8];
+    if (!readLe(word, 4) || (std::uint32_t(word[0]) | std::uint32_t(word[1]) << 8 | std::uint32_t(word[2]) << 16
+                             | std::uint32_t(word[3]) << 24) != IndexFileMagic)
+        return fail("invalid magic (not an EZDB file)");
+    auto le32 = [&word] {
+        return std::uint32_t(word[0]) | std::uint32_t(word[1]) << 8 | std::uint32_t(word[2]) << 16
+                | std::uint32_t(word[3]) << 24;
+    };
+    auto le64 = [&word] {
+        std::uint64_t v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = (v << 8) | word[i];
+        return v;
+    };
+    if (!readLe(word, 4))
+        return fail("cannot read version");
+    const std::uint32_t version = le32();
+
+    try {
+        if (version == IndexFileLegacyVersion) {
+            if (!loadLegacy(file))
+                return fail("legacy database parse failed");
+            savedEpoch.store(epoch.load());
+            return true;
+        }
+        if (version != IndexFileVersion && version != IndexFileVersionMounts)
+            return fail("unsupported database version");
+        if (!readLe(word, 4))
+            return fail("cannot read flags");
+        const std::uint32_t flags = le32();
+        if (!readLe(word, 8))
+            return fail("cannot read payload sizes");
+        const std::uint64_t rawSize = le64();
+        if (!readLe(word, 8))
+            return fail("cannot read payload sizes");
+        const std::uint64_t storedSize = le64();
+        if (rawSize > MaxPayloadBytes || storedSize > MaxPayloadBytes)
+            return fail("payload too large");
+
+        const qint64 available = file.size() - qint64(IndexFileHeaderBytes);
+        if (!(flags & IndexFileTransformed) && rawSize == storedSize && storedSize != 0
+            && available >= 0 && std::uint64_t(available) >= storedSize) {
+            uchar *mapped = file.map(IndexFileHeaderBytes, qint64(storedSize));
+            if (mapped) {
+                const bool parsed = parsePayload(mapped, std::size_t(storedSize), true, version);
+                file.unmap(mapped);
+                if (!parsed)
+                    return fail("database payload parse failed");
+                savedEpoch.store(epoch.load());
+                return true;
+            }
+        }
+
+        // Nothing is allocated for a payload the file does not hold.
+        if (storedSize >= 0x100000000ull || available < 0 || std::uint64_t(available) < storedSize)
+            return fail("cannot read payload data");
+        std::vector<std::uint8_t> payload;
+        try {
+            payload.resize(std::size_t(storedSize));
+        } catch (const std::bad_alloc &) {
+            return fail("out of memory reading index file");
+        }
+        if (storedSize != 0 && file.read(reinterpret_cast<char *>(payload.data()), qint64(storedSize)) != qint64(storedSize))
+            return fail("cannot read payload data");
+        if (flags & IndexFileTransformed) {
+            std::vector<std::uint8_t> decoded;
+            if (!decodePayload(payload.data(), payload.size(), decoded))
+                return fail("BZIP2 decompress failed");
+            payload.swap(decoded);
+        }
+        if (rawSize != 0 && payload.size() != rawSize)
+            return fail("payload size mismatch after decompress");
+        if (!parsePayload(payload.data(), payload.size(), true, version))
+            return fail("database payload parse failed");
+    } catch (const std::bad_alloc &) {
+        clear();
+        return fail("out of memory loading index");
+    }
+    savedEpoch.store(epoch.load());
+    return true;
+}
+
+} // namespace seek

@@ -1,0 +1,51 @@
+#include "search/engine/MatchCandidate.h"
+
+#include "search/engine/Database.h"
+#include "search/engine/PathResolver.h"
+
+namespace seek {
+
+MatchCandidate::MatchCandidate(const FileRecord &record, uint32_t id, PathResolver *resolver)
+    : m_record(record)
+    , m_id(id)
+    , m_resolver(resolver)
+{
+}
+
+std::string_view MatchCandidate::name()
+{
+    if (!m_suppliedName.empty())
+        return m_suppliedName;
+    if (!m_hasCatalogueName) {
+        m_hasCatalogueName = true;
+        if (m_resolver && m_resolver->catalogue()) {
+            const auto n = m_resolver->catalogue()->recordName(m_record);
+            if (n.first)
+                m_catalogueName = std::string_view(n.first, n.second);
+        }
+    }
+    return m_catalogueName;
+}
+
+const std::string &MatchCandidate::fullPath()
+{
+    if (m_hasFullPath)
+        return m_suppliedFullPath;
+    if (!m_fullPathBuilt) {
+        m_fullPathBuilt = true;
+        if (m_resolver)
+            m_builtFullPath = m_resolver->fullPath(m_id);
+    }
+    return m_builtFullPath;
+}
+
+std::string MatchCandidate::parentPath() const
+{
+    if (m_hasParentPath)
+        return m_suppliedParentPath;
+    if (m_resolver)
+        return m_resolver->parentPath(m_record.parent);
+    return std::string();
+}
+
+} // namespace seek

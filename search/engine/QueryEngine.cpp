@@ -1,0 +1,485 @@
+#include "search/engine/QueryEngine.h"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QString>
+
+#include "search/engine/LoggedDbLock.h"
+#include "search/engine/MatchCandidate.h"
+#include "search/engine/MatchContext.h"
+#include "search/engine/PathResolver.h"
+#include "search/engine/Database.h"
+#include "search/engine/SearchRunState.h"
+#include "search/engine/TextMatch.h"
+
+namespace seek {
+
+namespace {
+
+constexpr size_t kPollInterval = 4096;
+
+bool containsOrOrNot(const QueryNode &node)
+{
+    if (node.kind == Or || node.kind == Not)
+        return true;
+    for (const QueryNode &child : node.children) {
+        if (containsOrOrNot(child))
+            return true;
+    }
+    return false;
+}
+
+bool isStarWrapped(const std::string &p)
+{
+    return p.size() >= 3 && p.front() == '*' && p.back() == '*'
+        && p.find_first_of("*?", 1) == p.size() - 1;
+}
+
+// The needle of a query that is one substring test, or null.
+const std::string *simpleSubstring(const QueryNode &root, std::string &storage)
+{
+    if (root.kind != Term)
+        return nullptr;
+    if (root.termType == NameContains)
+        return &root.text;
+    if (root.termType == NameWildcard && isStarWrapped(root.text)) {
+        storage = root.text.substr(1, root.text.size() - 2);
+        return &storage;
+    }
+    return nullptr;
+}
+
+// First NameWildcard or ExtensionEquals term: the root itself, or depth
+// first through the children of And nodes.
+QueryNode *findAnchor(QueryNode &node)
+{
+    if (node.kind == Term)
+        return (node.termType == NameWildcard || node.termType == ExtensionEquals) ? &node : nullptr;
+    if (node.kind != And)
+        return nullptr;
+    for (QueryNode &child : node.children) {
+        if (QueryNode *found = findAnchor(child))
+            return found;
+    }
+    return nullptr;
+}
+
+const QueryNode *findAnchor(const QueryNode &node)
+{
+    return findAnchor(const_cast<QueryNode &>(node));
+}
+
+// EXT of a "*.EXT" pattern (ASCII, without ".", "*", "?"), else empty.
+std::string starDotExtension(const std::string &p)
+{
+    if (p.size() < 3 || p[0] != '*' || p[1] != '.')
+        return std::string();
+    const std::string ext = p.substr(2);
+    if (ext.find_first_of(".*?") != std::string::npos || !isAscii(ext))
+        return std::string();
+    return ext;
+}
+
+std::string anchorExtension(const QueryNode &anchor)
+{
+    if (anchor.termType == ExtensionEquals)
+        return anchor.text;
+    return starDotExtension(anchor.text);
+}
+
+void replaceAnchorWithAll(QueryNode &query)
+{
+    if (QueryNode *anchor = findAnchor(query))
+        *anchor = QueryNode::makeTerm(MatchAll);
+}
+
+// The name test of contains-fast mode, for one needle prepared once.
+class ContainsNameTest
+{
+public:
+    explicit ContainsNameTest(const std::string &needle)
+        : m_needle(needle)
+        , m_ascii(isAscii(needle))
+        , m_folded(needle)
+    {
+        if (!m_ascii) {
+            m_qneedle = QString::fromUtf8(needle.data(), int(needle.size()));
+            m_hasCase = m_qneedle.toUpper() != m_qneedle.toLower();
+        }
+    }
+
+    bool operator()(std::string_view name) const
+    {
+        if (m_ascii)
+            return m_folded.foundIn(name.data(), name.size());
+        if (name.find(m_needle) != std::string_view::npos)
+            return true;
+        if (!m_hasCase || isAscii(name))
+            return false;
+        return QString::fromUtf8(name.data(), int(name.size())).indexOf(m_qneedle, 0, Qt::CaseInsensitive) >= 0;
+    }
+
+private:
+    std::string m_needle;
+    bool m_ascii;
+    AsciiNeedle m_folded;
+    QString m_qneedle;
+    bool m_hasCase = false;
+};
+
+struct ScanShared
+{
+    const Database *catalogue = nullptr;
+    const QueryPlan *plan = nullptr;
+    const uint32_t *order = nullptr;            // the name order for index plans
+    const MatchContext *context = nullptr;
+    const ContainsNameTest *containsTest = nullptr;
+    const std::vector<std::string> *roots = nullptr;
+    std::atomic<bool> *cancel = nullptr;
+    int32_t limit = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> hits{0};
+};
+
+inline uint32_t idAt(const ScanShared &s, size_t i)
+{
+    const QueryPlan &p = *s.plan;
+    if (p.linear)
+        return uint32_t(i);
+    if (p.bucket)
+        return (*p.bucket)[i];
+    const size_t first = p.hi1 - p.lo1;
+    return i < first ? s.order[p.lo1 + i] : s.order[p.lo2 + (i - first)];
+}
+
+// Reads names out of the pool for one scan thread. Candidates mostly lie
+// in the arena of the previous one, so the arena is remembered instead of
+// searched for every record.
+class NameCursor
+{
+public:
+    explicit NameCursor(const NamePool &pool)
+        : m_pool(pool)
+        , m_chunks(pool.chunks())
+    {
+    }
+
+    std::string_view operator()(uint32_t offset, uint32_t length)
+    {
+        if (length == 0)
+            return std::string_view();
+        if (m_chunk && offset >= m_base && uint64_t(offset) + length <= m_end)
+            return std::string_view(m_chunk + (offset - m_base), length);
+        const auto v = m_pool.view(offset, length);
+        if (!v.first)
+            return std::string_view();
+        // Remember the arena that holds this name.
+        auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), offset,
+                                   [](uint32_t o, const NamePool::Chunk &c) { return o < c.base; });
+        if (it != m_chunks.begin()) {
+            --it;
+            m_chunk = reinterpret_cast<const char *>(it->data.get());
+            m_base = it->base;
+            m_end = uint64_t(it->base) + it->used;
+        }
+        return std::string_view(v.first, v.second);
+    }
+
+private:
+    const NamePool &m_pool;
+    const std::vector<NamePool::Chunk> &m_chunks;
+    const char *m_chunk = nullptr;
+    uint32_t m_base = 0;
+    uint64_t m_end = 0;
+};
+
+void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &out)
+{
+    const Database &db = *s.catalogue;
+    PathResolver resolver(&db);
+    NameCursor names(db.names);
+    const FileRecord *records = db.records.data();
+    const uint32_t recordCount = uint32_t(db.records.size());
+    const bool hasRoots = !s.roots->empty();
+    // A regular expression can take long on one name (the expression
+    // engine's match limit bounds it), so a regex query polls the flags at
+    // every record instead of every 4096: a cancel then stops it after at
+    // most one more name.
+    const size_t pollMask = s.context->hasRegex() && !s.containsTest ? 0 : kPollInterval - 1;
+    for (size_t i = begin; i < end; ++i) {
+        if (((i - begin) & pollMask) == 0) {
+            if (s.stop.load(std::memory_order_relaxed))
+                return;
+            if (s.cancel && s.cancel->load(std::memory_order_relaxed)) {
+                s.stop.store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
+        const uint32_t id = idAt(s, i);
+        if (id >= recordCount)
+            continue;
+        const FileRecord &rec = records[id];
+        if (rec.isTombstone())
+            continue;
+        if (hasRoots && !isUnderAnyRoot(resolver, id, *s.roots))
+            continue;
+        bool hit;
+        const std::string_view name = names(rec.nameOffset, rec.nameLength);
+        if (s.containsTest) {
+            hit = (*s.containsTest)(name);
+        } else {
+            MatchCandidate candidate(rec, id, &resolver);
+            candidate.setCatalogueName(name);
+            hit = QueryNode::matches(s.plan->residual, candidate, *s.context);
+        }
+        if (!hit)
+            continue;
+        if (s.limit <= 0) {
+            out.push_back(id);
+            continue;
+        }
+        const uint32_t n = s.hits.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (n > uint32_t(s.limit)) {
+            s.stop.store(true, std::memory_order_relaxed);
+            return;
+        }
+        out.push_back(id);
+        if (n == uint32_t(s.limit)) {
+            s.stop.store(true, std::memory_order_relaxed);
+            return;
+        }
+    }
+}
+
+unsigned hardwareThreads()
+{
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+} // namespace
+
+size_t QueryPlan::candidateCount() const
+{
+    if (linear)
+        return slotCount;
+    if (bucket)
+        return bucket->size();
+    return size_t(hi1 - lo1) + size_t(hi2 - lo2);
+}
+
+QueryPlan planQuery(const Database &catalogue, const QueryNode &query)
+{
+    QueryPlan plan;
+    const NameIndex &index = catalogue.nameIndex;
+    const uint32_t count = uint32_t(index.nameOrder.size());
+    const uint32_t folderPart = std::min(index.nameDirCount, count);
+    plan.lo1 = 0;
+    plan.hi1 = folderPart;
+    plan.lo2 = folderPart;
+    plan.hi2 = count;
+    plan.residual = query;
+
+    if (containsOrOrNot(query))
+        return plan;
+    const QueryNode *anchor = findAnchor(query);
+    if (!anchor)
+        return plan;
+
+    auto useBucket = [&](const std::string &ext) {
+        const std::vector<uint32_t> *bucket = index.extensionBucket(ext.data(), uint32_t(ext.size()));
+        if (!bucket)
+            return;
+        plan.bucket = bucket;
+        replaceAnchorWithAll(plan.residual);
+    };
+
+    if (anchor->termType == ExtensionEquals) {
+        if (!anchor->text.empty())
+            useBucket(anchor->text);
+        return plan;
+    }
+
+    const std::string &p = anchor->text;
+    const std::string ext = starDotExtension(p);
+    if (!ext.empty()) {
+        useBucket(ext);
+        return plan;
+    }
+    const size_t f = p.find_first_of("*?");
+    if (f != std::string::npos && f > 0 && isAscii(std::string_view(p).substr(0, f))) {
+        const PrefixRanges r = index.prefixRanges(catalogue, p.data(), uint32_t(f));
+        plan.lo1 = r.dirLo;
+        plan.hi1 = r.dirHi;
+        plan.lo2 = r.fileLo;
+        plan.hi2 = r.fileHi;
+        if (f + 1 == p.size() && p[f] == '*')
+            replaceAnchorWithAll(plan.residual);
+        return plan;
+    }
+    if (isStarWrapped(p)) {
+        plan.hasContainsNeedle = true;
+        plan.containsNeedle = p.substr(1, p.size() - 2);
+    }
+    return plan;
+}
+
+SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, SearchOptions options)
+{
+    QElapsedTimer total;
+    total.start();
+    SearchResult result;
+
+    {
+        LoggedDbLock lock(catalogue.catalogueMutex, "precheck");
+        if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
+            result.cancelled = true;
+            return result;
+        }
+        if (catalogue.records.empty())
+            return result;
+    }
+
+    std::string wrappedNeedle;
+    const std::string *simpleNeedle = simpleSubstring(query, wrappedNeedle);
+
+    QElapsedTimer phase;
+    phase.start();
+    const bool indexReady = catalogue.tryEnsureSearchIndex(false);
+    qDebug("[search] phase TryEnsureSearchIndex %lld ms ready=%d simple_contains=%d", phase.elapsed(),
+           int(indexReady), int(simpleNeedle != nullptr));
+
+    if (indexReady && !containsOrOrNot(query)) {
+        if (const QueryNode *anchor = findAnchor(query)) {
+            const std::string ext = anchorExtension(*anchor);
+            if (!ext.empty()) {
+                phase.restart();
+                catalogue.ensureExtensionBucket(ext.data(), uint32_t(ext.size()));
+                qDebug("[search] phase EnsureExtensionBucket .%s %lld ms", ext.c_str(), phase.elapsed());
+            }
+        }
+    }
+
+    LoggedDbLock lock(catalogue.catalogueMutex, "plan and scan");
+    result.epoch = catalogue.layoutGeneration.load();
+    phase.restart();
+    const uint32_t recordCount = uint32_t(catalogue.records.size());
+    if (recordCount == 0)
+        return result;
+
+    QueryPlan plan;
+    const bool indexPlan = indexReady && catalogue.searchIndexUsable();
+    if (indexPlan) {
+        plan = planQuery(catalogue, query);
+    } else {
+        plan.linear = true;
+        plan.slotCount = recordCount;
+        plan.residual = query;
+        if (simpleNeedle) {
+            plan.hasContainsNeedle = true;
+            plan.containsNeedle = *simpleNeedle;
+        }
+    }
+
+    for (std::string &root : options.roots)
+        root = normalizeRootPath(std::move(root));
+    const MatchContext context(plan.residual);
+    const size_t candidates = plan.candidateCount();
+    qDebug("[search] phase plan %lld ms candidates=%zu linear=%d", phase.elapsed(), candidates, int(plan.linear));
+
+    phase.restart();
+    const bool containsFast = simpleNeedle && !(plan.hasContainsNeedle ? plan.containsNeedle : *simpleNeedle).empty();
+    size_t threadsUsed = 0;
+    if (candidates > 0) {
+        std::unique_ptr<ContainsNameTest> containsTest;
+        if (containsFast)
+            containsTest.reset(new ContainsNameTest(plan.hasContainsNeedle ? plan.containsNeedle : *simpleNeedle));
+
+        ScanShared shared;
+        shared.catalogue = &catalogue;
+        shared.plan = &plan;
+        shared.order = indexPlan ? catalogue.nameIndex.nameOrder.data() : nullptr;
+        shared.context = &context;
+        shared.containsTest = containsTest.get();
+        shared.roots = &options.roots;
+        shared.cancel = options.cancel;
+        shared.limit = options.limit;
+
+        const size_t threshold = containsFast ? kParallelContainsCandidates : kParallelCandidates;
+        const size_t threads = candidates >= threshold ? std::min(hardwareThreads(), kMaxScanThreads) : 1;
+        const size_t chunk = (candidates + threads - 1) / threads;
+        if (options.limit > 0)
+            result.ids.reserve(std::min(candidates, size_t(options.limit)));
+
+        if (threads == 1) {
+            threadsUsed = 1;
+            scanChunk(shared, 0, candidates, result.ids);
+        } else {
+            std::vector<std::vector<uint32_t>> outputs(threads);
+            std::vector<std::exception_ptr> failures(threads);
+            std::vector<std::thread> pool;
+            pool.reserve(threads);
+            for (size_t t = 0; t < threads; ++t) {
+                const size_t b = t * chunk;
+                const size_t e = std::min(candidates, (t + 1) * chunk);
+                if (b >= e)
+                    break;
+                pool.emplace_back([&, t, b, e] {
+                    try {
+                        scanChunk(shared, b, e, outputs[t]);
+                    } catch (...) {
+                        failures[t] = std::current_exception();
+                        shared.stop.store(true);
+                    }
+                });
+            }
+            threadsUsed = pool.size();
+            for (std::thread &th : pool)
+                th.join();
+            for (const std::exception_ptr &failure : failures) {
+                if (failure)
+                    std::rethrow_exception(failure);
+            }
+            for (const std::vector<uint32_t> &part : outputs) {
+                for (uint32_t id : part) {
+                    if (options.limit > 0 && result.ids.size() >= size_t(options.limit))
+                        break;
+                    result.ids.push_back(id);
+                }
+            }
+        }
+    }
+    qDebug("[search] phase scan %lld ms threads=%zu hits=%zu contains_fast=%d", phase.elapsed(), threadsUsed,
+           result.ids.size(), int(containsFast));
+
+    lock.unlock();
+    qDebug("[search] Execute total %lld ms", total.elapsed());
+
+    result.threads = uint32_t(threadsUsed);
+    result.candidates = candidates;
+    result.matchCount = uint32_t(result.ids.size());
+    result.cancelled = options.cancel && options.cancel->load(std::memory_order_relaxed);
+    result.truncated = options.limit > 0 && result.matchCount >= uint32_t(options.limit) && result.matchCount < candidates;
+    return result;
+}
+
+SearchResult QueryEngine::runExclusive(Database &catalogue, const QueryNode &query, SearchOptions options)
+{
+    SearchRunState &state = SearchRunState::instance();
+    state.cancelRunningSearchAndWait();
+    state.beginRun();
+    options.cancel = state.cancelFlag();
+    try {
+        SearchResult result = execute(catalogue, query, std::move(options));
+        state.endRun();
+        return result;
+    } catch (...) {
+        state.endRun();
+        throw;
+    }
+}
+
+} // namespace seek

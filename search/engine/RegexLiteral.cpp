@@ -1,0 +1,138 @@
+#include "search/engine/RegexLiteral.h"
+
+#include <cstring>
+
+#include "search/engine/TextMatch.h"
+
+namespace seek {
+
+namespace {
+
+// Escapes that stand for one character class or an assertion and take no
+// argument; any other letter or digit after a backslash ends the analysis.
+bool isPlainClassEscape(char c)
+{
+    return c && std::strchr("dDwWsSbBAzZGhHvVRX", c) != nullptr;
+}
+
+bool isQuantifierStart(char c)
+{
+    return c == '?' || c == '*' || c == '+' || c == '{';
+}
+
+} // namespace
+
+std::string requiredRegexLiteral(std::string_view p)
+{
+    if (p.find('|') != std::string_view::npos || p.find("(?") != std::string_view::npos
+        || p.find("(*") != std::string_view::npos)
+        return std::string();
+
+    std::string best, run;
+    int depth = 0;
+    auto endRun = [&] {
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+    };
+
+    size_t i = 0;
+    while (i < p.size()) {
+        const char c = p[i];
+        // One literal character (possibly escaped) at depth 0, to which a
+        // quantifier may apply.
+        char literal = 0;
+        bool isLiteral = false;
+        if (c == '\\') {
+            if (i + 1 >= p.size())
+                return std::string();
+            const char e = p[i + 1];
+            const bool alnum = (e >= 'a' && e <= 'z') || (e >= 'A' && e <= 'Z') || (e >= '0' && e <= '9');
+            if (alnum) {
+                if (!isPlainClassEscape(e))
+                    return std::string();
+                endRun();
+                i += 2;
+                continue;
+            }
+            if ((unsigned char)e >= 0x80)
+                return std::string();
+            literal = e;
+            isLiteral = true;
+            i += 2;
+        } else if (c == '[') {
+            endRun();
+            size_t j = i + 1;
+            if (j < p.size() && p[j] == '^')
+                ++j;
+            if (j < p.size() && p[j] == ']')
+                ++j;
+            while (j < p.size() && p[j] != ']') {
+                if (p[j] == '\\')
+                    ++j;
+                else if (p[j] == '[' && j + 1 < p.size() && (p[j + 1] == ':' || p[j + 1] == '.' || p[j + 1] == '='))
+                    return std::string();
+                ++j;
+            }
+            if (j >= p.size())
+                return std::string();
+            i = j + 1;
+        } else if (c == '(') {
+            endRun();
+            ++depth;
+            ++i;
+        } else if (c == ')') {
+            endRun();
+            if (--depth < 0)
+                return std::string();
+            ++i;
+        } else if (c == '.' || c == '^' || c == '$') {
+            endRun();
+            ++i;
+        } else if (isQuantifierStart(c) || c == ']' || c == '}') {
+            // A quantifier after a group or class, or a stray bracket.
+            endRun();
+            ++i;
+        } else if ((unsigned char)c >= 0x80) {
+            endRun();
+            ++i;
+        } else {
+            literal = c;
+            isLiteral = true;
+            ++i;
+        }
+
+        if (!isLiteral)
+            continue;
+        if (depth > 0) {
+            endRun();
+            continue;
+        }
+        const char next = i < p.size() ? p[i] : 0;
+        if (next == '?' || next == '*' || next == '{') {
+            // The character may be absent (or its count is open): drop it.
+            endRun();
+        } else if (next == '+') {
+            run.push_back(char(kAsciiFold[(unsigned char)literal]));
+            endRun();
+        } else {
+            run.push_back(char(kAsciiFold[(unsigned char)literal]));
+            continue;
+        }
+        // Skip the quantifier and its lazy / possessive suffix.
+        if (next == '{') {
+            const size_t close = p.find('}', i);
+            if (close == std::string_view::npos)
+                return std::string();
+            i = close + 1;
+        } else {
+            ++i;
+        }
+        if (i < p.size() && (p[i] == '?' || p[i] == '+'))
+            ++i;
+    }
+    endRun();
+    return best;
+}
+
+} // namespace seek

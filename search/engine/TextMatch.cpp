@@ -1,0 +1,192 @@
+#include "search/engine/TextMatch.h"
+
+#include <cstring>
+
+#include <QString>
+#include <QVector>
+
+namespace seek {
+
+namespace {
+
+inline bool isBlank(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+QString toQString(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), int(s.size()));
+}
+
+// The greedy star-backtracking matcher over any sequence of folded units.
+template<typename Unit>
+bool wildcardUnits(const Unit *text, size_t tn, const Unit *pat, size_t pn)
+{
+    size_t i = 0, j = 0, mark = 0;
+    size_t star = size_t(-1);
+    while (i < tn) {
+        if (j < pn && pat[j] == Unit('?')) {
+            ++i;
+            ++j;
+        } else if (j < pn && pat[j] == text[i]) {
+            ++i;
+            ++j;
+        } else if (j < pn && pat[j] == Unit('*')) {
+            star = j;
+            mark = i;
+            ++j;
+        } else if (star == size_t(-1)) {
+            return false;
+        } else {
+            j = star + 1;
+            ++mark;
+            i = mark;
+        }
+    }
+    while (j < pn && pat[j] == Unit('*'))
+        ++j;
+    return j == pn;
+}
+
+std::vector<uint32_t> foldedCodePoints(std::string_view s)
+{
+    const QVector<uint> ucs = toQString(s).toUcs4();
+    std::vector<uint32_t> out(size_t(ucs.size()));
+    for (int k = 0; k < ucs.size(); ++k)
+        out[size_t(k)] = QChar::toCaseFolded(ucs[k]);
+    return out;
+}
+
+} // namespace
+
+bool isAscii(std::string_view bytes)
+{
+    for (unsigned char c : bytes) {
+        if (c >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+AsciiNeedle::AsciiNeedle(std::string_view needle)
+    : m_folded(needle)
+{
+    for (char &c : m_folded)
+        c = char(kAsciiFold[(unsigned char)c]);
+}
+
+bool AsciiNeedle::foundIn(const char *data, size_t length) const
+{
+    return containsFolded(data, length, m_folded);
+}
+
+bool containsFolded(const char *data, size_t length, std::string_view foldedNeedle)
+{
+    const size_t m = foldedNeedle.size();
+    if (m == 0)
+        return true;
+    if (length < m)
+        return false;
+    const unsigned char *h = reinterpret_cast<const unsigned char *>(data);
+    const unsigned char *n = reinterpret_cast<const unsigned char *>(foldedNeedle.data());
+    const unsigned char first = n[0];
+    const size_t last = length - m;
+    for (size_t i = 0; i <= last; ++i) {
+        if (kAsciiFold[h[i]] != first)
+            continue;
+        size_t k = 1;
+        while (k < m && kAsciiFold[h[i + k]] == n[k])
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
+bool containsCaseInsensitive(std::string_view haystack, std::string_view needle)
+{
+    if (needle.empty())
+        return true;
+    if (!isAscii(needle)) {
+        if (haystack.find(needle) != std::string_view::npos)
+            return true;
+        return toQString(haystack).indexOf(toQString(needle), 0, Qt::CaseInsensitive) >= 0;
+    }
+    return AsciiNeedle(needle).foundIn(haystack.data(), haystack.size());
+}
+
+bool wildcardMatch(std::string_view text, std::string_view pattern)
+{
+    if (isAscii(text) && isAscii(pattern)) {
+        // Folded copies; on the stack for the usual short names.
+        constexpr size_t kStack = 256;
+        char tb[kStack], pb[kStack];
+        std::string tl, pl;
+        auto fold = [](std::string_view s, char *buf, std::string &heap) -> const char * {
+            char *out = buf;
+            if (s.size() > kStack) {
+                heap.resize(s.size());
+                out = &heap[0];
+            }
+            for (size_t k = 0; k < s.size(); ++k)
+                out[k] = char(kAsciiFold[(unsigned char)s[k]]);
+            return out;
+        };
+        const char *t = fold(text, tb, tl);
+        const char *p = fold(pattern, pb, pl);
+        return wildcardUnits<char>(t, text.size(), p, pattern.size());
+    }
+    const std::vector<uint32_t> t = foldedCodePoints(text);
+    const std::vector<uint32_t> p = foldedCodePoints(pattern);
+    return wildcardUnits<uint32_t>(t.data(), t.size(), p.data(), p.size());
+}
+
+bool isUnderRoot(std::string_view path, std::string_view root)
+{
+    if (root.empty())
+        return true;
+    if (!isAscii(root)) {
+        const QString p = toQString(path);
+        const QString r = toQString(root);
+        if (!p.startsWith(r, Qt::CaseInsensitive))
+            return false;
+        return p.size() == r.size() || r.endsWith(QLatin1Char('/')) || p.at(r.size()) == QLatin1Char('/');
+    }
+    if (path.size() < root.size())
+        return false;
+    for (size_t k = 0; k < root.size(); ++k) {
+        if (kAsciiFold[(unsigned char)path[k]] != kAsciiFold[(unsigned char)root[k]])
+            return false;
+    }
+    return path.size() == root.size() || root.back() == '/' || path[root.size()] == '/';
+}
+
+std::string normalizeRootPath(std::string path)
+{
+    while (path.size() >= 2 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::vector<std::string> splitRootList(std::string_view text)
+{
+    std::vector<std::string> roots;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t semi = text.find(';', start);
+        if (semi == std::string_view::npos)
+            semi = text.size();
+        size_t b = start, e = semi;
+        while (b < e && isBlank((unsigned char)text[b]))
+            ++b;
+        while (e > b && isBlank((unsigned char)text[e - 1]))
+            --e;
+        if (e > b)
+            roots.push_back(normalizeRootPath(std::string(text.substr(b, e - b))));
+        start = semi + 1;
+    }
+    return roots;
+}
+
+} // namespace seek

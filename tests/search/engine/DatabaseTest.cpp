@@ -1,0 +1,355 @@
+#include "CatalogueFixture.h"
+
+#include "search/engine/FrnMap.h"
+#include "search/engine/NamePool.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <unordered_map>
+
+using namespace enginetest;
+using seek::Database;
+
+TEST(NamePool, CutsLongNamesAndKeepsOffsetsContiguousAcrossChunks)
+{
+    seek::NamePool pool;
+    EXPECT_EQ(pool.append("x", 0), std::make_pair(0u, std::uint16_t(0)));
+
+    const std::string huge(70000, 'h');
+    const auto first = pool.append(huge.data(), huge.size());
+    EXPECT_EQ(first.first, 0u);
+    EXPECT_EQ(first.second, 65535);
+
+    // Sixteen names of 65,535 bytes leave 16 bytes of the first 1 MiB chunk.
+    std::pair<std::uint32_t, std::uint16_t> last = first;
+    for (int i = 1; i < 16; ++i) {
+        last = pool.append(huge.data(), huge.size());
+        EXPECT_EQ(last.first, std::uint32_t(i) * 65535u);
+    }
+    EXPECT_EQ(pool.chunkCount(), 1u);
+    const std::string tail(100, 't');
+    const auto third = pool.append(tail.data(), tail.size());
+    EXPECT_EQ(pool.chunkCount(), 2u);
+    EXPECT_EQ(third.first, 16u * 65535u);
+
+    auto read = [&pool](std::pair<std::uint32_t, std::uint16_t> at) {
+        const auto v = pool.view(at.first, at.second);
+        return v.first ? std::string(v.first, v.second) : std::string("<null>");
+    };
+    EXPECT_TRUE(read(first) == huge.substr(0, 65535));
+    EXPECT_TRUE(read(last) == huge.substr(0, 65535));
+    EXPECT_EQ(read(third), tail);
+    // A range spanning the unused tail of the first chunk is not a name.
+    EXPECT_EQ(pool.view(third.first - 5, 10).first, nullptr);
+    EXPECT_EQ(pool.view(pool.total(), 1).first, nullptr);
+
+    // A snapshot keeps its bytes after the pool is cleared.
+    const seek::NamePool::Snapshot snap = pool.snapshot();
+    pool.clear();
+    const auto kept = snap.view(third.first, third.second);
+    ASSERT_NE(kept.first, nullptr);
+    EXPECT_EQ(std::string(kept.first, kept.second), tail);
+}
+
+TEST(FrnMap, MatchesReferenceMapUnderRandomInsertsAndErases)
+{
+    seek::FrnMap map;
+    std::unordered_map<std::uint64_t, std::uint32_t> reference;
+    std::mt19937_64 rng(7);
+    for (int step = 0; step < 20000; ++step) {
+        // A small key space forces long probe runs and many erases.
+        const std::uint64_t key = rng() % 3000;
+        if (rng() % 3 == 0) {
+            EXPECT_EQ(map.erase(key), key != 0 && reference.erase(key) == 1);
+        } else {
+            const std::uint32_t value = std::uint32_t(rng());
+            map.insert(key, value);
+            if (key != 0)
+                reference[key] = value;
+        }
+        ASSERT_LE(map.count(), 0.8 * map.capacity() + 1);
+    }
+    ASSERT_EQ(map.count(), reference.size());
+    for (std::uint64_t key = 0; key < 3000; ++key) {
+        std::uint32_t value = 0;
+        const auto it = reference.find(key);
+        ASSERT_EQ(map.find(key, &value), it != reference.end()) << key;
+        if (it != reference.end())
+            EXPECT_EQ(value, it->second);
+    }
+    map.clear();
+    EXPECT_EQ(map.capacity(), 0u);
+    EXPECT_FALSE(map.find(1, nullptr));
+}
+
+TEST(CatalogueTime, SaturatesOutsideThirtyTwoBits)
+{
+    struct Case { std::uint64_t fileTime; std::uint32_t unix; };
+    const Case cases[] = {
+        {0, 0},
+        {116444736000000000ull, 0},
+        {116444736000000000ull + 10000000ull, 1},
+        {116444736000000000ull - 10000000ull, seek::TimeOutOfRange}, // 1969
+        {116444736000000000ull + 0xFFFFFFFFull * 10000000ull, 0xFFFFFFFFu},
+        {116444736000000000ull + 0x100000000ull * 10000000ull, seek::TimeOutOfRange}, // 2106
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(seek::unixTimeFromFileTime(c.fileTime), c.unix) << c.fileTime;
+    EXPECT_EQ(seek::saturatedUnixTime(-5), seek::TimeOutOfRange);
+    EXPECT_EQ(seek::saturatedUnixTime(0x100000000ll), seek::TimeOutOfRange);
+    EXPECT_EQ(seek::saturatedUnixTime(1700000000), 1700000000u);
+}
+
+TEST(Database, FrnLookupsIgnoreSequenceNumberAndRejectZero)
+{
+    Database db;
+    const std::uint32_t root = addRoot(db, 'C');
+    const std::uint64_t frn = 0x0001000200000042ull;
+    const std::uint32_t id = addFile(db, root, "a.txt", frn);
+    db.ensureFrnMaps();
+    ASSERT_TRUE(db.frnMapsBuilt);
+
+    std::uint32_t found = 99;
+    EXPECT_TRUE(db.findRecordByFrn('C', 0x7777000200000042ull, &found));
+    EXPECT_EQ(found, id);
+    EXPECT_FALSE(db.findRecordByFrn('D', frn, &found));
+    EXPECT_FALSE(db.findRecordByFrn(0, 0, &found));
+    EXPECT_FALSE(db.findRecordByFrn('C', 0, &found));
+    EXPECT_TRUE(db.findFolderByFrn('C', 5, &found));
+    EXPECT_EQ(found, root);
+
+    // Records added after the maps were built are kept in them.
+    const std::uint32_t later = addFile(db, root, "b.txt", 77);
+    EXPECT_TRUE(db.findRecordByFrn('C', 77, &found));
+    EXPECT_EQ(found, later);
+}
+
+TEST(Database, RemoveRecordTombstonesOnce)
+{
+    Database db;
+    const std::uint32_t root = addRoot(db, 'C');
+    const std::uint32_t id = addFile(db, root, "a", 10);
+    db.ensureFrnMaps();
+    const std::uint64_t before = db.epoch.load();
+
+    EXPECT_TRUE(db.removeRecord(id));
+    EXPECT_EQ(db.epoch.load(), before + 1);
+    EXPECT_TRUE(db.records[id].isTombstone());
+    EXPECT_EQ(db.records[id].frn, 0u);
+    EXPECT_EQ(db.tombstones, 1u);
+    EXPECT_EQ(nameOf(db, id), "a");
+    EXPECT_FALSE(db.findRecordByFrn('C', 10, nullptr));
+
+    EXPECT_FALSE(db.removeRecord(id));
+    EXPECT_FALSE(db.removeRecord(12345));
+    EXPECT_EQ(db.epoch.load(), before + 1);
+    EXPECT_EQ(db.tombstones, 1u);
+}
+
+TEST(Database, UpdateRecordByFrn)
+{
+    Database db;
+    const std::uint32_t root = addRoot(db, 'C');
+    const std::uint32_t sub = addFolder(db, root, "sub", 6);
+    const std::uint32_t id = addFile(db, root, "old.txt", 50, 1234, 1600000000);
+    db.records[id].ctime = 1500000000;
+    db.ensureFrnMaps();
+
+    // Same name, same parent, no times: handled, nothing changes.
+    const std::uint64_t epoch = db.epoch.load();
+    seek::FileRecord none;
+    EXPECT_TRUE(db.updateRecordByFrn('C', 50, none, "old.txt", 7));
+    EXPECT_EQ(db.epoch.load(), epoch);
+    EXPECT_EQ(db.records.size(), 1u);
+
+    // Times only: copied in place.
+    seek::FileRecord times;
+    times.size = 99;
+    times.mtime = 1700000000;
+    EXPECT_TRUE(db.updateRecordByFrn('C', 50, times, "old.txt", 7));
+    EXPECT_EQ(db.records[id].size, 99u);
+    EXPECT_EQ(db.records[id].mtime, 1700000000u);
+    EXPECT_EQ(db.records[id].ctime, 0u);
+
+    // A new name: the old id is tombstoned, a new id keeps size and times.
+    EXPECT_TRUE(db.updateRecordByFrn('C', 50, none, "new.txt", 7));
+    EXPECT_TRUE(db.records[id].isTombstone());
+    ASSERT_EQ(db.records.size(), 2u);
+    std::uint32_t moved = 0;
+    ASSERT_TRUE(db.findRecordByFrn('C', 50, &moved));
+    EXPECT_EQ(moved, 1u);
+    EXPECT_EQ(nameOf(db, moved), "new.txt");
+    EXPECT_EQ(db.records[moved].size, 99u);
+    EXPECT_EQ(db.records[moved].mtime, 1700000000u);
+    EXPECT_EQ(db.records[moved].parent, root);
+
+    // A parent counts only with a letter.
+    seek::FileRecord move;
+    move.parent = sub;
+    EXPECT_TRUE(db.updateRecordByFrn('C', 50, move, "new.txt", 7));
+    EXPECT_EQ(db.records.size(), 2u);
+    move.letter = 'C';
+    EXPECT_TRUE(db.updateRecordByFrn('C', 50, move, "new.txt", 7));
+    ASSERT_TRUE(db.findRecordByFrn('C', 50, &moved));
+    EXPECT_EQ(db.records[moved].parent, sub);
+
+    EXPECT_FALSE(db.updateRecordByFrn('C', 0, none, "x", 1));
+    EXPECT_FALSE(db.updateRecordByFrn('C', 51, none, "x", 1));
+}
+
+TEST(Database, PathsFollowMountPoints)
+{
+    Database db;
+    db.volumes.push_back({'C', 1, 0, 0, 1, "/"});
+    db.volumes.push_back({'D', 2, 0, 0, 1, ""});
+    EXPECT_TRUE(db.setMountPoint('D', "/media/usb/"));
+    EXPECT_FALSE(db.setMountPoint('Q', "/q"));
+    const std::uint32_t c = addRoot(db, 'C');
+    const std::uint32_t a = addFolder(db, c, "a", 100);
+    const std::uint32_t b = addFolder(db, a, "b", 101);
+    const std::uint32_t d = addRoot(db, 'D');
+    const std::uint32_t e = addRoot(db, 'E'); // no volume state
+    const std::uint32_t f = addFile(db, c, "f");
+    const std::uint32_t g = addFile(db, b, "g.txt");
+    const std::uint32_t h = addFile(db, d, "h");
+    const std::uint32_t i = addFile(db, e, "i");
+    const std::uint32_t dirRecord = addFile(db, a, "b", 101, 0, 0, true);
+    db.ensureFrnMaps();
+
+    struct Case { std::string path; std::string expected; };
+    const Case cases[] = {
+        {db.folderPath(c), "/"},
+        {db.folderPath(a), "/a"},
+        {db.folderPath(b), "/a/b"},
+        {db.folderPath(d), "/media/usb"},
+        {db.folderPath(e), "E:/"},
+        {db.folderPath(999), ""},
+        {db.recordPath(f), "/f"},
+        {db.recordPath(g), "/a/b/g.txt"},
+        {db.recordPath(h), "/media/usb/h"},
+        {db.recordPath(i), "E:/i"},
+        {db.recordPath(dirRecord), "/a/b"},
+        {db.recordPath(999), ""},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(k.path, k.expected);
+
+    // Removing a folder leaves the paths below it resolvable.
+    EXPECT_TRUE(db.removeFolderByFrn('C', 101));
+    EXPECT_EQ(db.folders[b].frn, 0u);
+    EXPECT_TRUE(db.records[dirRecord].isTombstone());
+    EXPECT_EQ(db.recordPath(g), "/a/b/g.txt");
+    EXPECT_FALSE(db.removeFolderByFrn('C', 101));
+}
+
+TEST(Database, FolderPathStopsOnParentLoops)
+{
+    Database db;
+    db.volumes.push_back({'C', 1, 0, 0, 1, "/"});
+    seek::FolderEntry f;
+    f.letter = 'C';
+    const std::uint32_t x = db.addFolder(f, "x", 1);
+    const std::uint32_t y = db.addFolder(f, "y", 1);
+    db.folders[x].parent = y;
+    db.folders[y].parent = x;
+    const std::string path = db.folderPath(x);
+    // 512 names of one byte and their separators.
+    EXPECT_EQ(path.size(), 1u + 512u * 2u - 1u);
+}
+
+TEST(Database, EnsureDirectoryRecordsAddsMissingFolderRecords)
+{
+    Database db;
+    const std::uint32_t root = addRoot(db, 'C');
+    const std::uint32_t a = addFolder(db, root, "a", 100);
+    addFolder(db, a, "b", 101);
+    addFile(db, a, "b", 101, 0, 0, true); // already has its record
+    const std::uint32_t orphan = addFolder(db, root, "orphan", 102);
+    db.folders[orphan].parent = orphan;
+    db.ensureDirectoryRecords();
+
+    ASSERT_EQ(db.records.size(), 3u);
+    std::uint32_t id = 0;
+    ASSERT_TRUE(db.findRecordByFrn('C', 100, &id));
+    EXPECT_TRUE(db.records[id].isDirectory());
+    EXPECT_EQ(db.records[id].parent, root);
+    ASSERT_TRUE(db.findRecordByFrn('C', 102, &id));
+    EXPECT_EQ(db.records[id].parent, root);
+    EXPECT_EQ(nameOf(db, id), "orphan");
+}
+
+TEST(Database, ClearResetsAndRenumbers)
+{
+    Database db;
+    const std::uint32_t root = addRoot(db, 'C');
+    addFile(db, root, "a", 9);
+    db.ensureFrnMaps();
+    const std::uint64_t generation = db.layoutGeneration.load();
+    db.clear();
+    EXPECT_TRUE(db.records.empty());
+    EXPECT_EQ(db.names.total(), 0u);
+    EXPECT_EQ(db.savedEpoch.load(), db.epoch.load());
+    EXPECT_EQ(db.layoutGeneration.load(), generation + 1);
+    EXPECT_FALSE(db.frnMapsBuilt);
+    EXPECT_TRUE(db.searchIndexDirty);
+}
+
+namespace {
+
+void fillWalkedVolume(Database &db, std::uint8_t letter, const std::vector<std::string> &files)
+{
+    db.volumes.push_back({letter, 42, 0, 0, 1, ""});
+    seek::FolderEntry f;
+    f.frn = 1;
+    f.letter = letter;
+    const std::uint32_t root = db.addFolder(f, nullptr, 0);
+    db.folders[root].parent = root;
+    const std::uint32_t sub = addFolder(db, root, "sub", 1001);
+    addFile(db, root, "sub", 1001, 0, 0, true);
+    for (const std::string &name : files)
+        addFile(db, sub, name, 0, name.size(), 1600000000);
+}
+
+} // namespace
+
+TEST(Database, SameVolumeContentAndReplaceVolume)
+{
+    Database db;
+    fillWalkedVolume(db, 'C', {"keep"});
+    fillWalkedVolume(db, 'D', {"one", "two"});
+    db.removeRecord(std::uint32_t(db.records.size() - 1)); // a tombstone on D
+
+    Database same;
+    fillWalkedVolume(same, 'D', {"one"});
+    EXPECT_TRUE(db.sameVolumeContent('D', same));
+
+    Database other;
+    fillWalkedVolume(other, 'D', {"three", "four", "five"});
+    EXPECT_FALSE(db.sameVolumeContent('D', other));
+    EXPECT_FALSE(db.sameVolumeContent('C', other));
+
+    // Refused while a task reads the pool outside the mutex.
+    db.unlockedReaders = 1;
+    EXPECT_FALSE(db.replaceVolume('D', other));
+    EXPECT_EQ(db.records.size(), 5u);
+    db.unlockedReaders = 0;
+
+    const std::uint64_t generation = db.layoutGeneration.load();
+    ASSERT_TRUE(db.replaceVolume('D', other));
+    EXPECT_EQ(db.layoutGeneration.load(), generation + 1);
+    EXPECT_EQ(db.tombstones, 0u);
+    ASSERT_EQ(db.volumes.size(), 2u);
+    EXPECT_EQ(db.volumes[0].letter, 'C');
+    EXPECT_EQ(db.volumes[1].letter, 'D');
+    std::vector<std::string> dNames;
+    for (std::uint32_t id = 0; id < db.records.size(); ++id) {
+        if (db.records[id].letter == 'D')
+            dNames.push_back(nameOf(db, id));
+        const std::uint32_t parent = db.records[id].parent;
+        ASSERT_LT(parent, db.folders.size());
+        EXPECT_EQ(db.folders[parent].letter, db.records[id].letter);
+    }
+    EXPECT_EQ(dNames, (std::vector<std::string>{"sub", "three", "four", "five"}));
+    EXPECT_EQ(db.recordPath(std::uint32_t(db.records.size() - 1)), "D:/sub/five");
+}

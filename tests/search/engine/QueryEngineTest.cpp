@@ -1,0 +1,280 @@
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "SearchTestCatalogue.h"
+#include "search/engine/MatchCandidate.h"
+#include "search/engine/MatchContext.h"
+#include "search/engine/PathResolver.h"
+#include "search/engine/QueryEngine.h"
+#include "search/engine/QueryParser.h"
+#include "search/engine/SearchRunState.h"
+
+using namespace seek;
+
+namespace {
+
+// Names drawn from pieces that exercise case folding, UTF-8 and extensions.
+const char *const kPieces[] = {"a", "b", "c", "A", "B", "ab", "re", "Re", "x", "_", " ", "-",
+                               "\xE6\x96\x87", "\xE4\xBB\xB6", "\xC3\x84", "\xC3\xA4", "\xC3\xA9"};
+const char *const kExtensions[] = {"", ".jpg", ".JPG", ".png", ".txt", ".tar.gz", ".", ".pdf"};
+
+void fillCatalogue(Database &cat, uint32_t records, uint32_t seed, uint32_t removeEvery = 0)
+{
+    std::mt19937 rng(seed);
+    const uint32_t root = querytest::addMountedRoot(cat);
+    std::vector<uint32_t> dirs{root};
+    const char *const dirNames[] = {"d1", "d2", "Docs", "\xE6\x96\x87\xE4\xBB\xB6"};
+    for (int i = 0; i < 12; ++i)
+        dirs.push_back(querytest::addDir(cat, dirs[rng() % dirs.size()], dirNames[i % 4] + std::to_string(i / 4)));
+    for (uint32_t i = 0; i < records; ++i) {
+        std::string name;
+        const int parts = 1 + int(rng() % 4);
+        for (int k = 0; k < parts; ++k)
+            name += kPieces[rng() % (sizeof(kPieces) / sizeof(kPieces[0]))];
+        const bool folder = rng() % 10 == 0;
+        if (!folder)
+            name += kExtensions[rng() % (sizeof(kExtensions) / sizeof(kExtensions[0]))];
+        querytest::addRec(cat, dirs[rng() % dirs.size()], name, folder, folder ? 0 : rng() % 1000, rng() % 3);
+    }
+    if (removeEvery) {
+        for (uint32_t id = 0; id < records; id += removeEvery)
+            cat.removeRecord(id);
+    }
+}
+
+std::string randomQuery(std::mt19937 &rng)
+{
+    const char *const atoms[] = {
+        "a", "ab", "RE", "re", "\xE6\x96\x87", "\xE6\x96\x87\xE4\xBB\xB6", "\xC3\x84", "\xC3\xA4",
+        "*.jpg", "*.JPG", "ext:jpg", "ext:jpg;png", "ext:", "ext:gz", "a*", "ab*", "A*b*", "*ab*",
+        "*re*", "a?c", "?", "*", "re*.pdf", "file:", "folder:", "folder:a", "file:*.txt",
+        "regex:^a", "regex:b$", "regex:(", "regex:a.c", "regex:^re.*\\.pdf$", "/d1", "path:docs",
+        "d2*/*a*", "\"a b\"", "b", "x", "\xE6\x96\x87*", "*\xC3\xA4*"};
+    const size_t n = sizeof(atoms) / sizeof(atoms[0]);
+    auto atom = [&] {
+        std::string s = rng() % 6 == 0 ? "!" : "";
+        return s + atoms[rng() % n];
+    };
+    std::string q;
+    const int groups = 1 + int(rng() % 3);
+    for (int g = 0; g < groups; ++g) {
+        if (g)
+            q += ' ';
+        q += atom();
+        if (rng() % 4 == 0)
+            q += "|" + atom();
+        if (rng() % 8 == 0)
+            q = "<" + q + ">";
+    }
+    return q;
+}
+
+// Every live record tested on its own, ordered the way the engine offers
+// candidates: name order for index plans, ascending ids for bucket and
+// linear plans.
+std::vector<uint32_t> bruteForce(Database &cat, const QueryNode &query, const std::vector<std::string> &roots)
+{
+    PathResolver resolver(&cat);
+    const MatchContext context(query);
+    std::vector<uint32_t> order;
+    bool idOrder = true;
+    if (cat.searchIndexUsable()) {
+        const QueryPlan plan = planQuery(cat, query);
+        if (!plan.bucket) {
+            order = cat.nameIndex.nameOrder;
+            idOrder = false;
+        }
+    }
+    if (idOrder) {
+        for (uint32_t id = 0; id < cat.records.size(); ++id)
+            order.push_back(id);
+    }
+    std::vector<uint32_t> hits;
+    for (uint32_t id : order) {
+        const FileRecord &rec = cat.records[id];
+        if (rec.isTombstone() || !isUnderAnyRoot(resolver, id, roots))
+            continue;
+        MatchCandidate candidate(rec, id, &resolver);
+        if (QueryNode::matches(query, candidate, context))
+            hits.push_back(id);
+    }
+    return hits;
+}
+
+size_t expectedThreads() { return std::min(std::max(1u, std::thread::hardware_concurrency()), 8u); }
+
+} // namespace
+
+TEST(QueryEngine, AgreesWithBruteForceAtTheThreadThresholds)
+{
+    const struct
+    {
+        uint32_t records;
+        bool index;
+    } sizes[] = {{4999, true}, {5000, true}, {49999, true}, {50000, true}, {50000, false}, {5000, false}};
+    for (const auto &size : sizes) {
+        Database cat;
+        fillCatalogue(cat, size.records, size.records, size.index ? 0 : 97);
+        if (size.index)
+            ASSERT_TRUE(cat.tryEnsureSearchIndex(true));
+        std::mt19937 rng(size.records * 7 + size.index);
+        for (int round = 0; round < 40; ++round) {
+            const std::string text = randomQuery(rng);
+            const QueryNode query = parseQuery(text);
+            std::vector<std::string> roots;
+            if (round % 7 == 3)
+                roots = {cat.folderPath(3), cat.folderPath(8)};
+            SearchOptions options;
+            options.roots = roots;
+            const SearchResult result = QueryEngine::runExclusive(cat, query, options);
+            {
+                std::lock_guard<std::mutex> lock(cat.catalogueMutex);
+                EXPECT_EQ(result.ids, bruteForce(cat, query, roots))
+                    << "query «" << text << "» over " << size.records << " records, index " << size.index;
+            }
+            EXPECT_FALSE(result.cancelled);
+            EXPECT_FALSE(result.truncated);
+            EXPECT_EQ(result.matchCount, result.ids.size());
+        }
+    }
+}
+
+TEST(QueryEngine, ThreadCountFollowsCandidateThresholds)
+{
+    const struct
+    {
+        uint32_t records;
+        const char *query;
+        size_t threads;
+    } cases[] = {
+        {49999, "regex:x", 1},
+        {50000, "regex:x", expectedThreads()},
+        {4999, "ab", 1},
+        {5000, "ab", expectedThreads()},
+        {5000, "*ab*", expectedThreads()},
+        {5000, "ab b", 1},
+    };
+    for (const auto &c : cases) {
+        Database cat;
+        fillCatalogue(cat, c.records, 3);
+        cat.tryEnsureSearchIndex(true);
+        const SearchResult r = QueryEngine::runExclusive(cat, parseQuery(c.query), {});
+        EXPECT_EQ(r.threads, c.threads) << c.query << " over " << c.records;
+        EXPECT_EQ(r.candidates, c.records);
+    }
+}
+
+TEST(QueryEngine, PlansUsePrefixRangesAndBuckets)
+{
+    Database cat;
+    const uint32_t root = querytest::addMountedRoot(cat);
+    const uint32_t abcDir = querytest::addRec(cat, root, "ABCdir", true);
+    const uint32_t abc1 = querytest::addRec(cat, root, "abc1.jpg");
+    querytest::addRec(cat, root, "xabc.jpg");
+    const uint32_t abc2 = querytest::addRec(cat, root, "Abc2.png");
+    querytest::addRec(cat, root, "other.txt");
+    const uint32_t ac = querytest::addRec(cat, root, "aXc");
+    ASSERT_TRUE(cat.tryEnsureSearchIndex(true));
+
+    const struct
+    {
+        const char *query;
+        std::vector<uint32_t> ids;
+        uint64_t candidates;
+    } cases[] = {
+        {"abc*", {abcDir, abc1, abc2}, 3},         // directories first, then files, by name
+        {"a*c", {ac}, 4},                          // prefix "a", whole query checked
+        {"*.jpg", {abc1, 2}, 2},                   // the jpg bucket, in id order
+        {"ext:jpg", {abc1, 2}, 2},
+        {"ext:jpg;png", {abc1, abc2, 2}, 6},        // an Or scans the whole name order
+        {"abc* !*.png", {abcDir, abc1}, 6},        // a Not also scans everything
+    };
+    for (const auto &c : cases) {
+        const SearchResult r = QueryEngine::runExclusive(cat, parseQuery(c.query), {});
+        EXPECT_EQ(r.ids, c.ids) << c.query;
+        EXPECT_EQ(r.candidates, c.candidates) << c.query;
+    }
+    EXPECT_TRUE(cat.nameIndex.hasExtensionBucket("jpg", 3));
+    EXPECT_FALSE(cat.nameIndex.hasExtensionBucket("png", 3));   // an Or never asks for a bucket
+}
+
+TEST(QueryEngine, LimitsCancelAndEmptyCatalogue)
+{
+    Database empty;
+    SearchResult r = QueryEngine::runExclusive(empty, parseQuery("a"), {});
+    EXPECT_TRUE(r.ids.empty());
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_FALSE(r.truncated);
+
+    Database cat;
+    const uint32_t root = querytest::addMountedRoot(cat);
+    for (int i = 0; i < 300000; ++i)
+        querytest::addRec(cat, root, i < 200000 ? "match" : "zzz");
+    SearchOptions options;
+    options.limit = 200000;
+    r = QueryEngine::runExclusive(cat, parseQuery("*"), options);
+    EXPECT_EQ(r.ids.size(), 200000u);
+    EXPECT_TRUE(r.truncated);
+    r = QueryEngine::runExclusive(cat, parseQuery("match"), options);
+    EXPECT_EQ(r.ids.size(), 200000u);
+    EXPECT_TRUE(r.truncated) << "the limit was reached with candidates left";
+
+    Database exact;
+    const uint32_t r2 = querytest::addMountedRoot(exact);
+    for (int i = 0; i < 200000; ++i)
+        querytest::addRec(exact, r2, "m");
+    r = QueryEngine::runExclusive(exact, parseQuery("m"), options);
+    EXPECT_EQ(r.ids.size(), 200000u);
+    EXPECT_FALSE(r.truncated);
+
+    std::atomic<bool> cancel{true};
+    SearchOptions cancelled;
+    cancelled.cancel = &cancel;
+    r = QueryEngine::execute(cat, parseQuery("match"), cancelled);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(r.ids.empty());
+    EXPECT_EQ(r.epoch, 0u);
+}
+
+TEST(QueryEngine, CancelStopsAPathologicalExpressionMidScan)
+{
+    // Each name makes the expression backtrack for a long time; the whole
+    // scan would take far longer than any test run.
+    Database cat;
+    const uint32_t root = querytest::addMountedRoot(cat);
+    for (int i = 0; i < 3000; ++i)
+        querytest::addRec(cat, root, std::string(28, 'a') + "!");
+    SearchResult result;
+    std::thread search([&] { result = QueryEngine::runExclusive(cat, parseQuery("regex:^(a+)+$"), {}); });
+    while (!SearchRunState::instance().isRunning())
+        QThread::msleep(1);
+    QThread::msleep(50);
+    SearchRunState::instance().requestCancel();
+    search.join();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.ids.empty());
+    EXPECT_FALSE(SearchRunState::instance().isRunning());
+}
+
+TEST(QueryEngine, ANewRunCancelsAndWaitsForTheRunningOne)
+{
+    Database cat;
+    const uint32_t root = querytest::addMountedRoot(cat);
+    for (int i = 0; i < 3000; ++i)
+        querytest::addRec(cat, root, std::string(28, 'a') + "!");
+    SearchResult first;
+    std::thread search([&] { first = QueryEngine::runExclusive(cat, parseQuery("regex:^(a+)+$"), {}); });
+    while (!SearchRunState::instance().isRunning())
+        QThread::msleep(1);
+    const SearchResult second = QueryEngine::runExclusive(cat, parseQuery("aaa"), {});
+    search.join();
+    EXPECT_TRUE(first.cancelled);
+    EXPECT_FALSE(second.cancelled);
+    EXPECT_EQ(second.ids.size(), 3000u);
+}

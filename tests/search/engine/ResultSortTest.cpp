@@ -1,0 +1,170 @@
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QSignalSpy>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "SearchTestCatalogue.h"
+#include "search/engine/ResultSort.h"
+#include "search/engine/SortWorker.h"
+
+using namespace seek;
+using querytest::addDir;
+using querytest::addRec;
+
+namespace {
+
+std::vector<std::string> namesOf(Database &db, const FileIdListPtr &ids)
+{
+    std::vector<std::string> out;
+    for (uint32_t id : *ids) {
+        if (id >= db.records.size()) {
+            out.push_back("#" + std::to_string(id));
+            continue;
+        }
+        const auto n = db.recordName(db.records[id]);
+        out.push_back(n.first ? std::string(n.first, n.second) : std::string());
+    }
+    return out;
+}
+
+FileIdListPtr allIds(const Database &db)
+{
+    auto ids = std::make_shared<FileIdList>();
+    for (uint32_t id = 0; id < db.records.size(); ++id)
+        ids->push_back(id);
+    return ids;
+}
+
+} // namespace
+
+TEST(ResultSort, ColumnsAndDirections)
+{
+    Database db;
+    const uint32_t root = querytest::addMountedRoot(db);
+    addRec(db, root, "b.txt", false, 10, 300);
+    addRec(db, root, "A.txt", false, 10, 100);
+    addRec(db, root, "zdir", true);
+    addRec(db, root, "c.txt", false, 0, 200);
+    addRec(db, root, "\xE6\x96\x87.txt", false, 5, 400);   // 文.txt
+    addRec(db, root, "adir", true);
+    const FileIdListPtr ids = allIds(db);
+
+    const struct
+    {
+        int key;
+        bool descending;
+        std::vector<std::string> names;
+    } cases[] = {
+        {SortByName, false, {"adir", "zdir", "\xE6\x96\x87.txt", "A.txt", "b.txt", "c.txt"}},
+        {SortByName, true, {"zdir", "adir", "c.txt", "b.txt", "A.txt", "\xE6\x96\x87.txt"}},
+        // Folders count as size 0 and sit with the smallest files; equal sizes by name both ways.
+        {SortBySize, false, {"adir", "c.txt", "zdir", "\xE6\x96\x87.txt", "A.txt", "b.txt"}},
+        {SortBySize, true, {"A.txt", "b.txt", "\xE6\x96\x87.txt", "adir", "c.txt", "zdir"}},
+        {SortByModified, false, {"adir", "zdir", "A.txt", "c.txt", "b.txt", "\xE6\x96\x87.txt"}},
+        {SortByModified, true, {"\xE6\x96\x87.txt", "b.txt", "c.txt", "A.txt", "adir", "zdir"}},
+    };
+    for (const auto &c : cases) {
+        const FileIdListPtr sorted = sortFileIds(&db, ids, c.key, c.descending);
+        EXPECT_EQ(namesOf(db, sorted), c.names) << "key " << c.key << " descending " << c.descending;
+    }
+    EXPECT_EQ(*ids, *allIds(db)) << "the input list stays as it was";
+    EXPECT_TRUE(sortFileIds(&db, nullptr, SortByName, false)->empty());
+}
+
+TEST(ResultSort, PathOrderPutsAFoldersEntriesBeforeItsSubfolders)
+{
+    Database db;
+    const uint32_t root = querytest::addMountedRoot(db);
+    const uint32_t a = addDir(db, root, "a");
+    const uint32_t ab = addDir(db, a, "b");
+    const uint32_t c = addDir(db, root, "C");
+    addRec(db, ab, "deep");
+    addRec(db, c, "inC");
+    addRec(db, a, "z");
+    addRec(db, root, "top");
+    addRec(db, a, "y");
+    const FileIdListPtr sorted = sortFileIds(&db, allIds(db), SortByPath, false);
+    EXPECT_EQ(namesOf(db, sorted), (std::vector<std::string>{"top", "y", "z", "deep", "inC"}));
+    const FileIdListPtr reversed = sortFileIds(&db, allIds(db), SortByPath, true);
+    EXPECT_EQ(namesOf(db, reversed), (std::vector<std::string>{"inC", "deep", "z", "y", "top"}));
+}
+
+TEST(ResultSort, StaleIdsAndCaseTwinFoldersKeepAConsistentOrder)
+{
+    // "Docs" and "docs" are two folders whose names differ only in case; ids
+    // past the table end come from an older layout. Whatever order the ids
+    // arrive in, the sorted result must be the same.
+    Database db;
+    const uint32_t root = querytest::addMountedRoot(db);
+    const uint32_t upper = addDir(db, root, "Docs");
+    const uint32_t lower = addDir(db, root, "docs");
+    addRec(db, upper, "z");
+    addRec(db, lower, "a");
+    addRec(db, upper, "m");
+    addRec(db, lower, "n");
+    addRec(db, root, "same");
+    addRec(db, root, "SAME");
+    addRec(db, root, "dir", true);
+    const uint32_t removed = addRec(db, upper, "b");
+    db.removeRecord(removed);
+    FileIdList base = *allIds(db);
+    for (uint32_t stale : {1000u, 70u, 5000u})
+        base.push_back(stale);
+
+    std::mt19937 rng(7);
+    for (int key : {SortByName, SortByPath}) {
+        for (bool descending : {false, true}) {
+            const FileIdList expected = *sortFileIds(&db, std::make_shared<FileIdList>(base), key, descending);
+            EXPECT_EQ(expected.back(), 5000u);
+            EXPECT_EQ(expected[expected.size() - 3], 70u);
+            for (int round = 0; round < 30; ++round) {
+                FileIdList shuffled = base;
+                std::shuffle(shuffled.begin(), shuffled.end(), rng);
+                EXPECT_EQ(*sortFileIds(&db, std::make_shared<FileIdList>(shuffled), key, descending), expected)
+                    << "key " << key << " descending " << descending;
+            }
+        }
+    }
+}
+
+TEST(ResultSort, SortWorkerAnswersQueued)
+{
+    Database db;
+    const uint32_t root = querytest::addMountedRoot(db);
+    for (int i = 0; i < 50; ++i)
+        addRec(db, root, "f" + std::to_string(49 - i), false, uint64_t(i));
+    QThread thread;
+    auto *worker = new SortWorker;
+    worker->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    thread.start();
+
+    QSignalSpy sorted(worker, &SortWorker::sortFinished);
+    QMetaObject::invokeMethod(worker, "sort", Qt::QueuedConnection, Q_ARG(seek::Database *, &db),
+                              Q_ARG(FileIdListPtr, allIds(db)), Q_ARG(int, 3), Q_ARG(int, 1), Q_ARG(qulonglong, 11));
+    ASSERT_TRUE(sorted.wait(10000));
+    EXPECT_EQ(sorted.at(0).at(0).toULongLong(), 11u);
+    const FileIdListPtr ids = sorted.at(0).at(1).value<FileIdListPtr>();
+    ASSERT_EQ(ids->size(), 50u);
+    EXPECT_EQ(ids->front(), 49u);   // largest first
+
+    QSignalSpy ready(worker, &SortWorker::indexedSortReady);
+    QMetaObject::invokeMethod(worker, "prepareIndexedSort", Qt::QueuedConnection, Q_ARG(seek::Database *, &db),
+                              Q_ARG(int, 2), Q_ARG(qulonglong, 12));
+    ASSERT_TRUE(ready.wait(10000));
+    EXPECT_EQ(ready.at(0).at(0).toULongLong(), 12u);
+    {
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        EXPECT_TRUE(db.searchIndexUsable());
+        EXPECT_TRUE(db.nameIndex.pathOrderValid);
+    }
+    QMetaObject::invokeMethod(worker, "prepareIndexedSort", Qt::QueuedConnection,
+                              Q_ARG(seek::Database *, nullptr), Q_ARG(int, 3), Q_ARG(qulonglong, 13));
+    ASSERT_TRUE(ready.wait(10000));
+    thread.quit();
+    thread.wait();
+}

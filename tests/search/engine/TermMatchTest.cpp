@@ -1,0 +1,153 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "SearchTestCatalogue.h"
+#include "search/engine/MatchCandidate.h"
+#include "search/engine/MatchContext.h"
+#include "search/engine/PathResolver.h"
+#include "search/engine/QueryParser.h"
+#include "search/engine/RegexLiteral.h"
+
+using namespace seek;
+
+namespace {
+
+bool nameMatches(const std::string &query, const std::string &name, bool folder = false)
+{
+    const QueryNode root = parseQuery(query);
+    const MatchContext context(root);
+    FileRecord rec;
+    rec.flags = folder ? RecordDirectory : 0;
+    MatchCandidate candidate(rec, 0);
+    candidate.setSuppliedName(name);
+    candidate.setSuppliedFullPath("/home/user/" + name);
+    return QueryNode::matches(root, candidate, context);
+}
+
+QueryNode term(uint8_t type, const std::string &text, uint64_t value = 0)
+{
+    QueryNode n = QueryNode::makeTerm(type, text);
+    n.value = value;
+    return n;
+}
+
+} // namespace
+
+TEST(TermMatch, NameTermsOnSuppliedNames)
+{
+    const struct
+    {
+        const char *query, *name;
+        bool match;
+    } cases[] = {
+        {"*.txt", "a.TXT", true},
+        {"*.txt", ".txt", true},
+        {"*.txt", "a.txt.bak", false},
+        {"*abc*", "xABCx", true},
+        {"*a*b*", "xaxbx", true},
+        {"\xC3\x84", "\xC3\xA4", true},                                  // Ä finds ä
+        {"\xE6\x96\x87\xE4\xBB\xB6", "\xE6\x96\x87\xE4\xBB\xB6.doc", true},  // 文件, by bytes
+        {"ext:jpg", "A.JPG", true},
+        {"ext:jpg", "a.jpeg", false},
+        {"ext:jpg", "jpg", false},
+        {"ext:", "Makefile", true},
+        {"ext:", "name.", true},
+        {"ext:", "a.b", false},
+        {"regex:(", "abc", false},
+        {"regex:^ab", "ABc", true},
+        {"regex:", "anything", true},
+        {"regex:^re.*\\.pdf$", "my report.pdf", false},
+        {"regex:^re.*\\.pdf$", "Report.PDF", true},
+        {"regex:^re.*\\.pdf$", "review.pdf", true},
+        {"regex:a+b", "xAAB", true},
+        {"a !b", "ac", true},
+        {"a !b", "ab", false},
+        {"x|y z", "yz", true},
+        {"path:user", "f", true},
+        {"/home/*/f", "f", true},
+        {"file:", "f", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(nameMatches(c.query, c.name), c.match) << c.query << " on " << c.name;
+    EXPECT_FALSE(nameMatches("file:", "d", true));
+    EXPECT_TRUE(nameMatches("folder:", "d", true));
+}
+
+TEST(TermMatch, NumericAndFolderTerms)
+{
+    Database cat;
+    const uint32_t root = querytest::addMountedRoot(cat);
+    const uint32_t home = querytest::addDir(cat, root, "home");
+    const uint32_t users = querytest::addDir(cat, home, "Users");
+    const uint32_t other = querytest::addDir(cat, home, "UsersX");
+    const uint32_t file = querytest::addRec(cat, users, "a.txt", false, 100, 0);
+    const uint32_t dir = querytest::addRec(cat, home, "Users", true);
+    const uint32_t elsewhere = querytest::addRec(cat, other, "b.txt", false, 5, 1000, 1000);
+
+    PathResolver resolver(&cat);
+    EXPECT_EQ(resolver.fullPath(file), "/home/Users/a.txt");
+    EXPECT_EQ(resolver.parentPath(root), "/");
+    EXPECT_EQ(resolver.fullPath(99), "");
+
+    auto holds = [&](const QueryNode &q, uint32_t id, bool withResolver = true) {
+        const FileRecord &rec = cat.records[id];
+        const MatchContext context(q);
+        MatchCandidate c(rec, id, withResolver ? &resolver : nullptr);
+        return QueryNode::matches(q, c, context);
+    };
+    EXPECT_TRUE(holds(term(SizeGreater, "", 99), file));
+    EXPECT_FALSE(holds(term(SizeGreater, "", 0), dir));      // folders never
+    EXPECT_TRUE(holds(term(SizeLess, "", 6), elsewhere));
+    EXPECT_TRUE(holds(term(SizeEquals, "", 100), file));
+    EXPECT_FALSE(holds(term(ModifiedAtMost, "", 5000), file)); // unknown time
+    EXPECT_TRUE(holds(term(ModifiedAtMost, "", 5000), elsewhere));
+    EXPECT_TRUE(holds(term(ModifiedAtLeast, "", 0), file));
+    EXPECT_TRUE(holds(term(CreatedAtLeast, "", 1000), elsewhere));
+    EXPECT_TRUE(holds(term(ParentWildcard, "/home/use*"), file));
+    EXPECT_TRUE(holds(term(RegexPath, "users/A\\."), file));
+    EXPECT_TRUE(holds(term(UnderFolders, "/home/users; /nowhere"), file));
+    EXPECT_TRUE(holds(term(UnderFolders, "/home/Users"), dir));   // the root folder itself
+    EXPECT_FALSE(holds(term(UnderFolders, "/home/Users"), elsewhere));
+    EXPECT_TRUE(holds(term(UnderFolders, ""), file));
+    EXPECT_FALSE(holds(term(UnderFolders, ""), file, false));
+    EXPECT_TRUE(holds(term(UnderFolders, "/home/Users"), file, false) == false); // no path supplied
+
+    QueryNode unknown;
+    unknown.kind = 42;
+    EXPECT_TRUE(holds(unknown, file));
+    QueryNode emptyOr;
+    emptyOr.kind = Or;
+    EXPECT_FALSE(holds(emptyOr, file));
+    QueryNode emptyNot;
+    emptyNot.kind = Not;
+    EXPECT_TRUE(holds(emptyNot, file));
+}
+
+TEST(TermMatch, RequiredRegexLiteral)
+{
+    const struct
+    {
+        const char *pattern, *literal;
+    } cases[] = {
+        {"^report_\\d+\\.pdf$", "report_"},
+        {"abc", "abc"},
+        {"ab?c", "a"},
+        {"ab*cd", "cd"},
+        {"xy+z", "xy"},
+        {"a{2}bc", "bc"},
+        {"(abc)?de", "de"},
+        {"[abc]de", "de"},
+        {"a|bcd", ""},
+        {"(?x) a b", ""},
+        {"\\x{41}BC", ""},
+        {"\\cAbc", ""},
+        {"\\1abc", ""},
+        {"Re\\.PDF", "re.pdf"},
+        {"a+?bc", "bc"},
+        {"\xE6\x96\x87" "ab", "ab"},
+        {"[[:alpha:]]x", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(requiredRegexLiteral(c.pattern), c.literal) << c.pattern;
+}

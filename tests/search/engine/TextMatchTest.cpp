@@ -1,0 +1,86 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "search/engine/TextMatch.h"
+
+using namespace seek;
+
+TEST(TextMatch, ContainsCaseInsensitive)
+{
+    const struct
+    {
+        const char *haystack, *needle;
+        bool found;
+    } cases[] = {
+        {"Report.PDF", "report", true},
+        {"Report.PDF", "t.p", true},
+        {"abc", "", true},
+        {"", "a", false},
+        {"ab", "abc", false},
+        {"x\xE6\x96\x87\xE4\xBB\xB6y", "\xE6\x96\x87\xE4\xBB\xB6", true},   // 文件 by bytes
+        {"\xC3\xA4rger", "\xC3\x84", true},                                 // Ä finds ä
+        {"\xC3\xA4rger", "\xC3\xA4R", true},                                // äR finds är
+        {"Stra\xC3\x9F" "e", "STRASSE", false},                             // no expansion of ß
+        {"\xE6\x96\x87" "ABC", "abc", true},                                // ASCII needle in UTF-8 name
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(containsCaseInsensitive(c.haystack, c.needle), c.found) << c.haystack << " / " << c.needle;
+}
+
+TEST(TextMatch, WildcardMatch)
+{
+    const struct
+    {
+        const char *text, *pattern;
+        bool match;
+    } cases[] = {
+        {"a.TXT", "*.txt", true},
+        {".txt", "*.txt", true},
+        {"a.txt.bak", "*.txt", false},
+        {"abc", "a?c", true},
+        {"ac", "a?c", false},
+        {"a", "a*", true},
+        {"", "", true},
+        {"", "***", true},
+        {"", "?", false},
+        {"abcbcd", "a*bcd", true},
+        {"axbyc", "*a*b*c*", true},
+        {"acb", "*a*b*c*", false},
+        {"\xE6\x96\x87\xE4\xBB\xB6", "\xE6\x96\x87?", true},                // 文? on 文件
+        {"\xE6\x96\x87\xE4\xBB\xB6\xE5\xA4\xB9", "\xE6\x96\x87?", false},   // ? is one code point
+        {"\xC3\xA9" "cole", "\xC3\x89*", true},                             // É* on école
+        {"ABC", "abc", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(wildcardMatch(c.text, c.pattern), c.match) << c.text << " / " << c.pattern;
+}
+
+TEST(TextMatch, RootsAndRootLists)
+{
+    const struct
+    {
+        const char *path, *root;
+        bool under;
+    } cases[] = {
+        {"/home/anna/a", "/HOME/anna", true},
+        {"/home/anna", "/home/anna", true},
+        {"/home/annaX", "/home/anna", false},
+        {"/home", "/home/anna", false},
+        {"/anything/at/all", "/", true},
+        {"/x", "", true},
+        {"/mnt/\xE6\x96\x87/b", "/mnt/\xE6\x96\x87", true},
+        {"/mnt/\xE6\x96\x87x", "/mnt/\xE6\x96\x87", false},
+        {"/M\xC3\x84/b", "/m\xC3\xA4", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isUnderRoot(c.path, c.root), c.under) << c.path << " under " << c.root;
+
+    EXPECT_EQ(normalizeRootPath("/home/anna//"), "/home/anna");
+    EXPECT_EQ(normalizeRootPath("/"), "/");
+    EXPECT_EQ(normalizeRootPath("//"), "/");
+    EXPECT_EQ(splitRootList(" /a/ ;; /b\t;"), (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_TRUE(splitRootList("  ; ").empty());
+    EXPECT_TRUE(isAscii(""));
+    EXPECT_FALSE(isAscii("a\x80"));
+}
