@@ -33,8 +33,17 @@ struct HotkeyFixture
     }
 };
 
+// The test display is a plain X server even when the tests are started from
+// a Wayland session.
+bool onX11Display()
+{
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("XDG_SESSION_TYPE");
+    return QX11Info::isPlatformX11();
+}
+
 #define REQUIRE_X11()                                                                                                  \
-    if (!QX11Info::isPlatformX11())                                                                                    \
+    if (!onX11Display())                                                                                               \
     GTEST_SKIP() << "needs an X11 display"
 
 } // namespace
@@ -160,4 +169,21 @@ TEST(X11Hotkeys, HeldKeysRepeatOnlyWhenAllowed)
         }
         EXPECT_EQ(c.spy->count(), c.expected);
     }
+}
+
+TEST(X11Hotkeys, DestroyingOneShortcutKeepsTheOthersWorking)
+{
+    REQUIRE_X11();
+    X11TestClient client;
+    ASSERT_TRUE(client.isValid());
+    QxtGlobalShortcut kept;
+    auto gone = std::make_unique<QxtGlobalShortcut>();
+    ASSERT_TRUE(kept.setShortcut(QKeySequence(QStringLiteral("Alt+Space"))));
+    ASSERT_TRUE(gone->setShortcut(QKeySequence(QStringLiteral("Alt+X"))));
+    QSignalSpy activated(&kept, &QxtGlobalShortcut::activated);
+
+    gone.reset();
+    EXPECT_TRUE(client.grabKey(XK_x, XCB_MOD_MASK_1)) << "its key is released";
+    client.type({XK_Alt_L}, XK_space);
+    EXPECT_TRUE(activated.count() == 1 || activated.wait(Wait));
 }
