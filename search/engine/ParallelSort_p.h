@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -22,7 +23,9 @@ inline unsigned sortThreadCount()
     return n == 0 ? 1 : n;
 }
 
-// Runs fn(part) for part in [0, parts) on up to `parts` threads (the caller's included).
+// Runs fn(part) for part in [0, parts) on up to `parts` threads (the
+// caller's included). Parts are independent: when no thread can be started,
+// the caller runs them itself.
 template<typename Fn>
 void runParts(unsigned parts, Fn fn)
 {
@@ -31,10 +34,25 @@ void runParts(unsigned parts, Fn fn)
         return;
     }
     std::vector<std::thread> workers;
-    workers.reserve(parts - 1);
-    for (unsigned p = 1; p < parts; ++p)
-        workers.emplace_back([&fn, p] { fn(p); });
+    std::vector<unsigned> leftOver;
+    try {
+        workers.reserve(parts - 1);
+        leftOver.reserve(parts - 1);
+    } catch (const std::exception &) {
+        for (unsigned p = 0; p < parts; ++p)
+            fn(p);
+        return;
+    }
+    for (unsigned p = 1; p < parts; ++p) {
+        try {
+            workers.emplace_back([&fn, p] { fn(p); });
+        } catch (const std::exception &) {
+            leftOver.push_back(p);
+        }
+    }
     fn(0u);
+    for (unsigned p : leftOver)
+        fn(p);
     for (std::thread &t : workers)
         t.join();
 }
