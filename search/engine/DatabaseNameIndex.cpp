@@ -440,16 +440,10 @@ void Database::ensureExtensionBucket(const char *ext, std::uint32_t length)
 }
 
 template<typename Less>
-void Database::ensurePresortedOrder(int which, Less less)
+void Database::ensurePresortedOrder(std::uint8_t &valid, std::vector<std::uint32_t> &target, Less less)
 {
     std::unique_lock<std::mutex> lock(catalogueMutex);
-    if (!ensureUsable(*this, lock, true) || !nameIndex.built || nameIndex.nameOrder.empty())
-        return;
-    std::uint8_t &valid = which == 0 ? nameIndex.pathOrderValid
-                                     : which == 1 ? nameIndex.sizeOrderValid : nameIndex.dateOrderValid;
-    std::vector<std::uint32_t> &target = which == 0 ? nameIndex.pathOrder
-                                                    : which == 1 ? nameIndex.sizeOrder : nameIndex.dateOrder;
-    if (valid)
+    if (!ensureUsable(*this, lock, true) || !nameIndex.built || nameIndex.nameOrder.empty() || valid)
         return;
     try {
         std::vector<std::uint32_t> order = nameIndex.nameOrder;
@@ -457,12 +451,6 @@ void Database::ensurePresortedOrder(int which, Less less)
         // The lock stays held: the comparators read the tables.
         detail::parallelSort(order.data(), order.size(), scratch.data(), less, detail::sortThreadCount());
         target.swap(order);
-        if (which == 0) {
-            std::uint32_t dirs = 0;
-            while (dirs < target.size() && target[dirs] < records.size() && records[target[dirs]].isDirectory())
-                ++dirs;
-            nameIndex.pathDirCount = dirs;
-        }
         valid = 1;
     } catch (const std::bad_alloc &) {
         lowMemory = 1;
@@ -558,12 +546,14 @@ void Database::ensurePathOrder()
 
 void Database::ensureSizeOrder()
 {
-    ensurePresortedOrder(1, [this](std::uint32_t a, std::uint32_t b) { return sizeLess(*this, a, b); });
+    ensurePresortedOrder(nameIndex.sizeOrderValid, nameIndex.sizeOrder,
+                         [this](std::uint32_t a, std::uint32_t b) { return sizeLess(*this, a, b); });
 }
 
 void Database::ensureDateOrder()
 {
-    ensurePresortedOrder(2, [this](std::uint32_t a, std::uint32_t b) { return dateLess(*this, a, b); });
+    ensurePresortedOrder(nameIndex.dateOrderValid, nameIndex.dateOrder,
+                         [this](std::uint32_t a, std::uint32_t b) { return dateLess(*this, a, b); });
 }
 
 } // namespace seek
