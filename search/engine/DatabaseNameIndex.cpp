@@ -205,11 +205,11 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
                 std::unique_ptr<SortItem[]> scratch(new SortItem[n]);
                 order.resize(n);
                 std::uint32_t *const out = order.data();
-                detail::parallelSortInto(all, dirCount, scratch.get(), less, threads,
+                detail::sampleSortInto(all, dirCount, scratch.get(), less, threads,
                                          [out](std::size_t i, const SortItem &e) { out[i] = e.id; });
-                detail::parallelSortInto(all + dirCount, n - dirCount, scratch.get(), less, threads,
+                detail::sampleSortInto(all + dirCount, n - dirCount, scratch.get(), less, threads,
                                          [out, dirCount](std::size_t i, const SortItem &e) { out[dirCount + i] = e.id; });
-                scratchBytes = std::size_t(n) * (2 * sizeof(SortItem) + sizeof(std::uint16_t) + sizeof(std::uint32_t));
+                scratchBytes = std::size_t(n) * (2 * sizeof(SortItem) + sizeof(std::uint16_t) + sizeof(std::uint32_t) + 1);
             }
         } catch (const std::bad_alloc &) {
             sortFailed = true;
