@@ -20,8 +20,11 @@ void MatchContext::collect(const QueryNode &node)
                                                      QRegularExpression::CaseInsensitiveOption);
             // Compile now, once, rather than on the first match of some scan thread.
             compiled.expression.optimize();
-            if (compiled.expression.isValid())
+            compiled.valid = compiled.expression.isValid();
+            if (compiled.valid) {
                 compiled.literal = requiredRegexLiteral(node.text);
+                compiled.literalForAll = compiled.literal.find_first_of("ks") == std::string::npos;
+            }
             m_regexes.emplace(node.text, std::move(compiled));
         } else if (node.termType == UnderFolders && !m_folderLists.count(node.text)) {
             m_folderLists.emplace(node.text, splitRootList(node.text));

@@ -20,7 +20,11 @@ public:
     struct CompiledRegex
     {
         QRegularExpression expression;  // case-insensitive; may be invalid (matches nothing)
+        bool valid = false;
         std::string literal;            // ASCII text every match contains (folded), or empty
+        // The literal may also rule out non-ASCII subjects: it holds no letter
+        // whose case partner lies outside ASCII (k: KELVIN SIGN, s: LONG S).
+        bool literalForAll = false;
     };
 
     explicit MatchContext(const QueryNode &query);

@@ -197,9 +197,21 @@ private:
     uint64_t m_end = 0;
 };
 
-void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &out)
+// Tests the candidates at positions [begin, end). Hits go to `out` (with
+// the shared limit) or, for the whole-order scan in id order, to `bits`
+// (one bit per record id; the chunk covers whole 64-bit words).
+template<bool ToBitmap>
+void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &out, uint64_t *bits)
 {
     const Database &db = *s.catalogue;
+    // Compiled expressions serialise their matching on an internal lock, so
+    // every thread matches with its own compiled copy.
+    std::unique_ptr<MatchContext> ownContext;
+    const MatchContext *context = s.context;
+    if (!s.containsTest && context->hasRegex()) {
+        ownContext.reset(new MatchContext(s.plan->residual));
+        context = ownContext.get();
+    }
     PathResolver resolver(&db);
     NameCursor names(db.names);
     const FileRecord *records = db.records.data();
@@ -209,7 +221,7 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
     // engine's match limit bounds it), so a regex query polls the flags at
     // every record instead of every 4096: a cancel then stops it after at
     // most one more name.
-    const size_t pollMask = s.context->hasRegex() && !s.containsTest ? 0 : kPollInterval - 1;
+    const size_t pollMask = context->hasRegex() && !s.containsTest ? 0 : kPollInterval - 1;
     for (size_t i = begin; i < end; ++i) {
         if (((i - begin) & pollMask) == 0) {
             if (s.stop.load(std::memory_order_relaxed))
@@ -234,10 +246,14 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
         } else {
             MatchCandidate candidate(rec, id, &resolver);
             candidate.setCatalogueName(name);
-            hit = QueryNode::matches(s.plan->residual, candidate, *s.context);
+            hit = QueryNode::matches(s.plan->residual, candidate, *context);
         }
         if (!hit)
             continue;
+        if (ToBitmap) {
+            bits[id >> 6] |= uint64_t(1) << (id & 63);
+            continue;
+        }
         if (s.limit <= 0) {
             out.push_back(id);
             continue;
@@ -253,6 +269,38 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
             return;
         }
     }
+}
+
+// Runs body(t, begin, end) for consecutive chunks of [0, count) on one
+// thread each and joins them; the first failure, in thread order, is thrown
+// again after every thread ended. Returns the number of threads started.
+template<typename Body>
+size_t runChunks(size_t threads, size_t count, size_t chunk, std::atomic<bool> &stop, Body body)
+{
+    std::vector<std::exception_ptr> failures(threads);
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (size_t t = 0; t < threads; ++t) {
+        const size_t b = t * chunk;
+        const size_t e = std::min(count, (t + 1) * chunk);
+        if (b >= e)
+            break;
+        pool.emplace_back([&, t, b, e] {
+            try {
+                body(t, b, e);
+            } catch (...) {
+                failures[t] = std::current_exception();
+                stop.store(true);
+            }
+        });
+    }
+    for (std::thread &th : pool)
+        th.join();
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    return pool.size();
 }
 
 unsigned hardwareThreads()
@@ -414,35 +462,49 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
         if (options.limit > 0)
             result.ids.reserve(std::min(candidates, size_t(options.limit)));
 
+        const bool wholeOrder = indexPlan && !plan.bucket && plan.lo1 == 0 && plan.hi1 == plan.lo2
+            && plan.hi2 == catalogue.nameIndex.nameOrder.size() && candidates == recordCount;
         if (threads == 1) {
             threadsUsed = 1;
-            scanChunk(shared, 0, candidates, result.ids);
+            scanChunk<false>(shared, 0, candidates, result.ids, nullptr);
+        } else if (wholeOrder) {
+            // Every record is a candidate: test them in id order, which reads
+            // the record table and the name arenas front to back, and only
+            // then walk the name order to emit the hits in candidate order.
+            // The result equals a scan in name order.
+            QueryPlan byId = plan;
+            byId.linear = true;
+            byId.slotCount = recordCount;
+            shared.plan = &byId;
+            std::vector<uint64_t> bits((size_t(recordCount) + 63) / 64, 0);
+            const size_t idChunk = ((candidates + threads - 1) / threads + 63) & ~size_t(63);
+            std::vector<uint32_t> unused;
+            threadsUsed = runChunks(threads, candidates, idChunk, shared.stop, [&](size_t, size_t b, size_t e) {
+                std::vector<uint32_t> none;
+                scanChunk<true>(shared, b, e, none, bits.data());
+            });
+            const uint32_t *order = catalogue.nameIndex.nameOrder.data();
+            std::vector<std::vector<uint32_t>> outputs(threads);
+            std::atomic<bool> noStop{false};
+            runChunks(threads, candidates, chunk, noStop, [&](size_t t, size_t b, size_t e) {
+                std::vector<uint32_t> &out = outputs[t];
+                for (size_t i = b; i < e; ++i) {
+                    const uint32_t id = order[i];
+                    if (id < recordCount && (bits[id >> 6] >> (id & 63) & 1))
+                        out.push_back(id);
+                }
+            });
+            for (const std::vector<uint32_t> &part : outputs) {
+                size_t take = part.size();
+                if (options.limit > 0)
+                    take = std::min(take, size_t(options.limit) - result.ids.size());
+                result.ids.insert(result.ids.end(), part.begin(), part.begin() + take);
+            }
         } else {
             std::vector<std::vector<uint32_t>> outputs(threads);
-            std::vector<std::exception_ptr> failures(threads);
-            std::vector<std::thread> pool;
-            pool.reserve(threads);
-            for (size_t t = 0; t < threads; ++t) {
-                const size_t b = t * chunk;
-                const size_t e = std::min(candidates, (t + 1) * chunk);
-                if (b >= e)
-                    break;
-                pool.emplace_back([&, t, b, e] {
-                    try {
-                        scanChunk(shared, b, e, outputs[t]);
-                    } catch (...) {
-                        failures[t] = std::current_exception();
-                        shared.stop.store(true);
-                    }
-                });
-            }
-            threadsUsed = pool.size();
-            for (std::thread &th : pool)
-                th.join();
-            for (const std::exception_ptr &failure : failures) {
-                if (failure)
-                    std::rethrow_exception(failure);
-            }
+            threadsUsed = runChunks(threads, candidates, chunk, shared.stop, [&](size_t t, size_t b, size_t e) {
+                scanChunk<false>(shared, b, e, outputs[t], nullptr);
+            });
             for (const std::vector<uint32_t> &part : outputs) {
                 for (uint32_t id : part) {
                     if (options.limit > 0 && result.ids.size() >= size_t(options.limit))

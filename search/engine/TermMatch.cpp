@@ -61,11 +61,12 @@ const QString &subjectFor(std::string_view text)
 
 bool regexMatches(std::string_view subject, const MatchContext::CompiledRegex *compiled)
 {
-    if (!compiled || !compiled->expression.isValid())
+    if (!compiled || !compiled->valid)
         return false;
-    // Every match holds the literal; for an ASCII subject a missing literal
-    // (compared with A-Z folded, as the expression compares) rules it out.
-    if (!compiled->literal.empty() && isAscii(subject)
+    // Every match holds the literal; a subject without it (compared with A-Z
+    // folded, as the expression compares ASCII letters) cannot match. UTF-8
+    // needs no decoding for this: its multi-byte sequences hold no ASCII.
+    if (!compiled->literal.empty() && (compiled->literalForAll || isAscii(subject))
         && !containsFolded(subject.data(), subject.size(), compiled->literal))
         return false;
     return compiled->expression.match(subjectFor(subject)).hasMatch();

@@ -1,0 +1,204 @@
+// Query speed of the search engine over synthetic catalogues of 1,000,000
+// and 10,000,000 entries: in-process, warm, p95 over repeated runs, with a
+// plain parallel memmem over the same packed names as the yardstick.
+//
+//   bench_query [--entries N] [--runs R] [--class substring|prefix|ext|and|regex]
+//
+// Output ends with "figure <name> <value> <unit>" lines.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QtGlobal>
+
+#include "bench/common/SyntheticEntries.h"
+#include "search/engine/Database.h"
+#include "search/engine/QueryEngine.h"
+#include "search/engine/QueryParser.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool g_verbose = false;
+
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (g_verbose || (type != QtDebugMsg && type != QtInfoMsg))
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double p95(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t k = size_t(std::max(0.0, double(v.size()) * 0.95 - 1e-9));
+    return v[std::min(k, v.size() - 1)];
+}
+
+struct QueryClass
+{
+    const char *name;
+    std::vector<std::string> queries;
+};
+
+size_t runQuery(seek::Database &db, const std::string &text, int limit)
+{
+    seek::SearchOptions options;
+    options.limit = limit;
+    const seek::SearchResult r = seek::QueryEngine::runExclusive(db, seek::parseQuery(text), options);
+    return r.ids.size();
+}
+
+// Every name tested with memmem (case-sensitive), in record order, on the
+// same number of threads, collecting hit ids per thread.
+size_t plainMemmem(const seek::Database &db, const char *needle, unsigned threads)
+{
+    const size_t n = db.records.size();
+    const size_t chunk = (n + threads - 1) / threads;
+    const size_t needleLength = std::strlen(needle);
+    std::vector<std::vector<uint32_t>> hits(threads);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            const auto &chunks = db.names.chunks();
+            const char *base = nullptr;
+            uint32_t lo = 0, hi = 0;
+            const size_t b = t * chunk, e = std::min(n, (t + 1) * chunk);
+            for (size_t id = b; id < e; ++id) {
+                const seek::FileRecord &r = db.records[id];
+                if (r.nameLength == 0)
+                    continue;
+                if (!base || r.nameOffset < lo || r.nameOffset + r.nameLength > hi) {
+                    auto it = std::upper_bound(chunks.begin(), chunks.end(), r.nameOffset,
+                                               [](uint32_t o, const seek::NamePool::Chunk &c) { return o < c.base; });
+                    --it;
+                    base = reinterpret_cast<const char *>(it->data.get());
+                    lo = it->base;
+                    hi = it->base + it->used;
+                }
+                if (memmem(base + (r.nameOffset - lo), r.nameLength, needle, needleLength))
+                    hits[t].push_back(uint32_t(id));
+            }
+        });
+    }
+    size_t total = 0;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool[t].join();
+        total += hits[t].size();
+    }
+    return total;
+}
+
+void benchSize(uint32_t entries, int runs, const char *suffix, const std::string &only, std::vector<std::string> &figures)
+{
+    seek::Database db;
+    auto t0 = Clock::now();
+    benchdata::fillSyntheticCatalogue(db, entries);
+    std::printf("catalogue of %u entries built in %.0f ms\n", entries, msSince(t0));
+    t0 = Clock::now();
+    db.tryEnsureSearchIndex(true);
+    std::printf("name index built in %.0f ms\n", msSince(t0));
+
+    const std::vector<QueryClass> classes = {
+        {"substring", {"re", "quixotic", "\xE6\x8A\xA5\xE5\x91\x8A"}},
+        {"prefix", {"report*", "img_20*"}},
+        {"ext", {"*.pdf", "ext:jpg;png"}},
+        {"and", {"re *20*", "photo *.jpg"}},
+        {"regex", {"regex:^re.*\\d+\\.pdf$"}},
+        {"probe", {"regex:zzzqqq"}},
+    };
+    const int limit = 200000;   // what the quick-search view asks for
+    for (const QueryClass &c : classes) {
+        if (!only.empty() && only != c.name)
+            continue;
+        std::vector<double> times;
+        for (const std::string &q : c.queries) {
+            const size_t hits = runQuery(db, q, limit);   // warm-up (also builds buckets)
+            std::vector<double> own;
+            for (int r = 0; r < runs; ++r) {
+                const auto s = Clock::now();
+                runQuery(db, q, limit);
+                own.push_back(msSince(s));
+            }
+            std::printf("  %-10s %-28s hits=%-8zu p95 %.2f ms\n", c.name, q.c_str(), hits, p95(own));
+            times.insert(times.end(), own.begin(), own.end());
+        }
+        char line[128];
+        std::snprintf(line, sizeof line, "figure %s_p95_ms_%s %.2f ms", c.name, suffix, p95(times));
+        figures.push_back(line);
+    }
+
+    if (!only.empty())
+        return;
+    // The yardstick: full scans without a limit on both sides.
+    const unsigned threads = std::min(std::max(1u, std::thread::hardware_concurrency()), seek::kMaxScanThreads);
+    std::vector<double> engine, plain;
+    size_t engineHits = 0, plainHits = 0;
+    runQuery(db, "re", 0);
+    plainMemmem(db, "re", threads);
+    for (int r = 0; r < runs; ++r) {
+        auto s = Clock::now();
+        engineHits = runQuery(db, "re", 0);
+        engine.push_back(msSince(s));
+        s = Clock::now();
+        plainHits = plainMemmem(db, "re", threads);
+        plain.push_back(msSince(s));
+    }
+    std::printf("  unlimited \"re\": engine p95 %.2f ms (%zu hits, any case), memmem p95 %.2f ms (%zu hits)\n",
+                p95(engine), engineHits, p95(plain), plainHits);
+    char line[128];
+    std::snprintf(line, sizeof line, "figure memmem_p95_ms_%s %.2f ms", suffix, p95(plain));
+    figures.push_back(line);
+    std::snprintf(line, sizeof line, "figure memmem_ratio%s %.2f x", std::strcmp(suffix, "1m") ? "_10m" : "",
+                  p95(engine) / p95(plain));
+    figures.push_back(line);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qInstallMessageHandler(quietMessages);
+    std::vector<uint32_t> sizes = {1000000, 10000000};
+    int runs = 40;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--entries") && i + 1 < argc) {
+            const long v = std::strtol(argv[++i], nullptr, 10);
+            if (v <= 0 || v > 100000000) {
+                std::fprintf(stderr, "bench_query: --entries wants a count from 1 to 100000000\n");
+                return 2;
+            }
+            sizes = {uint32_t(v)};
+        } else if (!std::strcmp(argv[i], "--verbose")) {
+            g_verbose = true;
+        } else if (!std::strcmp(argv[i], "--class") && i + 1 < argc) {
+            only = argv[++i];
+        } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: bench_query [--entries N] [--runs R] [--class NAME]\n");
+            return 2;
+        }
+    }
+    std::printf("threads: %u hardware, scans use up to %u\n", std::thread::hardware_concurrency(), seek::kMaxScanThreads);
+    std::vector<std::string> figures;
+    for (uint32_t n : sizes) {
+        const char *suffix = n == 1000000 ? "1m" : n == 10000000 ? "10m" : "n";
+        benchSize(n, runs, suffix, only, figures);
+    }
+    for (const std::string &f : figures)
+        std::printf("%s\n", f.c_str());
+    return 0;
+}
