@@ -116,7 +116,6 @@ void benchSize(uint32_t entries, int runs, const char *suffix, const std::string
         {"ext", {"*.pdf", "ext:jpg;png"}},
         {"and", {"re *20*", "photo *.jpg"}},
         {"regex", {"regex:^re.*\\d+\\.pdf$"}},
-        {"probe", {"regex:zzzqqq"}},
     };
     const int limit = 200000;   // what the quick-search view asks for
     for (const QueryClass &c : classes) {

@@ -12,6 +12,7 @@
 #include "search/engine/MatchCandidate.h"
 #include "search/engine/MatchContext.h"
 #include "search/engine/PathResolver.h"
+#include "search/engine/PreparedQuery.h"
 #include "search/engine/Database.h"
 #include "search/engine/SearchRunState.h"
 #include "search/engine/TextMatch.h"
@@ -212,6 +213,7 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
         ownContext.reset(new MatchContext(s.plan->residual));
         context = ownContext.get();
     }
+    const PreparedQuery prepared(s.plan->residual, *context);
     PathResolver resolver(&db);
     NameCursor names(db.names);
     const FileRecord *records = db.records.data();
@@ -246,7 +248,7 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
         } else {
             MatchCandidate candidate(rec, id, &resolver);
             candidate.setCatalogueName(name);
-            hit = QueryNode::matches(s.plan->residual, candidate, *context);
+            hit = prepared.matches(candidate);
         }
         if (!hit)
             continue;
