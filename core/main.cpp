@@ -1,16 +1,96 @@
-// Entry point of the desktop organiser.
-#include <QApplication>
-#include <QLabel>
+// Entry point of the desktop organiser: crash handling, the settings and the
+// command line, the single-instance decision, the silent relaunch of
+// autostart, the application's look, the main window and, after the event
+// loop, the last clean-up and the relaunch an exit code asks for.
+#include "core/DesktopWindowHelpers.h"
+#include "core/QSettingManager.h"
+#include "core/QStaticManager.h"
+#include "core/QtLocalPeer.h"
+#include "core/StartUp.h"
+#include "desktop/SysContextMenu.h"
+#include "mainwindow/MainWindow.h"
+#include "widgets/app/ApplicationStyle.h"
+#include "widgets/app/QtSingleApplication.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStringList>
+#include <QTimer>
+
+#include <curl/curl.h>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("norvo"));
+    // Handlers first, so that even a failing start leaves the desktop as it was.
+    installDesktopIconRestore();
+    startup::installCrashHandling();
 
-    QLabel window(QStringLiteral("诺沃宝盒"));
-    window.setWindowTitle(QStringLiteral("诺沃宝盒"));
-    window.setAlignment(Qt::AlignCenter);
-    window.resize(480, 320);
-    window.show();
-    return app.exec();
+    // Locale text stays UTF-8 here: file names on this system are UTF-8.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    QSettingManager *settings = QSettingManager::instance();
+    settings->parseCommandLine(arguments);
+
+    const bool highDpi = settings->enableHighDpi();
+    if (highDpi) {
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+        QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    }
+
+    curl_global_init(CURL_GLOBAL_ALL);
+
+    auto *app = new QtSingleApplication(QStringLiteral("NorvoClient"), argc, argv);
+    app->setQuitOnLastWindowClosed(false);
+    QStaticManager *statics = QStaticManager::instance();
+    QCoreApplication::setApplicationName(statics->productTitle(true));
+
+    if (app->isRunning() && !startup::isSoleSelfRestart(arguments)) {
+        // Another instance runs: hand it the request and leave, answered or not.
+        app->sendMessage(startup::forwardedMessage(arguments), 5000);
+        delete app;
+        curl_global_cleanup();
+        return 0;
+    }
+
+    MainWindow *window = nullptr;
+    if (settings->launchMode() == 1 && settings->isDesktopManagerEnabled()) {
+        // Autostart with the organiser on: relaunch silently, show nothing.
+        QTimer::singleShot(100, app, [] { QCoreApplication::exit(startup::kExitSilentRestart); });
+    } else {
+        QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
+        appstyle::applyApplicationStyle(*app, appstyle::mainStyleSheetResource(), 13, highDpi);
+
+        window = new MainWindow;
+        app->installEventFilter(window);
+        QObject::connect(app, &QtSingleApplication::messageReceived, window,
+                         &MainWindow::slotReceiveMsgFromOtherInstance);
+        QObject::connect(app, &QGuiApplication::screenAdded, window, &MainWindow::slotAddScreenStateChanged);
+        QObject::connect(app, &QGuiApplication::screenRemoved, window, &MainWindow::slotRemoveScreenStateChanged);
+        QObject::connect(app, &QGuiApplication::primaryScreenChanged, window, &MainWindow::slotScreenStateChanged);
+
+        const bool hidden = (settings->launchMode() == 2 && settings->isDesktopManagerEnabled())
+                            || settings->isStartHidden();
+        if (!hidden)
+            window->show();
+    }
+
+    const int exitCode = app->exec();
+
+    SysContextMenu::stopApartmentThread();
+    // Give up the lock and the socket before a relaunch, so that the new
+    // process finds no running instance and starts as the first one.
+    app->peer()->releaseServer();
+    restoreDesktopIcons();
+    curl_global_cleanup();
+
+    const QString relaunch = startup::relaunchArgument(exitCode);
+    if (!relaunch.isEmpty())
+        startup::relaunchProgram(QCoreApplication::applicationFilePath(), relaunch);
+
+    delete window;
+    delete app;
+    return exitCode;
 }

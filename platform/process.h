@@ -57,4 +57,8 @@ QString currentExecutablePath();
 // taken as an option. Absolute paths and URLs are returned unchanged.
 QString fileArgument(const QString &path);
 
+// The core library file of this machine's .NET Framework 4 compatible
+// runtime (Mono's 4.5 profile), or the empty text when none is installed.
+QString dotNetRuntimeLibrary();
+
 } // namespace platform

@@ -126,4 +126,18 @@ QString fileArgument(const QString &path)
     return path;
 }
 
+QString dotNetRuntimeLibrary()
+{
+    static const char *const candidates[] = {
+        "/usr/lib/mono/4.5/mscorlib.dll",
+        "/usr/local/lib/mono/4.5/mscorlib.dll",
+    };
+    for (const char *candidate : candidates) {
+        const QString path = QString::fromLatin1(candidate);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return QString();
+}
+
 } // namespace platform

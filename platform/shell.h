@@ -40,4 +40,9 @@ QString findDesktopEntry(const QString &desktopEntry);
 QString clipboardText();
 void setClipboardText(const QString &text);
 
+// Whether the login manager (systemd-logind) would let this session power the
+// machine off ("yes", or "challenge" with a password prompt). Only asks;
+// false when no login manager answers.
+bool sessionCanPowerOff();
+
 } // namespace platform

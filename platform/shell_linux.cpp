@@ -207,4 +207,19 @@ void setClipboardText(const QString &text)
     QGuiApplication::clipboard()->setText(text);
 }
 
+bool sessionCanPowerOff()
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("CanPowerOff"));
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    const QString answer = reply.arguments().first().toString();
+    return answer == QLatin1String("yes") || answer == QLatin1String("challenge");
+}
+
 } // namespace platform

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -18,21 +19,23 @@ namespace seek {
 
 namespace {
 
-// One record of the rebuild snapshot. `key` holds the first 8 name bytes,
-// A-Z folded and flipped at bit 7 so that unsigned comparison gives the
-// signed-byte order; a name's end pads with 0. A smaller key therefore means
-// a smaller name, and equal keys fall back to comparing the whole names.
+// One record of the rebuild snapshot. The keys hold the first 16 name
+// bytes, A-Z folded and flipped at bit 7 so that unsigned comparison gives
+// the signed-byte order; a name's end pads with 0. A smaller key pair
+// therefore means a smaller name, and equal keys fall back to comparing the
+// rest of the names.
 struct SortItem
 {
-    std::uint64_t key;
+    std::uint64_t key0;
+    std::uint64_t key1;
     std::uint32_t id;
     std::uint32_t offset;
 };
 
-inline std::uint64_t nameKey(const char *bytes, std::uint32_t length)
+inline std::uint64_t nameKey(const char *bytes, std::uint32_t length, std::uint32_t from)
 {
     std::uint64_t key = 0;
-    for (std::uint32_t i = 0; i < 8; ++i) {
+    for (std::uint32_t i = from; i < from + 8; ++i) {
         std::uint8_t b = 0;
         if (i < length && bytes) {
             std::uint8_t c = static_cast<std::uint8_t>(bytes[i]);
@@ -43,23 +46,6 @@ inline std::uint64_t nameKey(const char *bytes, std::uint32_t length)
         key = (key << 8) | b;
     }
     return key;
-}
-
-template<typename Fn>
-void forEachRange(std::size_t n, unsigned threads, Fn fn)
-{
-    if (threads <= 1 || n < 32768) {
-        fn(std::size_t(0), n);
-        return;
-    }
-    std::vector<std::thread> workers;
-    for (unsigned t = 0; t < threads; ++t) {
-        const std::size_t lo = n * t / threads;
-        const std::size_t hi = n * (t + 1) / threads;
-        workers.emplace_back([=] { fn(lo, hi); });
-    }
-    for (std::thread &w : workers)
-        w.join();
 }
 
 // Counts a task that reads the name pool outside the catalogue mutex.
@@ -140,23 +126,39 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
     const std::uint64_t generation = layoutGeneration.load();
 
     // Snapshot: directories first, then files; each item carries its name's
-    // offset, the lengths go to a side table indexed by id.
-    std::vector<SortItem> items;
-    std::vector<std::uint16_t> lengths;
+    // offset, the lengths go to a side table indexed by id. The buffers are
+    // left uninitialised and filled by all threads, so that their first
+    // touch is spread over the processors too.
+    const unsigned threads = detail::sortThreadCount();
+    const unsigned parts = n < 32768 ? 1u : threads;
+    std::unique_ptr<SortItem[]> items;
+    std::unique_ptr<std::uint16_t[]> lengths;
     NamePool::Snapshot pool;
     std::uint32_t dirCount = 0;
     try {
-        items.resize(n);
-        lengths.resize(n);
-        for (const FileRecord &r : records)
-            dirCount += r.isDirectory();
-        std::uint32_t nextDir = 0;
-        std::uint32_t nextFile = dirCount;
-        for (std::uint32_t id = 0; id < n; ++id) {
-            const FileRecord &r = records[id];
-            lengths[id] = r.nameLength;
-            items[r.isDirectory() ? nextDir++ : nextFile++] = SortItem{0, id, r.nameOffset};
-        }
+        items.reset(new SortItem[n]);
+        lengths.reset(new std::uint16_t[n]);
+        std::vector<std::uint32_t> partDirs(parts + 1, 0);
+        detail::runParts(parts, [&](unsigned part) {
+            std::uint32_t dirs = 0;
+            for (std::size_t id = std::size_t(n) * part / parts; id < std::size_t(n) * (part + 1) / parts; ++id)
+                dirs += records[id].isDirectory();
+            partDirs[part + 1] = dirs;
+        });
+        for (unsigned part = 0; part < parts; ++part)
+            partDirs[part + 1] += partDirs[part];
+        dirCount = partDirs[parts];
+        detail::runParts(parts, [&](unsigned part) {
+            const std::uint32_t lo = std::uint32_t(std::size_t(n) * part / parts);
+            const std::uint32_t hi = std::uint32_t(std::size_t(n) * (part + 1) / parts);
+            std::uint32_t nextDir = partDirs[part];
+            std::uint32_t nextFile = dirCount + (lo - partDirs[part]);
+            for (std::uint32_t id = lo; id < hi; ++id) {
+                const FileRecord &r = records[id];
+                lengths[id] = r.nameLength;
+                items[r.isDirectory() ? nextDir++ : nextFile++] = SortItem{0, 0, id, r.nameOffset};
+            }
+        });
         pool = names.snapshot();
     } catch (const std::bad_alloc &) {
         rebuildRunning = 0;
@@ -174,38 +176,46 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
         if (unlockedReadHook)
             unlockedReadHook();
         try {
-            const unsigned threads = detail::sortThreadCount();
-            forEachRange(n, threads, [&](std::size_t lo, std::size_t hi) {
-                for (std::size_t i = lo; i < hi; ++i) {
-                    SortItem &item = items[i];
-                    const auto name = pool.view(item.offset, lengths[item.id]);
-                    item.key = nameKey(name.first, name.second);
+            SortItem *const all = items.get();
+            const std::uint16_t *const lens = lengths.get();
+            detail::runParts(parts, [&](unsigned part) {
+                for (std::size_t i = std::size_t(n) * part / parts; i < std::size_t(n) * (part + 1) / parts; ++i) {
+                    SortItem &item = all[i];
+                    const auto name = pool.view(item.offset, lens[item.id]);
+                    item.key0 = nameKey(name.first, name.second, 0);
+                    item.key1 = nameKey(name.first, name.second, 8);
                 }
             });
-            auto less = [&pool, &lengths](const SortItem &a, const SortItem &b) {
-                if (a.key != b.key)
-                    return a.key < b.key;
-                const auto na = pool.view(a.offset, lengths[a.id]);
-                const auto nb = pool.view(b.offset, lengths[b.id]);
+            auto less = [&pool, lens](const SortItem &a, const SortItem &b) {
+                if (a.key0 != b.key0)
+                    return a.key0 < b.key0;
+                if (a.key1 != b.key1)
+                    return a.key1 < b.key1;
+                // Equal keys: when a name has at most 16 bytes it is a prefix
+                // of the other (padding and a 0x80 byte encode alike).
+                const std::uint32_t la = lens[a.id];
+                const std::uint32_t lb = lens[b.id];
+                if (la <= 16 || lb <= 16)
+                    return la < lb;
+                const auto na = pool.view(a.offset + 16, la - 16);
+                const auto nb = pool.view(b.offset + 16, lb - 16);
                 return compareNameCaseless(na.first, na.second, nb.first, nb.second) < 0;
             };
-            std::vector<SortItem> scratch(n);
-            detail::parallelSort(items.data(), dirCount, scratch.data(), less, threads);
-            detail::parallelSort(items.data() + dirCount, n - dirCount, scratch.data(), less, threads);
-            scratchBytes = (items.capacity() + scratch.capacity()) * sizeof(SortItem)
-                    + lengths.capacity() * sizeof(std::uint16_t);
-            std::vector<SortItem>().swap(scratch);
-            order.resize(n);
-            for (std::uint32_t i = 0; i < n; ++i)
-                order[i] = items[i].id;
-            scratchBytes = std::max(scratchBytes, items.capacity() * sizeof(SortItem)
-                                    + lengths.capacity() * sizeof(std::uint16_t)
-                                    + order.capacity() * sizeof(std::uint32_t));
+            {
+                std::unique_ptr<SortItem[]> scratch(new SortItem[n]);
+                order.resize(n);
+                std::uint32_t *const out = order.data();
+                detail::parallelSortInto(all, dirCount, scratch.get(), less, threads,
+                                         [out](std::size_t i, const SortItem &e) { out[i] = e.id; });
+                detail::parallelSortInto(all + dirCount, n - dirCount, scratch.get(), less, threads,
+                                         [out, dirCount](std::size_t i, const SortItem &e) { out[dirCount + i] = e.id; });
+                scratchBytes = std::size_t(n) * (2 * sizeof(SortItem) + sizeof(std::uint16_t) + sizeof(std::uint32_t));
+            }
         } catch (const std::bad_alloc &) {
             sortFailed = true;
         }
-        std::vector<SortItem>().swap(items);
-        std::vector<std::uint16_t>().swap(lengths);
+        items.reset();
+        lengths.reset();
         lock.lock();
     }
     lastRebuildScratchBytes = scratchBytes;
@@ -462,7 +472,88 @@ void Database::ensurePresortedOrder(int which, Less less)
 
 void Database::ensurePathOrder()
 {
-    ensurePresortedOrder(0, [this](std::uint32_t a, std::uint32_t b) { return comparePathDirsFirst(*this, a, b) < 0; });
+    std::unique_lock<std::mutex> lock(catalogueMutex);
+    if (!ensureUsable(*this, lock, true) || !nameIndex.built || nameIndex.nameOrder.empty() || nameIndex.pathOrderValid)
+        return;
+    try {
+        // comparePath orders records by their folder chains, so the folders
+        // are ranked once by their own chains (the same 64-folder cap), and
+        // records then compare by (letter, rank of the parent, name). Two
+        // distinct folders with equal names at the first differing level
+        // compare equal under comparePath; the rank breaks that tie by index,
+        // which comparePath allows.
+        const std::uint32_t nf = std::uint32_t(folders.size());
+        std::vector<std::uint32_t> chainStart(std::size_t(nf) + 1, 0);
+        std::vector<std::uint32_t> chains;
+        chains.reserve(std::size_t(nf) * 4);
+        for (std::uint32_t f = 0; f < nf; ++f) {
+            const std::size_t begin = chains.size();
+            std::uint32_t current = f;
+            while (chains.size() - begin < 64) {
+                chains.push_back(current);
+                const std::uint32_t parent = folders[current].parent;
+                if (parent == current || parent >= nf)
+                    break;
+                current = parent;
+            }
+            std::reverse(chains.begin() + long(begin), chains.end());
+            chainStart[f + 1] = std::uint32_t(chains.size());
+        }
+        std::vector<std::uint32_t> byChain(nf);
+        for (std::uint32_t f = 0; f < nf; ++f)
+            byChain[f] = f;
+        std::sort(byChain.begin(), byChain.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const std::uint32_t *ca = chains.data() + chainStart[a];
+            const std::uint32_t *cb = chains.data() + chainStart[b];
+            const std::uint32_t la = chainStart[a + 1] - chainStart[a];
+            const std::uint32_t lb = chainStart[b + 1] - chainStart[b];
+            for (std::uint32_t i = 0; i < la && i < lb; ++i) {
+                if (ca[i] == cb[i])
+                    continue;
+                const auto na = folderName(folders[ca[i]]);
+                const auto nb = folderName(folders[cb[i]]);
+                const int c = compareNameCaseless(na.first, na.second, nb.first, nb.second);
+                return c != 0 ? c < 0 : ca[i] < cb[i];
+            }
+            return la < lb;
+        });
+        std::vector<std::uint32_t>().swap(chains);
+        std::vector<std::uint32_t>().swap(chainStart);
+        std::vector<std::uint32_t> rank(nf);
+        for (std::uint32_t pos = 0; pos < nf; ++pos)
+            rank[byChain[pos]] = pos + 1; // 0: no parent folder, before every chain
+        std::vector<std::uint32_t>().swap(byChain);
+
+        const std::uint32_t *const ranks = rank.data();
+        auto less = [this, ranks, nf](std::uint32_t a, std::uint32_t b) {
+            const FileRecord &ra = records[a];
+            const FileRecord &rb = records[b];
+            if (ra.isDirectory() != rb.isDirectory())
+                return ra.isDirectory();
+            if (ra.letter != rb.letter)
+                return ra.letter < rb.letter;
+            const std::uint32_t pa = ra.parent < nf ? ranks[ra.parent] : 0;
+            const std::uint32_t pb = rb.parent < nf ? ranks[rb.parent] : 0;
+            if (pa != pb)
+                return pa < pb;
+            const auto na = recordName(ra);
+            const auto nb = recordName(rb);
+            const int c = compareNameCaseless(na.first, na.second, nb.first, nb.second);
+            return c != 0 ? c < 0 : a < b;
+        };
+        std::vector<std::uint32_t> order = nameIndex.nameOrder;
+        std::vector<std::uint32_t> scratch(order.size());
+        detail::parallelSort(order.data(), order.size(), scratch.data(), less, detail::sortThreadCount());
+        nameIndex.pathOrder.swap(order);
+        std::uint32_t dirs = 0;
+        while (dirs < nameIndex.pathOrder.size() && records[nameIndex.pathOrder[dirs]].isDirectory())
+            ++dirs;
+        nameIndex.pathDirCount = dirs;
+        nameIndex.pathOrderValid = 1;
+    } catch (const std::bad_alloc &) {
+        lowMemory = 1;
+        shrinkToFit();
+    }
 }
 
 void Database::ensureSizeOrder()

@@ -1,11 +1,16 @@
 #pragma once
 
 // Sorting on every processor: the range is cut into one run per thread, the
-// runs are sorted at once, then merged pairwise (also in parallel) through
-// one scratch buffer of the same size. Small ranges sort on the caller.
+// runs are sorted at once, then merged pairwise through one scratch buffer of
+// the same size. Each merge is itself cut into pieces of equal output size
+// (found by binary search), so every round keeps all threads busy. The last
+// round hands its elements to `sink(position, element)` instead of storing
+// them, so a caller that wants a projection (record ids) saves a pass.
+// Small ranges sort on the caller.
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -18,49 +23,154 @@ inline unsigned sortThreadCount()
     return n == 0 ? 1 : n;
 }
 
-// Sorts [data, data + n) with `less` using up to `threads` threads.
-// `scratch` must hold n elements; it is used as the merge buffer.
+// Runs fn(part) for part in [0, parts) on up to `parts` threads (the
+// caller's included). Parts are independent: when no thread can be started,
+// the caller runs them itself.
+template<typename Fn>
+void runParts(unsigned parts, Fn fn)
+{
+    if (parts <= 1) {
+        fn(0u);
+        return;
+    }
+    std::vector<std::thread> workers;
+    std::vector<unsigned> leftOver;
+    try {
+        workers.reserve(parts - 1);
+        leftOver.reserve(parts - 1);
+    } catch (const std::exception &) {
+        for (unsigned p = 0; p < parts; ++p)
+            fn(p);
+        return;
+    }
+    for (unsigned p = 1; p < parts; ++p) {
+        try {
+            workers.emplace_back([&fn, p] { fn(p); });
+        } catch (const std::exception &) {
+            leftOver.push_back(p);
+        }
+    }
+    fn(0u);
+    for (unsigned p : leftOver)
+        fn(p);
+    for (std::thread &t : workers)
+        t.join();
+}
+
+// How many of the first k outputs of a stable merge of a and b come from a.
 template<typename T, typename Less>
-void parallelSort(T *data, std::size_t n, T *scratch, Less less, unsigned threads)
+std::size_t mergeSplit(const T *a, std::size_t la, const T *b, std::size_t lb, std::size_t k, Less &less)
+{
+    std::size_t lo = k > lb ? k - lb : 0;
+    std::size_t hi = std::min(k, la);
+    while (lo < hi) {
+        const std::size_t i = lo + (hi - lo) / 2;
+        const std::size_t j = k - i; // at least 1 here
+        if (!less(b[j - 1], a[i]))
+            lo = i + 1; // a[i] goes before b[j - 1]: take more of a
+        else
+            hi = i;
+    }
+    return lo;
+}
+
+// Stable merge of [a, ae) and [b, be); out(element) receives them in order.
+template<typename T, typename Less, typename Out>
+void mergeRuns(const T *a, const T *ae, const T *b, const T *be, Less &less, Out out)
+{
+    while (a != ae && b != be) {
+        if (less(*b, *a))
+            out(*b++);
+        else
+            out(*a++);
+    }
+    while (a != ae)
+        out(*a++);
+    while (b != be)
+        out(*b++);
+}
+
+// Sorts [data, data + n) with `less` on up to `threads` threads. With
+// UseSink the sorted elements go to sink(position, element) and data's
+// content is undefined afterwards; otherwise they end in data. `scratch`
+// must hold n elements (it may be uninitialised).
+template<bool UseSink, typename T, typename Less, typename Sink>
+void sortWithScratch(T *data, std::size_t n, T *scratch, Less less, unsigned threads, Sink sink)
 {
     if (threads <= 1 || n < 32768) {
         std::sort(data, data + n, less);
+        if (UseSink) {
+            for (std::size_t i = 0; i < n; ++i)
+                sink(i, data[i]);
+        }
         return;
     }
-    // Run count: a power of two not above the thread count.
-    unsigned runs = 1;
-    while (runs * 2 <= threads)
-        runs *= 2;
-    std::vector<std::size_t> bounds(runs + 1);
-    for (unsigned i = 0; i <= runs; ++i)
-        bounds[i] = n * i / runs;
+    std::vector<std::size_t> bounds(threads + 1);
+    for (unsigned i = 0; i <= threads; ++i)
+        bounds[i] = n * i / threads;
+    runParts(threads, [&](unsigned i) { std::sort(data + bounds[i], data + bounds[i + 1], less); });
 
-    {
-        std::vector<std::thread> workers;
-        workers.reserve(runs);
-        for (unsigned i = 0; i < runs; ++i)
-            workers.emplace_back([&, i] { std::sort(data + bounds[i], data + bounds[i + 1], less); });
-        for (std::thread &t : workers)
-            t.join();
-    }
-
-    // Merge rounds alternate between data and scratch.
     T *from = data;
     T *to = scratch;
-    for (unsigned width = 1; width < runs; width *= 2) {
-        std::vector<std::thread> workers;
-        for (unsigned i = 0; i < runs; i += 2 * width) {
-            const std::size_t lo = bounds[i];
-            const std::size_t mid = bounds[std::min(i + width, runs)];
-            const std::size_t hi = bounds[std::min(i + 2 * width, runs)];
-            workers.emplace_back([=] { std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, less); });
-        }
-        for (std::thread &t : workers)
-            t.join();
+    while (bounds.size() > 2) {
+        const unsigned runs = unsigned(bounds.size() - 1);
+        const unsigned pairs = runs / 2;
+        const bool last = UseSink && runs == 2;
+        const unsigned pieces = std::max(1u, threads / pairs);
+        runParts(pairs * pieces + (runs % 2), [&](unsigned part) {
+            if (part == pairs * pieces) {
+                // An odd run at the end moves over unchanged.
+                std::copy(from + bounds[runs - 1], from + bounds[runs], to + bounds[runs - 1]);
+                return;
+            }
+            const unsigned pair = part / pieces;
+            const unsigned piece = part % pieces;
+            const std::size_t lo = bounds[2 * pair];
+            const std::size_t mid = bounds[2 * pair + 1];
+            const std::size_t hi = bounds[2 * pair + 2];
+            const T *a = from + lo;
+            const T *b = from + mid;
+            const std::size_t la = mid - lo;
+            const std::size_t lb = hi - mid;
+            const std::size_t k0 = (la + lb) * piece / pieces;
+            const std::size_t k1 = (la + lb) * (piece + 1) / pieces;
+            const std::size_t i0 = mergeSplit(a, la, b, lb, k0, less);
+            const std::size_t i1 = mergeSplit(a, la, b, lb, k1, less);
+            if (last) {
+                std::size_t pos = lo + k0;
+                mergeRuns(a + i0, a + i1, b + (k0 - i0), b + (k1 - i1), less,
+                          [&sink, &pos](const T &e) { sink(pos++, e); });
+            } else {
+                T *out = to + lo + k0;
+                mergeRuns(a + i0, a + i1, b + (k0 - i0), b + (k1 - i1), less, [&out](const T &e) { *out++ = e; });
+            }
+        });
+        std::vector<std::size_t> merged;
+        for (std::size_t i = 0; i < bounds.size(); i += 2)
+            merged.push_back(bounds[i]);
+        if (merged.back() != n)
+            merged.push_back(n);
+        bounds.swap(merged);
         std::swap(from, to);
     }
-    if (from != data)
-        std::copy(from, from + n, data);
+    if (!UseSink && from != data) {
+        runParts(threads, [&](unsigned p) {
+            std::copy(from + n * p / threads, from + n * (p + 1) / threads, data + n * p / threads);
+        });
+    }
+}
+
+template<typename T, typename Less, typename Sink>
+void parallelSortInto(T *data, std::size_t n, T *scratch, Less less, unsigned threads, Sink sink)
+{
+    sortWithScratch<true>(data, n, scratch, less, threads, sink);
+}
+
+// Sorts [data, data + n) in place; `scratch` must hold n elements.
+template<typename T, typename Less>
+void parallelSort(T *data, std::size_t n, T *scratch, Less less, unsigned threads)
+{
+    sortWithScratch<false>(data, n, scratch, less, threads, [](std::size_t, const T &) {});
 }
 
 } // namespace detail

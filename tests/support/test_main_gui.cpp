@@ -6,7 +6,10 @@
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Without an X server the X11 suites still start (offscreen) and skip
+    // their tests instead of aborting in the platform plugin.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        || (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

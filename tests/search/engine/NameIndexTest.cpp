@@ -280,6 +280,15 @@ TEST(NameIndex, PropertyRandomEditsKeepOrdersConsistent)
     Database db;
     db.volumes.push_back({'C', 1, 7, 0, 1, "/"});
     const std::uint32_t root = addRoot(db, 'C');
+    db.volumes.push_back({'D', 2, 0, 0, 1, "/d"});
+    addRoot(db, 'D');
+    // A small tree with equal names among siblings and cousins, so that the
+    // path order meets every case of its comparison.
+    const std::vector<std::string> folderNames = {"a", "A", "b", "\xC3\x84"};
+    for (int i = 0; i < 24; ++i) {
+        const std::uint32_t parent = std::uint32_t(rng() % db.folders.size());
+        addFolder(db, parent, folderNames[rng() % folderNames.size()], 100 + std::uint64_t(i));
+    }
     db.ensureFrnMaps();
     std::uint64_t nextFrn = 1000;
     std::vector<std::uint64_t> liveFrns;
@@ -320,6 +329,18 @@ TEST(NameIndex, PropertyRandomEditsKeepOrdersConsistent)
             ASSERT_TRUE(std::is_sorted(index.sizeOrder.begin(), index.sizeOrder.end(),
                                        [&db](std::uint32_t a, std::uint32_t b) { return seek::sizeLess(db, a, b); }));
         }
+        if (index.dateOrderValid) {
+            std::vector<std::uint32_t> expected = index.nameOrder;
+            std::sort(expected.begin(), expected.end(),
+                      [&db](std::uint32_t a, std::uint32_t b) { return seek::dateLess(db, a, b); });
+            ASSERT_EQ(index.dateOrder, expected) << step;
+        }
+        if (index.sizeOrderValid) {
+            std::vector<std::uint32_t> expected = index.nameOrder;
+            std::sort(expected.begin(), expected.end(),
+                      [&db](std::uint32_t a, std::uint32_t b) { return seek::sizeLess(db, a, b); });
+            ASSERT_EQ(index.sizeOrder, expected) << step;
+        }
         if (index.pathOrderValid) {
             ASSERT_EQ(index.pathOrder.size(), n);
             for (std::uint32_t p = 1; p < n; ++p)
@@ -347,18 +368,23 @@ TEST(NameIndex, PropertyRandomEditsKeepOrdersConsistent)
             db.batchDepth += batch;
             for (int i = 0; i < count; ++i) {
                 const std::uint64_t frn = nextFrn++;
-                addFile(db, root, randomName(), frn, rng() % 50, rng() % 5, rng() % 5 == 0);
+                const std::uint32_t parent = rng() % 3 == 0 ? root : std::uint32_t(rng() % db.folders.size());
+                addFile(db, parent, randomName(), frn, rng() % 50, rng() % 5, rng() % 5 == 0);
                 liveFrns.push_back(frn);
             }
             db.batchDepth -= batch;
         } else if (op < 60) {
             const std::uint64_t frn = liveFrns[rng() % liveFrns.size()];
             const std::string name = randomName();
+            std::uint32_t id = 0;
+            ASSERT_TRUE(db.findRecordByFrn('C', frn, &id) || db.findRecordByFrn('D', frn, &id));
             seek::FileRecord none;
-            ASSERT_TRUE(db.updateRecordByFrn('C', frn, none, name.data(), name.size()));
+            ASSERT_TRUE(db.updateRecordByFrn(db.records[id].letter, frn, none, name.data(), name.size()));
         } else if (op < 80) {
             const std::size_t k = rng() % liveFrns.size();
-            ASSERT_TRUE(db.removeRecordByFrn('C', liveFrns[k]));
+            std::uint32_t id = 0;
+            ASSERT_TRUE(db.findRecordByFrn('C', liveFrns[k], &id) || db.findRecordByFrn('D', liveFrns[k], &id));
+            ASSERT_TRUE(db.removeRecordByFrn(db.records[id].letter, liveFrns[k]));
             liveFrns.erase(liveFrns.begin() + long(k));
         } else if (op < 88) {
             ASSERT_TRUE(locked(db, &Database::compact));
@@ -367,10 +393,43 @@ TEST(NameIndex, PropertyRandomEditsKeepOrdersConsistent)
             db.ensureExtensionBucket(ext.data(), std::uint32_t(ext.size()));
         } else {
             db.ensureSizeOrder();
+            db.ensureDateOrder();
             db.ensurePathOrder();
         }
         check(step);
         if (HasFatalFailure())
             return;
     }
+}
+
+TEST(NameIndex, LargeRebuildMatchesReferenceSort)
+{
+    // Large enough for the parallel sort; names share long prefixes and
+    // carry bytes at 0x80 so that the 16-byte keys often tie.
+    std::mt19937 rng(4242);
+    const std::vector<std::string> prefixes = {"IMG_20230412_1530", "libpresentation", "", "a", "A",
+                                               "\xE4\xBC\x9A\xE8\xAE\xAE\xE7\xBA\xAA\xE8\xA6\x81_", "zz\x80"};
+    Database db;
+    const std::uint32_t root = addRoot(db, 'C');
+    for (int i = 0; i < 120000; ++i) {
+        std::string name = prefixes[rng() % prefixes.size()];
+        const int tail = int(rng() % 6);
+        for (int k = 0; k < tail; ++k)
+            name += "aB\x80\xFF_9"[rng() % 6];
+        addFile(db, root, name, 0, 0, 0, rng() % 7 == 0);
+    }
+    ASSERT_TRUE(db.tryEnsureSearchIndex(true));
+    const std::vector<std::uint32_t> &order = db.nameIndex.nameOrder;
+    ASSERT_EQ(order.size(), db.records.size());
+    std::vector<std::uint32_t> reference(order.size());
+    for (std::uint32_t i = 0; i < reference.size(); ++i)
+        reference[i] = i;
+    std::sort(reference.begin(), reference.end(),
+              [&db](std::uint32_t a, std::uint32_t b) { return seek::compareNameDirsFirst(db, a, b) < 0; });
+    for (std::size_t p = 0; p < order.size(); ++p)
+        ASSERT_EQ(seek::compareNameDirsFirst(db, order[p], reference[p]), 0) << p;
+    std::vector<std::uint32_t> ids = order;
+    std::sort(ids.begin(), ids.end());
+    for (std::uint32_t i = 0; i < ids.size(); ++i)
+        ASSERT_EQ(ids[i], i);
 }

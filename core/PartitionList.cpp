@@ -1,0 +1,354 @@
+#include "PartitionList.h"
+
+#include "QDeskSettingManger.h"
+#include "QSettingManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+namespace {
+
+const QString kCardList = QStringLiteral("CardList");
+const QString kPathKey = QStringLiteral("path");
+const QString kMarker = QStringLiteral(".migrated");
+
+QString cleanEntry(const QString &path)
+{
+    return QDir::toNativeSeparators(path.trimmed());
+}
+
+bool isPartitionFileName(const QString &name)
+{
+    return name.startsWith(QLatin1String("desktop_"), Qt::CaseInsensitive)
+           && name.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive);
+}
+
+QString fileNameOf(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+void removePartitionFiles(const QString &iniPath, const QString &jsonPath)
+{
+    const QString companion = deletableCompanionPath(iniPath, jsonPath);
+    if (!companion.isEmpty() && QFileInfo::exists(companion) && !QFile::remove(companion))
+        qWarning("[QSettingManager] cannot delete %s", qPrintable(companion));
+    if (!QFile::remove(iniPath))
+        qWarning("[QSettingManager] cannot delete %s", qPrintable(iniPath));
+}
+
+} // namespace
+
+bool isInPartitionFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(QDir::cleanPath(QDir::fromNativeSeparators(path)));
+    const QString folder = QDir::cleanPath(QSettingManager::desktopCacheDir());
+    return info.isAbsolute() && QDir::cleanPath(info.absolutePath()) == folder
+           && !info.fileName().isEmpty();
+}
+
+QString deletableCompanionPath(const QString &iniPath, const QString &jsonPath)
+{
+    if (!iniPath.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
+        return QString();
+    const QString ownName = fileNameOf(iniPath).chopped(4) + QStringLiteral(".json");
+    const QString companion = jsonPath.trimmed().isEmpty()
+        ? iniPath.chopped(4) + QStringLiteral(".json")
+        : QDir::cleanPath(QDir::fromNativeSeparators(jsonPath.trimmed()));
+    if (!isInPartitionFolder(companion)
+        || fileNameOf(companion).compare(ownName, Qt::CaseInsensitive) != 0) {
+        if (!jsonPath.trimmed().isEmpty())
+            qWarning("[QSettingManager] item-order file %s is not the partition's own; kept",
+                     qPrintable(jsonPath));
+        return QString();
+    }
+    return QDir::toNativeSeparators(companion);
+}
+
+QString normalizeCardPath(const QString &path)
+{
+    const QString trimmed = cleanEntry(path);
+    if (trimmed.isEmpty())
+        return trimmed;
+    const QString name = fileNameOf(trimmed);
+    if (isPartitionFileName(name)) {
+        const QString inFolder = QSettingManager::desktopCacheDir() + name;
+        if (QFileInfo::exists(inFolder))
+            return QDir::toNativeSeparators(inFolder);
+    }
+    return trimmed;
+}
+
+QStringList dedupeCardPaths(const QStringList &paths)
+{
+    QStringList result;
+    QSet<QString> seenPaths;
+    QSet<QString> seenNames;
+    for (const QString &entry : paths) {
+        const QString p = cleanEntry(entry);
+        if (p.isEmpty())
+            continue;
+        const QString lower = p.toLower();
+        if (seenPaths.contains(lower))
+            continue;
+        const QString name = fileNameOf(p);
+        if (isPartitionFileName(name)) {
+            const QString lowerName = name.toLower();
+            if (seenNames.contains(lowerName))
+                continue;
+            seenNames.insert(lowerName);
+        }
+        seenPaths.insert(lower);
+        result << p;
+    }
+    return result;
+}
+
+void repointJsonPath(const QString &iniPath, const QString &oldFolder, const QString &newFolder)
+{
+    if (!iniPath.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
+        return;
+    QSettings s(iniPath, QSettings::IniFormat);
+    // Rewriting a file QSettings could not parse would drop what it skipped
+    // (the status must be asked first: the next read forgets it).
+    if (s.status() != QSettings::NoError)
+        return;
+    const QString json = QDir::toNativeSeparators(s.value(QStringLiteral("Generals/JsonPath")).toString());
+    const QString name = fileNameOf(json);
+    if (!name.startsWith(QLatin1String("desktop_"), Qt::CaseInsensitive))
+        return;
+    if (!json.startsWith(QDir::toNativeSeparators(oldFolder), Qt::CaseInsensitive))
+        return;
+    const QString repointed = QDir::toNativeSeparators(newFolder) + name;
+    if (repointed != json)
+        s.setValue(QStringLiteral("Generals/JsonPath"), repointed);
+}
+
+void migratePartitionFiles()
+{
+    QSettingManager *settings = QSettingManager::instance();
+    const QString folder = QSettingManager::desktopCacheDir();
+    const QString oldFolder = QSettingManager::appSubDir(2);
+    const bool hadMarker = QFileInfo::exists(folder + kMarker);
+
+    // 1. Move the old files.
+    const QFileInfoList oldFiles =
+        QDir(oldFolder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &old : oldFiles) {
+        if (!old.fileName().startsWith(QLatin1String("desktop_"), Qt::CaseInsensitive))
+            continue;
+        const QString source = old.filePath();
+        const QString target = folder + old.fileName();
+        if (QFileInfo::exists(target)) {
+            if (QDir::cleanPath(source).compare(QDir::cleanPath(target), Qt::CaseInsensitive) != 0)
+                QFile::remove(source);
+            continue;
+        }
+        if (QFile::rename(source, target))
+            continue;
+        // Across file systems: copy, and drop the old file only once the copy is there.
+        if (QFile::copy(source, target))
+            QFile::remove(source);
+        else
+            qWarning("[QSettingManager] cannot move %s; tried again next start", qPrintable(source));
+    }
+
+    // 2. Re-point the list.
+    {
+        QMutexLocker locker(&settings->m_fileLock);
+        const QStringList stored = settings->readCardArray();
+        QStringList list;
+        for (const QString &entry : stored) {
+            const QString n = normalizeCardPath(entry);
+            list << (n != cleanEntry(entry) ? n : entry);
+        }
+        list = dedupeCardPaths(list);
+        if (list != stored)
+            settings->writeCardArray(list);
+        settings->m_cardList = list;
+    }
+
+    // 3. Re-point the item-order paths.
+    const QFileInfoList inis = QDir(folder).entryInfoList({QStringLiteral("desktop_*.ini")},
+                                                          QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &ini : inis)
+        repointJsonPath(ini.filePath(), oldFolder, folder);
+
+    // 4. The marker.
+    if (!hadMarker) {
+        QSaveFile marker(folder + kMarker);
+        if (!marker.open(QIODevice::WriteOnly) || marker.write("1") != 1 || !marker.commit())
+            qWarning("[QSettingManager] cannot write %s%s", qPrintable(folder), qPrintable(kMarker));
+    }
+}
+
+// --- QSettingManager: the list ---------------------------------------------------------
+
+QStringList QSettingManager::readCardArray()
+{
+    QMutexLocker locker(&m_fileLock);
+    // A damaged size must not make us walk millions of empty entries.
+    beginGroup(kCardList);
+    int highest = 0;
+    for (const QString &g : childGroups())
+        highest = qMax(highest, g.toInt());
+    endGroup();
+    QStringList paths;
+    const int size = qMin(beginReadArray(kCardList), highest);
+    for (int i = 0; i < size; ++i) {
+        setArrayIndex(i);
+        paths << value(kPathKey).toString();
+    }
+    endArray();
+    return paths;
+}
+
+void QSettingManager::writeCardArray(const QStringList &paths)
+{
+    QMutexLocker locker(&m_fileLock);
+    remove(kCardList);
+    beginWriteArray(kCardList, paths.size());
+    for (int i = 0; i < paths.size(); ++i) {
+        setArrayIndex(i);
+        setValue(kPathKey, paths.at(i));
+    }
+    endArray();
+}
+
+QStringList QSettingManager::cardList()
+{
+    QMutexLocker locker(&m_fileLock);
+    const QStringList stored = readCardArray();
+    bool changed = false;
+    QStringList result;
+
+    for (const QString &entry : stored) {
+        QString p = cleanEntry(entry);
+        if (p.isEmpty()) {
+            changed = true;
+            continue;
+        }
+        if (p != entry)
+            changed = true;
+        const QString n = normalizeCardPath(p);
+        if (n != p) {
+            p = n;
+            changed = true;
+        }
+        if (isBuiltinCardFile(p)) {
+            result << p;
+            continue;
+        }
+        if (!QFileInfo::exists(p)) {
+            changed = true;
+            continue;
+        }
+
+        bool keep = false;
+        bool remove = false;
+        QString jsonPath;
+        {
+            QDeskSettingManger desk(p);
+            if (desk.isUnreadable()) {
+                // Perhaps only for now (a half-written file, a full disk): a
+                // partition is never given up on one bad read.
+                qWarning("[QSettingManager] partition file %s cannot be read; kept as it is",
+                         qPrintable(p));
+                result << p;
+                continue;
+            }
+            const bool customName = fileNameOf(p).startsWith(QLatin1String("desktop_custom_"),
+                                                             Qt::CaseInsensitive);
+            const bool custom = desk.filterType() == CardFilterCustom;
+            const bool valid = desk.isValid();
+            keep = custom ? valid : (!customName && valid);
+            remove = !keep && (custom || customName);
+            jsonPath = desk.jsonPath();
+        }
+        if (keep) {
+            result << p;
+            continue;
+        }
+        changed = true;
+        if (remove) {
+            if (isInPartitionFolder(p))
+                removePartitionFiles(p, jsonPath);
+            else
+                qWarning("[QSettingManager] broken partition %s lies outside the partition folder; "
+                         "dropped from the list, files kept", qPrintable(p));
+        }
+    }
+
+    // Built-in files left behind in the old folder.
+    const QString oldFolder = appSubDir(2);
+    for (const QString &name : builtinCardFileNames()) {
+        if (result.removeAll(oldFolder + name) > 0)
+            changed = true;
+    }
+
+    // The documents card and the pair of folders and files cards exclude
+    // each other; a list with both keeps the side the combination says.
+    const QString folder = desktopCacheDir();
+    const QString docs = folder + QStringLiteral("desktop_docs.ini");
+    const QString folders = folder + QStringLiteral("desktop_folder.ini");
+    const QString files = folder + QStringLiteral("desktop_file.ini");
+    const bool hasDocs = result.contains(docs);
+    const bool hasFolders = result.contains(folders);
+    const bool hasFiles = result.contains(files);
+    QString drop;
+    if (hasDocs && hasFolders && hasFiles)
+        drop = docs;
+    else if (hasDocs && hasFolders)
+        drop = folders;
+    else if (hasDocs && hasFiles)
+        drop = files;
+    if (!drop.isEmpty() && result.removeAll(drop) > 0)
+        changed = true;
+
+    const QStringList cleaned = dedupeCardPaths(result);
+    if (cleaned != result)
+        changed = true;
+    if (changed)
+        writeCardArray(cleaned);
+    m_cardList = cleaned;
+    return cleaned;
+}
+
+void QSettingManager::setCardList(const QStringList &paths)
+{
+    QMutexLocker locker(&m_fileLock);
+    const QStringList cleaned = dedupeCardPaths(paths);
+    if (cleaned != readCardArray())
+        writeCardArray(cleaned);
+    m_cardList = cleaned;
+}
+
+void QSettingManager::addCard(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    cardList();
+    if (m_cardList.contains(path))
+        return;
+    QStringList list = m_cardList;
+    list << path;
+    setCardList(list);
+}
+
+void QSettingManager::removeCard(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    cardList();
+    const int index = m_cardList.indexOf(path);
+    if (index < 0)
+        return;
+    QStringList list = m_cardList;
+    list.removeAt(index);
+    setCardList(list);
+}

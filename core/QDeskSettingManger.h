@@ -1,0 +1,109 @@
+#pragma once
+
+// One partition's settings file: <install>/cache/desktopmgr/<name>.ini.
+//
+// The object reads every key once, at construction, into members; getters
+// return the members, setters write a key only when its value changes. A
+// missing or unreadable file yields the defaults below (an absent file is
+// created on the first write). Objects are made on the stack or owned by the
+// card that shows the partition; they are used on one thread only.
+//
+// File format: Qt INI, no codec (non-Latin-1 text in QSettings' escaped form).
+//   [Generals]
+//   pos         QPoint   top-left of the card in desktop-host coordinates; (0,0)
+//   size        QSize    card content size in pixels; 300 x 400
+//   skin        int      per-card skin id, read only; default Desktop/CardSkinId
+//   title       QString  card title; ""
+//   filterType  int      a CardFilterType; 0 = not set (file invalid)
+//   fixed       bool     locked in place; false
+//   expanded    bool     not folded; true
+//   itemStyle   int      which of the two item views is shown (0 or 1); 0
+//   JsonPath    QString  full path of the item-order file; ""
+//   [Customs]   (meaningful for filterType 32 only)
+//   OrganizeDir QString  folder shown by a custom partition; ""
+//   TypeId      int      a CustomTypeId, 0..6; 0
+//   Exts        QString  extensions joined with ";"; ""
+//   Keywords    QString  keywords joined with ";"; ""
+//   HideTemp    bool     true
+//   RecentOnly  bool     false
+//   RecentDays  int      days for RecentOnly; a stored value below 1 reads as 30
+
+#include "core/CardTypes.h"
+
+#include <QPoint>
+#include <QSettings>
+#include <QSize>
+#include <QString>
+
+class QDeskSettingManger : public QSettings
+{
+    Q_OBJECT
+
+public:
+    explicit QDeskSettingManger(const QString &iniPath);
+    ~QDeskSettingManger() override;
+
+    // Reads every key with its default into the members.
+    void load();
+
+    QString path() const { return m_path; }
+    QPoint pos() const { return m_pos; }
+    QSize size() const { return m_size; }
+    int skin() const { return m_skin; }
+    QString title() const { return m_title; }
+    int filterType() const { return m_filterType; }
+    int itemStyle() const { return m_itemStyle; }
+    bool fixed() const { return m_fixed; }
+    bool expanded() const { return m_expanded; }
+    QString jsonPath() const { return m_jsonPath; }
+    QCustomsData customs() const { return m_customs; }
+
+    // True when the file existed but could not be read or parsed, or holds no
+    // partition kind at all (an empty or cut-off file). Such a file says
+    // nothing about the partition; callers must not judge it by its defaults.
+    bool isUnreadable() const { return m_unreadable; }
+
+    // Each writes its key only when the value differs from the member.
+    void setPos(const QPoint &pos);
+    void setSize(const QSize &size);
+    void setTitle(const QString &title);
+    void setFilterType(int filterType);
+    void setFixed(bool fixed);
+    void setExpanded(bool expanded);
+    void setItemStyle(int itemStyle);
+    void setJsonPath(const QString &jsonPath);
+    // Replaces the rules and writes all seven Customs keys.
+    void setCustoms(const QCustomsData &rules);
+
+    // False when the kind is 0 or the size is not positive; true for every
+    // kind but 32; a custom partition needs a non-blank organise folder and a
+    // type id in 0..6.
+    bool isValid() const;
+
+private:
+    QString m_path;
+    QSettings::Status m_readStatus = QSettings::NoError;
+    QPoint m_pos;
+    QSize m_size;
+    int m_skin = 0;
+    QString m_title;
+    int m_filterType = 0;
+    int m_itemStyle = 0;
+    bool m_fixed = false;
+    bool m_expanded = true;
+    QString m_jsonPath;
+    QCustomsData m_customs;
+    bool m_unreadable = false;
+};
+
+// True when iniPath is, exactly and case-sensitively, the partition folder
+// followed by one of the six built-in partition file names.
+bool isBuiltinCardFile(const QString &iniPath);
+
+// The six built-in partition file names ("desktop_app.ini", ...).
+const QStringList &builtinCardFileNames();
+
+// Deletes the backup copies iniPath + suffix and, for a ".ini" path (any
+// case), the item-order backup with ".json" + suffix. Missing files are
+// skipped; empty arguments do nothing.
+void removeCardFiles(const QString &iniPath, const QString &suffix);

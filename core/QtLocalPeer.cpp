@@ -1,0 +1,195 @@
+#include "QtLocalPeer.h"
+
+#include "QtLockedFile.h"
+#include "platform/session.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QtEndian>
+
+namespace {
+
+// Per-connection state while a message arrives.
+const char kBufferProperty[] = "norvoPeerBuffer";
+
+// Folder of the lock file: the system's temporary folder. When TMPDIR names a
+// folder that does not exist, later programs would fail the same way, so the
+// process switches it to the cache folder beside the executable.
+QString lockFolder()
+{
+    const QByteArray tmp = qgetenv("TMPDIR");
+    if (!tmp.isEmpty() && !QFileInfo(QFile::decodeName(tmp)).isDir()) {
+        const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/cache");
+        QDir().mkpath(cache);
+        qputenv("TMPDIR", QFile::encodeName(cache));
+    }
+    return QFileInfo(QDir::tempPath()).absoluteFilePath();
+}
+
+} // namespace
+
+QtLocalPeer::QtLocalPeer(QObject *parent, const QString &appId)
+    : QObject(parent)
+    , m_id(appId)
+{
+    if (m_id.isEmpty())
+        m_id = QCoreApplication::applicationFilePath().toLower();
+    m_socketName = serverPath(m_id);
+    m_server = new QLocalServer(this);
+    m_lockFile = new QtLockedFile(lockFolder() + QLatin1Char('/') + pipeName(m_id) + QStringLiteral("-lockfile"));
+    m_lockFile->open(QIODevice::ReadWrite);
+}
+
+QtLocalPeer::~QtLocalPeer()
+{
+    delete m_lockFile;
+}
+
+QString QtLocalPeer::pipeName(const QString &appId)
+{
+    QString id = appId;
+    QString prefix;
+    if (id.isEmpty()) {
+        id = QCoreApplication::applicationFilePath().toLower();
+        prefix = id.section(QLatin1Char('/'), -1).left(6);
+    } else {
+        prefix = id.left(6);
+    }
+    const QByteArray utf8 = id.toUtf8();
+    const quint16 crc = qChecksum(utf8.constData(), uint(utf8.size()));
+    return QStringLiteral("qtsingleapp-") + prefix + QLatin1Char('-') + QString::number(crc, 16)
+           + QLatin1Char('-') + platform::sessionIdText();
+}
+
+QString QtLocalPeer::serverPath(const QString &appId)
+{
+    const QString runtime = platform::userRuntimeDirectory();
+    return runtime.isEmpty() ? pipeName(appId) : runtime + QLatin1Char('/') + pipeName(appId);
+}
+
+QString QtLocalPeer::lockFilePath() const
+{
+    return m_lockFile->fileName();
+}
+
+bool QtLocalPeer::isClient()
+{
+    if (m_lockFile->isLocked())
+        return false;
+    if (!m_lockFile->lock())
+        return true;
+
+    // We hold the lock, so a socket left at our name by a crashed instance is
+    // stale: remove it, or listening would fail for good.
+    QLocalServer::removeServer(m_socketName);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_socketName))
+        qWarning("QtSingleCoreApplication: listen on local socket failed, %s",
+                 qPrintable(m_server->errorString()));
+    connect(m_server, &QLocalServer::newConnection, this, &QtLocalPeer::receiveConnection,
+            Qt::UniqueConnection);
+    return false;
+}
+
+void QtLocalPeer::releaseServer()
+{
+    if (m_server->isListening())
+        m_server->close();
+    if (m_lockFile->isOpen()) {
+        const bool wasServer = m_lockFile->isLocked();
+        m_lockFile->unlock();
+        m_lockFile->close();
+        if (wasServer)
+            QFile::remove(m_lockFile->fileName());
+    }
+}
+
+bool QtLocalPeer::sendMessage(const QString &message, int timeoutMs)
+{
+    if (!isClient())
+        return false;
+
+    QLocalSocket socket;
+    bool connected = false;
+    for (int attempt = 0; attempt < 2 && !connected; ++attempt) {
+        socket.connectToServer(m_socketName, QIODevice::ReadWrite);
+        connected = socket.waitForConnected(timeoutMs / 2);
+        if (!connected && attempt == 0)
+            QThread::msleep(250);
+    }
+    if (!connected)
+        return false;
+
+    const QByteArray utf8 = message.toUtf8();
+    QByteArray frame(4, '\0');
+    qToBigEndian<quint32>(quint32(utf8.size()), frame.data());
+    frame.append(utf8);
+    socket.write(frame);
+    const bool written = socket.waitForBytesWritten(timeoutMs);
+    const bool answered = socket.waitForReadyRead(timeoutMs);
+    QByteArray reply;
+    if (answered) {
+        // "ack" may arrive in pieces.
+        reply = socket.read(3);
+        while (reply.size() < 3 && socket.waitForReadyRead(timeoutMs))
+            reply.append(socket.read(3 - reply.size()));
+    }
+    socket.close();
+    return written && answered && reply == "ack";
+}
+
+void QtLocalPeer::receiveConnection()
+{
+    // Messages are read as they arrive instead of with blocking waits, so a
+    // slow or silent client never freezes the user interface; each one has
+    // an overall deadline after which it is dropped without reply.
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        socket->setProperty(kBufferProperty, QByteArray());
+        QPointer<QLocalSocket> guard(socket);
+        QTimer::singleShot(kMessageDeadlineMs, socket, [guard] {
+            if (guard) {
+                guard->abort();
+                guard->deleteLater();
+            }
+        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFromConnection(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        readFromConnection(socket);
+    }
+}
+
+void QtLocalPeer::readFromConnection(QLocalSocket *socket)
+{
+    QByteArray buffer = socket->property(kBufferProperty).toByteArray();
+    buffer.append(socket->readAll());
+    if (buffer.size() < 4) {
+        socket->setProperty(kBufferProperty, buffer);
+        return;
+    }
+    const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+    if (length > kMaxMessageBytes) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    if (quint32(buffer.size() - 4) < length) {
+        socket->setProperty(kBufferProperty, buffer);
+        return;
+    }
+    const QString message = QString::fromUtf8(buffer.constData() + 4, int(length));
+    socket->setProperty(kBufferProperty, QByteArray());
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    socket->write("ack", 3);
+    socket->flush();
+    socket->disconnectFromServer();
+    socket->deleteLater();
+    // The receiver acts after this handler has returned.
+    QTimer::singleShot(0, this, [this, message] { Q_EMIT messageReceived(message); });
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// The rules of the main program's start-up that do not need a window: what a
+// second start forwards to the running instance, the relaunch after the event
+// loop, and the crash and termination handling every program installs first.
+
+#include <QString>
+#include <QStringList>
+
+namespace startup {
+
+// Exit codes of the event loop that ask for a relaunch.
+constexpr int kExitRestart = 1000;       // relaunch with "SELF_RESTART"
+constexpr int kExitSilentRestart = 1001; // relaunch with "SELF_RESTART_SLIENT"
+
+// The message a second start sends (arguments[0] is the program). Only a sole
+// argument is looked at: "DesktopManager=Enable", "DesktopManager=Disable"
+// and "NewCustomCard=<folder>" (with a folder) are forwarded as they are;
+// everything else forwards "active".
+QString forwardedMessage(const QStringList &arguments);
+
+// True when the only argument is "SELF_RESTART": the process then runs as a
+// full instance although another one holds the lock.
+bool isSoleSelfRestart(const QStringList &arguments);
+
+// The argument of the relaunch for an exit code; empty when none is due.
+QString relaunchArgument(int exitCode);
+
+// Starts `program` with the single argument `argument`, detached. A failed
+// start is retried after `pauseMs` (the pause also follows the last failure),
+// `attempts` times in all. Returns the number of starts tried; *started tells
+// whether one succeeded.
+int relaunchProgram(const QString &program, const QString &argument, bool *started = nullptr,
+                    int attempts = 4, int pauseMs = 300);
+
+// Installs the crash handler (dump file <install>/cache/DumpFile/<prefix>...,
+// the reporter "Zephra" beside the executable with its nine arguments) and the
+// termination-signal handling; both restore the desktop icons first.
+void installCrashHandling(const QString &dumpPrefix = QString());
+
+} // namespace startup

@@ -1,0 +1,27 @@
+#pragma once
+
+// Sends items to the trash on a thread of its own, asking first (the card's
+// delete). Create it on the GUI thread, connect sigDeleteFinished, start()
+// it (QThread::InheritPriority); it deletes itself after it has finished.
+
+#include <QStringList>
+#include <QThread>
+
+class QTaskDeleteFilesToRecycle : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit QTaskDeleteFilesToRecycle(const QStringList &paths);
+
+signals:
+    // Emitted once from the task's thread. `failed` is true when an item
+    // could not go to the trash; the user declining is not a failure.
+    void sigDeleteFinished(bool failed);
+
+protected:
+    void run() override;
+
+private:
+    const QStringList m_paths;
+};

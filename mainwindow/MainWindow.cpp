@@ -1,0 +1,89 @@
+#include "MainWindow.h"
+
+#include "core/DesktopWindowHelpers.h"
+#include "core/QSettingManager.h"
+#include "core/QStaticManager.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+MainWindow *mainWindowPointer = nullptr;
+
+namespace {
+const char kNewCustomCard[] = "NewCustomCard=";
+const int kActDelayMs = 10;
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    mainWindowPointer = this;
+    setWindowTitle(QStaticManager::instance()->productTitle(false));
+    auto *placeholder = new QLabel(QStaticManager::instance()->productTitle(true), this);
+    placeholder->setAlignment(Qt::AlignCenter);
+    setCentralWidget(placeholder);
+    resize(1060, 680);
+}
+
+MainWindow::~MainWindow()
+{
+    if (mainWindowPointer == this)
+        mainWindowPointer = nullptr;
+}
+
+void MainWindow::slotReceiveMsgFromOtherInstance(const QString &message)
+{
+    qDebug() << "[MainWindow] message from another instance:" << message;
+    if (message == QLatin1String("active")) {
+        QTimer::singleShot(kActDelayMs, this, &MainWindow::showAndActivate);
+    } else if (message == QLatin1String("DesktopManager=Enable")) {
+        QTimer::singleShot(kActDelayMs, this, [] { QSettingManager::instance()->setDesktopManagerEnabled(true); });
+    } else if (message == QLatin1String("DesktopManager=Disable")) {
+        QTimer::singleShot(kActDelayMs, this, [] { QSettingManager::instance()->setDesktopManagerEnabled(false); });
+    } else if (message.startsWith(QLatin1String(kNewCustomCard))) {
+        // The path is used as received: no trimming, no unquoting.
+        const QString folder = message.mid(int(sizeof(kNewCustomCard)) - 1);
+        QTimer::singleShot(kActDelayMs, this, [this, folder] {
+            if (!folder.isEmpty() && QSettingManager::instance()->isDesktopManagerEnabled())
+                Q_EMIT sigNewCustomCardRequested(folder);
+        });
+    }
+}
+
+void MainWindow::showAndActivate()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::slotAddScreenStateChanged(QScreen *screen)
+{
+    Q_UNUSED(screen);
+    if (QSettingManager::instance()->isDesktopManagerEnabled())
+        Q_EMIT sigRelayoutForScreens();
+}
+
+void MainWindow::slotRemoveScreenStateChanged(QScreen *screen)
+{
+    slotAddScreenStateChanged(screen);
+}
+
+void MainWindow::slotScreenStateChanged(QScreen *screen)
+{
+    slotAddScreenStateChanged(screen);
+}
+
+void MainWindow::quitApplication(bool forced)
+{
+    Q_UNUSED(forced);
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    restoreDesktopIcons();
+    hide();
+    QCoreApplication::exit(m_exitCode);
+}

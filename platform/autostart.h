@@ -1,0 +1,37 @@
+#pragma once
+
+// Starting a program when the user logs on.
+//
+// A logon task is known by its name and starts one executable with the
+// argument "auto". On Linux it is an XDG autostart entry,
+// $XDG_CONFIG_HOME/autostart/<name in lower case>.desktop ($HOME/.config when
+// XDG_CONFIG_HOME is unset or relative); it belongs to the user alone, so no
+// step ever needs elevated rights. The entry is written atomically.
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// The file that holds the task; empty for a name that cannot be a file name.
+QString logonTaskPath(const QString &taskName);
+
+// True when the task exists, is enabled and its command runs executablePath
+// (the same path without regard to case, or the same file).
+bool taskPointsToExecutable(const QString &taskName, const QString &executablePath);
+
+// Creates the task or replaces an existing one of that name: at logon (after a
+// short delay) run executablePath with the single argument "auto". True when
+// the entry was written.
+bool createLogonTask(const QString &taskName, const QString &executablePath);
+
+// Removes the task; true when it is gone afterwards (also when it never existed).
+bool deleteLogonTask(const QString &taskName);
+
+// The command line of a desktop entry's Exec value, split into program and
+// arguments as the desktop entry rules quote them (exposed for tests).
+QStringList splitDesktopExec(const QString &execValue);
+// The Exec value, quoted and escaped, that runs program with arguments.
+QString joinDesktopExec(const QStringList &command);
+
+} // namespace platform

@@ -1,0 +1,190 @@
+// The real program in subprocesses: forwarding to the running instance, the
+// silent relaunch of autostart and the self-restart start. Every process gets
+// its own install folder, runtime folder and temporary folder, so the channel
+// never meets an instance the user runs.
+#include "core/QtLocalPeer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+class NorvoProcesses : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_program = QCoreApplication::applicationDirPath() + QStringLiteral("/norvo");
+        if (!QFileInfo(m_program).isExecutable())
+            GTEST_SKIP() << "the norvo program is not built";
+        QDir root(m_dir.path());
+        for (const char *sub : {"install/config", "run", "tmp", "home/.config", "home/.local/share", "home/.cache"})
+            root.mkpath(QString::fromLatin1(sub));
+        QFile::setPermissions(root.filePath(QStringLiteral("run")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("NORVO_INSTALL_DIR"), root.filePath(QStringLiteral("install")));
+        m_env.insert(QStringLiteral("NORVO_REGISTRY_ROOT"), root.filePath(QStringLiteral("home/.config/registry")));
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
+        m_env.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("tmp")));
+        m_env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("home/.config")));
+        m_env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("home/.local/share")));
+        m_env.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("home/.cache")));
+        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_socket = root.filePath(QStringLiteral("run/")) + QtLocalPeer::pipeName(QStringLiteral("NorvoClient"));
+    }
+
+    void TearDown() override
+    {
+        for (QProcess *p : qAsConst(m_started)) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(5000))
+                    p->kill();
+                p->waitForFinished(2000);
+            }
+            delete p;
+        }
+        // A relaunched instance is not our child: find it by its environment.
+        for (qint64 pid : relaunchedPids())
+            ::kill(pid_t(pid), SIGKILL);
+    }
+
+    QProcess *start(const QStringList &arguments)
+    {
+        auto *p = new QProcess;
+        p->setProcessEnvironment(m_env);
+        p->setProgram(m_program);
+        p->setArguments(arguments);
+        p->start();
+        m_started.append(p);
+        return p;
+    }
+
+    bool waitForServer(int ms = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            QLocalSocket s;
+            s.connectToServer(m_socket);
+            if (s.waitForConnected(200))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    // Sends one framed message; true when the instance answered "ack".
+    bool send(const QString &text)
+    {
+        QLocalSocket s;
+        s.connectToServer(m_socket);
+        if (!s.waitForConnected(3000))
+            return false;
+        const QByteArray utf8 = text.toUtf8();
+        QByteArray frame(4, '\0');
+        qToBigEndian<quint32>(quint32(utf8.size()), frame.data());
+        s.write(frame + utf8);
+        s.waitForBytesWritten(3000);
+        QByteArray reply;
+        while (reply.size() < 3 && s.waitForReadyRead(3000))
+            reply += s.readAll();
+        return reply == "ack";
+    }
+
+    // Processes of the program that run with this test's folders.
+    QList<qint64> relaunchedPids() const
+    {
+        QList<qint64> pids;
+        const QByteArray marker = "TMPDIR=" + QFile::encodeName(m_env.value(QStringLiteral("TMPDIR")));
+        const QString exe = QFileInfo(m_program).canonicalFilePath();
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool ok = false;
+            const qint64 pid = entry.toLongLong(&ok);
+            if (!ok || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() != exe)
+                continue;
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(marker))
+                pids.append(pid);
+        }
+        return pids;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_program;
+    QString m_socket;
+    QProcessEnvironment m_env;
+    QList<QProcess *> m_started;
+};
+
+} // namespace
+
+TEST_F(NorvoProcesses, SecondStartForwardsItsArgumentAndExits)
+{
+    QProcess *first = start({});
+    ASSERT_TRUE(waitForServer()) << first->readAllStandardError().toStdString();
+
+    QProcess *second = start({QStringLiteral("NewCustomCard=/home/u/我的 文件夹")});
+    ASSERT_TRUE(second->waitForFinished(15000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+
+    QProcess *third = start({QStringLiteral("auto"), QStringLiteral("x")});
+    ASSERT_TRUE(third->waitForFinished(15000));
+    EXPECT_EQ(third->exitCode(), 0);
+
+    // The first instance got both messages, exactly as sent.
+    QByteArray log;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && !log.contains("\"active\"")) {
+        first->waitForReadyRead(100);
+        log += first->readAllStandardError();
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("message from another instance: \"NewCustomCard=/home/u/我的 文件夹\"").toUtf8()))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("message from another instance: \"active\"")) << log.toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(NorvoProcesses, SoleSelfRestartRunsBesideARunningInstance)
+{
+    start({});
+    ASSERT_TRUE(waitForServer());
+    QProcess *restart = start({QStringLiteral("SELF_RESTART")});
+    EXPECT_FALSE(restart->waitForFinished(1500)); // it stays, as a full instance
+    EXPECT_EQ(restart->state(), QProcess::Running);
+}
+
+TEST_F(NorvoProcesses, AutostartWithTheOrganiserOnRelaunchesSilently)
+{
+    QFile ini(m_env.value(QStringLiteral("NORVO_INSTALL_DIR")) + QStringLiteral("/config/settings.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Desktop]\nEnable=true\n");
+    ini.close();
+
+    QProcess *autostarted = start({QStringLiteral("auto")});
+    ASSERT_TRUE(autostarted->waitForFinished(15000));
+    // The loop ends with 1001; a process status keeps its low eight bits.
+    EXPECT_EQ(autostarted->exitCode(), 1001 & 0xFF);
+
+    // The relaunched process is the running instance now and answers.
+    ASSERT_TRUE(waitForServer()) << autostarted->readAllStandardError().toStdString();
+    EXPECT_TRUE(send(QStringLiteral("active")));
+    EXPECT_EQ(relaunchedPids().size(), 1);
+}

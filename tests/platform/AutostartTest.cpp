@@ -1,0 +1,114 @@
+#include "platform/autostart.h"
+#include "tests/support/TempInstallDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kTask = QStringLiteral("Norvo");
+
+QString entryPath()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/norvo.desktop");
+}
+
+bool writeEntry(const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(entryPath()).path());
+    QFile f(entryPath());
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+}
+
+QByteArray readEntry()
+{
+    QFile f(entryPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(Autostart, ExecQuotingRoundTrips)
+{
+    const QList<QStringList> commands = {
+        {QStringLiteral("/opt/norvo/norvo"), QStringLiteral("auto")},
+        {QStringLiteral("/opt/my apps/norvo"), QStringLiteral("auto")},
+        {QStringLiteral("/opt/a\"b`c$d\\e/norvo"), QStringLiteral("auto")},
+        {QStringLiteral("/opt/100%/norvo"), QStringLiteral("auto")},
+        {QStringLiteral("/opt/诺沃/norvo"), QStringLiteral("")},
+        {QStringLiteral("/opt/semi;colon&(x)/norvo"), QStringLiteral("-x")},
+    };
+    for (const QStringList &command : commands) {
+        const QString exec = platform::joinDesktopExec(command);
+        EXPECT_FALSE(exec.contains(QLatin1Char('\n')));
+        EXPECT_EQ(platform::splitDesktopExec(exec), command) << exec.toStdString();
+    }
+    // What other programs write: field codes are not part of the command,
+    // "\\\\" in a quoted argument is one backslash.
+    EXPECT_EQ(platform::splitDesktopExec(QStringLiteral("foo %U --bar")),
+              (QStringList{QStringLiteral("foo"), QStringLiteral("--bar")}));
+    EXPECT_EQ(platform::splitDesktopExec(QStringLiteral("\"/a b/c\\\\\\\\d\"  auto")),
+              (QStringList{QStringLiteral("/a b/c\\d"), QStringLiteral("auto")}));
+}
+
+TEST(Autostart, EntryUnderTheConfigHomeOnly)
+{
+    testsupport::TempInstallDir dir;
+    EXPECT_EQ(platform::logonTaskPath(kTask), entryPath());
+    EXPECT_TRUE(platform::logonTaskPath(QStringLiteral("../evil")).isEmpty());
+    EXPECT_TRUE(platform::logonTaskPath(QStringLiteral("  ")).isEmpty());
+}
+
+TEST(Autostart, CreatePointsReplacesAndDeletes)
+{
+    testsupport::TempInstallDir dir;
+    const QString exe = dir.filePath(QStringLiteral("my norvo/norvo"));
+    EXPECT_FALSE(platform::taskPointsToExecutable(kTask, exe));
+    EXPECT_TRUE(platform::deleteLogonTask(kTask)); // nothing there: still fine
+
+    ASSERT_TRUE(platform::createLogonTask(kTask, exe));
+    ASSERT_TRUE(platform::createLogonTask(kTask, exe));
+    EXPECT_EQ(QDir(QFileInfo(entryPath()).path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("norvo.desktop")});
+    const QByteArray text = readEntry();
+    EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
+    EXPECT_TRUE(text.contains("Exec=" + platform::joinDesktopExec({exe, QStringLiteral("auto")}).toUtf8()
+                              + "\n"));
+    EXPECT_TRUE(platform::taskPointsToExecutable(kTask, exe));
+    // The same path in other letters counts, as a different program does not.
+    EXPECT_TRUE(platform::taskPointsToExecutable(kTask, exe.toUpper()));
+    EXPECT_FALSE(platform::taskPointsToExecutable(kTask, dir.filePath(QStringLiteral("other/norvo"))));
+
+    ASSERT_TRUE(platform::deleteLogonTask(kTask));
+    EXPECT_FALSE(QFileInfo::exists(entryPath()));
+    EXPECT_FALSE(platform::taskPointsToExecutable(kTask, exe));
+}
+
+TEST(Autostart, EntriesThatDoNotRunThisProgram)
+{
+    testsupport::TempInstallDir dir;
+    const QString exe = QStringLiteral("/opt/norvo/norvo");
+    struct Case { const char *text; bool on; };
+    const Case cases[] = {
+        {"[Desktop Entry]\nType=Application\nExec=/opt/norvo/norvo auto\n", true},
+        {"[Desktop Entry]\nExec = \"/opt/norvo/norvo\" auto\n", true},
+        {"[Desktop Entry]\nExec=/opt/other/norvo auto\n", false},
+        {"[Desktop Entry]\nExec=/opt/norvo/norvo auto\nHidden=true\n", false},
+        {"[Desktop Entry]\nExec=/opt/norvo/norvo auto\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Other Group]\nExec=/opt/norvo/norvo auto\n", false},
+        {"[Desktop Entry]\nExec=\n", false},
+        {"garbage\x01\x02", false},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(writeEntry(c.text));
+        EXPECT_EQ(platform::taskPointsToExecutable(kTask, exe), c.on) << c.text;
+    }
+    // Switching on over an entry of another program replaces it.
+    ASSERT_TRUE(writeEntry("[Desktop Entry]\nExec=/opt/other/norvo auto\nHidden=true\n"));
+    ASSERT_TRUE(platform::createLogonTask(kTask, exe));
+    EXPECT_TRUE(platform::taskPointsToExecutable(kTask, exe));
+    EXPECT_FALSE(readEntry().contains("/opt/other"));
+}

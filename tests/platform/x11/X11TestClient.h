@@ -1,0 +1,167 @@
+#pragma once
+
+// A second X client for the tests: its own connection to the test display,
+// on which a test creates windows (a stand-in desktop of a desktop
+// environment, parents and children), holds key grabs like another program
+// would, reads window states and types keys through XTest. Everything it
+// made goes away with its connection.
+
+#include <QByteArray>
+#include <QRect>
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace testsupport {
+
+class X11TestClient
+{
+public:
+    X11TestClient()
+    {
+        m_conn = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_conn))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root;
+        m_keysyms = xcb_key_symbols_alloc(m_conn);
+    }
+    ~X11TestClient()
+    {
+        if (m_keysyms)
+            xcb_key_symbols_free(m_keysyms);
+        xcb_disconnect(m_conn);
+    }
+    X11TestClient(const X11TestClient &) = delete;
+    X11TestClient &operator=(const X11TestClient &) = delete;
+
+    bool isValid() const { return m_keysyms != nullptr; }
+    xcb_connection_t *connection() const { return m_conn; }
+    xcb_window_t root() const { return m_root; }
+
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *r =
+            xcb_intern_atom_reply(m_conn, xcb_intern_atom(m_conn, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(r);
+        return a;
+    }
+
+    // A top-level window (override-redirect, so no window manager moves
+    // it), filled with `pixel`.
+    xcb_window_t createWindow(const QRect &rect, uint32_t pixel = 0, xcb_window_t parent = 0)
+    {
+        const xcb_window_t w = xcb_generate_id(m_conn);
+        const uint32_t values[] = {pixel, 1};
+        xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, w, parent ? parent : m_root, int16_t(rect.x()),
+                          int16_t(rect.y()), uint16_t(rect.width()), uint16_t(rect.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        sync();
+        return w;
+    }
+
+    // A desktop window of a desktop environment whose program has `wmClass`
+    // ("xfdesktop" draws icons, "plasmashell" draws them with the wallpaper).
+    xcb_window_t createDesktop(const char *wmClass, const QRect &rect = QRect(0, 0, 640, 480))
+    {
+        const xcb_window_t w = createWindow(rect, 0x203040);
+        const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                            &type);
+        QByteArray cls = QByteArray(wmClass) + '\0' + QByteArray(wmClass) + '\0';
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            uint32_t(cls.size()), cls.constData());
+        map(w);
+        return w;
+    }
+
+    void map(xcb_window_t w)
+    {
+        xcb_map_window(m_conn, w);
+        sync();
+    }
+    void destroy(xcb_window_t w)
+    {
+        xcb_destroy_window(m_conn, w);
+        sync();
+    }
+
+    // XCB_MAP_STATE_*; -1 when the window does not exist.
+    int mapState(xcb_window_t w)
+    {
+        xcb_get_window_attributes_reply_t *r =
+            xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, w), nullptr);
+        const int state = r ? r->map_state : -1;
+        free(r);
+        return state;
+    }
+
+    xcb_window_t parentOf(xcb_window_t w)
+    {
+        xcb_query_tree_reply_t *r = xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, w), nullptr);
+        const xcb_window_t p = r ? r->parent : 0;
+        free(r);
+        return p;
+    }
+
+    QPoint screenPosition(xcb_window_t w)
+    {
+        xcb_translate_coordinates_reply_t *r =
+            xcb_translate_coordinates_reply(m_conn, xcb_translate_coordinates(m_conn, w, m_root, 0, 0), nullptr);
+        const QPoint p = r ? QPoint(r->dst_x, r->dst_y) : QPoint(-1, -1);
+        free(r);
+        return p;
+    }
+
+    xcb_keycode_t keycode(xcb_keysym_t sym)
+    {
+        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_keysyms, sym);
+        const xcb_keycode_t c = codes ? codes[0] : 0;
+        free(codes);
+        return c;
+    }
+
+    // Grabs a key on the root window the way another program would; false
+    // when the server refused it.
+    bool grabKey(xcb_keysym_t sym, uint16_t modifiers)
+    {
+        xcb_generic_error_t *e = xcb_request_check(
+            m_conn, xcb_grab_key_checked(m_conn, 1, m_root, modifiers, keycode(sym), XCB_GRAB_MODE_ASYNC,
+                                         XCB_GRAB_MODE_ASYNC));
+        free(e);
+        return e == nullptr;
+    }
+
+    // Types a key through XTest: the modifiers go down, the key is pressed
+    // and released, the modifiers come up.
+    void type(std::initializer_list<xcb_keysym_t> modifiers, xcb_keysym_t key)
+    {
+        for (xcb_keysym_t m : modifiers)
+            fake(XCB_KEY_PRESS, keycode(m));
+        fake(XCB_KEY_PRESS, keycode(key));
+        fake(XCB_KEY_RELEASE, keycode(key));
+        for (xcb_keysym_t m : modifiers)
+            fake(XCB_KEY_RELEASE, keycode(m));
+        sync();
+    }
+
+    void sync() { free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr)); }
+
+private:
+    void fake(uint8_t type, xcb_keycode_t code)
+    {
+        xcb_test_fake_input(m_conn, type, code, XCB_CURRENT_TIME, m_root, 0, 0, 0);
+    }
+
+    xcb_connection_t *m_conn = nullptr;
+    xcb_window_t m_root = 0;
+    xcb_key_symbols_t *m_keysyms = nullptr;
+};
+
+} // namespace testsupport

@@ -1,0 +1,30 @@
+#include "search/engine/ParallelSort_p.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+TEST(ParallelSort, MatchesStdSortForAnyThreadCount)
+{
+    std::mt19937 rng(1);
+    for (unsigned threads : {1u, 2u, 3u, 5u, 8u, 13u}) {
+        for (std::size_t n : {std::size_t(0), std::size_t(1000), std::size_t(40000), std::size_t(100003)}) {
+            std::vector<std::uint32_t> data(n);
+            for (auto &v : data)
+                v = rng() % 5000; // many duplicates
+            std::vector<std::uint32_t> expected = data;
+            std::sort(expected.begin(), expected.end());
+            std::vector<std::uint32_t> scratch(n);
+            std::vector<std::uint32_t> sorted = data;
+            seek::detail::parallelSort(sorted.data(), n, scratch.data(), std::less<std::uint32_t>(), threads);
+            ASSERT_EQ(sorted, expected) << threads << " threads, " << n;
+
+            std::vector<std::uint32_t> emitted(n, 0xFFFFFFFFu);
+            std::vector<std::uint32_t> input = data;
+            seek::detail::parallelSortInto(input.data(), n, scratch.data(), std::less<std::uint32_t>(), threads,
+                                           [&emitted](std::size_t i, std::uint32_t v) { emitted[i] = v; });
+            ASSERT_EQ(emitted, expected) << threads << " threads, " << n;
+        }
+    }
+}
