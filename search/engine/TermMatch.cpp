@@ -60,9 +60,12 @@ bool regexMatches(std::string_view subject, const MatchContext::CompiledRegex *c
     // Every match holds the literal; a subject without it (compared with A-Z
     // folded, as the expression compares ASCII letters) cannot match. UTF-8
     // needs no decoding for this: its multi-byte sequences hold no ASCII.
-    if (!compiled->literal.empty() && (compiled->literalForAll || isAscii(subject))
-        && !containsFolded(subject.data(), subject.size(), compiled->literal))
-        return false;
+    if (!compiled->literals.empty() && (compiled->literalsForAll || isAscii(subject))) {
+        for (const std::string &literal : compiled->literals) {
+            if (!containsFolded(subject.data(), subject.size(), literal))
+                return false;
+        }
+    }
     return compiled->expression.match(subjectFor(subject)).hasMatch();
 }
 

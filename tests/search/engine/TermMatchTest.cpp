@@ -153,4 +153,5 @@ TEST(TermMatch, RequiredRegexLiteral)
     };
     for (const auto &c : cases)
         EXPECT_EQ(requiredRegexLiteral(c.pattern), c.literal) << c.pattern;
+    EXPECT_EQ(requiredRegexLiterals("^re.*\\d+\\.pdf$"), (std::vector<std::string>{".pdf", "re"}));
 }
