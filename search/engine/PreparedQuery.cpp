@@ -5,19 +5,30 @@
 namespace seek {
 
 PreparedQuery::PreparedQuery(const QueryNode &root, const MatchContext &context)
-    : m_root(build(root, context))
+    : m_root(build(root, context, m_needsName))
 {
 }
 
-PreparedQuery::Node PreparedQuery::build(const QueryNode &node, const MatchContext &context)
+PreparedQuery::Node PreparedQuery::build(const QueryNode &node, const MatchContext &context, bool &needsName)
 {
     Node out;
     out.kind = node.kind;
-    if (node.kind == Term)
+    if (node.kind == Term) {
         out.term = PreparedTerm(node, context);
+        switch (node.termType) {
+        case NameWildcard:
+        case NameContains:
+        case ExtensionEquals:
+        case RegexName:
+            needsName = true;
+            break;
+        default:
+            break;
+        }
+    }
     out.children.reserve(node.children.size());
     for (const QueryNode &child : node.children)
-        out.children.push_back(build(child, context));
+        out.children.push_back(build(child, context, needsName));
     return out;
 }
 

@@ -40,6 +40,8 @@ public:
     PreparedQuery(const QueryNode &root, const MatchContext &context);
 
     bool matches(MatchCandidate &candidate) const { return evaluate(m_root, candidate); }
+    // Some term reads the record's name (path terms build paths instead).
+    bool needsName() const { return m_needsName; }
 
 private:
     struct Node
@@ -49,10 +51,11 @@ private:
         std::vector<Node> children;
     };
 
-    static Node build(const QueryNode &node, const MatchContext &context);
+    static Node build(const QueryNode &node, const MatchContext &context, bool &needsName);
     static bool evaluate(const Node &node, MatchCandidate &candidate);
 
     Node m_root;
+    bool m_needsName = false;
 };
 
 } // namespace seek

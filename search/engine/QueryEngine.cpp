@@ -226,7 +226,11 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
         context = ownContext.get();
     }
     const PreparedQuery prepared(s.plan->residual, *context);
-    const bool sequential = s.plan->linear || s.plan->bucket;
+    const bool eagerName = (s.plan->linear || s.plan->bucket) && prepared.needsName();
+    // Index and bucket plans visit records out of order; asking for the
+    // record a few candidates ahead hides most of the memory latency.
+    const bool prefetch = !s.plan->linear;
+    constexpr size_t kAhead = 16;
     PathResolver resolver(&db);
     NameCursor names(db.names);
     const FileRecord *records = db.records.data();
@@ -246,6 +250,11 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
                 return;
             }
         }
+        if (prefetch && i + kAhead < end) {
+            const uint32_t ahead = idAt(s, i + kAhead);
+            if (ahead < recordCount)
+                __builtin_prefetch(records + ahead);
+        }
         const uint32_t id = idAt(s, i);
         if (id >= recordCount)
             continue;
@@ -261,7 +270,7 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
             MatchCandidate candidate(rec, id, &resolver);
             // In id order the names lie front to back in the arenas, so the
             // cursor finds them cheaply; other orders look names up on use.
-            if (sequential)
+            if (eagerName)
                 candidate.setCatalogueName(names(rec.nameOffset, rec.nameLength));
             hit = prepared.matches(candidate);
         }
