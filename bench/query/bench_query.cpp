@@ -39,6 +39,12 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 double p95(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -116,7 +122,6 @@ void benchSize(uint32_t entries, int runs, const char *suffix, const std::string
         {"ext", {"*.pdf", "ext:jpg;png"}},
         {"and", {"re *20*", "photo *.jpg"}},
         {"regex", {"regex:^re.*\\d+\\.pdf$"}},
-        {"probe", {"regex:zzzqqq"}},
     };
     const int limit = 200000;   // what the quick-search view asks for
     for (const QueryClass &c : classes) {
@@ -131,7 +136,8 @@ void benchSize(uint32_t entries, int runs, const char *suffix, const std::string
                 runQuery(db, q, limit);
                 own.push_back(msSince(s));
             }
-            std::printf("  %-10s %-28s hits=%-8zu p95 %.2f ms\n", c.name, q.c_str(), hits, p95(own));
+            std::printf("  %-10s %-28s hits=%-8zu median %6.2f ms  p95 %6.2f ms\n", c.name, q.c_str(), hits, median(own),
+                        p95(own));
             times.insert(times.end(), own.begin(), own.end());
         }
         char line[128];

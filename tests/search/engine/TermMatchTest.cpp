@@ -61,6 +61,9 @@ TEST(TermMatch, NameTermsOnSuppliedNames)
         {"regex:^re.*\\.pdf$", "Report.PDF", true},
         {"regex:^re.*\\.pdf$", "review.pdf", true},
         {"regex:a+b", "xAAB", true},
+        {"regex:k", "\xE2\x84\xAA", true},          // KELVIN SIGN folds to k: no literal shortcut
+        {"regex:pdf$", "\xE6\x96\x87.PDF", true},    // literal found in a UTF-8 name
+        {"regex:pdf$", "\xE6\x96\x87.doc", false},
         {"a !b", "ac", true},
         {"a !b", "ab", false},
         {"x|y z", "yz", true},
@@ -150,4 +153,5 @@ TEST(TermMatch, RequiredRegexLiteral)
     };
     for (const auto &c : cases)
         EXPECT_EQ(requiredRegexLiteral(c.pattern), c.literal) << c.pattern;
+    EXPECT_EQ(requiredRegexLiterals("^re.*\\d+\\.pdf$"), (std::vector<std::string>{".pdf", "re"}));
 }
