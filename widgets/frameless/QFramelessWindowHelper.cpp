@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QHBoxLayout>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,9 +10,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
+
+#include "widgets/QPushButtonKx.h"
+#include "widgets/QRoundWidget.h"
+#include "widgets/QSvgLabelLw.h"
+#include "widgets/WorkArea.h"
 
 namespace {
 
@@ -22,26 +29,6 @@ const int kStripEdges[8] = {
     QShadowBorder::Left, QShadowBorder::Right, QShadowBorder::Top, QShadowBorder::Bottom,
     QShadowBorder::TopLeft, QShadowBorder::TopRight, QShadowBorder::BottomLeft, QShadowBorder::BottomRight,
 };
-
-// Stand-in until the shared work-area helper is available: the primary
-// screen's available geometry, moved in the order left, top, right, bottom.
-bool clampToPrimaryWorkArea(QRect &rect)
-{
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen || rect.width() <= 0 || rect.height() <= 0)
-        return false;
-    const QRect work = screen->availableGeometry();
-    const QRect before = rect;
-    if (rect.left() < work.left())
-        rect.moveLeft(work.left());
-    if (rect.top() < work.top())
-        rect.moveTop(work.top());
-    if (rect.right() > work.right())
-        rect.moveRight(work.right());
-    if (rect.bottom() > work.bottom())
-        rect.moveBottom(work.bottom());
-    return rect != before;
-}
 
 } // namespace
 
@@ -266,7 +253,7 @@ bool QFramelessWindowHelper::clampRect(QRect &rect) const
         return false;
     QWidget *parent = m_window->isWindow() ? nullptr : m_window->parentWidget();
     if (!parent)
-        return clampToPrimaryWorkArea(rect);
+        return clampRectToWorkArea(&rect);
     // A child window stays inside its parent; one larger than the parent
     // keeps its top-left corner inside.
     const QRect area = parent->rect();
@@ -379,8 +366,87 @@ void QFramelessWindowHelper::onWindowStateChanged()
 {
     const bool maximized = isMaximized();
     emit sigShowMaximized(maximized);
-    // A maximised window has no edges to drag.
+    if (auto *button = qobject_cast<QPushButtonKx *>(maximizeButton.data()))
+        button->setIconKind(maximized ? QPushButtonKx::IconRestore : QPushButtonKx::IconMaximize);
+    // A maximised window has no edges to drag, whether or not it shows a
+    // maximise button.
     setBordersVisible(!maximized);
+}
+
+namespace {
+
+// The 1 px line under a title bar.
+QLabel *createSeparatorLine(const QColor &color, QWidget *parent)
+{
+    auto *line = new QLabel(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background-color:%1;").arg(color.name()));
+    return line;
+}
+
+} // namespace
+
+QRoundWidget *QFramelessWindowHelper::createTitleBar(const TitleBarOptions &o)
+{
+    if (!m_window)
+        return nullptr;
+    titleHeight = o.height;
+    auto *bar = new QRoundWidget(o.background, m_window);
+    bar->setRadius(8, 8, 0, 0);
+    bar->setFixedHeight(o.height);
+
+    auto *label = new QLabel(o.title, m_window);
+    // Titles may carry names from outside the program: never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(o.boldTitle ? QStringLiteral("color:#1A1E2E;font-size:13px;font-weight:600")
+                                     : QStringLiteral("color:#5C6178"));
+    titleLabel = label;
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addSpacing(12);
+    if (!o.iconSvgPath.isEmpty()) {
+        auto *icon = new QSvgLabelLw(o.iconSvgPath, QSize(18, 18), bar);
+        row->addWidget(icon);
+        row->addSpacing(4);
+    }
+    row->addWidget(label);
+    row->addStretch();
+
+    auto addButton = [&](int flag, QPushButtonKx *button, const QString &tip) {
+        button->setProperty("btn", flag);
+        button->setToolTip(tip);
+        connect(button, &QPushButton::clicked, this, &QFramelessWindowHelper::slotTitlebarBtnClicked);
+        row->addWidget(button);
+        return button;
+    };
+    if (o.buttons & MenuButton)
+        menuButton = addButton(MenuButton, QPushButtonKx::createTitleBarButton(QPushButtonKx::IconMenu, bar),
+                               tr("菜单"));
+    if (o.buttons & MinButton)
+        minimizeButton = addButton(MinButton,
+                                   QPushButtonKx::createTitleBarButton(QPushButtonKx::IconMinimize, bar),
+                                   tr("最小化"));
+    if (o.buttons & MaxButton)
+        maximizeButton = addButton(MaxButton,
+                                   QPushButtonKx::createTitleBarButton(QPushButtonKx::IconMaximize, bar),
+                                   tr("最大化"));
+    if (o.buttons & CloseButton)
+        closeButton = addButton(CloseButton, QPushButtonKx::createTitleBarButton(QPushButtonKx::IconClose, bar),
+                                tr("关闭"));
+    else if (o.buttons & ChromeCloseButton)
+        closeButton = addButton(ChromeCloseButton, QPushButtonKx::createChromeCloseButton(bar), tr("关闭"));
+    row->addSpacing(8);
+
+    auto *column = new QVBoxLayout(bar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch();
+    column->addLayout(row);
+    column->addStretch();
+    column->addWidget(createSeparatorLine(QColor(0xE8, 0xEA, 0xEF), bar));
+    return bar;
 }
 
 void QFramelessWindowHelper::handleTitleMouseEvent(QMouseEvent *event)

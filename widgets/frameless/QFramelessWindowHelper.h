@@ -38,6 +38,7 @@ class QMouseEvent;
 class QPushButton;
 class QWidget;
 class QScreen;
+class QRoundWidget;
 
 class QFramelessWindowHelper : public QObject
 {
@@ -99,6 +100,10 @@ public:
     void setResizeGeometryHook(const QShadowBorder::GeometryHook &hook);
     bool isDragging() const;
     void resetDragState();
+    // The standard title bar (a child of the window, for the caller's
+    // layout); the title zone becomes its height. Its buttons report through
+    // sigTitlebarBtnClicked with their SystemButton value.
+    QRoundWidget *createTitleBar(const TitleBarOptions &options);
     // Removes every tie to the window, flushing pending notifications first.
     void detach();
 
