@@ -1,11 +1,18 @@
 #pragma once
 
-// Sorting on every processor: the range is cut into one run per thread, the
-// runs are sorted at once, then merged pairwise through one scratch buffer of
-// the same size. Each merge is itself cut into pieces of equal output size
-// (found by binary search), so every round keeps all threads busy. The last
-// round hands its elements to `sink(position, element)` instead of storing
-// them, so a caller that wants a projection (record ids) saves a pass.
+// Sorting on every processor, for the catalogue's orders.
+//
+// parallelSort / parallelSortInto: the range is cut into one run per thread,
+// the runs are sorted at once, then merged pairwise through one scratch
+// buffer of the same size. Each merge is itself cut into pieces of equal
+// output size (found by binary search), so every round keeps all threads
+// busy. parallelSortInto's last round hands its elements to
+// sink(position, element) instead of storing them, so a caller that wants a
+// projection (record ids) saves a pass.
+//
+// sampleSortInto (below): buckets from a sample, sorted independently; used
+// by the name-order rebuild with its own bucket sort.
+//
 // Small ranges sort on the caller.
 
 #include <algorithm>
