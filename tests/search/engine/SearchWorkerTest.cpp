@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "SearchTestCatalogue.h"
+#include "WaitFor.h"
 #include "search/engine/MonitorPauseHook.h"
 #include "search/engine/SearchWorker.h"
 
@@ -133,12 +134,15 @@ TEST(SearchWorker, RunsQueuedOnItsThread)
     worker->moveToThread(&thread);
     QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
     thread.start();
-    QSignalSpy spy(worker, &SearchWorker::searchFinished);
+    QObject receiver;
+    std::vector<SearchResultDataPtr> answers;
+    QObject::connect(worker, &SearchWorker::searchFinished, &receiver,
+                     [&](SearchResultDataPtr data, qlonglong, qulonglong) { answers.push_back(data); });
     worker->setLatestGeneration(2);
     QMetaObject::invokeMethod(worker, "search", Qt::QueuedConnection, Q_ARG(QString, "file1"), Q_ARG(QString, ""),
                               Q_ARG(int, 200000), Q_ARG(qulonglong, 2));
-    ASSERT_TRUE(spy.wait(10000));
-    EXPECT_EQ(resultOf(spy)->ids->size(), 11u);   // file1 and file10 .. file19
+    ASSERT_TRUE(waitFor([&] { return !answers.empty(); }));
+    EXPECT_EQ(answers[0]->ids->size(), 11u);   // file1 and file10 .. file19
     thread.quit();
     thread.wait();
 }
