@@ -39,15 +39,15 @@ platform::StockIcon stockIconFor(int id, bool *known)
     return platform::StockIcon::Document;
 }
 
-// One dotted piece as a number: leading blanks and a sign allowed, digits up
+// One dotted field as a number: leading blanks and a sign allowed, digits up
 // to the first other character, 0 when there are none; out-of-range values
 // are clamped.
-qint64 pieceValue(const QByteArray &piece)
+qint64 fieldValue(const QByteArray &field)
 {
-    if (piece.isEmpty())
+    if (field.isEmpty())
         return 0;
     errno = 0;
-    const long long v = std::strtoll(piece.constData(), nullptr, 10);
+    const long long v = std::strtoll(field.constData(), nullptr, 10);
     if (errno == ERANGE)
         return v < 0 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
     return qBound<qint64>(std::numeric_limits<int>::min(), v, std::numeric_limits<int>::max());
@@ -286,8 +286,8 @@ int compareVersion(const QString &a, const QString &b)
             ej = y.size();
         const QByteArray pa = x.mid(i, ei - i);
         const QByteArray pb = y.mid(j, ej - j);
-        const qint64 na = pieceValue(pa);
-        const qint64 nb = pieceValue(pb);
+        const qint64 na = fieldValue(pa);
+        const qint64 nb = fieldValue(pb);
         if (na != nb) {
             const qint64 d = na - nb;
             return int(qBound<qint64>(std::numeric_limits<int>::min(), d, std::numeric_limits<int>::max()));

@@ -1,9 +1,13 @@
 #include "QShortcutManager.h"
 
+#include "QSettingManager.h"
 #include "QxtGlobalShortcut.h"
 #include "SystemUtils.h"
 
+#include "platform/hotkeys.h"
+
 #include <QCoreApplication>
+#include <QDebug>
 #include <QStringList>
 
 namespace {
@@ -42,25 +46,27 @@ unsigned keypadOverride(const QKeySequence &sequence)
     return qtKeyToVirtualKey(key);
 }
 
-QKeySequence defaultShortcut(int kind)
+QKeySequence settingsShortcut(int kind)
 {
+    const QSettingManager *settings = QSettingManager::instance();
     switch (kind) {
-    case QShortcutManager::QuickSearch:
-        return QKeySequence(QStringLiteral("Alt+Space"));
-    case QShortcutManager::FrequentPanel:
-        return QKeySequence(QStringLiteral("Alt+X"));
-    case QShortcutManager::DesktopPeek:
-        return QKeySequence(int(Qt::ControlModifier) | Qt::Key_Space);
-    default:
-        return QKeySequence();
+    case QShortcutManager::QuickSearch: return settings->quickOpenShortcut();
+    case QShortcutManager::FrequentPanel: return settings->frequentPanelShortcut();
+    case QShortcutManager::DesktopPeek: return settings->desktopPeekShortcut();
+    default: return QKeySequence();
     }
 }
+
+// The manager that the settings' hot-key setters ask.
+QShortcutManager *g_settingsManager = nullptr;
 
 } // namespace
 
 QShortcutManager *QShortcutManager::instance()
 {
     static QShortcutManager manager;
+    static const bool bound = (manager.bindToSettings(), true);
+    Q_UNUSED(bound)
     return &manager;
 }
 
@@ -68,7 +74,23 @@ QShortcutManager::QShortcutManager(QObject *parent) : QObject(parent)
 {
 }
 
-QShortcutManager::~QShortcutManager() = default;
+QShortcutManager::~QShortcutManager()
+{
+    if (g_settingsManager == this)
+        g_settingsManager = nullptr;
+}
+
+void QShortcutManager::bindToSettings()
+{
+    g_settingsManager = this;
+    // Without a manager the settings behave as before registration: the
+    // two panel keys are refused, the peek key is only stored.
+    QSettingManager::setShortcutBinder([](int kind, const QKeySequence &sequence) {
+        if (!g_settingsManager)
+            return kind == DesktopPeek;
+        return g_settingsManager->setShortcut(kind, sequence, true);
+    });
+}
 
 void QShortcutManager::setShortcutSource(ShortcutSource source)
 {
@@ -77,7 +99,7 @@ void QShortcutManager::setShortcutSource(ShortcutSource source)
 
 QKeySequence QShortcutManager::settingFor(int kind) const
 {
-    return m_source ? m_source(kind) : defaultShortcut(kind);
+    return m_source ? m_source(kind) : settingsShortcut(kind);
 }
 
 QxtGlobalShortcut *QShortcutManager::shortcutObject(int kind) const
@@ -119,6 +141,11 @@ bool QShortcutManager::bindPeek(const QKeySequence &sequence)
 
 bool QShortcutManager::setShortcut(int kind, const QKeySequence &sequence, bool reportConflict)
 {
+    // Where no hot key can be bound (no X11 display, Wayland) nothing
+    // conflicts: the key is taken as the setting and bound nowhere.
+    if (m_registered && (kind == QuickSearch || kind == FrequentPanel || kind == DesktopPeek)
+        && !platform::hotkeys().isAvailable())
+        return true;
     if (kind == DesktopPeek) {
         if (!m_desktopPeek || !m_registered || !m_peekActive)
             return true;
@@ -157,6 +184,11 @@ void QShortcutManager::registerShortcuts()
             connect(m_desktopPeek, &QxtGlobalShortcut::activated, this, &QShortcutManager::sigShortcutDesktopPeek);
         }
         m_created = true;
+    }
+    if (!platform::hotkeys().isAvailable()) {
+        qWarning() << "[QShortcutManager] system-wide hot keys are unavailable on this display; none is bound";
+        m_registered = true;
+        return;
     }
 
     QStringList conflicts;

@@ -10,7 +10,9 @@
 //
 // Before registerShortcuts nothing is bound and setShortcut refuses kinds 0
 // and 1 (so a settings change is refused) and accepts kind 2 without binding.
-// A failed change keeps the previous key bound. Use on the GUI thread only.
+// A failed change keeps the previous key bound. Where no hot key can be bound
+// at all (no X11 display, Wayland) nothing is reported as a conflict and a
+// change is taken as the setting without binding. Use on the GUI thread only.
 
 #include <QKeySequence>
 #include <QObject>
@@ -37,6 +39,9 @@ public:
     ~QShortcutManager() override;
 
     void setShortcutSource(ShortcutSource source);
+    // Makes this manager the one that the settings' three hot-key setters
+    // ask before they store a new key (instance() does this for itself).
+    void bindToSettings();
 
     // Binds the quick-search and quick-access-panel keys (creating the
     // shortcut objects on the first call) and, when the organiser wants

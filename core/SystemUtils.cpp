@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 #include <QVariant>
@@ -99,10 +100,17 @@ int shellExecute(const QString &file, const QString &parameters)
     if (isUrl(file) && !QFileInfo::exists(file))
         return platform::shellOpen(file) ? ShellExecuteOk : ShellExecuteNoAssociation;
 
-    const QFileInfo fi(file);
-    if (!fi.exists())
-        return ShellExecuteFileNotFound;
     const QStringList arguments = splitCommandLine(parameters);
+    const QFileInfo fi(file);
+    if (!fi.exists()) {
+        // A bare program name ("gedit") is looked up on the search path.
+        if (!file.contains(QLatin1Char('/'))) {
+            const QString program = QStandardPaths::findExecutable(file);
+            if (!program.isEmpty())
+                return platform::startDetached(program, arguments) ? ShellExecuteOk : ShellExecuteAccessDenied;
+        }
+        return ShellExecuteFileNotFound;
+    }
     if (isDesktopEntry(fi))
         return platform::shellOpenWith(fi.absoluteFilePath(), arguments) ? ShellExecuteOk
                                                                           : ShellExecuteNoAssociation;

@@ -48,11 +48,12 @@ constexpr qint32 makeDirectoryTreeError(quint32 win32Error)
 // Nothing is expanded: "$HOME", "*" and ";" stay as they are.
 QStringList splitCommandLine(const QString &commandLine);
 
-// Opens `file` the way a double click would: an executable program is run
-// with `parameters` as its arguments (never through a shell), an application entry (.desktop) is launched with the
-// parameters as its files, anything else (a document, a folder, a URL) is
-// opened with its default application. The parameters are split by
-// splitCommandLine. Returns ShellExecuteOk or an error code.
+// Opens `file` the way a double click would: an executable program (or a
+// bare program name found on the search path) is run with `parameters` as
+// its arguments (split by splitCommandLine, never through a shell), an
+// application entry (.desktop) is launched with the parameters as its files,
+// anything else (a document, a folder, a URL, a special item) is opened with
+// its default application. Returns ShellExecuteOk or an error code.
 int shellExecute(const QString &file, const QString &parameters = QString());
 
 // Starts a whole command line detached (program and arguments split by

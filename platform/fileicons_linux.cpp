@@ -187,33 +187,95 @@ public:
     QImage themed(const QString &name, int size)
     {
         const QString key = name + QLatin1Char('\n') + QString::number(size);
-        {
-            QMutexLocker lock(&m_mutex);
-            const auto it = m_images.constFind(key);
-            if (it != m_images.constEnd())
-                return it.value();
-        }
+        QImage img;
+        if (lookup(key, &img))
+            return img;
         // Rendering happens outside the lock; two threads may render the
         // same icon once each, which is harmless.
-        const QImage img = name.startsWith(QLatin1Char('/'))
-                               ? iconinternal::renderIconFile(name, size)
-                               : iconinternal::renderIconFile(iconinternal::findIconFile(name, size), size);
+        img = name.startsWith(QLatin1Char('/'))
+                  ? iconinternal::renderIconFile(name, size)
+                  : iconinternal::renderIconFile(iconinternal::findIconFile(name, size), size);
+        store(key, img);
+        return img;
+    }
+
+    bool lookup(const QString &key, QImage *img)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_images.constFind(key);
+        if (it == m_images.constEnd())
+            return false;
+        *img = it.value();
+        return true;
+    }
+
+    void store(const QString &key, const QImage &img)
+    {
         QMutexLocker lock(&m_mutex);
         if (m_images.size() > 2048)
             m_images.clear();
         m_images.insert(key, img);
-        return img;
+    }
+
+    // The place icon of a standard user folder ("folder-documents"), empty
+    // for any other folder. The table is made once per cache generation.
+    QString placeIcon(const QString &cleanPath)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_placesLoaded) {
+            m_placesLoaded = true;
+            static const struct
+            {
+                QStandardPaths::StandardLocation location;
+                const char *icon;
+            } places[] = {
+                {QStandardPaths::DesktopLocation, "user-desktop"},
+                {QStandardPaths::DocumentsLocation, "folder-documents"},
+                {QStandardPaths::DownloadLocation, "folder-download"},
+                {QStandardPaths::MusicLocation, "folder-music"},
+                {QStandardPaths::PicturesLocation, "folder-pictures"},
+                {QStandardPaths::MoviesLocation, "folder-videos"},
+            };
+            const QString home = QDir::cleanPath(QDir::homePath());
+            for (const auto &place : places) {
+                const QString where = QDir::cleanPath(QStandardPaths::writableLocation(place.location));
+                // An unset user folder falls back to the home folder itself.
+                if (!where.isEmpty() && where != home && !m_places.contains(where))
+                    m_places.insert(where, QString::fromLatin1(place.icon));
+            }
+            m_places.insert(home, QStringLiteral("user-home"));
+        }
+        return m_places.value(cleanPath);
+    }
+
+    QString mimeForSuffix(const QString &suffix)
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_suffixMime.value(suffix);
+    }
+
+    void rememberMimeForSuffix(const QString &suffix, const QString &mime)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_suffixMime.size() < 4096)
+            m_suffixMime.insert(suffix, mime);
     }
 
     void clear()
     {
         QMutexLocker lock(&m_mutex);
         m_images.clear();
+        m_suffixMime.clear();
+        m_places.clear();
+        m_placesLoaded = false;
     }
 
 private:
     QMutex m_mutex;
     QHash<QString, QImage> m_images;
+    QHash<QString, QString> m_suffixMime;
+    QHash<QString, QString> m_places;
+    bool m_placesLoaded = false;
 };
 
 IconCache &iconCache()
@@ -247,31 +309,9 @@ bool trashHasItems()
 QStringList folderIconNames(const QString &absolutePath, bool open)
 {
     QStringList names;
-    const QString clean = QDir::cleanPath(absolutePath);
-    if (clean == QDir::cleanPath(QDir::homePath())) {
-        names << QStringLiteral("user-home");
-    } else {
-        static const struct
-        {
-            QStandardPaths::StandardLocation location;
-            const char *icon;
-        } places[] = {
-            {QStandardPaths::DesktopLocation, "user-desktop"},
-            {QStandardPaths::DocumentsLocation, "folder-documents"},
-            {QStandardPaths::DownloadLocation, "folder-download"},
-            {QStandardPaths::MusicLocation, "folder-music"},
-            {QStandardPaths::PicturesLocation, "folder-pictures"},
-            {QStandardPaths::MoviesLocation, "folder-videos"},
-        };
-        for (const auto &place : places) {
-            const QString where = QStandardPaths::writableLocation(place.location);
-            if (!where.isEmpty() && QDir::cleanPath(where) == clean
-                && clean != QDir::cleanPath(QDir::homePath())) {
-                names << QString::fromLatin1(place.icon);
-                break;
-            }
-        }
-    }
+    const QString place = iconCache().placeIcon(QDir::cleanPath(absolutePath));
+    if (!place.isEmpty())
+        names << place;
     if (open)
         names << QStringLiteral("folder-open");
     names << QStringLiteral("folder");
@@ -300,12 +340,41 @@ QString desktopEntryIcon(const QString &file)
     return QString();
 }
 
-QStringList mimeIconNames(const QFileInfo &fi)
+// The MIME type of a file by its name, as file managers show icons; only a
+// name without a suffix (a script, a program) has its first bytes read. A
+// suffix the database does not know gives the generic type.
+//
+// Matching a name against the database's patterns is slow and serialised
+// inside Qt, so the type of a suffix (found through the plain pattern
+// "*.<suffix>", or none) is remembered.
+QMimeType mimeTypeOf(const QFileInfo &fi, const QMimeDatabase &db)
 {
-    static const QMimeDatabase db; // the database is safe to share between threads
-    const QMimeType mime = db.mimeTypeForFile(fi);
+    const QString suffix = fi.suffix().toLower();
+    // "x.tar.gz" is no ".gz" file: only names with one dot use the memory.
+    const bool singleSuffix = !suffix.isEmpty() && fi.completeSuffix().size() == suffix.size();
+    if (singleSuffix) {
+        const QString known = iconCache().mimeForSuffix(suffix);
+        if (!known.isEmpty())
+            return db.mimeTypeForName(known);
+    }
+    const QMimeType byName = db.mimeTypeForFile(fi, QMimeDatabase::MatchExtension);
+    if (byName.isValid() && !byName.isDefault()) {
+        if (singleSuffix && byName.globPatterns().contains(QStringLiteral("*.") + suffix))
+            iconCache().rememberMimeForSuffix(suffix, byName.name());
+        return byName;
+    }
+    if (!suffix.isEmpty()) {
+        if (singleSuffix)
+            iconCache().rememberMimeForSuffix(suffix, byName.name());
+        return byName;
+    }
+    return db.mimeTypeForFile(fi, QMimeDatabase::MatchContent);
+}
+
+QStringList mimeIconNames(const QMimeType &mime, bool executable, const QMimeDatabase &db)
+{
     QStringList names;
-    if (fi.isExecutable()
+    if (executable
         && (mime.inherits(QStringLiteral("application/x-executable"))
             || mime.inherits(QStringLiteral("application/x-sharedlib"))
             || mime.inherits(QStringLiteral("application/x-shellscript"))))
@@ -322,6 +391,21 @@ QStringList mimeIconNames(const QFileInfo &fi)
           << QStringLiteral("unknown");
     names.removeDuplicates();
     return names;
+}
+
+// The icon of a file by its MIME type, or null when no theme has one.
+QImage mimeIcon(const QFileInfo &fi, int size)
+{
+    static const QMimeDatabase db; // the database is safe to share between threads
+    const QMimeType mime = mimeTypeOf(fi, db);
+    const bool executable = fi.isExecutable();
+    const QString key = QStringLiteral("mime:%1:%2:%3").arg(mime.name()).arg(executable).arg(size);
+    QImage img;
+    if (iconCache().lookup(key, &img))
+        return img;
+    img = firstThemed(mimeIconNames(mime, executable, db), size);
+    iconCache().store(key, img);
+    return img;
 }
 
 QImage withOptions(QImage img, unsigned options)
@@ -341,7 +425,7 @@ QString thumbnailCacheDir()
     return cache + QStringLiteral("/thumbnails");
 }
 
-// The text of a PNG "tEXt" chunk (the thumbnail spec keeps "Thumb::MTime"
+// The text of a PNG "tEXt" chunk (freedesktop thumbnails keep "Thumb::MTime"
 // there); read from the chunks themselves because Qt's text keys stop at the
 // first colon. Empty when the chunk is missing or the file is no PNG.
 QString pngTextChunk(const QString &file, const QByteArray &keyword)
@@ -523,7 +607,7 @@ QImage fileIcon(const QString &path, int size, unsigned options)
             img = stockIcon(StockIcon::Application, size);
         return withOptions(img, options);
     }
-    const QImage img = firstThemed(mimeIconNames(fi), size);
+    const QImage img = mimeIcon(fi, size);
     return withOptions(img.isNull() ? drawnDocument(size) : img, options);
 }
 

@@ -45,6 +45,9 @@ class HotkeyBackend
 public:
     virtual ~HotkeyBackend();
 
+    // Whether hot keys can be bound at all here (an X11 display).
+    virtual bool isAvailable() = 0;
+
     // Binds (virtualKey, modifiers) under `id`; `modifiers` may carry
     // HotkeyNoRepeat. Nothing stays bound when the answer is not Ok.
     virtual HotkeyResult registerHotkey(int id, unsigned virtualKey, unsigned modifiers) = 0;

@@ -20,8 +20,9 @@ HotkeyBackend::~HotkeyBackend() = default;
 namespace {
 HotkeyHandler &handler()
 {
-    static HotkeyHandler h;
-    return h;
+    // Never destroyed: shortcuts owned by other statics clear it during exit.
+    static HotkeyHandler *h = new HotkeyHandler;
+    return *h;
 }
 } // namespace
 
@@ -102,6 +103,8 @@ struct KeysymsDeleter
 class X11HotkeyBackend final : public HotkeyBackend
 {
 public:
+    bool isAvailable() override { return ensureConnection(); }
+
     HotkeyResult registerHotkey(int id, unsigned virtualKey, unsigned modifiers) override
     {
         if (!ensureConnection())
@@ -189,6 +192,16 @@ private:
     {
         if (connectionAlive())
             return true;
+        // Under Wayland an X connection (XWayland) sees keys only while one
+        // of its own windows has the focus: no system-wide hot key at all.
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+            || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")) {
+            if (!m_warned) {
+                m_warned = true;
+                qWarning() << "[Hotkeys] Wayland session: system-wide hot keys are unavailable";
+            }
+            return false;
+        }
         if (!QX11Info::isPlatformX11()) {
             if (!m_warned) {
                 m_warned = true;
@@ -351,7 +364,9 @@ private:
             for (uint16_t lock : locks)
                 xcb_ungrab_key(m_conn, code, m_root, uint16_t(b.mask | lock));
         }
-        xcb_flush(m_conn);
+        // A round trip: once this returns the key is free for every other
+        // client, not only after the server gets round to the request.
+        free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
     }
 
     Binding *find(xcb_keycode_t code, uint16_t state, bool matchMask)

@@ -160,7 +160,8 @@ private:
     void tombstone(std::uint32_t id);
     void bumpEpoch() { epoch.fetch_add(1, std::memory_order_relaxed); }
     bool anyMountPoint() const;
-    template<typename Less> void ensurePresortedOrder(int which, Less less);
+    template<typename Less>
+    void ensurePresortedOrder(std::uint8_t &valid, std::vector<std::uint32_t> &target, Less less);
     friend class NameIndex;
 };
 

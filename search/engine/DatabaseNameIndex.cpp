@@ -205,11 +205,11 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
                 std::unique_ptr<SortItem[]> scratch(new SortItem[n]);
                 order.resize(n);
                 std::uint32_t *const out = order.data();
-                detail::parallelSortInto(all, dirCount, scratch.get(), less, threads,
+                detail::sampleSortInto(all, dirCount, scratch.get(), less, threads,
                                          [out](std::size_t i, const SortItem &e) { out[i] = e.id; });
-                detail::parallelSortInto(all + dirCount, n - dirCount, scratch.get(), less, threads,
+                detail::sampleSortInto(all + dirCount, n - dirCount, scratch.get(), less, threads,
                                          [out, dirCount](std::size_t i, const SortItem &e) { out[dirCount + i] = e.id; });
-                scratchBytes = std::size_t(n) * (2 * sizeof(SortItem) + sizeof(std::uint16_t) + sizeof(std::uint32_t));
+                scratchBytes = std::size_t(n) * (2 * sizeof(SortItem) + sizeof(std::uint16_t) + sizeof(std::uint32_t) + 1);
             }
         } catch (const std::bad_alloc &) {
             sortFailed = true;
@@ -440,16 +440,10 @@ void Database::ensureExtensionBucket(const char *ext, std::uint32_t length)
 }
 
 template<typename Less>
-void Database::ensurePresortedOrder(int which, Less less)
+void Database::ensurePresortedOrder(std::uint8_t &valid, std::vector<std::uint32_t> &target, Less less)
 {
     std::unique_lock<std::mutex> lock(catalogueMutex);
-    if (!ensureUsable(*this, lock, true) || !nameIndex.built || nameIndex.nameOrder.empty())
-        return;
-    std::uint8_t &valid = which == 0 ? nameIndex.pathOrderValid
-                                     : which == 1 ? nameIndex.sizeOrderValid : nameIndex.dateOrderValid;
-    std::vector<std::uint32_t> &target = which == 0 ? nameIndex.pathOrder
-                                                    : which == 1 ? nameIndex.sizeOrder : nameIndex.dateOrder;
-    if (valid)
+    if (!ensureUsable(*this, lock, true) || !nameIndex.built || nameIndex.nameOrder.empty() || valid)
         return;
     try {
         std::vector<std::uint32_t> order = nameIndex.nameOrder;
@@ -457,12 +451,6 @@ void Database::ensurePresortedOrder(int which, Less less)
         // The lock stays held: the comparators read the tables.
         detail::parallelSort(order.data(), order.size(), scratch.data(), less, detail::sortThreadCount());
         target.swap(order);
-        if (which == 0) {
-            std::uint32_t dirs = 0;
-            while (dirs < target.size() && target[dirs] < records.size() && records[target[dirs]].isDirectory())
-                ++dirs;
-            nameIndex.pathDirCount = dirs;
-        }
         valid = 1;
     } catch (const std::bad_alloc &) {
         lowMemory = 1;
@@ -558,12 +546,14 @@ void Database::ensurePathOrder()
 
 void Database::ensureSizeOrder()
 {
-    ensurePresortedOrder(1, [this](std::uint32_t a, std::uint32_t b) { return sizeLess(*this, a, b); });
+    ensurePresortedOrder(nameIndex.sizeOrderValid, nameIndex.sizeOrder,
+                         [this](std::uint32_t a, std::uint32_t b) { return sizeLess(*this, a, b); });
 }
 
 void Database::ensureDateOrder()
 {
-    ensurePresortedOrder(2, [this](std::uint32_t a, std::uint32_t b) { return dateLess(*this, a, b); });
+    ensurePresortedOrder(nameIndex.dateOrderValid, nameIndex.dateOrder,
+                         [this](std::uint32_t a, std::uint32_t b) { return dateLess(*this, a, b); });
 }
 
 } // namespace seek

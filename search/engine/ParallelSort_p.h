@@ -9,6 +9,8 @@
 // Small ranges sort on the caller.
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstddef>
 #include <exception>
 #include <thread>
@@ -171,6 +173,85 @@ template<typename T, typename Less>
 void parallelSort(T *data, std::size_t n, T *scratch, Less less, unsigned threads)
 {
     sortWithScratch<false>(data, n, scratch, less, threads, [](std::size_t, const T &) {});
+}
+
+// Sample sort: splitters drawn from a regular sample cut the range into
+// about four buckets per thread whatever the distribution of the keys; the
+// elements are classified and scattered into `scratch` bucket by bucket, and
+// each bucket is sorted and handed to sink(position, element) by whichever
+// thread takes it. Compared with merging runs this reads and writes the data
+// twice instead of once per merge round. `scratch` must hold n elements
+// (it may be uninitialised); data's content is unchanged.
+template<typename T, typename Less, typename Sink>
+void sampleSortInto(T *data, std::size_t n, T *scratch, Less less, unsigned threads, Sink sink)
+{
+    if (threads <= 1 || n < 32768) {
+        std::copy(data, data + n, scratch);
+        std::sort(scratch, scratch + n, less);
+        for (std::size_t i = 0; i < n; ++i)
+            sink(i, scratch[i]);
+        return;
+    }
+    const unsigned buckets = std::min(255u, threads * 4);
+    const std::size_t oversample = 32;
+    std::vector<T> sample;
+    sample.reserve(buckets * oversample);
+    const std::size_t stride = n / (buckets * oversample);
+    for (std::size_t i = 0; i < buckets * oversample; ++i)
+        sample.push_back(data[i * stride + stride / 2]);
+    std::sort(sample.begin(), sample.end(), less);
+    std::vector<T> splitters;
+    splitters.reserve(buckets - 1);
+    for (unsigned b = 1; b < buckets; ++b)
+        splitters.push_back(sample[b * oversample]);
+    std::vector<T>().swap(sample);
+
+    // Classify: bucket = number of splitters not greater than the element.
+    std::vector<std::uint8_t> bucketOf(n);
+    std::vector<std::size_t> counts(std::size_t(threads) * buckets, 0);
+    runParts(threads, [&](unsigned t) {
+        std::size_t *mine = counts.data() + std::size_t(t) * buckets;
+        for (std::size_t i = n * t / threads; i < n * (t + 1) / threads; ++i) {
+            const unsigned b = unsigned(std::upper_bound(splitters.begin(), splitters.end(), data[i], less)
+                                        - splitters.begin());
+            bucketOf[i] = std::uint8_t(b);
+            ++mine[b];
+        }
+    });
+    // Bucket-major offsets, so each bucket is contiguous in scratch.
+    std::vector<std::size_t> start(buckets + 1, 0);
+    std::vector<std::size_t> offsets(counts.size());
+    std::size_t at = 0;
+    for (unsigned b = 0; b < buckets; ++b) {
+        start[b] = at;
+        for (unsigned t = 0; t < threads; ++t) {
+            offsets[std::size_t(t) * buckets + b] = at;
+            at += counts[std::size_t(t) * buckets + b];
+        }
+    }
+    start[buckets] = at;
+    runParts(threads, [&](unsigned t) {
+        std::size_t *mine = offsets.data() + std::size_t(t) * buckets;
+        for (std::size_t i = n * t / threads; i < n * (t + 1) / threads; ++i)
+            scratch[mine[bucketOf[i]]++] = data[i];
+    });
+    std::vector<std::uint8_t>().swap(bucketOf);
+
+    // Largest buckets first, so that a heavy one does not start last.
+    std::vector<unsigned> byWeight(buckets);
+    for (unsigned b = 0; b < buckets; ++b)
+        byWeight[b] = b;
+    std::sort(byWeight.begin(), byWeight.end(),
+              [&start](unsigned a, unsigned b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
+    std::atomic<unsigned> next{0};
+    runParts(threads, [&](unsigned) {
+        for (unsigned k = next++; k < buckets; k = next++) {
+            const unsigned b = byWeight[k];
+            std::sort(scratch + start[b], scratch + start[b + 1], less);
+            for (std::size_t i = start[b]; i < start[b + 1]; ++i)
+                sink(i, scratch[i]);
+        }
+    });
 }
 
 } // namespace detail

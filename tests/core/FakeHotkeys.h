@@ -29,10 +29,15 @@ public:
     QSet<QPair<unsigned, unsigned>> heldElsewhere;
     QList<Registration> bound;
     int registerCalls = 0;
+    bool available = true;
+
+    bool isAvailable() override { return available; }
 
     platform::HotkeyResult registerHotkey(int id, unsigned virtualKey, unsigned modifiers) override
     {
         ++registerCalls;
+        if (!available)
+            return platform::HotkeyResult::Unavailable;
         if (heldElsewhere.contains(qMakePair(virtualKey, modifiers & 0xF)))
             return platform::HotkeyResult::Conflict;
         bound.append({id, virtualKey, modifiers});

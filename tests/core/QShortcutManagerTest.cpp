@@ -1,7 +1,9 @@
 #include "core/QShortcutManager.h"
 #include "core/QxtGlobalShortcut.h"
 #include "tests/core/FakeHotkeys.h"
+#include "tests/core/SettingsTestFixture.h"
 
+#include <QGuiApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -125,6 +127,26 @@ TEST(QxtGlobalShortcut, PressesReachOnlyTheirEnabledOwner)
     EXPECT_FALSE(keys.isBound(0x58, Alt));
     keys.press(0x20, Alt);
     EXPECT_EQ(secondSpy.count(), 1);
+}
+
+TEST(QShortcutManager, WithoutAnX11DisplayNothingIsBoundOrReported)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        GTEST_SKIP() << "runs where no X11 display is used";
+    // The real backend, on a platform without X11 (as under Wayland).
+    QxtGlobalShortcut shortcut;
+    EXPECT_FALSE(shortcut.setShortcut(seq("Alt+Space")));
+    EXPECT_FALSE(shortcut.isBound());
+
+    QShortcutManager manager;
+    manager.setShortcutSource([](int) { return seq("Alt+Space"); });
+    QSignalSpy conflicts(&manager, &QShortcutManager::sigRegisterConflict);
+    manager.setDesktopPeekActive(true);
+    manager.registerShortcuts();
+    EXPECT_TRUE(manager.isRegistered());
+    EXPECT_TRUE(manager.setShortcut(QShortcutManager::QuickSearch, seq("Alt+Q"), true));
+    EXPECT_FALSE(manager.shortcutObject(QShortcutManager::QuickSearch)->isBound());
+    EXPECT_EQ(conflicts.count(), 0);
 }
 
 TEST(QShortcutManager, BeforeRegistrationNothingIsBound)
@@ -255,4 +277,48 @@ TEST(QShortcutManager, KeypadKeysUseTheirOwnCodes)
     EXPECT_FALSE(f.manager->setShortcut(QShortcutManager::QuickSearch,
                                         QKeySequence(int(Qt::KeypadModifier) | Qt::Key_Period), false));
     EXPECT_FALSE(f.keys.isBound(0x60, 0));
+}
+
+class ShortcutSettings : public SettingsTest
+{
+protected:
+    void TearDown() override
+    {
+        QSettingManager::setShortcutBinder(nullptr);
+        SettingsTest::TearDown();
+    }
+};
+
+TEST_F(ShortcutSettings, SettersStoreOnlyKeysTheManagerBound)
+{
+    FakeHotkeys keys;
+    auto manager = std::make_unique<QShortcutManager>();
+    manager->bindToSettings();
+    QSettingManager *settings = QSettingManager::instance();
+    QSignalSpy conflicts(manager.get(), &QShortcutManager::sigRegisterConflict);
+
+    settings->setQuickOpenShortcut(seq("Alt+Q"));
+    EXPECT_EQ(settings->quickOpenShortcut(), seq("Alt+Space")) << "refused before registration";
+
+    manager->registerShortcuts();
+    EXPECT_TRUE(keys.isBound(0x20, Alt));
+    EXPECT_TRUE(keys.isBound(0x58, Alt));
+
+    keys.heldElsewhere = {qMakePair(0x51u, Alt)};
+    settings->setQuickOpenShortcut(seq("Alt+Q"));
+    EXPECT_EQ(settings->quickOpenShortcut(), seq("Alt+Space"));
+    EXPECT_EQ(conflicts.count(), 1);
+    EXPECT_TRUE(keys.isBound(0x20, Alt));
+
+    QSignalSpy changed(settings, &QSettingManager::sigHotkeyChanged);
+    settings->setQuickOpenShortcut(seq("Alt+S"));
+    EXPECT_EQ(settings->quickOpenShortcut(), seq("Alt+S"));
+    EXPECT_EQ(stored(QStringLiteral("Shortcut/QuickOpen")).toString(), QStringLiteral("Alt+S"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(keys.isBound(0x53, Alt));
+
+    // Without a manager the panel keys are refused again.
+    manager.reset();
+    settings->setFrequentPanelShortcut(seq("Alt+F"));
+    EXPECT_EQ(settings->frequentPanelShortcut(), seq("Alt+X"));
 }

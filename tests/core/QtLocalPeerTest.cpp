@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QUuid>
@@ -123,6 +124,27 @@ TEST(QtLocalPeer, SilentClientIsDroppedWithoutBlockingTheLoop)
     EXPECT_TRUE(spy.isEmpty());
 
     // The server still answers the next client.
+    EXPECT_EQ(exchange(id, frame(6, "active")), QByteArray("ack"));
+    EXPECT_TRUE(received(spy));
+}
+
+TEST(QtLocalPeer, StaleSocketOfACrashedInstanceIsReplaced)
+{
+    const QString id = uniqueId();
+    // What a crashed server leaves behind: its socket file, nobody listening.
+    {
+        QLocalServer crashed;
+        ASSERT_TRUE(crashed.listen(QtLocalPeer::serverPath(id)));
+        crashed.setMaxPendingConnections(0);
+        // Closing the server removes the file; recreate it as a leftover.
+    }
+    QFile leftover(QtLocalPeer::serverPath(id));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+
+    QtLocalPeer server(nullptr, id);
+    ASSERT_FALSE(server.isClient());
+    QSignalSpy spy(&server, &QtLocalPeer::messageReceived);
     EXPECT_EQ(exchange(id, frame(6, "active")), QByteArray("ack"));
     EXPECT_TRUE(received(spy));
 }

@@ -186,7 +186,12 @@ TEST(SystemUtils, ShellExecuteStartsProgramsAndOpensDocumentsWithoutAShell)
     EXPECT_EQ(shellExecute(QStringLiteral("::{645ff040-5081-101b-9f08-00aa002f954e}")), ShellExecuteOk);
     EXPECT_EQ(rec.starts.last().arguments, QStringList{QStringLiteral("trash:///")});
 
+    EXPECT_EQ(shellExecute(QStringLiteral("sh"), QStringLiteral("-c true")), ShellExecuteOk);
+    EXPECT_TRUE(rec.starts.last().program.endsWith(QStringLiteral("/sh")));
+    EXPECT_EQ(rec.starts.last().arguments, (QStringList{QStringLiteral("-c"), QStringLiteral("true")}));
+
     const int before = rec.starts.size();
+    EXPECT_EQ(shellExecute(QStringLiteral("no-such-program-here")), ShellExecuteFileNotFound);
     EXPECT_EQ(shellExecute(base + QStringLiteral("/missing.txt")), ShellExecuteFileNotFound);
     EXPECT_EQ(shellExecute(QString()), ShellExecuteBadArguments);
     EXPECT_EQ(rec.starts.size(), before);

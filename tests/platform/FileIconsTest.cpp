@@ -99,6 +99,9 @@ struct ThemeFixture
                        "[scalable/places]\nSize=48\nMinSize=8\nMaxSize=512\nType=Scalable\n");
             writePng(icons + QStringLiteral("/16x16/mimetypes/text-plain.png"), QSize(16, 16), Qt::green);
             writePng(icons + QStringLiteral("/48x48/mimetypes/text-plain.png"), QSize(48, 48), Qt::red);
+            writePng(icons + QStringLiteral("/48x48/mimetypes/application-x-executable.png"), QSize(48, 48),
+                     Qt::yellow);
+            writePng(icons + QStringLiteral("/48x48/mimetypes/viewer-app.png"), QSize(48, 48), Qt::cyan);
             writeBytes(icons + QStringLiteral("/scalable/places/folder.svg"),
                        "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
                        "<rect width='10' height='10' fill='#0000ff'/></svg>");
@@ -144,9 +147,16 @@ TEST(FileIcons, ThemedIconsPickTheNearestSizeOnAWorkerThread)
     const QString base = theme.dir.scratchPath();
     ASSERT_TRUE(writeBytes(base + QStringLiteral("/notes.txt"), "plain text"));
     QDir().mkpath(base + QStringLiteral("/folder"));
+    ASSERT_TRUE(writeBytes(base + QStringLiteral("/run"), "#!/bin/sh\necho hi\n"));
+    QFile::setPermissions(base + QStringLiteral("/run"), QFile::permissions(base + QStringLiteral("/run"))
+                                                             | QFileDevice::ExeOwner);
+    ASSERT_TRUE(writeBytes(base + QStringLiteral("/Viewer.desktop"),
+                           "[Desktop Entry]\nType=Application\nName=Viewer\nIcon=viewer-app\nExec=viewer\n"));
 
-    QImage at48, at16, at20, folder64, unknown;
+    QImage at48, at16, at20, folder64, script, entry;
     onWorker([&] {
+        script = platform::fileIcon(base + QStringLiteral("/run"), 48);
+        entry = platform::fileIcon(base + QStringLiteral("/Viewer.desktop"), 48);
         at48 = platform::fileIcon(base + QStringLiteral("/notes.txt"), 48);
         at16 = platform::fileIcon(base + QStringLiteral("/notes.txt"), 16);
         at20 = platform::fileIcon(base + QStringLiteral("/notes.txt"), 20);
@@ -160,6 +170,8 @@ TEST(FileIcons, ThemedIconsPickTheNearestSizeOnAWorkerThread)
     EXPECT_EQ(at20.pixelColor(10, 10), QColor(Qt::green)); // 16 is nearer than 48
     ASSERT_EQ(folder64.size(), QSize(64, 64));
     EXPECT_EQ(folder64.pixelColor(32, 32), QColor(Qt::blue)); // the SVG rendered at 64
+    EXPECT_EQ(script.pixelColor(24, 24), QColor(Qt::yellow)); // no suffix: the content tells
+    EXPECT_EQ(entry.pixelColor(24, 24), QColor(Qt::cyan));    // the entry's own icon
     EXPECT_TRUE(platform::themedIcon(QStringLiteral("no-such-icon"), 32).isNull());
 }
 

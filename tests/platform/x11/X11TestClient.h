@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QRect>
+#include <QVector>
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -32,6 +33,14 @@ public:
     }
     ~X11TestClient()
     {
+        // Release its grabs for certain before the next test starts; a
+        // closing connection is cleaned up by the server later.
+        if (isValid()) {
+            xcb_ungrab_key(m_conn, XCB_GRAB_ANY, m_root, XCB_MOD_MASK_ANY);
+            for (xcb_window_t w : m_windows)
+                xcb_destroy_window(m_conn, w); // one already gone only earns an error
+            sync();
+        }
         if (m_keysyms)
             xcb_key_symbols_free(m_keysyms);
         xcb_disconnect(m_conn);
@@ -63,6 +72,7 @@ public:
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                           XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
         sync();
+        m_windows.append(w);
         return w;
     }
 
@@ -89,6 +99,7 @@ public:
     void destroy(xcb_window_t w)
     {
         xcb_destroy_window(m_conn, w);
+        m_windows.removeAll(w);
         sync();
     }
 
@@ -162,6 +173,7 @@ private:
     xcb_connection_t *m_conn = nullptr;
     xcb_window_t m_root = 0;
     xcb_key_symbols_t *m_keysyms = nullptr;
+    QVector<xcb_window_t> m_windows; // made here, destroyed with the client
 };
 
 } // namespace testsupport

@@ -433,3 +433,27 @@ TEST(NameIndex, LargeRebuildMatchesReferenceSort)
     for (std::uint32_t i = 0; i < ids.size(); ++i)
         ASSERT_EQ(ids[i], i);
 }
+
+TEST(NameIndex, CancelledRebuildKeepsAUsableOrderOnly)
+{
+    Database db;
+    const std::uint32_t root = addRoot(db, 'C');
+    for (int i = 0; i < 10; ++i)
+        addFile(db, root, "f" + std::to_string(i));
+    db.unlockedReadHook = [&db] { db.rebuildCancel = 1; };
+    EXPECT_FALSE(db.tryEnsureSearchIndex(true));
+    EXPECT_FALSE(db.nameIndex.built);
+    EXPECT_TRUE(db.searchIndexDirty);
+    EXPECT_FALSE(db.rebuildRunning);
+
+    db.unlockedReadHook = nullptr;
+    ASSERT_TRUE(db.tryEnsureSearchIndex(true));
+    // A cancelled rebuild over a still usable order reports it usable.
+    db.searchIndexDirty = 1;
+    db.unlockedReadHook = [&db] { db.rebuildCancel = 1; };
+    {
+        std::unique_lock<std::mutex> lock(db.catalogueMutex);
+        EXPECT_TRUE(db.rebuildSearchIndex(lock));
+    }
+    EXPECT_TRUE(db.searchIndexReady);
+}
