@@ -1,6 +1,7 @@
-// Query speed of the search engine over synthetic catalogues of 1,000,000
-// and 10,000,000 entries: in-process, warm, p95 over repeated runs, with a
-// plain parallel memmem over the same packed names as the yardstick.
+// Query speed of the search engine over the synthetic catalogues of
+// bench_catalog with 1,000,000 and 10,000,000 entries: in-process, warm,
+// p95 over repeated runs, with a plain parallel memmem over the same packed
+// names as the yardstick.
 //
 //   bench_query [--entries N] [--runs R] [--class substring|prefix|ext|and|regex]
 //
@@ -117,11 +118,11 @@ void benchSize(uint32_t entries, int runs, const char *suffix, const std::string
     std::printf("name index built in %.0f ms\n", msSince(t0));
 
     const std::vector<QueryClass> classes = {
-        {"substring", {"re", "quixotic", "\xE6\x8A\xA5\xE5\x91\x8A"}},
-        {"prefix", {"report*", "img_20*"}},
+        {"substring", {"re", "quixotic", "\xE5\xB9\xB4\xE5\xBA\xA6\xE6\x80\xBB\xE7\xBB\x93"}},   // 年度总结
+        {"prefix", {"report*", "IMG_202301*"}},
         {"ext", {"*.pdf", "ext:jpg;png"}},
-        {"and", {"re *20*", "photo *.jpg"}},
-        {"regex", {"regex:^re.*\\d+\\.pdf$"}},
+        {"and", {"re *20*", "notes *.md"}},
+        {"regex", {"regex:^report.*\\.pdf$", "regex:_v\\d+\\.txt$"}},
     };
     const int limit = 200000;   // what the quick-search view asks for
     for (const QueryClass &c : classes) {
