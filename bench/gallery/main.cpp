@@ -1,5 +1,6 @@
 // Renders the widget library's widgets in their styles, sizes and states to
 // PNG files, one page per family: widget_gallery [output folder].
+#include "DialogsPage.h"
 #include "GalleryPage.h"
 
 #include "widgets/QAvatarLabelLw.h"
@@ -652,6 +653,7 @@ int main(int argc, char **argv)
     switchesPage(dir);
     labelsPage(dir);
     menuPage(dir);
+    dialogsPage(dir);
     std::printf("[gallery] pages written to %s\n", qPrintable(QDir(dir).absolutePath()));
     return 0;
 }
