@@ -1,5 +1,6 @@
 // Renders the widget library's widgets in their styles, sizes and states to
 // PNG files, one page per family: widget_gallery [output folder].
+#include "DialogsPage.h"
 #include "GalleryPage.h"
 
 #include "widgets/ComboBoxKxPopup.h"
@@ -743,6 +744,7 @@ int main(int argc, char **argv)
     labelsPage(dir);
     menuPage(dir);
     selectorsPage(dir);
+    dialogsPage(dir);
     std::printf("[gallery] pages written to %s\n", qPrintable(QDir(dir).absolutePath()));
     return 0;
 }
