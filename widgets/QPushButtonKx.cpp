@@ -427,7 +427,14 @@ QSize QPushButtonKx::sizeHint() const
         return chromeSize();
     const QFontMetrics fm(font());
     const int b = (m_style == StyleOutline || m_style == StyleDangerOutline) ? 2 : 0;
-    return QSize(fm.horizontalAdvance(text()) + 2 * m_hPadding + b, fm.height() + 2 * m_vPadding + b);
+    int width = fm.horizontalAdvance(text()) + 2 * m_hPadding + b;
+    if (m_loading) {
+        // Room for the spinner and its gap beside the text, so that a
+        // loading button does not squeeze its group against the edges.
+        const int d = (m_style == StyleOutlineSoft || m_sizePreset == SizeSmall) ? 12 : 14;
+        width += d + (d <= 12 ? 6 : 8);
+    }
+    return QSize(width, fm.height() + 2 * m_vPadding + b);
 }
 
 QSize QPushButtonKx::minimumSizeHint() const

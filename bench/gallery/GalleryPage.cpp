@@ -29,7 +29,7 @@ void GalleryPage::section(const QString &title, const QString &background)
     m_host = new QWidget(this);
     m_host->setObjectName(QStringLiteral("host"));
     m_host->setAttribute(Qt::WA_StyledBackground);
-    m_dark = !background.isEmpty() && QColor(background).lightness() < 128;
+    m_dark = !background.isEmpty() && QColor(background).lightness() < 180;
     m_host->setStyleSheet(QStringLiteral("#host { background: %1; border: 1px solid #E8EAEF; border-radius: 10px; }")
                               .arg(background.isEmpty() ? QStringLiteral("#FFFFFF") : background));
     m_grid = new QGridLayout(m_host);

@@ -18,6 +18,8 @@
 #include "widgets/QTabButton.h"
 #include "widgets/QTotoSyncButton.h"
 #include "widgets/SvgTint.h"
+#include "widgets/menu/FacileMenu.h"
+#include "widgets/menu/FacileMenuItem.h"
 #include "widgets/skin/QSkinManager.h"
 
 #include <QApplication>
@@ -26,6 +28,9 @@
 #include <QHoverEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -562,6 +567,69 @@ void labelsPage(const QString &dir)
     page.save(dir + QStringLiteral("/labels_panels.png"));
 }
 
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void key(QWidget *w, int k)
+{
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+void menuPage(const QString &dir)
+{
+    auto *menu = new FacileMenu;
+    menu->textItemRightReserve = 0;
+    menu->itemRightPadding = 0;
+    menu->setFixedWidth(212);
+    const auto icon = [](const char *name) {
+        return QIcon(tintedSvgPixmapSquare(kIcons + QString::fromLatin1(name), QColor(92, 97, 120), 16, 2));
+    };
+    menu->addAction(icon("icon-folder.svg"), QStringLiteral("打开所在文件夹(&O)"));
+    menu->addAction(icon("icon-search.svg"), QStringLiteral("搜索文件(&S)"));
+    FacileMenu *sort = menu->addMenu(icon("icon-menu.svg"), QStringLiteral("排序方式(&P)"));
+    FacileMenuItem *byName = sort->addTextAction(QStringLiteral("按名称"));
+    byName->setCheckable(true);
+    byName->setState(true);
+    sort->addTextAction(QStringLiteral("按修改时间"))->setCheckable(true);
+    sort->addTextAction(QStringLiteral("按类型"))->setCheckable(true);
+    sort->addSeparator();
+    sort->addTextAction(QStringLiteral("自定义顺序"));
+    menu->addSeparator();
+    FacileMenuItem *pin = menu->addAction(icon("icon-check.svg"), QStringLiteral("固定分区(&L)"));
+    pin->setCheckable(true);
+    pin->setState(true);
+    menu->addAction(icon("icon-skin.svg"), QStringLiteral("更换皮肤"))->setDisabled(true);
+    menu->addSeparator();
+    menu->addAction(icon("icon-clear.svg"), QStringLiteral("退出(&X)"))->setDangerStyle();
+
+    menu->exec(QPoint(40, 40));
+    settle(50);
+    key(menu, Qt::Key_Down);
+    key(menu, Qt::Key_Down);
+    key(menu, Qt::Key_Down);
+    key(menu, Qt::Key_Right);
+    settle(350); // hover fades finish
+    const QRect a = menu->geometry();
+    const QRect b = sort->isVisible() ? sort->geometry() : QRect();
+    const QRect all = a.united(b).adjusted(-20, -20, 20, 20);
+    QImage image(all.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor("#F5F7FB"));
+    QPainter p(&image);
+    p.drawImage(a.topLeft() - all.topLeft(), menu->grab().toImage());
+    if (!b.isNull())
+        p.drawImage(b.topLeft() - all.topLeft(), sort->grab().toImage());
+    p.end();
+    image.save(dir + QStringLiteral("/menu.png"));
+    menu->close();
+    settle(50);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -583,6 +651,7 @@ int main(int argc, char **argv)
     cardsPage(dir);
     switchesPage(dir);
     labelsPage(dir);
+    menuPage(dir);
     std::printf("[gallery] pages written to %s\n", qPrintable(QDir(dir).absolutePath()));
     return 0;
 }
