@@ -632,6 +632,9 @@ void menuPage(const QString &dir)
 
 } // namespace
 
+void editsPage(const QString &dir); // EditsPages.cpp
+void tablePage(const QString &dir);
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -652,6 +655,8 @@ int main(int argc, char **argv)
     switchesPage(dir);
     labelsPage(dir);
     menuPage(dir);
+    editsPage(dir);
+    tablePage(dir);
     std::printf("[gallery] pages written to %s\n", qPrintable(QDir(dir).absolutePath()));
     return 0;
 }
