@@ -2,7 +2,12 @@
 // PNG files, one page per family: widget_gallery [output folder].
 #include "GalleryPage.h"
 
+#include "widgets/ComboBoxKxPopup.h"
+#include "widgets/FillHelpers.h"
 #include "widgets/QAvatarLabelLw.h"
+#include "widgets/QCheckBoxKx.h"
+#include "widgets/QComboBoxKx.h"
+#include "widgets/QRadioButtonKx.h"
 #include "widgets/QCardWidgetKx.h"
 #include "widgets/QIconWidget.h"
 #include "widgets/QPushButtonKx.h"
@@ -27,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QHoverEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -581,6 +587,90 @@ void key(QWidget *w, int k)
     QApplication::sendEvent(w, &press);
 }
 
+QComboBoxKx *combo(const QStringList &items, int width = 200)
+{
+    auto *c = new QComboBoxKx;
+    c->addItems(items);
+    c->setFixedWidth(width);
+    return c;
+}
+
+void selectorsPage(const QString &dir)
+{
+    GalleryPage page(QStringLiteral("复选框、单选按钮与下拉框"));
+    page.section(QStringLiteral("展开的列表"), QStringLiteral("#F5F7FB"));
+    auto *open = combo({QStringLiteral("每天"), QStringLiteral("每周"), QStringLiteral("每月"), QStringLiteral("从不")}, 220);
+    open->setCurrentIndex(1);
+    auto *holder = new QWidget;
+    holder->setFixedSize(560, 220);
+    open->setParent(holder);
+    open->move(20, 10);
+    page.later([open] { open->showPopup(); });
+    page.add(0, 0, holder, QStringLiteral("展开：当前项高亮、阴影面板"));
+    page.section(QStringLiteral("复选框 QCheckBoxKx 与单选按钮 QRadioButtonKx"));
+    const char *names[] = {"未选", "未选 · 悬停", "已选", "已选 · 悬停", "禁用"};
+    for (int c = 0; c < 5; ++c)
+        page.add(0, c, new QLabel(QString::fromUtf8(names[c])));
+    for (int kind = 0; kind < 2; ++kind) {
+        page.addRowLabel(kind + 1, kind ? QStringLiteral("单选") : QStringLiteral("复选"));
+        for (int c = 0; c < 5; ++c) {
+            QCheckBoxKxBase *b = kind ? static_cast<QCheckBoxKxBase *>(new QRadioButtonKx(QStringLiteral("开机启动")))
+                                      : static_cast<QCheckBoxKxBase *>(new QCheckBoxKx(QStringLiteral("开机启动")));
+            b->setChecked(c == 2 || c == 3 || c == 4);
+            if (c == 4)
+                b->setEnabled(false);
+            if (c == 1 || c == 3)
+                page.later([b] { hoverOn(b); });
+            page.add(kind + 1, c, b);
+        }
+    }
+
+    page.section(QStringLiteral("表头复选框 paintHeaderCheckBox"));
+    auto *sprite = new QLabel;
+    QPixmap pm(20 * 20, 28);
+    pm.fill(Qt::white);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int st = 0; st < 20; ++st)
+            paintHeaderCheckBox(&p, QRect(st * 20, 0, 20, 28), st);
+    }
+    sprite->setPixmap(pm);
+    page.add(0, 0, sprite, QStringLiteral("状态 0 … 19"));
+
+    page.section(QStringLiteral("下拉框 QComboBoxKx"));
+    const QStringList sizes = {QStringLiteral("大图标"), QStringLiteral("中等图标"), QStringLiteral("列表")};
+    page.add(0, 0, combo(sizes), QStringLiteral("常态"));
+    auto *hover = combo(sizes);
+    page.later([hover] { hoverOn(hover); });
+    page.add(0, 1, hover, QStringLiteral("悬停"));
+    auto *empty = new QComboBoxKx;
+    empty->setFixedWidth(200);
+    page.add(0, 2, empty, QStringLiteral("无选项（不展开）"));
+    auto *disabled = combo(sizes);
+    disabled->setEnabled(false);
+    page.add(1, 0, disabled, QStringLiteral("禁用"));
+    auto *leading = combo({QStringLiteral("北京市"), QStringLiteral("上海市")});
+    leading->setLeadingIcon(QIcon(tintedSvgPixmapSquare(kIcons + QStringLiteral("icon-search.svg"), QColor(92, 97, 120), 18, 2)));
+    page.add(1, 1, leading, QStringLiteral("前置图标"));
+    auto *trailing = combo({QStringLiteral("D:/NorvoData"), QStringLiteral("E:/下载")});
+    trailing->setTrailingIcon(QIcon(tintedSvgPixmapSquare(kIcons + QStringLiteral("icon-clear.svg"), QColor(139, 144, 160), 12, 2)));
+    page.add(1, 2, trailing, QStringLiteral("后置按钮"));
+
+    const QString file = dir + QStringLiteral("/selectors.png");
+    page.save(file);
+    // The popup is a window of its own: paint it where it opened over the page.
+    ComboBoxKxPopup *popup = open->dropdown();
+    if (popup->isVisible()) {
+        QImage image(file);
+        QPainter p(&image);
+        p.drawImage(popup->pos() - page.mapToGlobal(QPoint(0, 0)), popup->grab().toImage());
+        p.end();
+        image.save(file);
+        popup->hide();
+    }
+}
+
 void menuPage(const QString &dir)
 {
     auto *menu = new FacileMenu;
@@ -655,6 +745,7 @@ int main(int argc, char **argv)
     switchesPage(dir);
     labelsPage(dir);
     menuPage(dir);
+    selectorsPage(dir);
     editsPage(dir);
     tablePage(dir);
     std::printf("[gallery] pages written to %s\n", qPrintable(QDir(dir).absolutePath()));
