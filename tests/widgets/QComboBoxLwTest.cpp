@@ -28,7 +28,6 @@ TEST(QComboBoxLw, PopupChoosesARowAndClosesOnce)
 
     QSignalSpy selected(menu, &QComboBoxLwPopupMenu::signalSelected);
     QComboBoxLwPopupList *list = menu->list();
-    QTest::mouseMove(list, QPoint(20, 2 * 30 + 10));
     QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(20, 2 * 30 + 10));
     EXPECT_EQ(combo.currentIndex(), 2);
     ASSERT_EQ(activated.count(), 1);
