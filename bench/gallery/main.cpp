@@ -723,6 +723,9 @@ void menuPage(const QString &dir)
 
 } // namespace
 
+void editsPage(const QString &dir); // EditsPages.cpp
+void tablePage(const QString &dir);
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -745,6 +748,8 @@ int main(int argc, char **argv)
     menuPage(dir);
     selectorsPage(dir);
     dialogsPage(dir);
+    editsPage(dir);
+    tablePage(dir);
     std::printf("[gallery] pages written to %s\n", qPrintable(QDir(dir).absolutePath()));
     return 0;
 }
