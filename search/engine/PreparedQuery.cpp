@@ -5,8 +5,12 @@
 namespace seek {
 
 PreparedQuery::PreparedQuery(const QueryNode &root, const MatchContext &context)
-    : m_root(build(root, context, m_needsName))
 {
+    // Built here, not in the initialiser list: m_needsName is declared after
+    // m_root and would be reset by its own initialiser.
+    bool needsName = false;
+    m_root = build(root, context, needsName);
+    m_needsName = needsName;
 }
 
 PreparedQuery::Node PreparedQuery::build(const QueryNode &node, const MatchContext &context, bool &needsName)

@@ -154,9 +154,17 @@ struct ScanShared
     const std::vector<std::string> *roots = nullptr;
     std::atomic<bool> *cancel = nullptr;
     int32_t limit = 0;
-    std::atomic<bool> stop{false};
-    std::atomic<uint32_t> hits{0};
+    bool singleThread = true;
+    // Written while the others read the fields above: each on a cache line
+    // of its own, so that a hit does not slow down every other thread.
+    alignas(64) std::atomic<bool> stop{false};
+    alignas(64) std::atomic<uint32_t> hits{0};
+    char pad[64 - sizeof(std::atomic<uint32_t>)];
 };
+
+// Hits are counted against the limit in batches; a thread may collect up to
+// a batch more than the limit, and the merge keeps only `limit` ids.
+constexpr uint32_t kHitBatch = 64;
 
 inline uint32_t idAt(const ScanShared &s, size_t i)
 {
@@ -231,6 +239,39 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
     // record a few candidates ahead hides most of the memory latency.
     const bool prefetch = !s.plan->linear;
     constexpr size_t kAhead = 16;
+    // A residual that holds for every record, over a catalogue without
+    // removed records and without folder roots: each candidate is a hit and
+    // no record needs to be read (prefix and bucket plans of "abc*", "*.pdf").
+    const QueryNode &residual = s.plan->residual;
+    const bool everyCandidate = !s.containsTest && residual.kind == Term && residual.termType == MatchAll
+        && db.tombstones == 0 && s.roots->empty();
+    bool stopNow = false;
+    uint32_t pendingHits = 0;
+    auto appendHit = [&](uint32_t id) {
+        if (ToBitmap) {
+            bits[id >> 6] |= uint64_t(1) << (id & 63);
+            return;
+        }
+        if (s.limit <= 0) {
+            out.push_back(id);
+            return;
+        }
+        if (s.singleThread) {
+            out.push_back(id);
+            if (out.size() >= size_t(s.limit))
+                stopNow = true;
+            return;
+        }
+        out.push_back(id);
+        if (++pendingHits < kHitBatch)
+            return;
+        const uint32_t n = s.hits.fetch_add(pendingHits, std::memory_order_relaxed) + pendingHits;
+        pendingHits = 0;
+        if (n >= uint32_t(s.limit)) {
+            s.stop.store(true, std::memory_order_relaxed);
+            stopNow = true;
+        }
+    };
     PathResolver resolver(&db);
     NameCursor names(db.names);
     const FileRecord *records = db.records.data();
@@ -258,6 +299,12 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
         const uint32_t id = idAt(s, i);
         if (id >= recordCount)
             continue;
+        if (everyCandidate) {
+            appendHit(id);
+            if (stopNow)
+                return;
+            continue;
+        }
         const FileRecord &rec = records[id];
         if (rec.isTombstone())
             continue;
@@ -276,24 +323,9 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
         }
         if (!hit)
             continue;
-        if (ToBitmap) {
-            bits[id >> 6] |= uint64_t(1) << (id & 63);
-            continue;
-        }
-        if (s.limit <= 0) {
-            out.push_back(id);
-            continue;
-        }
-        const uint32_t n = s.hits.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (n > uint32_t(s.limit)) {
-            s.stop.store(true, std::memory_order_relaxed);
+        appendHit(id);
+        if (stopNow)
             return;
-        }
-        out.push_back(id);
-        if (n == uint32_t(s.limit)) {
-            s.stop.store(true, std::memory_order_relaxed);
-            return;
-        }
     }
 }
 
@@ -538,6 +570,7 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
         const size_t threshold = containsFast ? kParallelContainsCandidates : kParallelCandidates;
         const size_t threads = candidates >= threshold ? std::min(hardwareThreads(), kMaxScanThreads) : 1;
         const size_t chunk = (candidates + threads - 1) / threads;
+        shared.singleThread = threads == 1;
         if (options.limit > 0)
             result.ids.reserve(std::min(candidates, size_t(options.limit)));
 
@@ -569,13 +602,21 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
             std::vector<uint64_t> bits((size_t(recordCount) + 63) / 64, 0);
             if (!unionBuckets.empty()) {
                 const FileRecord *records = catalogue.records.data();
-                for (const std::vector<uint32_t> *bucket : unionBuckets) {
-                    for (uint32_t id : *bucket) {
-                        if (id < recordCount && !records[id].isTombstone())
-                            bits[id >> 6] |= uint64_t(1) << (id & 63);
+                // Without removed records no record needs to be read at all.
+                const bool checkRemoved = catalogue.tombstones != 0;
+                // Each thread takes one range of ids (whole bitmap words) from
+                // every bucket; buckets are ascending, so a range is one run.
+                const size_t idChunk = ((candidates + threads - 1) / threads + 63) & ~size_t(63);
+                threadsUsed = runChunks(threads, candidates, idChunk, shared.stop, [&](size_t, size_t b, size_t e) {
+                    for (const std::vector<uint32_t> *bucket : unionBuckets) {
+                        auto it = std::lower_bound(bucket->begin(), bucket->end(), uint32_t(b));
+                        for (; it != bucket->end() && *it < e; ++it) {
+                            const uint32_t id = *it;
+                            if (!(checkRemoved && records[id].isTombstone()))
+                                bits[id >> 6] |= uint64_t(1) << (id & 63);
+                        }
                     }
-                }
-                threadsUsed = threads;
+                });
             } else {
                 const size_t idChunk = ((candidates + threads - 1) / threads + 63) & ~size_t(63);
                 threadsUsed = runChunks(threads, candidates, idChunk, shared.stop, [&](size_t, size_t b, size_t e) {
@@ -583,22 +624,39 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
                     scanChunk<true>(shared, b, e, none, bits.data());
                 });
             }
+            // Emit in name order. The threads take blocks of positions in
+            // ascending order; once the blocks taken hold `limit` hits, no
+            // further block is needed, since the blocks before them all finish.
             const uint32_t *order = catalogue.nameIndex.nameOrder.data();
-            std::vector<std::vector<uint32_t>> outputs(threads);
+            constexpr size_t kBlock = 65536;
+            const size_t blockCount = (candidates + kBlock - 1) / kBlock;
+            std::vector<std::vector<uint32_t>> blocks(blockCount);
+            std::atomic<size_t> nextBlock{0};
+            std::atomic<size_t> found{0};
             std::atomic<bool> noStop{false};
-            runChunks(threads, candidates, chunk, noStop, [&](size_t t, size_t b, size_t e) {
-                std::vector<uint32_t> &out = outputs[t];
-                for (size_t i = b; i < e; ++i) {
-                    const uint32_t id = order[i];
-                    if (id < recordCount && (bits[id >> 6] >> (id & 63) & 1))
-                        out.push_back(id);
+            const size_t wanted = options.limit > 0 ? size_t(options.limit) : size_t(-1);
+            runChunks(threads, threads, 1, noStop, [&](size_t, size_t, size_t) {
+                while (found.load(std::memory_order_relaxed) < wanted) {
+                    const size_t k = nextBlock.fetch_add(1, std::memory_order_relaxed);
+                    if (k >= blockCount)
+                        return;
+                    std::vector<uint32_t> &out = blocks[k];
+                    const size_t e = std::min(candidates, (k + 1) * kBlock);
+                    for (size_t i = k * kBlock; i < e; ++i) {
+                        const uint32_t id = order[i];
+                        if (id < recordCount && (bits[id >> 6] >> (id & 63) & 1))
+                            out.push_back(id);
+                    }
+                    found.fetch_add(out.size(), std::memory_order_relaxed);
                 }
             });
-            for (const std::vector<uint32_t> &part : outputs) {
+            for (const std::vector<uint32_t> &part : blocks) {
                 size_t take = part.size();
                 if (options.limit > 0)
                     take = std::min(take, size_t(options.limit) - result.ids.size());
                 result.ids.insert(result.ids.end(), part.begin(), part.begin() + take);
+                if (options.limit > 0 && result.ids.size() >= size_t(options.limit))
+                    break;
             }
         } else {
             std::vector<std::vector<uint32_t>> outputs(threads);

@@ -281,3 +281,29 @@ TEST(QueryEngine, ANewRunCancelsAndWaitsForTheRunningOne)
     EXPECT_FALSE(second.cancelled);
     EXPECT_EQ(second.ids.size(), 3000u);
 }
+
+TEST(QueryEngine, WholeOrderScansKeepTheFirstHitsInNameOrder)
+{
+    // Large enough for several threads and several emission blocks.
+    Database cat;
+    fillCatalogue(cat, 300000, 11);
+    ASSERT_TRUE(cat.tryEnsureSearchIndex(true));
+    for (const char *text : {"a", "b !re", "ext:jpg;png", "!x"}) {
+        const QueryNode query = parseQuery(text);
+        std::vector<uint32_t> expected;
+        {
+            std::lock_guard<std::mutex> lock(cat.catalogueMutex);
+            expected = bruteForce(cat, query, {});
+        }
+        ASSERT_GT(expected.size(), 70000u) << text;
+        SearchOptions unlimited;
+        const SearchResult all = QueryEngine::runExclusive(cat, query, unlimited);
+        EXPECT_EQ(all.ids, expected) << text;
+        EXPECT_GT(all.threads, 1u);
+        SearchOptions limited;
+        limited.limit = 70000;
+        const SearchResult first = QueryEngine::runExclusive(cat, query, limited);
+        EXPECT_EQ(first.ids, std::vector<uint32_t>(expected.begin(), expected.begin() + 70000)) << text;
+        EXPECT_TRUE(first.truncated);
+    }
+}

@@ -6,6 +6,7 @@
 #include "search/engine/MatchCandidate.h"
 #include "search/engine/MatchContext.h"
 #include "search/engine/PathResolver.h"
+#include "search/engine/PreparedQuery.h"
 #include "search/engine/QueryParser.h"
 #include "search/engine/RegexLiteral.h"
 
@@ -154,4 +155,21 @@ TEST(TermMatch, RequiredRegexLiteral)
     for (const auto &c : cases)
         EXPECT_EQ(requiredRegexLiteral(c.pattern), c.literal) << c.pattern;
     EXPECT_EQ(requiredRegexLiterals("^re.*\\d+\\.pdf$"), (std::vector<std::string>{".pdf", "re"}));
+}
+
+TEST(TermMatch, PreparedQueryKnowsWhetherItReadsNames)
+{
+    const struct
+    {
+        const char *query;
+        bool needsName;
+    } cases[] = {
+        {"abc", true}, {"*.txt", true}, {"ext:jpg", true}, {"regex:a", true}, {"file: !x", true},
+        {"*", false}, {"file:", false}, {"path:docs", false}, {"/a/b*", false},
+    };
+    for (const auto &c : cases) {
+        const QueryNode root = parseQuery(c.query);
+        const MatchContext context(root);
+        EXPECT_EQ(PreparedQuery(root, context).needsName(), c.needsName) << c.query;
+    }
 }
