@@ -18,6 +18,8 @@
 #include "widgets/QRoundWidget.h"
 #include "widgets/QScrollAreaEx.h"
 #include "widgets/QSettingSwitchKx.h"
+#include "widgets/QSliderKx.h"
+#include "widgets/QSpinBoxKx.h"
 #include "widgets/QSkinChipItemKx.h"
 #include "widgets/QStyleImageButton.h"
 #include "widgets/QSuspendedScrollBar.h"
@@ -725,6 +727,45 @@ void editsPage(const QString &dir)
     auto *pwWarn = edit(new QPasswordLineEditKx, QStringLiteral("请输入密码"));
     pwWarn->setWarning(true, QStringLiteral("密码至少 6 位"));
     page.add(1, 2, pwWarn, QStringLiteral("密码 · 警告"));
+    page.section(QStringLiteral("滑块 QSliderKx 与数字框 QSpinBoxKx"));
+    auto slider = [](int min, int max, int value) {
+        auto *sl = new QSliderKx;
+        sl->setFixedSize(242, 30);
+        sl->setMinimum(min);
+        sl->setMaximum(max);
+        sl->setValue(value);
+        return sl;
+    };
+    page.add(0, 0, slider(0, 100, 37), QStringLiteral("0…100，值 37"));
+    page.add(0, 1, slider(50, 200, 100), QStringLiteral("50…200，值 100：按区间 33%"));
+    auto *hoverSlider = slider(0, 100, 80);
+    page.later([hoverSlider] {
+        QMouseEvent move(QEvent::MouseMove, QPointF(hoverSlider->handlePosition(), 15), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(hoverSlider, &move);
+    });
+    page.add(0, 2, hoverSlider, QStringLiteral("手柄悬停"));
+    auto *disabledSlider = slider(0, 100, 60);
+    disabledSlider->setEnabled(false);
+    page.add(1, 0, disabledSlider, QStringLiteral("禁用"));
+    auto *spins = new QWidget;
+    auto *h = new QHBoxLayout(spins);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(16);
+    auto *spin = new QSpinBoxKx;
+    spin->setValue(12);
+    h->addWidget(spin);
+    auto *spinHover = new QSpinBoxKx;
+    spinHover->setValue(99);
+    page.later([spinHover] { hoverOn(spinHover); });
+    h->addWidget(spinHover);
+    auto *spinOff = new QSpinBoxKx;
+    spinOff->setEnabled(false);
+    h->addWidget(spinOff);
+    auto *plain = new QSpinBoxKx;
+    plain->setStepperVisible(false);
+    plain->setValue(30);
+    h->addWidget(plain);
+    page.add(1, 1, spins, QStringLiteral("常态 · 悬停（已到最大） · 禁用 · 无步进"));
     page.save(dir + QStringLiteral("/edits.png"));
 }
 
