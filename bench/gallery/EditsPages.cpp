@@ -1,5 +1,6 @@
 // Gallery pages of the edits, tips, tabs, flow layout and the table
-// framework: editsPage() and tablePage() write "edits.png" and "table.png".
+// framework: fieldsPage() writes "fields.png" and "tips.png", tablePage()
+// "table.png" and "table_band.png".
 #include "GalleryPage.h"
 
 #include "widgets/edits/QHotkeyEditKx.h"
@@ -74,7 +75,7 @@ public:
 
 } // namespace
 
-void editsPage(const QString &dir)
+void fieldsPage(const QString &dir)
 {
     GalleryPage page(QStringLiteral("编辑框、标签页与流式布局"));
 
@@ -129,7 +130,7 @@ void editsPage(const QString &dir)
     flowHost->setFixedHeight(flow->heightForWidth(360));
     page.add(0, 0, flowHost);
 
-    page.save(dir + QStringLiteral("/edits.png"));
+    page.save(dir + QStringLiteral("/fields.png"));
 
     // The tooltip windows are top-level: draw them onto one picture.
     QTooltipsEx::showText(QStringLiteral("拖动到分区中即可整理"), QPoint(40, 40), QMargins(), 0, 0);
