@@ -1,9 +1,12 @@
 // Gallery pages of the edits, tips, tabs, flow layout and the table
-// framework: editsPage() and tablePage() write "edits.png" and "table.png".
+// framework: fieldsPage() writes "fields.png" and "tips.png", tablePage()
+// "table.png" and "table_band.png".
 #include "GalleryPage.h"
 
+#include "widgets/edits/QDateEditKx.h"
 #include "widgets/edits/QHotkeyEditKx.h"
 #include "widgets/edits/QTextEditKx.h"
+#include "widgets/edits/QTimeEditKx.h"
 #include "widgets/layout/QFlowLayout.h"
 #include "widgets/table/BaseItemDelegate.h"
 #include "widgets/table/BaseModelItem.h"
@@ -74,7 +77,7 @@ public:
 
 } // namespace
 
-void editsPage(const QString &dir)
+void fieldsPage(const QString &dir)
 {
     GalleryPage page(QStringLiteral("编辑框、标签页与流式布局"));
 
@@ -92,6 +95,20 @@ void editsPage(const QString &dir)
     disabled->setEnabled(false);
     page.add(0, 3, disabled, QStringLiteral("禁用"));
 
+    page.section(QStringLiteral("日期与时间"));
+    auto *date = new QDateEditKx;
+    date->setDate(QDate(2026, 12, 19));
+    date->setFixedWidth(180);
+    page.add(0, 0, date, QStringLiteral("日期"));
+    auto *time = new QTimeEditKx(22, 30, 0);
+    time->setFixedWidth(180);
+    page.add(0, 1, time, QStringLiteral("时间"));
+    auto *stepped = new QTimeEditKx(23, 59, 58);
+    stepped->setFixedWidth(180);
+    page.add(0, 2, stepped, QStringLiteral("23:59:58 小时 +1"));
+    stepped->setCursorPosition(1);
+    stepped->stepBy(1);
+
     page.section(QStringLiteral("多行输入"));
     auto *feedback = new QTextEditKx;
     feedback->setPlaceholderText(QStringLiteral("请描述您遇到的问题或建议"));
@@ -108,6 +125,7 @@ void editsPage(const QString &dir)
     bare->setMinimumLineCount(1);
     bare->setPlainText(QStringLiteral("无边框的待办事项文字"));
     bare->setFixedSize(300, 40);
+    bare->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page.add(1, 0, bare, QStringLiteral("无边框"));
 
     page.section(QStringLiteral("标签页"));
@@ -129,7 +147,7 @@ void editsPage(const QString &dir)
     flowHost->setFixedHeight(flow->heightForWidth(360));
     page.add(0, 0, flowHost);
 
-    page.save(dir + QStringLiteral("/edits.png"));
+    page.save(dir + QStringLiteral("/fields.png"));
 
     // The tooltip windows are top-level: draw them onto one picture.
     QTooltipsEx::showText(QStringLiteral("拖动到分区中即可整理"), QPoint(40, 40), QMargins(), 0, 0);
