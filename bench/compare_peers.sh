@@ -137,7 +137,7 @@ declare -A fd_args=(
     [rare]="-HI -i quixotic"
     [chinese]="-HI 报告"
     [prefix]="-HI -i -g photo*"
-    [ext]="-HI -i -e pdf"
+    [ext]="-HI -i -e pdf ."
     [and]="-HI -i report.*\.pdf$"
     [regex]="-HI -i ^img_[0-9]+\.jpg$"
 )
