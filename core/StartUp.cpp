@@ -10,15 +10,6 @@
 
 namespace startup {
 
-namespace {
-
-void restoreIconsOnSignal(int)
-{
-    restoreDesktopIcons();
-}
-
-} // namespace
-
 QString forwardedMessage(const QStringList &arguments)
 {
     if (arguments.size() != 2)
@@ -78,7 +69,6 @@ void installCrashHandling(const QString &dumpPrefix)
                                            QStringLiteral("0xFF2879FF")};
     config.beforeDump = &restoreDesktopIcons;
     platform::installCrashHandler(config);
-    platform::installTerminationHandler(&restoreIconsOnSignal);
 }
 
 } // namespace startup

@@ -34,8 +34,9 @@ int relaunchProgram(const QString &program, const QString &argument, bool *start
                     int attempts = 4, int pauseMs = 300);
 
 // Installs the crash handler (dump file <install>/cache/DumpFile/<prefix>...,
-// the reporter "Zephra" beside the executable with its nine arguments) and the
-// termination-signal handling; both restore the desktop icons first.
+// the reporter "Zephra" beside the executable with its nine arguments); it
+// restores the desktop icons first. Call it after installDesktopIconRestore,
+// which handles the termination signals and a normal exit.
 void installCrashHandling(const QString &dumpPrefix = QString());
 
 } // namespace startup

@@ -21,7 +21,8 @@
 
 int main(int argc, char *argv[])
 {
-    // Handlers first, so that even a failing start leaves the desktop as it was.
+    // Handlers first, so that even a failing start leaves the desktop as it
+    // was: termination signals and exit restore the icons, and so does a crash.
     installDesktopIconRestore();
     startup::installCrashHandling();
 

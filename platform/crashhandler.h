@@ -1,12 +1,11 @@
 #pragma once
 
 // Last words of a crashing process: a fatal-signal handler that writes a dump
-// file and starts the crash reporter, and the handling of the termination
-// signals (Ctrl+C, the terminal closing, a polite kill) that lets the program
-// undo what it changed on the desktop before it ends.
+// file and starts the crash reporter. (The termination signals are handled by
+// the desktop layer's restore-on-exit, platform/desktoplayer.h.)
 //
-// Everything the handlers need is prepared when they are installed; the
-// handlers themselves use only async-signal-safe calls.
+// Everything the handler needs is prepared when it is installed; the handler
+// itself uses only async-signal-safe calls.
 
 #include <QString>
 #include <QStringList>
@@ -31,10 +30,6 @@ struct CrashHandlerConfig
 // After writing the dump (signal, fault address, backtrace) and starting the
 // reporter, the process ends with exit code 1.
 bool installCrashHandler(const CrashHandlerConfig &config);
-
-// Installs `handler` for SIGINT, SIGTERM and SIGHUP; it runs on the signal and
-// must be async-signal-safe. The process then ends with 128 + the signal number.
-bool installTerminationHandler(void (*handler)(int signalNumber));
 
 // The dump file name for a local time (exposed for tests): "<prefix>YYYYMMDD-HHMMSS.dmp".
 QString dumpFileName(const QString &prefix, int year, int month, int day, int hour, int minute, int second);

@@ -31,7 +31,6 @@ struct Prepared
     int dumpArgIndex = -1;
     long utcOffsetSeconds = 0;
     void (*beforeDump)() = nullptr;
-    void (*onTerminate)(int) = nullptr;
 };
 
 Prepared g_prepared;
@@ -195,13 +194,6 @@ void crashHandler(int sig, siginfo_t *info, void *)
     ::_exit(1);
 }
 
-void terminationHandler(int sig)
-{
-    if (g_prepared.onTerminate)
-        g_prepared.onTerminate(sig);
-    ::_exit(128 + sig);
-}
-
 } // namespace
 
 QString dumpFileName(const QString &prefix, int year, int month, int day, int hour, int minute, int second)
@@ -256,16 +248,5 @@ bool installCrashHandler(const CrashHandlerConfig &config)
     return ok;
 }
 
-bool installTerminationHandler(void (*handler)(int))
-{
-    g_prepared.onTerminate = handler;
-    struct sigaction sa = {};
-    sa.sa_handler = terminationHandler;
-    sigemptyset(&sa.sa_mask);
-    bool ok = true;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        ok = ::sigaction(sig, &sa, nullptr) == 0 && ok;
-    return ok;
-}
 
 } // namespace platform

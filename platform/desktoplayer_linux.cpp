@@ -667,7 +667,7 @@ void installRestoreOnExit(void (*restore)())
                 installHandler(sig, onTerminationSignal, SA_RESTART);
         }
         for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-            installHandler(sig, onCrashSignal, 0);
+            installHandler(sig, onCrashSignal, SA_ONSTACK);
     });
 }
 

@@ -20,8 +20,9 @@ HotkeyBackend::~HotkeyBackend() = default;
 namespace {
 HotkeyHandler &handler()
 {
-    static HotkeyHandler h;
-    return h;
+    // Never destroyed: shortcuts owned by other statics clear it during exit.
+    static HotkeyHandler *h = new HotkeyHandler;
+    return *h;
 }
 } // namespace
 

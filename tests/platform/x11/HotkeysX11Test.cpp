@@ -3,7 +3,10 @@
 #include "platform/hotkeys.h"
 #include "tests/platform/x11/X11TestClient.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 #include <QX11Info>
 
 #include <gtest/gtest.h>
@@ -186,4 +189,46 @@ TEST(X11Hotkeys, DestroyingOneShortcutKeepsTheOthersWorking)
     EXPECT_TRUE(client.grabKey(XK_x, XCB_MOD_MASK_1)) << "its key is released";
     client.type({XK_Alt_L}, XK_space);
     EXPECT_TRUE(activated.count() == 1 || activated.wait(Wait));
+}
+
+// Runs in a child process started by the test below; skipped otherwise.
+TEST(X11HotkeysChild, RegistersThroughTheSingletonThenLeaves)
+{
+    if (qEnvironmentVariableIsEmpty("NORVO_TEST_HOTKEY_CHILD"))
+        GTEST_SKIP() << "runs only as the child of X11Hotkeys.TheSingletonLeavesCleanlyAtExit";
+    ASSERT_TRUE(onX11Display());
+    QShortcutManager *m = QShortcutManager::instance();
+    m->setShortcutSource([](int kind) {
+        return QKeySequence(kind == QShortcutManager::FrequentPanel ? QStringLiteral("Alt+X")
+                                                                    : QStringLiteral("Alt+Space"));
+    });
+    m->setDesktopPeekActive(true);
+    m->registerShortcuts();
+    ASSERT_TRUE(m->shortcutObject(QShortcutManager::QuickSearch)->isBound());
+    // Leaves with the keys bound: the singleton goes after the application.
+}
+
+TEST(X11Hotkeys, TheSingletonLeavesCleanlyAtExit)
+{
+    REQUIRE_X11();
+    X11TestClient client;
+    ASSERT_TRUE(client.isValid());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NORVO_TEST_HOTKEY_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=X11HotkeysChild.RegistersThroughTheSingletonThenLeaves")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    // Its grabs ended with it.
+    bool free = false;
+    for (int i = 0; i < 100 && !free; ++i) { // the server closes a dead client's connection on its own time
+        free = client.grabKey(XK_space, XCB_MOD_MASK_1);
+        if (!free)
+            QThread::msleep(50);
+    }
+    EXPECT_TRUE(free);
 }
