@@ -9,11 +9,12 @@
 #   - the driver's peak resident set;
 #   - a file created after the build, found within one poll (small real tree).
 #
-#   bench/compare_peers.sh [--build DIR] [--work DIR] [--files N] [--runs N] [--keep]
+#   bench/compare_peers.sh [--build DIR] [--work DIR] [--files N] [--runs N] [--clean]
 #
-# The tree comes from the tree generator of the volume benchmarks
-# (TREE_GENERATOR overrides its path; it is called as
-# "<generator> <folder> <files>"). The output ends with
+# The tree comes from the tree generator of the volume benchmarks,
+# bench/tree/make_tree.py (TREE_GENERATOR overrides it; it is called as
+# "<generator> <folder> --files <files>" and keeps a tree it made before with
+# the same arguments). The output ends with
 # "figure <name> <value> <unit>" lines; ratios are peer time / our time, so a
 # value above 1 means the engine is faster.
 set -euo pipefail
@@ -24,19 +25,19 @@ build="$root/build"
 work="${TMPDIR:-/tmp}/seek_compare_peers"
 files=1000000
 runs=10
-keep=0
+clean=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) build="$(cd "$2" && pwd)"; shift 2 ;;
         --work) work="$2"; shift 2 ;;
         --files) files="$2"; shift 2 ;;
         --runs) runs="$2"; shift 2 ;;
-        --keep) keep=1; shift ;;
-        *) echo "usage: $0 [--build DIR] [--work DIR] [--files N] [--runs N] [--keep]" >&2; exit 2 ;;
+        --clean) clean=1; shift ;;
+        *) echo "usage: $0 [--build DIR] [--work DIR] [--files N] [--runs N] [--clean]" >&2; exit 2 ;;
     esac
 done
 
-generator="${TREE_GENERATOR:-$root/bench/volumes/make_tree.sh}"
+generator="${TREE_GENERATOR:-$root/bench/tree/make_tree.py}"
 cli="$build/bin/seek_cli"
 [ -x "$cli" ] || cli="$build/bench/seek_cli/seek_cli"
 [ -x "$cli" ] || { echo "compare_peers: seek_cli is not built (ninja -C $build seek_cli)" >&2; exit 1; }
@@ -51,7 +52,8 @@ tree="$work/tree"
 install="$work/install"
 plocatedb="$work/plocate.db"
 mkdir -p "$work"
-cleanup() { [ "$keep" = 1 ] || rm -rf "$work"; }
+# The tree is kept for the next run unless --clean is given; the rest goes.
+cleanup() { rm -rf "$install" "$work/install-small" "$work/small" "$plocatedb"; [ "$clean" = 1 ] && rm -rf "$work" || true; }
 trap cleanup EXIT
 
 figures="$work/figures.txt"
@@ -76,12 +78,8 @@ time_process() {
     done | stats
 }
 
-if [ ! -d "$tree" ] || [ "$(cat "$work/tree.files" 2>/dev/null)" != "$files" ]; then
-    rm -rf "$tree"
-    say "making a tree of $files files in $tree"
-    "$generator" "$tree" "$files"
-    echo "$files" >"$work/tree.files"
-fi
+say "tree of $files files in $tree"
+"$generator" "$tree" --files "$files"
 sync
 
 # ---- full build: the engine through its service vs. updatedb ----
@@ -116,7 +114,7 @@ figure seek_cold_start_median_ms "$cold_median" ms
 queries="$work/queries.tsv"
 cat >"$queries" <<'EOF'
 substring	report
-rare	quixotic
+rare	scan_0042
 chinese	报告
 prefix	photo*
 ext	*.pdf
@@ -125,7 +123,7 @@ regex	regex:^img_[0-9]+\.jpg$
 EOF
 declare -A plocate_args=(
     [substring]="-i -b report"
-    [rare]="-i -b quixotic"
+    [rare]="-i -b scan_0042"
     [chinese]="-i -b 报告"
     [prefix]="-i -b photo*"
     [ext]="-i -b *.pdf"
@@ -134,10 +132,10 @@ declare -A plocate_args=(
 )
 declare -A fd_args=(
     [substring]="-HI -i report"
-    [rare]="-HI -i quixotic"
+    [rare]="-HI -i scan_0042"
     [chinese]="-HI 报告"
     [prefix]="-HI -i -g photo*"
-    [ext]="-HI -i -e pdf"
+    [ext]="-HI -i -e pdf ."
     [and]="-HI -i report.*\.pdf$"
     [regex]="-HI -i ^img_[0-9]+\.jpg$"
 )
@@ -157,13 +155,17 @@ done <"$queries"
 set +f
 
 # ---- the same queries while the monitors follow a stream of changes ----
-"$cli" query --install "$install" --queries "$queries" --runs "$runs" --writer "$tree/_writer" "$tree" \
+# Every class runs for 12 s, so that the monitors (one poll per 5 s) apply
+# the writer's changes while it is measured; queries come 280 ms apart, the
+# debounce of the search view (a search pauses the monitors while it runs).
+"$cli" query --install "$install" --queries "$queries" --runs "$runs" --min-ms 12000 --gap-ms 280 --writer "$tree/_writer" "$tree" \
     | tee "$work/live.txt"
 while IFS=$'\t' read -r class _; do
     figure "seek_${class}_p95_ms_live" "$(value "${class}_p95_ms_live" "$work/live.txt")" ms
     figure "seek_${class}_p95_ms_idle" "$(value "${class}_p95_ms" "$work/query.txt")" ms
 done <"$queries"
 figure seek_writer_changes "$(value writer_changes "$work/live.txt")" count
+figure seek_entries_added_while_measuring "$(value entries_added_while_measuring "$work/live.txt")" count
 figure seek_query_peak_rss_mb "$(value query_peak_rss_mb "$work/live.txt")" MB
 rm -rf "$tree/_writer"
 
@@ -172,7 +174,7 @@ small="$work/small"
 rm -rf "$small" "$work/install-small"
 mkdir -p "$small/a/b"
 for i in $(seq 1 200); do : >"$small/a/b/file_$i.txt"; done
-"$cli" watch --install "$work/install-small" "$small" | tee "$work/watch.txt"
+"$cli" watch --install "$work/install-small" "$small" | tee "$work/watch.txt" || true
 figure seek_new_file_found_ms "$(value new_file_found_ms "$work/watch.txt")" ms
 
 echo "# all figures"

@@ -27,13 +27,18 @@ function(norvo_refresh_autogen target)
     endif()
 endfunction()
 
-# norvo_add_library(<name> [DIR <dir>] [LINK <targets...>])
+# norvo_add_library(<name> [DIR <dir>] [EXCLUDE <regex>] [LINK <targets...>])
+# EXCLUDE leaves out the globbed sources whose path matches the expression
+# (a sub-folder that is a library of its own).
 function(norvo_add_library name)
-    cmake_parse_arguments(ARG "" "DIR" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "LINK" ${ARGN})
     if(NOT ARG_DIR)
         set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     endif()
     norvo_collect_sources(_src ${ARG_DIR})
+    if(ARG_EXCLUDE)
+        list(FILTER _src EXCLUDE REGEX "${ARG_EXCLUDE}")
+    endif()
     if(NOT _src)
         # A folder whose code comes later still gives its consumers a target.
         set(_src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)

@@ -30,6 +30,7 @@
 #include "FrnMap.h"
 #include "NameIndex.h"
 #include "NamePool.h"
+#include "ParentNameIndex.h"
 
 #include <QString>
 
@@ -78,6 +79,9 @@ public:
 
     FrnMap folderMap; // FRN key -> folder index
     FrnMap recordMap; // FRN key -> record id (live records only)
+    // (slot, folder, name) -> live record, for changes reported by name;
+    // built on first use and kept current by itself (see its header).
+    ParentNameIndex parentNameIndex;
 
     std::mutex catalogueMutex;
     std::mutex saveMutex;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <thread>
 
 #include "search/engine/Database.h"
 
@@ -48,6 +49,30 @@ public:
 
 private:
     std::atomic<bool> &m_busy;
+};
+
+// A save that runs beside the name-order rebuild: both mostly wait on other
+// things (the disk, the sort threads), and the save releases the catalogue
+// between its writes. Joined on every way out.
+class BackgroundSave
+{
+public:
+    ~BackgroundSave() { wait(); }
+    void start(std::function<bool()> save)
+    {
+        m_thread = std::thread([this, save = std::move(save)] { m_failed = !save(); });
+    }
+    // True when a save ran and failed.
+    bool wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_failed;
+    }
+
+private:
+    std::thread m_thread;
+    bool m_failed = false;
 };
 
 } // namespace
@@ -210,6 +235,10 @@ void IndexService::runEnsureIndex()
     QDir().mkpath(QFileInfo(path).absolutePath());
     bool needBuild = !QFileInfo::exists(path);
     bool degraded = false;
+    BackgroundSave saving;
+    auto startSave = [this, &saving] {
+        saving.start([this] { return saveCatalogue() == SaveOutcome::Saved; });
+    };
 
     if (!needBuild) {
         emit statusChanged(tr("正在加载索引…"));
@@ -240,9 +269,7 @@ void IndexService::runEnsureIndex()
                 return;
             if (changed || unsaved) {
                 emit statusChanged(tr("正在保存索引更新…"));
-                const SaveOutcome outcome = saveCatalogue();
-                if (outcome != SaveOutcome::Saved)
-                    degraded = true;
+                startSave();
             }
         }
     }
@@ -315,13 +342,11 @@ void IndexService::runEnsureIndex()
         }
         emit statusChanged(tr("正在保存索引…"));
         db.epoch.fetch_add(1); // a failed save leaves it unsaved, so it is saved later
-        const SaveOutcome outcome = saveCatalogue();
-        if (outcome != SaveOutcome::Saved)
-            degraded = true;
+        startSave();
     }
 
     m_ready = true;
-    const QString warning = finishReady(degraded);
+    const QString warning = finishReady(degraded, [&saving] { return saving.wait(); });
     emit indexReady(true, warning);
 }
 
@@ -363,30 +388,28 @@ void IndexService::scheduleSaveRetry()
         m_saveRetryTimer->start(m_saveRetryIntervalMs);
 }
 
-QString IndexService::finishReady(bool degraded)
+QString IndexService::finishReady(bool degraded, const std::function<bool()> &saveFailed)
 {
     const QString lowMemoryText =
             tr("内存不足模式：搜索仍可用，但排序可能较慢。请关闭其他程序后重启以恢复完整性能。");
-    QString warning;
-    bool lowMemory = false;
-    {
-        std::lock_guard<std::mutex> lock(m_database->catalogueMutex);
-        lowMemory = m_database->lowMemory != 0;
-    }
-    if (degraded || lowMemory)
-        warning = lowMemoryText;
-    if (m_partial)
-        warning = partialIndexText();
     emit statusChanged(tr("正在建立搜索索引…"));
-    if (!m_database->tryEnsureSearchIndex(true) && warning.isEmpty())
-        warning = lowMemoryText;
+    const bool searchIndex = m_database->tryEnsureSearchIndex(true);
+    if (saveFailed && saveFailed())
+        degraded = true;
+    QString warning;
     std::size_t folders = 0;
     std::uint32_t live = 0;
     {
         std::lock_guard<std::mutex> lock(m_database->catalogueMutex);
+        if (degraded || m_database->lowMemory)
+            warning = lowMemoryText;
         folders = m_database->folders.size();
         live = liveRecords(*m_database);
     }
+    if (m_partial)
+        warning = partialIndexText();
+    if (!searchIndex && warning.isEmpty())
+        warning = lowMemoryText;
     emit statusChanged(tr("索引就绪：%1 个文件夹，%2 个文件").arg(folders).arg(live));
     return warning;
 }
@@ -645,8 +668,14 @@ void IndexService::createMonitors()
             if (poll.changed)
                 scheduleIdleSearchIndexRebuild();
         };
-        std::unique_ptr<seek::VolumeMonitorHandle> monitor = m_volumes->startMonitor(
-                db, root, indexPath, MonitorPollMs, MonitorAutosaveSeconds, m_pauseCount.load() > 0, onPoll);
+        std::unique_ptr<seek::VolumeMonitorHandle> monitor;
+        try {
+            monitor = m_volumes->startMonitor(db, root, indexPath, MonitorPollMs, MonitorAutosaveSeconds,
+                                              m_pauseCount.load() > 0, onPoll);
+        } catch (const std::exception &e) {
+            // No thread for it: the volume is followed again by the next refresh.
+            std::fprintf(stderr, "[index] could not start the monitor of %s: %s\n", root.path.c_str(), e.what());
+        }
         if (monitor)
             created.push_back(std::move(monitor));
     }

@@ -35,6 +35,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -97,7 +98,8 @@ private:
     bool refreshAfterLoad();
     bool rebuildVolume(std::uint8_t letter, bool present);
     void refreshVolumes();
-    QString finishReady(bool degraded);
+    // `saveFailed` waits for a save that runs meanwhile and tells whether it failed.
+    QString finishReady(bool degraded, const std::function<bool()> &saveFailed = {});
     void createMonitors();
     void stopAllMonitors();
     void setMonitorsPaused(bool paused);

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace enginetest {
+namespace indexservicetest {
 
 struct FakeVolume
 {
@@ -200,4 +200,4 @@ private:
     std::shared_ptr<FakeScript> m_script;
 };
 
-} // namespace enginetest
+} // namespace indexservicetest

@@ -12,9 +12,9 @@
 #include "search/engine/IndexService.h"
 #include "tests/support/TempInstallDir.h"
 
-using enginetest::FakeIndexVolumes;
-using enginetest::FakeScript;
-using enginetest::FakeVolume;
+using indexservicetest::FakeIndexVolumes;
+using indexservicetest::FakeScript;
+using indexservicetest::FakeVolume;
 
 namespace {
 

@@ -1,0 +1,391 @@
+#include "Indexer.h"
+
+#include "Database.h"
+
+#include "platform/volumes/volumehandle.h"
+#include "platform/volumes/volumes.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace seek {
+
+namespace {
+
+QString qPath(const std::string &path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::uint8_t upperLetter(char c)
+{
+    return std::uint8_t(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
+
+FileRecord metadataRecord(const platform::FileMetadata &m)
+{
+    FileRecord r;
+    r.size = m.size;
+    r.mtime = saturatedUnixTime(m.mtime);
+    r.ctime = saturatedUnixTime(m.ctime);
+    return r;
+}
+
+// The tables as they were before a read, to cut back to when it fails.
+struct TableMark
+{
+    std::size_t volumes, folders, records;
+    std::uint32_t tombstones;
+};
+
+TableMark markTables(const Database &db)
+{
+    return {db.volumes.size(), db.folders.size(), db.records.size(), db.tombstones};
+}
+
+void rollBack(Database &db, const TableMark &mark)
+{
+    db.volumes.resize(mark.volumes);
+    db.folders.resize(mark.folders);
+    db.records.resize(mark.records);
+    db.tombstones = mark.tombstones;
+    db.dropFrnMaps();
+    db.invalidateSearchIndex();
+}
+
+} // namespace
+
+bool Indexer::isDriveRoot(const std::string &path)
+{
+    const bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (!letter || path.size() < 2 || path[1] != ':')
+        return false;
+    return path.size() == 2 || (path.size() == 3 && (path[2] == '\\' || path[2] == '/'));
+}
+
+std::string Indexer::normalizeDriveRoot(const std::string &path)
+{
+    if (!isDriveRoot(path))
+        return path;
+    std::string out;
+    out.push_back(char(upperLetter(path[0])));
+    out += ":\\";
+    return out;
+}
+
+std::string Indexer::mountPointOf(std::uint8_t letter) const
+{
+    const std::string stored = m_db->mountPoint(letter);
+    if (!stored.empty())
+        return stored;
+    QList<platform::VolumeSlotHint> hints;
+    for (const VolumeState &v : m_db->volumes)
+        hints.append({char(v.letter), v.serial, qPath(v.mountPoint)});
+    for (const platform::VolumeInfo &v : platform::localVolumes(hints)) {
+        if (std::uint8_t(v.slot) == letter)
+            return QFile::encodeName(v.mountPoint).toStdString();
+    }
+    return std::string();
+}
+
+bool Indexer::indexRoot(const std::string &rootPath, const IndexOptions &options,
+                        const IndexProgressCallback &progress)
+{
+    std::uint8_t letter = rootPath.empty() ? 'C' : upperLetter(rootPath[0]);
+    std::string walkRoot = rootPath;
+    const bool driveRoot = isDriveRoot(rootPath);
+    if (driveRoot) {
+        walkRoot = mountPointOf(letter);
+        if (walkRoot.empty()) {
+            std::fprintf(stderr, "[index] no volume in slot %c:\n", letter);
+            return false;
+        }
+    } else {
+        // A folder tree is catalogued in the slot of the volume that holds it.
+        const platform::VolumeInfo v = platform::volumeOfPath(qPath(rootPath));
+        letter = v.slot ? std::uint8_t(v.slot) : std::uint8_t('C');
+    }
+    if (options.useMft) {
+        const TableMark mark = markTables(*m_db);
+        if (indexTree(letter, walkRoot, options, progress))
+            return true;
+        rollBack(*m_db, mark);
+        std::fprintf(stderr, "[index] MFT/USN enumeration failed for %s, falling back to directory scan.\n",
+                     rootPath.c_str());
+        std::fprintf(stderr, "[index] Tip: the change journal needs inotify or fanotify; a folder scan has no "
+                             "journal watch.\n");
+    }
+    if (options.cancelRequested && options.cancelRequested())
+        return false;
+    return scanFolders(walkRoot, letter, options, progress);
+}
+
+bool Indexer::indexVolumeMft(std::uint8_t letter, const IndexOptions &options, const IndexProgressCallback &progress)
+{
+    const std::string mountPoint = mountPointOf(letter);
+    if (mountPoint.empty()) {
+        std::fprintf(stderr, "[index] no volume in slot %c:\n", letter);
+        return false;
+    }
+    return indexTree(letter, mountPoint, options, progress);
+}
+
+bool Indexer::indexTree(std::uint8_t letter, const std::string &folderPath, const IndexOptions &options,
+                        const IndexProgressCallback &progress)
+{
+    Database &db = *m_db;
+    for (const VolumeState &v : db.volumes) {
+        if (v.letter == letter && v.journalId != 0) {
+            std::fprintf(stderr, "[index] %c:\\ already indexed via MFT in this database; skipping duplicate.\n",
+                         letter);
+            return true;
+        }
+    }
+    int error = 0;
+    std::unique_ptr<platform::VolumeHandle> volume = platform::openVolume(qPath(folderPath),
+                                                                          platform::JournalMode::Automatic, &error);
+    if (!volume) {
+        std::fprintf(stderr, "[index] opening %s failed: error %d\n", folderPath.c_str(), error);
+        return false;
+    }
+    platform::JournalData journal;
+    if (!volume->queryJournal(&journal, &error)) {
+        std::fprintf(stderr, "[index] change journal of %s unavailable: error %d\n", folderPath.c_str(), error);
+        return false;
+    }
+    const TableMark mark = markTables(db);
+
+    VolumeState state;
+    state.letter = letter;
+    state.serial = volume->serial();
+    state.journalId = journal.journalId;
+    // Changes made while the walk runs are replayed from here.
+    state.nextUsn = journal.nextUsn;
+    state.present = 1;
+    state.mountPoint = QFile::encodeName(volume->rootPath()).toStdString();
+    db.volumes.push_back(state);
+    db.setMountPoint(letter, state.mountPoint);
+
+    IndexProgress report;
+    report.driveLetter = letter;
+    if (progress)
+        progress(report);
+
+    std::unordered_map<std::uint64_t, std::uint32_t> dirMap; // FRN -> folder index
+    dirMap.reserve(65536);
+    struct Deferred
+    {
+        std::uint64_t frn, parentFrn;
+        bool directory;
+        FileRecord meta;
+        std::string name;
+    };
+    std::vector<Deferred> deferred;
+    deferred.reserve(4096);
+    std::uint64_t counted = 0;
+    std::uint32_t rootIndex = 0;
+    bool rootSeen = false;
+
+    auto addFile = [&](std::uint64_t frn, std::uint32_t parent, const FileRecord &meta, const char *name,
+                       std::size_t length) {
+        FileRecord r = meta;
+        r.frn = frn;
+        r.parent = parent;
+        r.letter = letter;
+        r.flags = 0;
+        db.addRecord(r, name, length);
+    };
+    auto addDirectory = [&](std::uint64_t frn, std::uint32_t parent, const char *name, std::size_t length) {
+        FolderEntry f;
+        f.frn = frn;
+        f.parent = parent;
+        f.letter = letter;
+        const std::uint32_t index = db.addFolder(f, name, length);
+        dirMap.emplace(frn, index);
+        FileRecord r;
+        r.frn = frn;
+        r.parent = parent;
+        r.letter = letter;
+        r.flags = RecordDirectory;
+        db.addRecord(r, name, length);
+        return index;
+    };
+
+    const platform::VolumeEntrySink sink = [&](const platform::VolumeEntry *entries, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const platform::VolumeEntry &e = entries[i];
+            if (e.frn == platform::RootFrn && e.parentFrn == platform::RootFrn && e.nameLength == 0) {
+                if (!rootSeen) {
+                    FolderEntry f;
+                    f.frn = platform::RootFrn;
+                    f.letter = letter;
+                    rootIndex = db.addFolder(f, "", 0);
+                    db.folders[rootIndex].parent = rootIndex;
+                    dirMap.emplace(platform::RootFrn, rootIndex);
+                    rootSeen = true;
+                }
+                continue;
+            }
+            if (e.directory && dirMap.count(e.frn))
+                continue; // the same folder seen twice (a second name of one folder)
+            auto parent = dirMap.find(e.parentFrn);
+            if (parent == dirMap.end()) {
+                deferred.push_back({e.frn, e.parentFrn, e.directory, metadataRecord(e.metadata),
+                                    std::string(e.name, e.nameLength)});
+            } else if (e.directory) {
+                addDirectory(e.frn, parent->second, e.name, e.nameLength);
+            } else {
+                addFile(e.frn, parent->second, metadataRecord(e.metadata), e.name, e.nameLength);
+            }
+            ++counted;
+            if (progress && counted % 2000 == 0) {
+                report.filesIndexed = counted;
+                progress(report);
+            }
+        }
+    };
+
+    platform::EnumerateOptions walk;
+    walk.threads = options.threads;
+    walk.cancelRequested = options.cancelRequested;
+    const bool walked = volume->enumerate(walk, sink, &error);
+    if (!walked || (options.cancelRequested && options.cancelRequested())) {
+        if (!walked && !(options.cancelRequested && options.cancelRequested()))
+            std::fprintf(stderr, "[index] reading %s failed: error %d\n", folderPath.c_str(), error);
+        rollBack(db, mark);
+        return false;
+    }
+
+    // Entries whose folder came later (never by this walk, kept for safety):
+    // a few passes, then what is left is dropped.
+    for (int pass = 0; pass < 8 && !deferred.empty(); ++pass) {
+        std::vector<Deferred> left;
+        for (const Deferred &d : deferred) {
+            auto parent = dirMap.find(d.parentFrn);
+            if (parent == dirMap.end()) {
+                left.push_back(d);
+            } else if (d.directory) {
+                if (!dirMap.count(d.frn))
+                    addDirectory(d.frn, parent->second, d.name.data(), d.name.size());
+            } else {
+                addFile(d.frn, parent->second, d.meta, d.name.data(), d.name.size());
+            }
+        }
+        const bool progressMade = left.size() < deferred.size();
+        deferred.swap(left);
+        if (!progressMade)
+            break;
+    }
+
+    report.filesIndexed = counted;
+    if (progress)
+        progress(report);
+    if (!deferred.empty())
+        std::fprintf(stderr, "[index] warning: %zu files deferred without parent folder on %s.\n", deferred.size(),
+                     folderPath.c_str());
+    if (counted == 0 && !rootSeen) {
+        std::fprintf(stderr, "[index] MFT enumeration returned 0 usable entries for %s.\n", folderPath.c_str());
+        rollBack(db, mark);
+        return false;
+    }
+    return true;
+}
+
+bool Indexer::scanFolders(const std::string &rootPath, std::uint8_t letter, const IndexOptions &options,
+                          const IndexProgressCallback &progress)
+{
+    Database &db = *m_db;
+    int error = 0;
+    std::unique_ptr<platform::VolumeHandle> volume = platform::openVolume(qPath(rootPath),
+                                                                          platform::JournalMode::Automatic, &error);
+    if (!volume)
+        return false;
+    bool haveState = false;
+    for (const VolumeState &v : db.volumes)
+        haveState = haveState || v.letter == letter;
+    if (!haveState) {
+        VolumeState state;
+        state.letter = letter;
+        state.serial = volume->serial();
+        state.mountPoint = QFile::encodeName(volume->rootPath()).toStdString();
+        db.volumes.push_back(state);
+    }
+    FolderEntry root;
+    root.frn = 1;
+    root.letter = letter;
+    const std::uint32_t rootIndex = db.addFolder(root, "", 0);
+    db.folders[rootIndex].parent = rootIndex;
+    IndexProgress report;
+    report.driveLetter = letter;
+    if (progress)
+        progress(report);
+
+    // Walk numbers -> folder index; the catalogue keeps no file numbers.
+    std::unordered_map<std::uint64_t, std::uint32_t> folderOf;
+    folderOf.emplace(platform::RootFrn, rootIndex);
+    std::uint64_t counted = 0;
+    const platform::VolumeEntrySink sink = [&](const platform::VolumeEntry *entries, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const platform::VolumeEntry &e = entries[i];
+            if (e.frn == platform::RootFrn && e.nameLength == 0)
+                continue;
+            auto parent = folderOf.find(e.parentFrn);
+            if (parent == folderOf.end())
+                continue;
+            if (e.directory) {
+                FolderEntry f;
+                f.frn = 1000 + db.folders.size();
+                f.parent = parent->second;
+                f.letter = letter;
+                const std::uint32_t index = db.addFolder(f, e.name, e.nameLength);
+                folderOf.emplace(e.frn, index);
+                FileRecord r;
+                r.frn = f.frn;
+                r.parent = parent->second;
+                r.letter = letter;
+                r.flags = RecordDirectory;
+                db.addRecord(r, e.name, e.nameLength);
+            } else {
+                FileRecord r = metadataRecord(e.metadata);
+                r.parent = parent->second;
+                r.letter = letter;
+                db.addRecord(r, e.name, e.nameLength);
+            }
+            ++counted;
+            if (progress && counted % 2000 == 0) {
+                report.filesIndexed = counted;
+                progress(report);
+            }
+        }
+    };
+    platform::EnumerateOptions walk;
+    walk.threads = options.threads;
+    walk.cancelRequested = options.cancelRequested;
+    walk.watch = false;
+    const bool ok = volume->enumerate(walk, sink, &error);
+    report.filesIndexed = counted;
+    if (progress)
+        progress(report);
+    return ok;
+}
+
+bool Indexer::readFileMetadata(platform::VolumeHandle *volume, FileRecord *record, std::uint64_t frn,
+                               const std::string &path)
+{
+    if (!volume)
+        return false;
+    platform::FileMetadata m;
+    if (!volume->readMetadata(path, frn, &m) || !m.valid)
+        return false;
+    record->size = m.size;
+    record->mtime = saturatedUnixTime(m.mtime);
+    record->ctime = saturatedUnixTime(m.ctime);
+    return true;
+}
+
+} // namespace seek
