@@ -3,7 +3,7 @@
 //   read_ms      a full read into a catalogue, journal started (best of the runs)
 //   entries      entries read
 //   change_polls polls needed until a create, a rename and a delete were seen
-// Usage: bench_volumes TREE [threads] [runs]
+// Usage: bench_volumes TREE [threads] [runs] [inotify|fanotify]
 
 #include "platform/volumes/volumehandle.h"
 #include "search/engine/Database.h"
@@ -49,6 +49,9 @@ int main(int argc, char **argv)
     const int threads = argc > 2 ? std::atoi(argv[2]) : 8;
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     const QString root = QFile::decodeName(QByteArray(argv[1]));
+    if (argc > 4)
+        platform::setDefaultJournalMode(std::string(argv[4]) == "inotify" ? platform::JournalMode::Inotify
+                                                                          : platform::JournalMode::Fanotify);
 
     // The walk alone, as the notifier-free read of the file table.
     double walkBest = 1e30;

@@ -114,8 +114,9 @@ struct EnumerateOptions
     std::function<bool()> cancelRequested; // polled per folder; empty: never
 };
 
-// Called with the entries of one folder listing; calls are serialised, and a
-// folder's own entry always comes before the entries inside it.
+// Called with the entries of one folder listing, always on the thread that
+// called enumerate; a folder's own entry always comes before the entries
+// inside it.
 using VolumeEntrySink = std::function<void(const VolumeEntry *entries, std::size_t count)>;
 
 class VolumeHandle
@@ -159,6 +160,11 @@ std::unique_ptr<VolumeHandle> openVolume(const QString &rootPath, JournalMode mo
 // then reads changes of files it may not open, so what it stores of them
 // belongs to its user only).
 bool fanotifyAvailable();
+
+// The effective user of this process, and whether it reads volumes with
+// more rights than that user has on its own (fanotify, root).
+unsigned effectiveUserId();
+bool processHasVolumePrivileges();
 
 // What JournalMode::Automatic means for journals started from now on
 // (tests pick one notifier; the default is fanotify when available).

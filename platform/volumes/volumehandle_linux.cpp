@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -96,9 +97,31 @@ public:
         int threads = m_options.threads > 0 ? m_options.threads : int(std::thread::hardware_concurrency());
         threads = std::max(1, std::min(threads, 64));
         std::vector<std::thread> pool;
-        for (int i = 1; i < threads; ++i)
-            pool.emplace_back([this] { work(); });
-        work();
+        for (int i = 0; i < threads; ++i)
+            pool.emplace_back([this] {
+                work();
+                std::lock_guard<std::mutex> lock(m_batchMutex);
+                ++m_workersDone;
+                m_batchReady.notify_all();
+            });
+        // The sink runs here, on the caller's thread, in the order the
+        // folders were listed.
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock<std::mutex> lock(m_batchMutex);
+                m_batchReady.wait(lock, [&] { return !m_batches.empty() || m_workersDone == threads; });
+                if (m_batches.empty())
+                    break;
+                batch = std::move(m_batches.front());
+                m_batches.pop_front();
+            }
+            for (std::size_t i = 0; i < batch.entries.size(); ++i) {
+                batch.entries[i].name = batch.names.data() + batch.spans[i].first;
+                batch.entries[i].nameLength = batch.spans[i].second;
+            }
+            m_sink(batch.entries.data(), batch.entries.size());
+        }
         for (std::thread &t : pool)
             t.join();
         if (m_rootFailed) {
@@ -223,13 +246,16 @@ private:
                     }
                 }
             }
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                entries[i].name = names.data() + spans[i].first;
-                entries[i].nameLength = spans[i].second;
-            }
             if (!entries.empty()) {
-                std::lock_guard<std::mutex> lock(m_sinkMutex);
-                m_sink(entries.data(), entries.size());
+                // Queued before the sub-folders are: a folder's entry always
+                // reaches the sink before what it holds.
+                Batch batch;
+                batch.entries.swap(entries);
+                batch.names.swap(names);
+                batch.spans.swap(spans);
+                std::lock_guard<std::mutex> lock(m_batchMutex);
+                m_batches.push_back(std::move(batch));
+                m_batchReady.notify_one();
             }
             folder.reset();
             done(subfolders);
@@ -244,7 +270,16 @@ private:
     std::condition_variable m_wake;
     std::vector<WalkItem> m_stack;
     int m_busy = 0;
-    std::mutex m_sinkMutex;
+    struct Batch
+    {
+        std::vector<VolumeEntry> entries;
+        std::string names;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+    };
+    std::mutex m_batchMutex;
+    std::condition_variable m_batchReady;
+    std::deque<Batch> m_batches;
+    int m_workersDone = 0;
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_rootFailed{false};
 };
@@ -286,9 +321,7 @@ public:
         int *err = error ? error : &dummy;
         *err = VolumeOk;
         Walk walk(*m_journal, m_journal->rootPath(), options, sink);
-        const bool ok = walk.run(err);
-        m_journal->walkFinished();
-        return ok;
+        return walk.run(err);
     }
 
     bool readMetadata(const std::string &path, std::uint64_t frn, FileMetadata *metadata) override
@@ -352,6 +385,16 @@ bool fanotifyAvailable()
         return false;
     ::close(fd);
     return true;
+}
+
+unsigned effectiveUserId()
+{
+    return unsigned(::geteuid());
+}
+
+bool processHasVolumePrivileges()
+{
+    return ::geteuid() == 0 || ::geteuid() != ::getuid() || fanotifyAvailable();
 }
 
 void setDefaultJournalMode(JournalMode mode)

@@ -388,10 +388,6 @@ void TreeJournal::folderOpened(int fd, std::uint64_t inode, std::uint64_t parent
         watchFolder(fd, inode);
 }
 
-void TreeJournal::walkFinished()
-{
-}
-
 // ---- the notifier ----
 
 void TreeJournal::run()

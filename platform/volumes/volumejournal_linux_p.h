@@ -73,7 +73,6 @@ public:
     // Called by the walk for every folder it opened (fd open for reading).
     void folderOpened(int fd, std::uint64_t inode, std::uint64_t parentInode, const char *name, std::size_t length,
                       bool watch);
-    void walkFinished();
     bool usesInotify() const { return m_inotifyFd >= 0; }
 
     void holdReader(bool hold);
