@@ -40,5 +40,6 @@ WidgetOptions searchProgramWidgetOptions()
     o.singleFrameImages = true;
     o.activeWindowRatio = true;
     o.unboundedSvgCaches = true;
+    o.searchLineEdits = true;
     return o;
 }

@@ -199,6 +199,23 @@ TEST(MenuTest, KeyboardNavigationAndSubMenus)
     delete menu.data();
 }
 
+TEST(MenuTest, HoveringASubMenuRowOpensItAndAnotherRowClosesIt)
+{
+    QPointer<FacileMenu> menu = new FacileMenu;
+    FacileMenuItem *plain = menu->addTextAction(QStringLiteral("普通"));
+    FacileMenu *sub = menu->addTextMenu(QStringLiteral("更多"));
+    sub->addTextAction(QStringLiteral("子项"));
+    FacileMenuItem *owner = menu->items().last();
+    menu->exec(QPoint(50, 50));
+    owner->simulateHover(); // the sub-menu opens once the hover tint is complete
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 5000));
+    EXPECT_EQ(menu->openSubMenu(), sub);
+    plain->simulateHover();
+    EXPECT_FALSE(sub->isVisible());
+    EXPECT_EQ(menu->openSubMenu(), nullptr);
+    delete menu.data();
+}
+
 TEST(MenuTest, EmptySubMenuAsksToBeFilled)
 {
     FacileMenu menu;
