@@ -462,6 +462,8 @@ void InteractiveButtonBase::mouseMoveEvent(QMouseEvent *event)
 void InteractiveButtonBase::mousePressEvent(QMouseEvent *event)
 {
     m_mousePoint = event->localPos();
+    if (event->button() == Qt::RightButton)
+        m_rightPressPoint = event->localPos();
     if (event->button() == Qt::LeftButton) {
         if (!m_hovering)
             handleEnter();
@@ -530,7 +532,7 @@ void InteractiveButtonBase::mouseReleaseEvent(QMouseEvent *event)
         if (m_leaveAfterClicked && !m_pressing && m_doubleClickMode && m_doubleClickConsumed)
             return;
         if (event->button() == Qt::RightButton && event->buttons() == Qt::NoButton
-            && (m_releasePoint - m_pressPoint).manhattanLength() < QApplication::startDragDistance())
+            && (event->localPos() - m_rightPressPoint).manhattanLength() < QApplication::startDragDistance())
             emit rightClicked();
     }
     m_pendingRelease = copyEvent(event);

@@ -68,6 +68,20 @@ TEST(InteractiveButtonTest, DisableTwiceAndSimulatedClicks)
     EXPECT_FALSE(b->isHovering());
 }
 
+TEST(InteractiveButtonTest, RightClickMeasuresItsOwnTravel)
+{
+    InteractiveButtonBase b;
+    b.resize(80, 30);
+    QSignalSpy right(&b, &InteractiveButtonBase::rightClicked);
+    QTest::mousePress(&b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(&b, Qt::LeftButton, Qt::NoModifier, QPoint(70, 25)); // a left drag
+    QTest::mouseClick(&b, Qt::RightButton, Qt::NoModifier, QPoint(40, 15));
+    EXPECT_EQ(right.count(), 1);
+    QTest::mousePress(&b, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(&b, Qt::RightButton, Qt::NoModifier, QPoint(70, 25));
+    EXPECT_EQ(right.count(), 1); // dragged: no click
+}
+
 TEST(InteractiveButtonTest, DoubleClickModeDelaysSingleClicks)
 {
     InteractiveButtonBase b;
