@@ -41,5 +41,6 @@ WidgetOptions searchProgramWidgetOptions()
     o.activeWindowRatio = true;
     o.unboundedSvgCaches = true;
     o.searchLineEdits = true;
+    o.searchMenus = true;
     return o;
 }

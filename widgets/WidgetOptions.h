@@ -15,6 +15,9 @@ struct WidgetOptions
     // QLineEditKx::setFieldHeight) instead of "at most 38", uses fixed text
     // colours at 12 px, keeps the default context menu and a fixed hover border.
     bool searchLineEdits = false;
+    // FacileMenu rows at 12 px with the lighter hover and separator colours;
+    // check marks only on rows without an icon; Return acts on disabled rows too.
+    bool searchMenus = false;
 };
 
 const WidgetOptions &widgetOptions();

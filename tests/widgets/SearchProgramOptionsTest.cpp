@@ -3,6 +3,8 @@
 #include "widgets/QPushButtonKx.h"
 #include "widgets/SvgTint.h"
 #include "widgets/WidgetOptions.h"
+#include "widgets/menu/FacileMenu.h"
+#include "widgets/menu/FacileMenuItem.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,11 @@ TEST_F(SearchProgramOptionsTest, TheSearchProgramsVariantsFollowItsOptions)
     EXPECT_EQ(edit.contextMenuPolicy(), Qt::DefaultContextMenu);
 
     EXPECT_GT(svgSourceCache().maxCost(), 1 << 20); // no eviction
+
+    FacileMenu menu;
+    FacileMenuItem *row = menu.addTextAction(QStringLiteral("打开"));
+    EXPECT_EQ(row->font().pixelSize(), 12);
+    EXPECT_EQ(row->getHoverColor(), QColor(245, 247, 251));
 }
 
 TEST_F(SearchProgramOptionsTest, MainProgramDefaultsComeBack)
