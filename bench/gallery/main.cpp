@@ -11,12 +11,16 @@
 #include "widgets/QRadioButtonKx.h"
 #include "widgets/QCardWidgetKx.h"
 #include "widgets/QIconWidget.h"
+#include "widgets/QLineEditKx.h"
+#include "widgets/QPasswordLineEditKx.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QPushButtonLw.h"
 #include "widgets/QRotateCtrlLw.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/QScrollAreaEx.h"
 #include "widgets/QSettingSwitchKx.h"
+#include "widgets/QSliderKx.h"
+#include "widgets/QSpinBoxKx.h"
 #include "widgets/QSkinChipItemKx.h"
 #include "widgets/QStyleImageButton.h"
 #include "widgets/QSuspendedScrollBar.h"
@@ -672,6 +676,100 @@ void selectorsPage(const QString &dir)
     }
 }
 
+QLineEditKx *edit(QLineEditKx *e, const QString &placeholder, const QString &text = QString())
+{
+    e->setFixedSize(240, 38);
+    e->setPlaceholderText(placeholder);
+    e->setText(text);
+    return e;
+}
+
+void editsPage(const QString &dir)
+{
+    GalleryPage page(QStringLiteral("输入框 QLineEditKx"));
+    page.section(QStringLiteral("状态"));
+    page.add(0, 0, edit(new QLineEditKx, QStringLiteral("请输入分区名称")), QStringLiteral("占位文字"));
+    auto *hover = edit(new QLineEditKx, QStringLiteral("请输入分区名称"));
+    page.later([hover] { hoverOn(hover); });
+    page.add(0, 1, hover, QStringLiteral("悬停"));
+    auto *focused = edit(new QLineEditKx, QString(), QStringLiteral("我的文档"));
+    page.later([focused, &page] {
+        QApplication::setActiveWindow(&page);
+        focused->setFocus();
+    });
+    page.add(0, 2, focused, QStringLiteral("焦点 · 光晕"));
+    auto *warnEmpty = edit(new QLineEditKx, QStringLiteral("请输入手机号"));
+    warnEmpty->setWarning(true, QStringLiteral("手机号不能为空"));
+    page.add(1, 0, warnEmpty, QStringLiteral("警告 · 空字段显示提示"));
+    auto *warnText = edit(new QLineEditKx, QStringLiteral("请输入手机号"), QStringLiteral("1380013"));
+    warnText->setWarning(true, QStringLiteral("手机号格式不正确"));
+    page.add(1, 1, warnText, QStringLiteral("警告 · 有内容只标红"));
+    auto *disabled = edit(new QLineEditKx, QString(), QStringLiteral("不可编辑"));
+    disabled->setEnabled(false);
+    page.add(1, 2, disabled, QStringLiteral("禁用"));
+
+    page.section(QStringLiteral("图标与密码"));
+    auto *search = edit(new QLineEditKx, QStringLiteral("搜索桌面文件"));
+    search->setLeadingSvgIcon(kIcons + QStringLiteral("icon-search.svg"));
+    page.add(0, 0, search, QStringLiteral("前置图标"));
+    auto *clear = edit(new QLineEditKx, QStringLiteral("输入关键字"), QStringLiteral("季度报告"));
+    clear->setTrailingSvgIcon(kIcons + QStringLiteral("icon-clear.svg"), QColor(139, 144, 160));
+    page.add(0, 1, clear, QStringLiteral("后置清除按钮"));
+    auto *folder = edit(new QLineEditKx, QStringLiteral("选择文件夹"), QStringLiteral("D:/NorvoData"));
+    folder->setLeadingSvgIcon(kIcons + QStringLiteral("icon-folder.svg"), QColor(74, 108, 247));
+    folder->setLeadingIconOpacity(1.0);
+    page.add(0, 2, folder, QStringLiteral("着色前置图标"));
+    auto *password = edit(new QPasswordLineEditKx, QStringLiteral("请输入密码"), QStringLiteral("secret123"));
+    page.add(1, 0, password, QStringLiteral("密码 · 隐藏"));
+    auto *shown = new QPasswordLineEditKx;
+    edit(shown, QStringLiteral("请输入密码"), QStringLiteral("secret123"));
+    shown->setPasswordVisible(true);
+    page.add(1, 1, shown, QStringLiteral("密码 · 显示"));
+    auto *pwWarn = edit(new QPasswordLineEditKx, QStringLiteral("请输入密码"));
+    pwWarn->setWarning(true, QStringLiteral("密码至少 6 位"));
+    page.add(1, 2, pwWarn, QStringLiteral("密码 · 警告"));
+    page.section(QStringLiteral("滑块 QSliderKx 与数字框 QSpinBoxKx"));
+    auto slider = [](int min, int max, int value) {
+        auto *sl = new QSliderKx;
+        sl->setFixedSize(242, 30);
+        sl->setMinimum(min);
+        sl->setMaximum(max);
+        sl->setValue(value);
+        return sl;
+    };
+    page.add(0, 0, slider(0, 100, 37), QStringLiteral("0…100，值 37"));
+    page.add(0, 1, slider(50, 200, 100), QStringLiteral("50…200，值 100：按区间 33%"));
+    auto *hoverSlider = slider(0, 100, 80);
+    page.later([hoverSlider] {
+        QMouseEvent move(QEvent::MouseMove, QPointF(hoverSlider->handlePosition(), 15), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(hoverSlider, &move);
+    });
+    page.add(0, 2, hoverSlider, QStringLiteral("手柄悬停"));
+    auto *disabledSlider = slider(0, 100, 60);
+    disabledSlider->setEnabled(false);
+    page.add(1, 0, disabledSlider, QStringLiteral("禁用"));
+    auto *spins = new QWidget;
+    auto *h = new QHBoxLayout(spins);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(16);
+    auto *spin = new QSpinBoxKx;
+    spin->setValue(12);
+    h->addWidget(spin);
+    auto *spinHover = new QSpinBoxKx;
+    spinHover->setValue(99);
+    page.later([spinHover] { hoverOn(spinHover); });
+    h->addWidget(spinHover);
+    auto *spinOff = new QSpinBoxKx;
+    spinOff->setEnabled(false);
+    h->addWidget(spinOff);
+    auto *plain = new QSpinBoxKx;
+    plain->setStepperVisible(false);
+    plain->setValue(30);
+    h->addWidget(plain);
+    page.add(1, 1, spins, QStringLiteral("常态 · 悬停（已到最大） · 禁用 · 无步进"));
+    page.save(dir + QStringLiteral("/edits.png"));
+}
+
 void menuPage(const QString &dir)
 {
     auto *menu = new FacileMenu;
@@ -737,6 +835,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "[gallery] cannot create %s\n", qPrintable(dir));
         return 1;
     }
+    // First, so that pages added at the end never touch this line.
+    dialogsPage(dir);
     kxPage(dir);
     lwPage(dir);
     cardsPage(dir);
@@ -744,7 +844,7 @@ int main(int argc, char **argv)
     labelsPage(dir);
     menuPage(dir);
     selectorsPage(dir);
-    dialogsPage(dir);
+    editsPage(dir);
     std::printf("[gallery] pages written to %s\n", qPrintable(QDir(dir).absolutePath()));
     return 0;
 }
