@@ -835,7 +835,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "[gallery] cannot create %s\n", qPrintable(dir));
         return 1;
     }
-    // First, so that pages added at the end never touch this line.
     dialogsPage(dir);
     kxPage(dir);
     lwPage(dir);
