@@ -7,7 +7,7 @@
 #include "widgets/frameless/QDialogInputeText.h"
 #include "widgets/frameless/QProgressMessageDialog.h"
 
-#include <QAbstractButton>
+#include "widgets/QCheckBoxKx.h"
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>

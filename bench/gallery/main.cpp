@@ -838,6 +838,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "[gallery] cannot create %s\n", qPrintable(dir));
         return 1;
     }
+    dialogsPage(dir);
     kxPage(dir);
     lwPage(dir);
     cardsPage(dir);

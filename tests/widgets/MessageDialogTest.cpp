@@ -1,6 +1,6 @@
 #include "widgets/frameless/MessageDialog.h"
 
-#include <QAbstractButton>
+#include "widgets/QCheckBoxKx.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>

@@ -1,11 +1,11 @@
 #include "widgets/frameless/QDialogInputeText.h"
 
-#include <QLineEdit>
 #include <QPushButton>
 #include <QValidator>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "widgets/QLineEditKx.h"
 #include "widgets/frameless/QDialogInputInt.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
 

@@ -1,6 +1,5 @@
 #include "MessageDialog.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/SystemUtils.h"
+#include "widgets/QCheckBoxKx.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/frameless/QBoxIcon.h"
@@ -20,9 +20,9 @@ constexpr int kDefaultNoOfThree = 0x20000000;
 constexpr int kDefaultNoOfTwo = 0x30000000;
 constexpr int kMinimumContentHeight = 160;
 
-QAbstractButton *createCheckBox(const QString &text, QWidget *parent)
+QCheckBoxKx *createCheckBox(const QString &text, QWidget *parent)
 {
-    auto *box = new QCheckBox(text, parent);
+    auto *box = new QCheckBoxKx(text, parent);
     box->setFocusPolicy(Qt::NoFocus);
     return box;
 }

@@ -23,7 +23,7 @@
 
 #include "widgets/frameless/QDialogEx.h"
 
-class QAbstractButton;
+class QCheckBoxKx;
 class QBoxIcon;
 class QLabel;
 class QPushButton;
@@ -71,7 +71,7 @@ public:
     QPushButton *noButton() const { return m_noButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
     QPushButton *defaultButton() const;
-    QAbstractButton *checkBox() const { return m_checkBox; }
+    QCheckBoxKx *checkBox() const { return m_checkBox; }
     QLabel *messageLabel() const { return m_messageLabel; }
     QLabel *detailLabel() const { return m_detailLabel; }
     QLabel *titleLabel() const { return m_titleLabel; }
@@ -110,7 +110,7 @@ private:
     QPushButton *m_noButton = nullptr;
     QPushButton *m_okButton = nullptr;
     QString m_checkBoxText;
-    QAbstractButton *m_checkBox = nullptr;
+    QCheckBoxKx *m_checkBox = nullptr;
     QLabel *m_messageLabel = nullptr;
     QLabel *m_detailLabel = nullptr;
     bool m_hasCheckBox = false;

@@ -2,37 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "widgets/QLineEditKx.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
-
-namespace {
-
-// The library's styled field shows a warning through its "warningText"
-// property; a plain field gets a red frame and the text as placeholder.
-void showFieldWarning(QLineEdit *edit, const QString &text)
-{
-    if (edit->setProperty("warningText", text))
-        return;
-    edit->setProperty("warningText", text);
-    edit->setPlaceholderText(text);
-    edit->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #DC2626;border-radius:4px;}"));
-    if (edit->property("warningWatched").toBool())
-        return;
-    edit->setProperty("warningWatched", true);
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &value) {
-        if (value.isEmpty() || edit->property("warningText").toString().isEmpty())
-            return;
-        edit->setProperty("warningText", QString());
-        edit->setPlaceholderText(QString());
-        edit->setStyleSheet(QString());
-    });
-}
-
-} // namespace
 
 QDialogInputBase::QDialogInputBase(QWidget *parent)
     : QDialogEx(parent, 8)
@@ -46,7 +21,7 @@ QDialogInputBase::QDialogInputBase(QWidget *parent)
 
 QString QDialogInputBase::warningText() const
 {
-    return edit ? edit->property("warningText").toString() : QString();
+    return edit ? edit->warningText() : QString();
 }
 
 void QDialogInputBase::slotBtnCloseClicked()
@@ -61,7 +36,7 @@ void QDialogInputBase::confirmIfNotEmpty()
         return;
     // A blank name is as empty as no name to every caller (they trim).
     if (edit->text().trimmed().isEmpty()) {
-        showFieldWarning(edit, tr("不能为空"));
+        edit->setWarning(true, tr("不能为空"));
         return;
     }
     m_pendingResult = ResultConfirmed;
@@ -99,7 +74,7 @@ void QDialogInputBase::buildInputLayout(const QString &title, const QString &pro
     promptLabel->setFixedHeight(20);
     promptLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    edit = new QLineEdit(this);
+    edit = new QLineEditKx(this);
     edit->setFixedHeight(36);
     edit->setText(text);
     edit->setFocus();

@@ -12,7 +12,7 @@
 
 #include "widgets/frameless/QDialogEx.h"
 
-class QLineEdit;
+class QLineEditKx;
 
 class QDialogInputBase : public QDialogEx
 {
@@ -24,7 +24,7 @@ public:
     explicit QDialogInputBase(QWidget *parent);
 
     // The field; the caller reads its text after a 0 result.
-    QLineEdit *edit = nullptr;
+    QLineEditKx *edit = nullptr;
 
     // The warning shown on the field, empty while there is none.
     QString warningText() const;

@@ -1,7 +1,8 @@
 #include "QDialogInputDouble.h"
 
-#include <QLineEdit>
 #include <QValidator>
+
+#include "widgets/QLineEditKx.h"
 
 QDialogInputDouble::QDialogInputDouble(QWidget *parent, const QString &title, const QString &prompt, const QString &text)
     : QDialogInputBase(parent)

@@ -1,7 +1,8 @@
 #include "QDialogInputInt.h"
 
-#include <QLineEdit>
 #include <QValidator>
+
+#include "widgets/QLineEditKx.h"
 
 QDialogInputInt::QDialogInputInt(QWidget *parent, const QString &title, const QString &prompt, const QString &text)
     : QDialogInputBase(parent)

@@ -1,7 +1,8 @@
 #include "QDialogInputeText.h"
 
-#include <QLineEdit>
 #include <QValidator>
+
+#include "widgets/QLineEditKx.h"
 
 QDialogInputeText::QDialogInputeText(QWidget *parent, const QString &title, const QString &prompt, const QString &text)
     : QDialogInputBase(parent)
