@@ -250,6 +250,7 @@ protected:
     QPointF m_anchorPoint = QPointF(-1, -1);
     QPointF m_pressPoint = QPointF(-1, -1);
     QPointF m_releasePoint = QPointF(-1, -1);
+    QPointF m_rightPressPoint = QPointF(-1, -1); // a right click measures its own travel
     qint64 m_enterTime = 0, m_leaveTime = 0, m_pressTime = 0, m_releaseTime = 0;
     bool m_doubleClickConsumed = false;
     std::unique_ptr<QMouseEvent> m_pendingPress;

@@ -3,6 +3,7 @@
 #include "widgets/FillHelpers.h"
 #include "widgets/RoundedPath.h"
 #include "widgets/SvgTint.h"
+#include "widgets/WidgetOptions.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -54,14 +55,16 @@ void borderRing(QPainter *painter, const QRectF &rect, double radius, const QCol
 QLineEditKx::QLineEditKx(QWidget *parent) : QLineEdit(parent)
 {
     m_trailingButton = new QToolButton(this);
-    setContextMenuPolicy(Qt::PreventContextMenu);
+    const bool search = widgetOptions().searchLineEdits;
+    if (!search)
+        setContextMenuPolicy(Qt::PreventContextMenu);
     setFrame(false);
     setAutoFillBackground(false);
     setAttribute(Qt::WA_Hover);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setMouseTracking(true);
     QFont f = font();
-    f.setPixelSize(13);
+    f.setPixelSize(search ? 12 : 13);
     setFont(f);
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::transparent);
@@ -85,7 +88,18 @@ QLineEditKx::QLineEditKx(QWidget *parent) : QLineEdit(parent)
 
 int QLineEditKx::fieldHeight() const
 {
+    if (widgetOptions().searchLineEdits)
+        return m_configuredHeight;
     return std::min(height(), kMaxHeight);
+}
+
+void QLineEditKx::setFieldHeight(int height)
+{
+    height = std::max(1, height);
+    if (height == m_configuredHeight)
+        return;
+    m_configuredHeight = height;
+    applyHeight();
 }
 
 QRectF QLineEditKx::frameRect() const
@@ -111,6 +125,16 @@ void QLineEditKx::relayout()
 
 void QLineEditKx::applyTextColors()
 {
+    if (widgetOptions().searchLineEdits) {
+        setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+        QPalette pal = palette();
+        pal.setColor(QPalette::Base, Qt::transparent);
+        pal.setColor(QPalette::Text, kDefaultText);
+        pal.setColor(QPalette::PlaceholderText, kDefaultPlaceholder);
+        setPalette(pal);
+        update();
+        return;
+    }
     const QColor c = textColor();
     const QColor p = placeholderTextColor();
     QColor d = c;
@@ -162,7 +186,7 @@ void QLineEditKx::layoutTrailingButton()
 
 void QLineEditKx::applyHeight()
 {
-    const int h = std::min(height(), kMaxHeight);
+    const int h = widgetOptions().searchLineEdits ? m_configuredHeight : std::min(height(), kMaxHeight);
     if (minimumHeight() != h || maximumHeight() != h)
         setFixedHeight(h);
     updateTextMargins();
@@ -512,6 +536,8 @@ void QLineEditKx::leaveEvent(QEvent *event)
 void QLineEditKx::resizeEvent(QResizeEvent *event)
 {
     QLineEdit::resizeEvent(event);
+    if (widgetOptions().searchLineEdits)
+        applyHeight();
     relayout();
 }
 
@@ -555,7 +581,7 @@ void QLineEditKx::paintEvent(QPaintEvent *event)
             painter.setOpacity(0.45);
         const QColor fill = hovered ? m_hoverBackgroundColor : m_backgroundColor;
         QColor hoverBorder(207, 214, 227);
-        if (m_borderColor.alpha() < 240) {
+        if (m_borderColor.alpha() < 240 && !widgetOptions().searchLineEdits) {
             hoverBorder = m_borderColor;
             const int a = m_borderColor.alpha();
             hoverBorder.setAlpha(std::min(a + std::max(a / 2, 16), 255));

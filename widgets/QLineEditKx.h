@@ -80,6 +80,10 @@ public:
     void setTextInsets(int left, int top, int right, int bottom);
 
     QToolButton *trailingButton() const { return m_trailingButton; }
+    // The search program's fields keep this height (38 unless set; its
+    // search box uses 48). Without the search program's options it is unused.
+    void setFieldHeight(int height);
+    int configuredFieldHeight() const { return m_configuredHeight; }
     // The frame rectangle: the field's height up to 38 px, inset by the glow.
     QRectF frameRect() const;
 
@@ -155,5 +159,6 @@ private:
     bool m_warnedAtFocusOut = false;
     QColor m_warningBorderColor = QColor(231, 76, 60);
     QColor m_warningTextColor = QColor(231, 76, 60);
+    int m_configuredHeight = 38;
     int m_insetLeft = 0, m_insetTop = 0, m_insetRight = 0, m_insetBottom = 0;
 };

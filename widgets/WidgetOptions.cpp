@@ -40,5 +40,7 @@ WidgetOptions searchProgramWidgetOptions()
     o.singleFrameImages = true;
     o.activeWindowRatio = true;
     o.unboundedSvgCaches = true;
+    o.searchLineEdits = true;
+    o.searchMenus = true;
     return o;
 }

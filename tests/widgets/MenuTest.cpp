@@ -68,6 +68,20 @@ TEST(InteractiveButtonTest, DisableTwiceAndSimulatedClicks)
     EXPECT_FALSE(b->isHovering());
 }
 
+TEST(InteractiveButtonTest, RightClickMeasuresItsOwnTravel)
+{
+    InteractiveButtonBase b;
+    b.resize(80, 30);
+    QSignalSpy right(&b, &InteractiveButtonBase::rightClicked);
+    QTest::mousePress(&b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(&b, Qt::LeftButton, Qt::NoModifier, QPoint(70, 25)); // a left drag
+    QTest::mouseClick(&b, Qt::RightButton, Qt::NoModifier, QPoint(40, 15));
+    EXPECT_EQ(right.count(), 1);
+    QTest::mousePress(&b, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(&b, Qt::RightButton, Qt::NoModifier, QPoint(70, 25));
+    EXPECT_EQ(right.count(), 1); // dragged: no click
+}
+
 TEST(InteractiveButtonTest, DoubleClickModeDelaysSingleClicks)
 {
     InteractiveButtonBase b;
@@ -196,6 +210,23 @@ TEST(MenuTest, KeyboardNavigationAndSubMenus)
     EXPECT_EQ(menu->openSubMenu(), sub);
     QTest::keyClick(sub, Qt::Key_Left);
     EXPECT_FALSE(sub->isVisible());
+    delete menu.data();
+}
+
+TEST(MenuTest, HoveringASubMenuRowOpensItAndAnotherRowClosesIt)
+{
+    QPointer<FacileMenu> menu = new FacileMenu;
+    FacileMenuItem *plain = menu->addTextAction(QStringLiteral("普通"));
+    FacileMenu *sub = menu->addTextMenu(QStringLiteral("更多"));
+    sub->addTextAction(QStringLiteral("子项"));
+    FacileMenuItem *owner = menu->items().last();
+    menu->exec(QPoint(50, 50));
+    owner->simulateHover(); // the sub-menu opens once the hover tint is complete
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 5000));
+    EXPECT_EQ(menu->openSubMenu(), sub);
+    plain->simulateHover();
+    EXPECT_FALSE(sub->isVisible());
+    EXPECT_EQ(menu->openSubMenu(), nullptr);
     delete menu.data();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,29 @@ TEST(SuspendedScrollBarTest, MirrorsTheSourceAndShowsOnlyWhenScrollable)
     content->setMaximumHeight(10);
     QApplication::processEvents();
     EXPECT_FALSE(bar->isVisible());
+}
+
+TEST(SuspendedScrollBarTest, ScrollingFadesInAndLeavingFadesOut)
+{
+    QScrollAreaEx area;
+    area.resize(200, 100);
+    auto *content = new QWidget;
+    content->setMinimumHeight(600);
+    area.setWidget(content);
+    area.setWidgetResizable(true);
+    area.show();
+    QApplication::processEvents();
+    QSuspendedScrollBar *bar = area.suspendedScrollBar();
+    EXPECT_LT(bar->currentOpacity(), 0.1);
+    area.verticalScrollBar()->setValue(50); // scrolling with the pointer outside
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->currentOpacity() >= 1.0; }, 5000));
+    QTest::qWait(100);
+    EXPECT_DOUBLE_EQ(bar->currentOpacity(), 1.0); // it stays until the pointer passes
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(&area, &enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&area, &leave);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->currentOpacity() <= 0.0; }, 5000));
 }
 
 TEST(WorkAreaTest, FourStepsInOrder)

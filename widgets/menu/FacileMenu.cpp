@@ -79,14 +79,14 @@ QString FacileMenu::displayText(const QString &text)
 void FacileMenu::styleItem(FacileMenuItem *item)
 {
     QFont f = item->font();
-    f.setPixelSize(widgetOptions().buttonTextPixelSize == 12 ? 12 : 13);
+    f.setPixelSize(widgetOptions().searchMenus ? 12 : 13);
     f.setWeight(QFont::Normal);
     item->setFont(f);
     item->setMinimumHeight(36);
     item->setPaddings(itemPadding, itemRightPadding + 24, itemPadding, itemPadding);
     item->adjustMinimumSize();
     item->setBackgroundColor(Qt::transparent);
-    item->setHoverColor(widgetOptions().buttonTextPixelSize == 12 ? QColor(245, 247, 251)
+    item->setHoverColor(widgetOptions().searchMenus ? QColor(245, 247, 251)
                                                                    : QColor(229, 231, 255));
     item->setPressColor(QColor(238, 242, 255));
     item->InteractiveButtonBase::setTextColor(QColor(92, 97, 120));
@@ -245,7 +245,7 @@ FacileMenuItem *FacileMenu::addSeparator()
     if (m_columns.last()->count() == 0)
         return nullptr;
     auto *line = new FacileMenuItem(this);
-    line->setBackgroundColor(widgetOptions().buttonTextPixelSize == 12 ? QColor(232, 234, 239)
+    line->setBackgroundColor(widgetOptions().searchMenus ? QColor(232, 234, 239)
                                                                         : QColor(216, 213, 224));
     line->setFixedHeight(1);
     line->setPaddings(16, 16, 0, 0);
@@ -490,7 +490,7 @@ void FacileMenu::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (valid && m_items.at(m_currentIndex)->isEnabled()) {
+        if (valid && (widgetOptions().searchMenus || m_items.at(m_currentIndex)->isEnabled())) {
             FacileMenuItem *row = m_items.at(m_currentIndex);
             row->simulateClick(!row->state(), false);
         }

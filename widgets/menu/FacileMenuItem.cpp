@@ -1,5 +1,7 @@
 #include "FacileMenuItem.h"
 
+#include "widgets/WidgetOptions.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -41,7 +43,7 @@ void FacileMenuItem::paintEvent(QPaintEvent *event)
         painter.setPen(QPen(QColor(139, 144, 160), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);
-    } else if (m_checkable && state()) {
+    } else if (m_checkable && state() && !(widgetOptions().searchMenus && !m_icon.isNull())) {
         const QRect square(width() - 2 - m_iconSize, height() / 2 - m_iconSize / 2, m_iconSize, m_iconSize);
         painter.setPen(QColor(26, 30, 46));
         painter.drawText(square, Qt::AlignCenter, QStringLiteral("√"));
