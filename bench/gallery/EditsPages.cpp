@@ -148,6 +148,11 @@ void fieldsPage(const QString &dir)
     page.add(0, 0, flowHost);
 
     page.save(dir + QStringLiteral("/fields.png"));
+    date->openPopup();
+    settleFor(50);
+    if (date->popup())
+        date->popup()->grab().save(dir + QStringLiteral("/calendar.png"));
+    date->hidePopup();
 
     // The tooltip windows are top-level: draw them onto one picture.
     QTooltipsEx::showText(QStringLiteral("拖动到分区中即可整理"), QPoint(40, 40), QMargins(), 0, 0);

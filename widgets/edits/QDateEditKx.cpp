@@ -53,6 +53,13 @@ public:
         m_calendar->setNavigationBarVisible(true);
         m_calendar->setGridVisible(false);
         m_calendar->setStyleSheet(QString::fromLatin1(kCalendarSheet));
+        // The navigation bar fills itself from the palette's highlight, which
+        // the sheet's background rule does not reach: give it the accent too.
+        if (auto *bar = m_calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"))) {
+            QPalette pal = bar->palette();
+            pal.setColor(QPalette::Highlight, QColor(0x4A, 0x6C, 0xF7));
+            bar->setPalette(pal);
+        }
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(8, 8, 8, 10);
         layout->setSpacing(0);
