@@ -258,6 +258,15 @@ int main(int argc, char **argv)
     std::printf("\n");
 
     const seek::Database::MemoryUsage m = db.memoryUsage();
+    {
+        QElapsedTimer t;
+        t.start();
+        db.ensureSizeOrder();
+        const double sizeMs = msSince(t);
+        t.restart();
+        db.ensurePathOrder();
+        std::printf("presorted orders: size %.0f ms, path %.0f ms\n", sizeMs, msSince(t));
+    }
     const double perEntry = double(m.total()) / double(db.records.size());
     std::printf("bytes: names %zu, records %zu, folders %zu, name order %zu, FRN maps %zu, other %zu\n", m.names,
                 m.records, m.folders, m.nameOrder, m.frnMaps,

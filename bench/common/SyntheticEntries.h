@@ -1,132 +1,115 @@
 #pragma once
 
-// Synthetic catalogue entries for the engine benchmarks: a folder tree under
-// one volume mounted at "/data", about one folder (with its directory
-// record) per twelve entries, and file names made of common words, Chinese
-// words, years, counters and a weighted mix of extensions. The same seed
-// gives the same catalogue. One name in 100,000 holds the word "quixotic".
+// The synthetic catalogue entries of the engine benchmarks, the same ones
+// bench_catalog builds (same generator, same seed): one volume mounted at
+// "/", about one entry in twelve a folder with its directory record, and
+// realistic names (camera files, documents, sources, libraries, Chinese
+// document titles) of about 20 bytes.
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "search/engine/Database.h"
 
 namespace benchdata {
 
-inline void fillSyntheticCatalogue(seek::Database &db, uint32_t entries, uint32_t seed = 20240601)
+class SyntheticNames
 {
-    static const char *const words[] = {
-        "report", "photo", "invoice", "draft", "final", "backup", "img", "scan", "notes", "budget",
-        "project", "meeting", "summary", "readme", "config", "setup", "data", "export", "review", "release",
-        "holiday", "family", "music", "video", "lecture", "thesis", "contract", "resume", "letter", "plan",
-        "design", "logo", "banner", "chart", "index", "main", "test", "build", "cache", "log",
-        "Screenshot", "IMG", "DSC", "Document", "New", "Copy", "old", "tmp", "archive", "sample"};
-    static const char *const chinese[] = {
-        "\xE6\x8A\xA5\xE5\x91\x8A",   // 报告
-        "\xE7\x85\xA7\xE7\x89\x87",   // 照片
-        "\xE5\x90\x88\xE5\x90\x8C",   // 合同
-        "\xE4\xBC\x9A\xE8\xAE\xAE",   // 会议
-        "\xE6\x96\x87\xE6\xA1\xA3",   // 文档
-        "\xE8\xAE\xA1\xE5\x88\x92",   // 计划
-        "\xE6\x80\xBB\xE7\xBB\x93",   // 总结
-        "\xE6\x95\xB0\xE6\x8D\xAE"};  // 数据
-    // Extensions with rough real-world weights.
-    static const struct
+public:
+    explicit SyntheticNames(std::uint32_t seed) : m_rng(seed) {}
+
+    std::string folderName()
     {
-        const char *ext;
-        int weight;
-    } extensions[] = {{".jpg", 14}, {".png", 8}, {".pdf", 5}, {".txt", 6}, {".docx", 4}, {".xlsx", 3},
-                      {".h", 6},    {".cpp", 6}, {".js", 7},  {".json", 5}, {".dll", 4},  {".so", 3},
-                      {".mp3", 3},  {".mp4", 2}, {".zip", 2}, {".log", 4},  {".xml", 3},  {"", 5},
-                      {".tar.gz", 1}, {".JPG", 2}, {".md", 3}, {".html", 4}};
-    int totalWeight = 0;
-    for (const auto &e : extensions)
-        totalWeight += e.weight;
+        static const char *const words[] = {"src", "Documents", "node_modules", "build", "2023",
+                                            "Photos", "\xE9\xA1\xB9\xE7\x9B\xAE\xE8\xB5\x84\xE6\x96\x99", "backup",
+                                            "assets", "include", "Downloads", "test", "lib", "vendor",
+                                            "\xE6\x96\xB0\xE5\xBB\xBA\xE6\x96\x87\xE4\xBB\xB6\xE5\xA4\xB9"};
+        std::string s = pick(words);
+        if (m_rng() % 3 == 0)
+            s += "_" + std::to_string(m_rng() % 100);
+        return s;
+    }
 
-    std::mt19937 rng(seed);
-    auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
-
-    seek::VolumeState volume;
-    volume.letter = 'A';
-    volume.mountPoint = "/data";
-    db.volumes.push_back(volume);
-    seek::FolderEntry rootEntry;
-    rootEntry.frn = 5;
-    rootEntry.letter = 'A';
-    const uint32_t root = db.addFolder(rootEntry, nullptr, 0);
-    db.folders[root].parent = root;
-
-    std::vector<uint32_t> folders{root};
-    std::vector<uint8_t> depth{0};
-    const uint32_t folderTarget = std::max<uint32_t>(1, entries / 12);
-    std::string name;
-    uint32_t made = 0;
-    auto makeName = [&](bool folder) {
-        name.clear();
-        const uint32_t style = pick(10);
-        if (style < 1) {
-            name += chinese[pick(8)];
-            if (pick(2))
-                name += chinese[pick(8)];
-        } else {
-            name += words[pick(50)];
+    std::string fileName()
+    {
+        static const char *const stems[] = {"report", "index", "main", "README", "config", "invoice",
+                                            "presentation", "notes", "utils", "styles", "summary",
+                                            "quarterly", "draft", "background", "thumbnail"};
+        static const char *const exts[] = {"txt", "jpg", "png", "cpp", "h", "js", "pdf", "docx",
+                                           "xlsx", "mp3", "so", "json", "md", "zip"};
+        static const char *const chinese[] = {"\xE4\xBC\x9A\xE8\xAE\xAE\xE7\xBA\xAA\xE8\xA6\x81",       // 会议纪要
+                                              "\xE9\xA1\xB9\xE7\x9B\xAE\xE8\xAE\xA1\xE5\x88\x92\xE4\xB9\xA6", // 项目计划书
+                                              "\xE5\xB9\xB4\xE5\xBA\xA6\xE6\x80\xBB\xE7\xBB\x93",       // 年度总结
+                                              "\xE5\x90\x88\xE5\x90\x8C"};                               // 合同
+        switch (m_rng() % 6) {
+        case 0: {
+            char buf[48];
+            std::snprintf(buf, sizeof buf, "IMG_2023%02u%02u_%06u.jpg", unsigned(1 + m_rng() % 12),
+                          unsigned(1 + m_rng() % 28), unsigned(m_rng() % 1000000));
+            return buf;
         }
-        if (!folder || pick(3) == 0) {
-            static const char seps[] = {'_', '-', ' ', '.'};
-            const uint32_t parts = pick(3);
-            for (uint32_t k = 0; k < parts; ++k) {
-                name.push_back(seps[pick(3)]);
-                const uint32_t kind = pick(4);
-                if (kind == 0)
-                    name += std::to_string(2015 + pick(10));
-                else if (kind == 1)
-                    name += std::to_string(pick(10000));
-                else if (kind == 2)
-                    name += chinese[pick(8)];
-                else
-                    name += words[pick(50)];
-            }
+        case 1:
+            return std::string(pick(chinese)) + "_" + std::to_string(m_rng() % 100) + "." + pick(exts);
+        case 2:
+            return std::string("lib") + pick(stems) + "-" + std::to_string(m_rng() % 10) + ".so."
+                    + std::to_string(m_rng() % 10);
+        default: {
+            std::string s = pick(stems);
+            s += std::string(m_rng() % 2 ? "-" : "_") + pick(stems);
+            if (m_rng() % 2)
+                s += "_v" + std::to_string(m_rng() % 30);
+            if (m_rng() % 3 == 0)
+                s += " (" + std::to_string(m_rng() % 20) + ")";
+            return s + "." + pick(exts);
         }
-        if (made % 100000 == 77777)
-            name += "_quixotic";
-        if (!folder) {
-            int w = int(pick(uint32_t(totalWeight)));
-            for (const auto &e : extensions) {
-                if ((w -= e.weight) < 0) {
-                    name += e.ext;
-                    break;
-                }
-            }
         }
-        ++made;
-    };
+    }
 
-    for (uint32_t i = 0; i < entries; ++i) {
-        // Spread folders over the whole run so that ids mix files and folders.
-        const bool folder = folders.size() < folderTarget && pick(12) == 0;
-        uint32_t parent = folders[pick(uint32_t(folders.size()))];
-        if (depth[parent] > 9)
-            parent = root;
-        makeName(folder);
-        if (folder) {
+    std::uint32_t next() { return m_rng(); }
+
+private:
+    template<std::size_t N> const char *pick(const char *const (&list)[N]) { return list[m_rng() % N]; }
+    std::mt19937 m_rng;
+};
+
+inline void fillSyntheticCatalogue(seek::Database &db, std::uint32_t entries)
+{
+    SyntheticNames names(20261219);
+    db.volumes.push_back({'C', 0x1234, 0, 0, 1, "/"});
+    seek::FolderEntry root;
+    root.frn = 2;
+    root.letter = 'C';
+    db.addFolder(root, nullptr, 0);
+    db.folders[0].parent = 0;
+    std::uint64_t inode = 100;
+    for (std::uint32_t made = 0; made < entries; ++made) {
+        if (names.next() % 12 == 0) {
+            const std::string name = names.folderName();
             seek::FolderEntry f;
-            f.frn = 1000 + folders.size();
-            f.parent = parent;
-            f.letter = 'A';
-            const uint32_t index = db.addFolder(f, name.data(), name.size());
-            folders.push_back(index);
-            depth.push_back(uint8_t(depth[parent] + 1));
+            f.frn = ++inode;
+            f.letter = 'C';
+            f.parent = names.next() % std::uint32_t(db.folders.size());
+            const std::uint32_t parent = f.parent;
+            db.addFolder(f, name.data(), name.size());
+            seek::FileRecord r;
+            r.frn = inode;
+            r.letter = 'C';
+            r.parent = parent;
+            r.flags = seek::RecordDirectory;
+            db.addRecord(r, name.data(), name.size());
+        } else {
+            const std::string name = names.fileName();
+            seek::FileRecord r;
+            r.frn = ++inode;
+            r.letter = 'C';
+            r.parent = names.next() % std::uint32_t(db.folders.size());
+            r.size = names.next() % 10000000;
+            r.mtime = 1500000000 + names.next() % 200000000;
+            r.ctime = r.mtime - names.next() % 1000;
+            db.addRecord(r, name.data(), name.size());
         }
-        seek::FileRecord r;
-        r.parent = parent;
-        r.letter = 'A';
-        r.flags = folder ? seek::RecordDirectory : 0;
-        r.size = folder ? 0 : (uint64_t(1) << pick(30)) + pick(4096);
-        r.mtime = folder ? 0 : 1420070400u + pick(300000000u);
-        r.ctime = r.mtime;
-        db.addRecord(r, name.data(), name.size());
     }
 }
 

@@ -1,6 +1,7 @@
-// Query speed of the search engine over synthetic catalogues of 1,000,000
-// and 10,000,000 entries: in-process, warm, p95 over repeated runs, with a
-// plain parallel memmem over the same packed names as the yardstick.
+// Query speed of the search engine over the synthetic catalogues of
+// bench_catalog with 1,000,000 and 10,000,000 entries: in-process, warm,
+// p95 over repeated runs, with a plain parallel memmem over the same packed
+// names as the yardstick.
 //
 //   bench_query [--entries N] [--runs R] [--class substring|prefix|ext|and|regex]
 //
@@ -37,6 +38,12 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 double p95(std::vector<double> v)
@@ -111,12 +118,11 @@ void benchSize(uint32_t entries, int runs, const char *suffix, const std::string
     std::printf("name index built in %.0f ms\n", msSince(t0));
 
     const std::vector<QueryClass> classes = {
-        {"substring", {"re", "quixotic", "\xE6\x8A\xA5\xE5\x91\x8A"}},
-        {"prefix", {"report*", "img_20*"}},
+        {"substring", {"re", "quixotic", "\xE5\xB9\xB4\xE5\xBA\xA6\xE6\x80\xBB\xE7\xBB\x93"}},   // 年度总结
+        {"prefix", {"report*", "IMG_202301*"}},
         {"ext", {"*.pdf", "ext:jpg;png"}},
-        {"and", {"re *20*", "photo *.jpg"}},
-        {"regex", {"regex:^re.*\\d+\\.pdf$"}},
-        {"probe", {"regex:zzzqqq"}},
+        {"and", {"re *20*", "notes *.md"}},
+        {"regex", {"regex:^report.*\\.pdf$", "regex:_v\\d+\\.txt$"}},
     };
     const int limit = 200000;   // what the quick-search view asks for
     for (const QueryClass &c : classes) {
@@ -131,7 +137,8 @@ void benchSize(uint32_t entries, int runs, const char *suffix, const std::string
                 runQuery(db, q, limit);
                 own.push_back(msSince(s));
             }
-            std::printf("  %-10s %-28s hits=%-8zu p95 %.2f ms\n", c.name, q.c_str(), hits, p95(own));
+            std::printf("  %-10s %-28s hits=%-8zu median %6.2f ms  p95 %6.2f ms\n", c.name, q.c_str(), hits, median(own),
+                        p95(own));
             times.insert(times.end(), own.begin(), own.end());
         }
         char line[128];

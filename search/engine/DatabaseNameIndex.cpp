@@ -48,6 +48,64 @@ inline std::uint64_t nameKey(const char *bytes, std::uint32_t length, std::uint3
     return key;
 }
 
+// Sorts items by their two keys with a least-significant-byte radix sort
+// (bytes that are equal in every item are skipped, as happens for the
+// shared prefixes within one bucket), then orders each run of equal keys
+// with the full comparison. `spare` holds as many items as the range.
+template<typename Less>
+void radixSortItems(SortItem *begin, SortItem *end, SortItem *spare, Less &less)
+{
+    const std::size_t n = std::size_t(end - begin);
+    if (n < 256) {
+        std::sort(begin, end, less);
+        return;
+    }
+    // All sixteen histograms in one pass: bytes 0..7 of key1, then of key0.
+    std::vector<std::uint32_t> counts(16 * 256, 0);
+    for (const SortItem *it = begin; it != end; ++it) {
+        for (int b = 0; b < 8; ++b) {
+            ++counts[std::size_t(b) * 256 + ((it->key1 >> (8 * b)) & 0xFF)];
+            ++counts[std::size_t(8 + b) * 256 + ((it->key0 >> (8 * b)) & 0xFF)];
+        }
+    }
+    SortItem *src = begin;
+    SortItem *dst = spare;
+    for (int pass = 0; pass < 16; ++pass) {
+        std::uint32_t *count = counts.data() + std::size_t(pass) * 256;
+        const int shift = 8 * (pass % 8);
+        const bool high = pass >= 8;
+        bool constant = false;
+        for (int v = 0; v < 256; ++v) {
+            if (count[v] == n)
+                constant = true;
+        }
+        if (constant)
+            continue;
+        std::uint32_t sum = 0;
+        for (int v = 0; v < 256; ++v) {
+            const std::uint32_t c = count[v];
+            count[v] = sum;
+            sum += c;
+        }
+        for (const SortItem *it = src; it != src + n; ++it) {
+            const unsigned v = unsigned(((high ? it->key0 : it->key1) >> shift) & 0xFF);
+            dst[count[v]++] = *it;
+        }
+        std::swap(src, dst);
+    }
+    if (src != begin)
+        std::copy(src, src + n, begin);
+    // Equal keys: the names agree on 16 bytes; the comparison decides.
+    for (SortItem *run = begin; run != end;) {
+        SortItem *runEnd = run + 1;
+        while (runEnd != end && runEnd->key0 == run->key0 && runEnd->key1 == run->key1)
+            ++runEnd;
+        if (runEnd - run > 1)
+            std::sort(run, runEnd, less);
+        run = runEnd;
+    }
+}
+
 // Counts a task that reads the name pool outside the catalogue mutex.
 struct UnlockedReader
 {
@@ -205,11 +263,15 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
                 std::unique_ptr<SortItem[]> scratch(new SortItem[n]);
                 order.resize(n);
                 std::uint32_t *const out = order.data();
-                detail::parallelSortInto(all, dirCount, scratch.get(), less, threads,
-                                         [out](std::size_t i, const SortItem &e) { out[i] = e.id; });
-                detail::parallelSortInto(all + dirCount, n - dirCount, scratch.get(), less, threads,
-                                         [out, dirCount](std::size_t i, const SortItem &e) { out[dirCount + i] = e.id; });
-                scratchBytes = std::size_t(n) * (2 * sizeof(SortItem) + sizeof(std::uint16_t) + sizeof(std::uint32_t));
+                auto sortBucket = [&less](SortItem *begin, SortItem *end, SortItem *spare) {
+                    radixSortItems(begin, end, spare, less);
+                };
+                detail::sampleSortInto(all, dirCount, scratch.get(), less, threads,
+                                       [out](std::size_t i, const SortItem &e) { out[i] = e.id; }, sortBucket);
+                detail::sampleSortInto(all + dirCount, n - dirCount, scratch.get(), less, threads,
+                                       [out, dirCount](std::size_t i, const SortItem &e) { out[dirCount + i] = e.id; },
+                                       sortBucket);
+                scratchBytes = std::size_t(n) * (2 * sizeof(SortItem) + sizeof(std::uint16_t) + sizeof(std::uint32_t) + 1);
             }
         } catch (const std::bad_alloc &) {
             sortFailed = true;
@@ -440,16 +502,10 @@ void Database::ensureExtensionBucket(const char *ext, std::uint32_t length)
 }
 
 template<typename Less>
-void Database::ensurePresortedOrder(int which, Less less)
+void Database::ensurePresortedOrder(std::uint8_t &valid, std::vector<std::uint32_t> &target, Less less)
 {
     std::unique_lock<std::mutex> lock(catalogueMutex);
-    if (!ensureUsable(*this, lock, true) || !nameIndex.built || nameIndex.nameOrder.empty())
-        return;
-    std::uint8_t &valid = which == 0 ? nameIndex.pathOrderValid
-                                     : which == 1 ? nameIndex.sizeOrderValid : nameIndex.dateOrderValid;
-    std::vector<std::uint32_t> &target = which == 0 ? nameIndex.pathOrder
-                                                    : which == 1 ? nameIndex.sizeOrder : nameIndex.dateOrder;
-    if (valid)
+    if (!ensureUsable(*this, lock, true) || !nameIndex.built || nameIndex.nameOrder.empty() || valid)
         return;
     try {
         std::vector<std::uint32_t> order = nameIndex.nameOrder;
@@ -457,12 +513,6 @@ void Database::ensurePresortedOrder(int which, Less less)
         // The lock stays held: the comparators read the tables.
         detail::parallelSort(order.data(), order.size(), scratch.data(), less, detail::sortThreadCount());
         target.swap(order);
-        if (which == 0) {
-            std::uint32_t dirs = 0;
-            while (dirs < target.size() && target[dirs] < records.size() && records[target[dirs]].isDirectory())
-                ++dirs;
-            nameIndex.pathDirCount = dirs;
-        }
         valid = 1;
     } catch (const std::bad_alloc &) {
         lowMemory = 1;
@@ -472,17 +522,100 @@ void Database::ensurePresortedOrder(int which, Less less)
 
 void Database::ensurePathOrder()
 {
-    ensurePresortedOrder(0, [this](std::uint32_t a, std::uint32_t b) { return comparePathDirsFirst(*this, a, b) < 0; });
+    std::unique_lock<std::mutex> lock(catalogueMutex);
+    if (!ensureUsable(*this, lock, true) || !nameIndex.built || nameIndex.nameOrder.empty() || nameIndex.pathOrderValid)
+        return;
+    try {
+        // comparePath orders records by their folder chains, so the folders
+        // are ranked once by their own chains (the same 64-folder cap), and
+        // records then compare by (letter, rank of the parent, name). Two
+        // distinct folders with equal names at the first differing level
+        // compare equal under comparePath; the rank breaks that tie by index,
+        // which comparePath allows.
+        const std::uint32_t nf = std::uint32_t(folders.size());
+        std::vector<std::uint32_t> chainStart(std::size_t(nf) + 1, 0);
+        std::vector<std::uint32_t> chains;
+        chains.reserve(std::size_t(nf) * 4);
+        for (std::uint32_t f = 0; f < nf; ++f) {
+            const std::size_t begin = chains.size();
+            std::uint32_t current = f;
+            while (chains.size() - begin < 64) {
+                chains.push_back(current);
+                const std::uint32_t parent = folders[current].parent;
+                if (parent == current || parent >= nf)
+                    break;
+                current = parent;
+            }
+            std::reverse(chains.begin() + long(begin), chains.end());
+            chainStart[f + 1] = std::uint32_t(chains.size());
+        }
+        std::vector<std::uint32_t> byChain(nf);
+        for (std::uint32_t f = 0; f < nf; ++f)
+            byChain[f] = f;
+        std::sort(byChain.begin(), byChain.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const std::uint32_t *ca = chains.data() + chainStart[a];
+            const std::uint32_t *cb = chains.data() + chainStart[b];
+            const std::uint32_t la = chainStart[a + 1] - chainStart[a];
+            const std::uint32_t lb = chainStart[b + 1] - chainStart[b];
+            for (std::uint32_t i = 0; i < la && i < lb; ++i) {
+                if (ca[i] == cb[i])
+                    continue;
+                const auto na = folderName(folders[ca[i]]);
+                const auto nb = folderName(folders[cb[i]]);
+                const int c = compareNameCaseless(na.first, na.second, nb.first, nb.second);
+                return c != 0 ? c < 0 : ca[i] < cb[i];
+            }
+            return la < lb;
+        });
+        std::vector<std::uint32_t>().swap(chains);
+        std::vector<std::uint32_t>().swap(chainStart);
+        std::vector<std::uint32_t> rank(nf);
+        for (std::uint32_t pos = 0; pos < nf; ++pos)
+            rank[byChain[pos]] = pos + 1; // 0: no parent folder, before every chain
+        std::vector<std::uint32_t>().swap(byChain);
+
+        const std::uint32_t *const ranks = rank.data();
+        auto less = [this, ranks, nf](std::uint32_t a, std::uint32_t b) {
+            const FileRecord &ra = records[a];
+            const FileRecord &rb = records[b];
+            if (ra.isDirectory() != rb.isDirectory())
+                return ra.isDirectory();
+            if (ra.letter != rb.letter)
+                return ra.letter < rb.letter;
+            const std::uint32_t pa = ra.parent < nf ? ranks[ra.parent] : 0;
+            const std::uint32_t pb = rb.parent < nf ? ranks[rb.parent] : 0;
+            if (pa != pb)
+                return pa < pb;
+            const auto na = recordName(ra);
+            const auto nb = recordName(rb);
+            const int c = compareNameCaseless(na.first, na.second, nb.first, nb.second);
+            return c != 0 ? c < 0 : a < b;
+        };
+        std::vector<std::uint32_t> order = nameIndex.nameOrder;
+        std::vector<std::uint32_t> scratch(order.size());
+        detail::parallelSort(order.data(), order.size(), scratch.data(), less, detail::sortThreadCount());
+        nameIndex.pathOrder.swap(order);
+        std::uint32_t dirs = 0;
+        while (dirs < nameIndex.pathOrder.size() && records[nameIndex.pathOrder[dirs]].isDirectory())
+            ++dirs;
+        nameIndex.pathDirCount = dirs;
+        nameIndex.pathOrderValid = 1;
+    } catch (const std::bad_alloc &) {
+        lowMemory = 1;
+        shrinkToFit();
+    }
 }
 
 void Database::ensureSizeOrder()
 {
-    ensurePresortedOrder(1, [this](std::uint32_t a, std::uint32_t b) { return sizeLess(*this, a, b); });
+    ensurePresortedOrder(nameIndex.sizeOrderValid, nameIndex.sizeOrder,
+                         [this](std::uint32_t a, std::uint32_t b) { return sizeLess(*this, a, b); });
 }
 
 void Database::ensureDateOrder()
 {
-    ensurePresortedOrder(2, [this](std::uint32_t a, std::uint32_t b) { return dateLess(*this, a, b); });
+    ensurePresortedOrder(nameIndex.dateOrderValid, nameIndex.dateOrder,
+                         [this](std::uint32_t a, std::uint32_t b) { return dateLess(*this, a, b); });
 }
 
 } // namespace seek

@@ -22,8 +22,12 @@ void MatchContext::collect(const QueryNode &node)
             compiled.expression.optimize();
             compiled.valid = compiled.expression.isValid();
             if (compiled.valid) {
-                compiled.literal = requiredRegexLiteral(node.text);
-                compiled.literalForAll = compiled.literal.find_first_of("ks") == std::string::npos;
+                compiled.literals = requiredRegexLiterals(node.text);
+                compiled.literalsForAll = true;
+                for (const std::string &literal : compiled.literals) {
+                    if (literal.find_first_of("ks") != std::string::npos)
+                        compiled.literalsForAll = false;
+                }
             }
             m_regexes.emplace(node.text, std::move(compiled));
         } else if (node.termType == UnderFolders && !m_folderLists.count(node.text)) {

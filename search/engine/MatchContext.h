@@ -21,10 +21,10 @@ public:
     {
         QRegularExpression expression;  // case-insensitive; may be invalid (matches nothing)
         bool valid = false;
-        std::string literal;            // ASCII text every match contains (folded), or empty
-        // The literal may also rule out non-ASCII subjects: it holds no letter
-        // whose case partner lies outside ASCII (k: KELVIN SIGN, s: LONG S).
-        bool literalForAll = false;
+        std::vector<std::string> literals;  // ASCII runs every match contains (folded)
+        // The literals may also rule out non-ASCII subjects: they hold no
+        // letter whose case partner lies outside ASCII (k: KELVIN SIGN, s: LONG S).
+        bool literalsForAll = false;
     };
 
     explicit MatchContext(const QueryNode &query);

@@ -1,15 +1,25 @@
 #pragma once
 
-// Sorting on every processor: the range is cut into one run per thread, the
-// runs are sorted at once, then merged pairwise through one scratch buffer of
-// the same size. Each merge is itself cut into pieces of equal output size
-// (found by binary search), so every round keeps all threads busy. The last
-// round hands its elements to `sink(position, element)` instead of storing
-// them, so a caller that wants a projection (record ids) saves a pass.
+// Sorting on every processor, for the catalogue's orders.
+//
+// parallelSort / parallelSortInto: the range is cut into one run per thread,
+// the runs are sorted at once, then merged pairwise through one scratch
+// buffer of the same size. Each merge is itself cut into pieces of equal
+// output size (found by binary search), so every round keeps all threads
+// busy. parallelSortInto's last round hands its elements to
+// sink(position, element) instead of storing them, so a caller that wants a
+// projection (record ids) saves a pass.
+//
+// sampleSortInto (below): buckets from a sample, sorted independently; used
+// by the name-order rebuild with its own bucket sort.
+//
 // Small ranges sort on the caller.
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstddef>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -22,7 +32,9 @@ inline unsigned sortThreadCount()
     return n == 0 ? 1 : n;
 }
 
-// Runs fn(part) for part in [0, parts) on up to `parts` threads (the caller's included).
+// Runs fn(part) for part in [0, parts) on up to `parts` threads (the
+// caller's included). Parts are independent: when no thread can be started,
+// the caller runs them itself.
 template<typename Fn>
 void runParts(unsigned parts, Fn fn)
 {
@@ -31,10 +43,25 @@ void runParts(unsigned parts, Fn fn)
         return;
     }
     std::vector<std::thread> workers;
-    workers.reserve(parts - 1);
-    for (unsigned p = 1; p < parts; ++p)
-        workers.emplace_back([&fn, p] { fn(p); });
+    std::vector<unsigned> leftOver;
+    try {
+        workers.reserve(parts - 1);
+        leftOver.reserve(parts - 1);
+    } catch (const std::exception &) {
+        for (unsigned p = 0; p < parts; ++p)
+            fn(p);
+        return;
+    }
+    for (unsigned p = 1; p < parts; ++p) {
+        try {
+            workers.emplace_back([&fn, p] { fn(p); });
+        } catch (const std::exception &) {
+            leftOver.push_back(p);
+        }
+    }
     fn(0u);
+    for (unsigned p : leftOver)
+        fn(p);
     for (std::thread &t : workers)
         t.join();
 }
@@ -153,6 +180,88 @@ template<typename T, typename Less>
 void parallelSort(T *data, std::size_t n, T *scratch, Less less, unsigned threads)
 {
     sortWithScratch<false>(data, n, scratch, less, threads, [](std::size_t, const T &) {});
+}
+
+// Sample sort: splitters drawn from a regular sample cut the range into
+// about four buckets per thread whatever the distribution of the keys; the
+// elements are classified and scattered into `scratch` bucket by bucket, and
+// each bucket is sorted and handed to sink(position, element) by whichever
+// thread takes it. Compared with merging runs this reads and writes the data
+// twice instead of once per merge round. A bucket is sorted with
+// sortBucket(begin, end, spare), where spare is a buffer of the same length
+// (the bucket's part of data). `scratch` must hold n elements (it may be
+// uninitialised); data's content is undefined afterwards.
+template<typename T, typename Less, typename Sink, typename SortBucket>
+void sampleSortInto(T *data, std::size_t n, T *scratch, Less less, unsigned threads, Sink sink, SortBucket sortBucket)
+{
+    if (threads <= 1 || n < 32768) {
+        std::copy(data, data + n, scratch);
+        sortBucket(scratch, scratch + n, data);
+        for (std::size_t i = 0; i < n; ++i)
+            sink(i, scratch[i]);
+        return;
+    }
+    const unsigned buckets = std::min(255u, threads * 4);
+    const std::size_t oversample = 32;
+    std::vector<T> sample;
+    sample.reserve(buckets * oversample);
+    const std::size_t stride = n / (buckets * oversample);
+    for (std::size_t i = 0; i < buckets * oversample; ++i)
+        sample.push_back(data[i * stride + stride / 2]);
+    std::sort(sample.begin(), sample.end(), less);
+    std::vector<T> splitters;
+    splitters.reserve(buckets - 1);
+    for (unsigned b = 1; b < buckets; ++b)
+        splitters.push_back(sample[b * oversample]);
+    std::vector<T>().swap(sample);
+
+    // Classify: bucket = number of splitters not greater than the element.
+    std::vector<std::uint8_t> bucketOf(n);
+    std::vector<std::size_t> counts(std::size_t(threads) * buckets, 0);
+    runParts(threads, [&](unsigned t) {
+        std::size_t *mine = counts.data() + std::size_t(t) * buckets;
+        for (std::size_t i = n * t / threads; i < n * (t + 1) / threads; ++i) {
+            const unsigned b = unsigned(std::upper_bound(splitters.begin(), splitters.end(), data[i], less)
+                                        - splitters.begin());
+            bucketOf[i] = std::uint8_t(b);
+            ++mine[b];
+        }
+    });
+    // Bucket-major offsets, so each bucket is contiguous in scratch.
+    std::vector<std::size_t> start(buckets + 1, 0);
+    std::vector<std::size_t> offsets(counts.size());
+    std::size_t at = 0;
+    for (unsigned b = 0; b < buckets; ++b) {
+        start[b] = at;
+        for (unsigned t = 0; t < threads; ++t) {
+            offsets[std::size_t(t) * buckets + b] = at;
+            at += counts[std::size_t(t) * buckets + b];
+        }
+    }
+    start[buckets] = at;
+    runParts(threads, [&](unsigned t) {
+        std::size_t *mine = offsets.data() + std::size_t(t) * buckets;
+        for (std::size_t i = n * t / threads; i < n * (t + 1) / threads; ++i)
+            scratch[mine[bucketOf[i]]++] = data[i];
+    });
+    std::vector<std::uint8_t>().swap(bucketOf);
+
+    // Largest buckets first, so that a heavy one does not start last.
+    std::vector<unsigned> byWeight(buckets);
+    for (unsigned b = 0; b < buckets; ++b)
+        byWeight[b] = b;
+    std::sort(byWeight.begin(), byWeight.end(),
+              [&start](unsigned a, unsigned b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
+    std::atomic<unsigned> next{0};
+    // data is free now: each bucket may use its own part of it.
+    runParts(threads, [&](unsigned) {
+        for (unsigned k = next++; k < buckets; k = next++) {
+            const unsigned b = byWeight[k];
+            sortBucket(scratch + start[b], scratch + start[b + 1], data + start[b]);
+            for (std::size_t i = start[b]; i < start[b + 1]; ++i)
+                sink(i, scratch[i]);
+        }
+    });
 }
 
 } // namespace detail

@@ -12,6 +12,7 @@
 #include "search/engine/MatchCandidate.h"
 #include "search/engine/MatchContext.h"
 #include "search/engine/PathResolver.h"
+#include "search/engine/PreparedQuery.h"
 #include "search/engine/Database.h"
 #include "search/engine/SearchRunState.h"
 #include "search/engine/TextMatch.h"
@@ -71,6 +72,18 @@ QueryNode *findAnchor(QueryNode &node)
 const QueryNode *findAnchor(const QueryNode &node)
 {
     return findAnchor(const_cast<QueryNode &>(node));
+}
+
+// An Or whose items are all non-empty ExtensionEquals terms.
+bool isExtensionUnion(const QueryNode &root)
+{
+    if (root.kind != Or || root.children.empty())
+        return false;
+    for (const QueryNode &item : root.children) {
+        if (item.kind != Term || item.termType != ExtensionEquals || item.text.empty())
+            return false;
+    }
+    return true;
 }
 
 // EXT of a "*.EXT" pattern (ASCII, without ".", "*", "?"), else empty.
@@ -141,9 +154,17 @@ struct ScanShared
     const std::vector<std::string> *roots = nullptr;
     std::atomic<bool> *cancel = nullptr;
     int32_t limit = 0;
-    std::atomic<bool> stop{false};
-    std::atomic<uint32_t> hits{0};
+    bool singleThread = true;
+    // Written while the others read the fields above: each on a cache line
+    // of its own, so that a hit does not slow down every other thread.
+    alignas(64) std::atomic<bool> stop{false};
+    alignas(64) std::atomic<uint32_t> hits{0};
+    char pad[64 - sizeof(std::atomic<uint32_t>)];
 };
+
+// Hits are counted against the limit in batches; a thread may collect up to
+// a batch more than the limit, and the merge keeps only `limit` ids.
+constexpr uint32_t kHitBatch = 64;
 
 inline uint32_t idAt(const ScanShared &s, size_t i)
 {
@@ -212,6 +233,45 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
         ownContext.reset(new MatchContext(s.plan->residual));
         context = ownContext.get();
     }
+    const PreparedQuery prepared(s.plan->residual, *context);
+    const bool eagerName = (s.plan->linear || s.plan->bucket) && prepared.needsName();
+    // Index and bucket plans visit records out of order; asking for the
+    // record a few candidates ahead hides most of the memory latency.
+    const bool prefetch = !s.plan->linear;
+    constexpr size_t kAhead = 16;
+    // A residual that holds for every record, over a catalogue without
+    // removed records and without folder roots: each candidate is a hit and
+    // no record needs to be read (prefix and bucket plans of "abc*", "*.pdf").
+    const QueryNode &residual = s.plan->residual;
+    const bool everyCandidate = !s.containsTest && residual.kind == Term && residual.termType == MatchAll
+        && db.tombstones == 0 && s.roots->empty();
+    bool stopNow = false;
+    uint32_t pendingHits = 0;
+    auto appendHit = [&](uint32_t id) {
+        if (ToBitmap) {
+            bits[id >> 6] |= uint64_t(1) << (id & 63);
+            return;
+        }
+        if (s.limit <= 0) {
+            out.push_back(id);
+            return;
+        }
+        if (s.singleThread) {
+            out.push_back(id);
+            if (out.size() >= size_t(s.limit))
+                stopNow = true;
+            return;
+        }
+        out.push_back(id);
+        if (++pendingHits < kHitBatch)
+            return;
+        const uint32_t n = s.hits.fetch_add(pendingHits, std::memory_order_relaxed) + pendingHits;
+        pendingHits = 0;
+        if (n >= uint32_t(s.limit)) {
+            s.stop.store(true, std::memory_order_relaxed);
+            stopNow = true;
+        }
+    };
     PathResolver resolver(&db);
     NameCursor names(db.names);
     const FileRecord *records = db.records.data();
@@ -231,43 +291,41 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
                 return;
             }
         }
+        if (prefetch && i + kAhead < end) {
+            const uint32_t ahead = idAt(s, i + kAhead);
+            if (ahead < recordCount)
+                __builtin_prefetch(records + ahead);
+        }
         const uint32_t id = idAt(s, i);
         if (id >= recordCount)
             continue;
+        if (everyCandidate) {
+            appendHit(id);
+            if (stopNow)
+                return;
+            continue;
+        }
         const FileRecord &rec = records[id];
         if (rec.isTombstone())
             continue;
         if (hasRoots && !isUnderAnyRoot(resolver, id, *s.roots))
             continue;
         bool hit;
-        const std::string_view name = names(rec.nameOffset, rec.nameLength);
         if (s.containsTest) {
-            hit = (*s.containsTest)(name);
+            hit = (*s.containsTest)(names(rec.nameOffset, rec.nameLength));
         } else {
             MatchCandidate candidate(rec, id, &resolver);
-            candidate.setCatalogueName(name);
-            hit = QueryNode::matches(s.plan->residual, candidate, *context);
+            // In id order the names lie front to back in the arenas, so the
+            // cursor finds them cheaply; other orders look names up on use.
+            if (eagerName)
+                candidate.setCatalogueName(names(rec.nameOffset, rec.nameLength));
+            hit = prepared.matches(candidate);
         }
         if (!hit)
             continue;
-        if (ToBitmap) {
-            bits[id >> 6] |= uint64_t(1) << (id & 63);
-            continue;
-        }
-        if (s.limit <= 0) {
-            out.push_back(id);
-            continue;
-        }
-        const uint32_t n = s.hits.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (n > uint32_t(s.limit)) {
-            s.stop.store(true, std::memory_order_relaxed);
+        appendHit(id);
+        if (stopNow)
             return;
-        }
-        out.push_back(id);
-        if (n == uint32_t(s.limit)) {
-            s.stop.store(true, std::memory_order_relaxed);
-            return;
-        }
     }
 }
 
@@ -306,6 +364,48 @@ size_t runChunks(size_t threads, size_t count, size_t chunk, std::atomic<bool> &
 unsigned hardwareThreads()
 {
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Compares the first min(name length, prefix length) bytes with A-Z folded
+// as signed bytes; a name shorter than the prefix with equal bytes is smaller.
+int comparePrefix(std::string_view name, std::string_view prefix)
+{
+    const size_t n = std::min(name.size(), prefix.size());
+    for (size_t k = 0; k < n; ++k) {
+        const signed char a = (signed char)kAsciiFold[(unsigned char)name[k]];
+        const signed char b = (signed char)kAsciiFold[(unsigned char)prefix[k]];
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return name.size() < prefix.size() ? -1 : 0;
+}
+
+// The positions of the names that begin with `prefix` in both parts of the
+// name order. The order sorts by folded bytes, so those names form one run
+// per part, found by two binary searches each (no walk over the run).
+PrefixRanges prefixRangesOf(const Database &db, std::string_view prefix)
+{
+    PrefixRanges r;
+    const std::vector<uint32_t> &order = db.nameIndex.nameOrder;
+    if (!db.nameIndex.built || prefix.empty() || order.empty())
+        return r;
+    auto nameAt = [&](uint32_t id) -> std::string_view {
+        if (id >= db.records.size())
+            return std::string_view();
+        const auto n = db.recordName(db.records[id]);
+        return n.first ? std::string_view(n.first, n.second) : std::string_view();
+    };
+    auto run = [&](uint32_t lo, uint32_t hi, uint32_t &first, uint32_t &last) {
+        auto begin = order.begin() + lo, end = order.begin() + hi;
+        auto a = std::lower_bound(begin, end, 0, [&](uint32_t id, int) { return comparePrefix(nameAt(id), prefix) < 0; });
+        auto b = std::upper_bound(a, end, 0, [&](int, uint32_t id) { return comparePrefix(nameAt(id), prefix) > 0; });
+        first = uint32_t(a - order.begin());
+        last = uint32_t(b - order.begin());
+    };
+    const uint32_t dirs = std::min<uint32_t>(db.nameIndex.nameDirCount, uint32_t(order.size()));
+    run(0, dirs, r.dirLo, r.dirHi);
+    run(dirs, uint32_t(order.size()), r.fileLo, r.fileHi);
+    return r;
 }
 
 } // namespace
@@ -359,7 +459,7 @@ QueryPlan planQuery(const Database &catalogue, const QueryNode &query)
     }
     const size_t f = p.find_first_of("*?");
     if (f != std::string::npos && f > 0 && isAscii(std::string_view(p).substr(0, f))) {
-        const PrefixRanges r = index.prefixRanges(catalogue, p.data(), uint32_t(f));
+        const PrefixRanges r = prefixRangesOf(catalogue, std::string_view(p).substr(0, f));
         plan.lo1 = r.dirLo;
         plan.hi1 = r.dirHi;
         plan.lo2 = r.fileLo;
@@ -411,6 +511,17 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
         }
     }
 
+    // "ext:a;b;c": an Or of extensions, which scans the whole name order.
+    // With every extension's bucket at hand the hits are known without
+    // testing a single name; they are still emitted in name order.
+    const bool extensionUnion = indexReady && options.roots.empty() && isExtensionUnion(query);
+    if (extensionUnion) {
+        phase.restart();
+        for (const QueryNode &item : query.children)
+            catalogue.ensureExtensionBucket(item.text.data(), uint32_t(item.text.size()));
+        qDebug("[search] phase EnsureExtensionBucket x%zu %lld ms", query.children.size(), phase.elapsed());
+    }
+
     LoggedDbLock lock(catalogue.catalogueMutex, "plan and scan");
     result.epoch = catalogue.layoutGeneration.load();
     phase.restart();
@@ -459,11 +570,23 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
         const size_t threshold = containsFast ? kParallelContainsCandidates : kParallelCandidates;
         const size_t threads = candidates >= threshold ? std::min(hardwareThreads(), kMaxScanThreads) : 1;
         const size_t chunk = (candidates + threads - 1) / threads;
+        shared.singleThread = threads == 1;
         if (options.limit > 0)
             result.ids.reserve(std::min(candidates, size_t(options.limit)));
 
         const bool wholeOrder = indexPlan && !plan.bucket && plan.lo1 == 0 && plan.hi1 == plan.lo2
             && plan.hi2 == catalogue.nameIndex.nameOrder.size() && candidates == recordCount;
+        std::vector<const std::vector<uint32_t> *> unionBuckets;
+        if (wholeOrder && extensionUnion) {
+            for (const QueryNode &item : query.children) {
+                const auto *bucket = catalogue.nameIndex.extensionBucket(item.text.data(), uint32_t(item.text.size()));
+                if (!bucket) {
+                    unionBuckets.clear();
+                    break;
+                }
+                unionBuckets.push_back(bucket);
+            }
+        }
         if (threads == 1) {
             threadsUsed = 1;
             scanChunk<false>(shared, 0, candidates, result.ids, nullptr);
@@ -477,28 +600,63 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
             byId.slotCount = recordCount;
             shared.plan = &byId;
             std::vector<uint64_t> bits((size_t(recordCount) + 63) / 64, 0);
-            const size_t idChunk = ((candidates + threads - 1) / threads + 63) & ~size_t(63);
-            std::vector<uint32_t> unused;
-            threadsUsed = runChunks(threads, candidates, idChunk, shared.stop, [&](size_t, size_t b, size_t e) {
-                std::vector<uint32_t> none;
-                scanChunk<true>(shared, b, e, none, bits.data());
-            });
+            if (!unionBuckets.empty()) {
+                const FileRecord *records = catalogue.records.data();
+                // Without removed records no record needs to be read at all.
+                const bool checkRemoved = catalogue.tombstones != 0;
+                // Each thread takes one range of ids (whole bitmap words) from
+                // every bucket; buckets are ascending, so a range is one run.
+                const size_t idChunk = ((candidates + threads - 1) / threads + 63) & ~size_t(63);
+                threadsUsed = runChunks(threads, candidates, idChunk, shared.stop, [&](size_t, size_t b, size_t e) {
+                    for (const std::vector<uint32_t> *bucket : unionBuckets) {
+                        auto it = std::lower_bound(bucket->begin(), bucket->end(), uint32_t(b));
+                        for (; it != bucket->end() && *it < e; ++it) {
+                            const uint32_t id = *it;
+                            if (!(checkRemoved && records[id].isTombstone()))
+                                bits[id >> 6] |= uint64_t(1) << (id & 63);
+                        }
+                    }
+                });
+            } else {
+                const size_t idChunk = ((candidates + threads - 1) / threads + 63) & ~size_t(63);
+                threadsUsed = runChunks(threads, candidates, idChunk, shared.stop, [&](size_t, size_t b, size_t e) {
+                    std::vector<uint32_t> none;
+                    scanChunk<true>(shared, b, e, none, bits.data());
+                });
+            }
+            // Emit in name order. The threads take blocks of positions in
+            // ascending order; once the blocks taken hold `limit` hits, no
+            // further block is needed, since the blocks before them all finish.
             const uint32_t *order = catalogue.nameIndex.nameOrder.data();
-            std::vector<std::vector<uint32_t>> outputs(threads);
+            constexpr size_t kBlock = 65536;
+            const size_t blockCount = (candidates + kBlock - 1) / kBlock;
+            std::vector<std::vector<uint32_t>> blocks(blockCount);
+            std::atomic<size_t> nextBlock{0};
+            std::atomic<size_t> found{0};
             std::atomic<bool> noStop{false};
-            runChunks(threads, candidates, chunk, noStop, [&](size_t t, size_t b, size_t e) {
-                std::vector<uint32_t> &out = outputs[t];
-                for (size_t i = b; i < e; ++i) {
-                    const uint32_t id = order[i];
-                    if (id < recordCount && (bits[id >> 6] >> (id & 63) & 1))
-                        out.push_back(id);
+            const size_t wanted = options.limit > 0 ? size_t(options.limit) : size_t(-1);
+            runChunks(threads, threads, 1, noStop, [&](size_t, size_t, size_t) {
+                while (found.load(std::memory_order_relaxed) < wanted) {
+                    const size_t k = nextBlock.fetch_add(1, std::memory_order_relaxed);
+                    if (k >= blockCount)
+                        return;
+                    std::vector<uint32_t> &out = blocks[k];
+                    const size_t e = std::min(candidates, (k + 1) * kBlock);
+                    for (size_t i = k * kBlock; i < e; ++i) {
+                        const uint32_t id = order[i];
+                        if (id < recordCount && (bits[id >> 6] >> (id & 63) & 1))
+                            out.push_back(id);
+                    }
+                    found.fetch_add(out.size(), std::memory_order_relaxed);
                 }
             });
-            for (const std::vector<uint32_t> &part : outputs) {
+            for (const std::vector<uint32_t> &part : blocks) {
                 size_t take = part.size();
                 if (options.limit > 0)
                     take = std::min(take, size_t(options.limit) - result.ids.size());
                 result.ids.insert(result.ids.end(), part.begin(), part.begin() + take);
+                if (options.limit > 0 && result.ids.size() >= size_t(options.limit))
+                    break;
             }
         } else {
             std::vector<std::vector<uint32_t>> outputs(threads);

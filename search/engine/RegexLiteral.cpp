@@ -1,5 +1,6 @@
 #include "search/engine/RegexLiteral.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "search/engine/TextMatch.h"
@@ -22,17 +23,18 @@ bool isQuantifierStart(char c)
 
 } // namespace
 
-std::string requiredRegexLiteral(std::string_view p)
+std::vector<std::string> requiredRegexLiterals(std::string_view p)
 {
     if (p.find('|') != std::string_view::npos || p.find("(?") != std::string_view::npos
         || p.find("(*") != std::string_view::npos)
-        return std::string();
+        return {};
 
-    std::string best, run;
+    std::vector<std::string> runs;
+    std::string run;
     int depth = 0;
     auto endRun = [&] {
-        if (run.size() > best.size())
-            best = run;
+        if (!run.empty())
+            runs.push_back(run);
         run.clear();
     };
 
@@ -45,18 +47,18 @@ std::string requiredRegexLiteral(std::string_view p)
         bool isLiteral = false;
         if (c == '\\') {
             if (i + 1 >= p.size())
-                return std::string();
+                return {};
             const char e = p[i + 1];
             const bool alnum = (e >= 'a' && e <= 'z') || (e >= 'A' && e <= 'Z') || (e >= '0' && e <= '9');
             if (alnum) {
                 if (!isPlainClassEscape(e))
-                    return std::string();
+                    return {};
                 endRun();
                 i += 2;
                 continue;
             }
             if ((unsigned char)e >= 0x80)
-                return std::string();
+                return {};
             literal = e;
             isLiteral = true;
             i += 2;
@@ -71,11 +73,11 @@ std::string requiredRegexLiteral(std::string_view p)
                 if (p[j] == '\\')
                     ++j;
                 else if (p[j] == '[' && j + 1 < p.size() && (p[j + 1] == ':' || p[j + 1] == '.' || p[j + 1] == '='))
-                    return std::string();
+                    return {};
                 ++j;
             }
             if (j >= p.size())
-                return std::string();
+                return {};
             i = j + 1;
         } else if (c == '(') {
             endRun();
@@ -84,7 +86,7 @@ std::string requiredRegexLiteral(std::string_view p)
         } else if (c == ')') {
             endRun();
             if (--depth < 0)
-                return std::string();
+                return {};
             ++i;
         } else if (c == '.' || c == '^' || c == '$') {
             endRun();
@@ -123,7 +125,7 @@ std::string requiredRegexLiteral(std::string_view p)
         if (next == '{') {
             const size_t close = p.find('}', i);
             if (close == std::string_view::npos)
-                return std::string();
+                return {};
             i = close + 1;
         } else {
             ++i;
@@ -132,7 +134,15 @@ std::string requiredRegexLiteral(std::string_view p)
             ++i;
     }
     endRun();
-    return best;
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const std::string &a, const std::string &b) { return a.size() > b.size(); });
+    return runs;
+}
+
+std::string requiredRegexLiteral(std::string_view pattern)
+{
+    const std::vector<std::string> runs = requiredRegexLiterals(pattern);
+    return runs.empty() ? std::string() : runs.front();
 }
 
 } // namespace seek

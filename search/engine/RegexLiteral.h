@@ -8,10 +8,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace seek {
 
-// The longest such run, folded A-Z -> a-z; empty when none is known.
+// Every such run (folded A-Z -> a-z), longest first; empty when none is known.
+std::vector<std::string> requiredRegexLiterals(std::string_view pattern);
+
+// The longest of them, or empty.
 std::string requiredRegexLiteral(std::string_view pattern);
 
 } // namespace seek

@@ -8,6 +8,7 @@
 #include "search/engine/MatchCandidate.h"
 #include "search/engine/MatchContext.h"
 #include "search/engine/PathResolver.h"
+#include "search/engine/PreparedQuery.h"
 #include "search/engine/TextMatch.h"
 
 namespace seek {
@@ -19,13 +20,6 @@ bool isStarWrappedLiteral(const std::string &p)
 {
     return p.size() >= 3 && p.front() == '*' && p.back() == '*'
         && p.find_first_of("*?", 1) == p.size() - 1;
-}
-
-bool containsText(std::string_view haystack, const QueryNode &term)
-{
-    if (term.caseless)
-        return haystack.find(term.text) != std::string_view::npos;
-    return containsCaseInsensitive(haystack, term.text);
 }
 
 bool extensionEquals(std::string_view name, const std::string &ext)
@@ -66,14 +60,61 @@ bool regexMatches(std::string_view subject, const MatchContext::CompiledRegex *c
     // Every match holds the literal; a subject without it (compared with A-Z
     // folded, as the expression compares ASCII letters) cannot match. UTF-8
     // needs no decoding for this: its multi-byte sequences hold no ASCII.
-    if (!compiled->literal.empty() && (compiled->literalForAll || isAscii(subject))
-        && !containsFolded(subject.data(), subject.size(), compiled->literal))
-        return false;
+    if (!compiled->literals.empty() && (compiled->literalsForAll || isAscii(subject))) {
+        for (const std::string &literal : compiled->literals) {
+            if (!containsFolded(subject.data(), subject.size(), literal))
+                return false;
+        }
+    }
     return compiled->expression.match(subjectFor(subject)).hasMatch();
 }
 
-bool termMatches(const QueryNode &term, MatchCandidate &c, const MatchContext &context)
+// Substring test of a contains term or of the middle of "*X*".
+bool containsNeedle(std::string_view haystack, const PreparedTerm &t)
 {
+    if (t.node->caseless && !t.starWrapped)
+        return haystack.find(t.needle) != std::string_view::npos;
+    if (t.asciiNeedle)
+        return containsFolded(haystack.data(), haystack.size(), t.folded);
+    return containsCaseInsensitive(haystack, t.needle);
+}
+
+} // namespace
+
+PreparedTerm::PreparedTerm(const QueryNode &term, const MatchContext &context)
+    : node(&term)
+{
+    switch (term.termType) {
+    case NameWildcard:
+        starWrapped = isStarWrappedLiteral(term.text);
+        if (starWrapped)
+            needle = term.text.substr(1, term.text.size() - 2);
+        break;
+    case NameContains:
+    case PathContains:
+        needle = term.text;
+        break;
+    case RegexName:
+    case RegexPath:
+        regex = context.regex(term.text);
+        break;
+    case UnderFolders:
+        folders = &context.folderList(term.text);
+        break;
+    default:
+        break;
+    }
+    asciiNeedle = isAscii(needle);
+    if (asciiNeedle) {
+        folded = needle;
+        for (char &ch : folded)
+            ch = char(kAsciiFold[(unsigned char)ch]);
+    }
+}
+
+bool testTerm(const PreparedTerm &t, MatchCandidate &c)
+{
+    const QueryNode &term = *t.node;
     const FileRecord &rec = c.record();
     switch (term.termType) {
     case MatchAll:
@@ -81,13 +122,13 @@ bool termMatches(const QueryNode &term, MatchCandidate &c, const MatchContext &c
     case MatchNone:
         return false;
     case NameWildcard:
-        if (isStarWrappedLiteral(term.text))
-            return containsCaseInsensitive(c.name(), std::string_view(term.text).substr(1, term.text.size() - 2));
+        if (t.starWrapped)
+            return containsNeedle(c.name(), t);
         return wildcardMatch(c.name(), term.text);
     case NameContains:
-        return containsText(c.name(), term);
+        return containsNeedle(c.name(), t);
     case PathContains:
-        return containsText(c.fullPath(), term);
+        return containsNeedle(c.fullPath(), t);
     case PathWildcard:
         return wildcardMatch(c.fullPath(), term.text);
     case ParentWildcard:
@@ -113,11 +154,12 @@ bool termMatches(const QueryNode &term, MatchCandidate &c, const MatchContext &c
     case FoldersOnly:
         return rec.isDirectory();
     case RegexName:
-        return regexMatches(c.name(), context.regex(term.text));
+        return regexMatches(c.name(), t.regex);
     case RegexPath:
-        return regexMatches(c.fullPath(), context.regex(term.text));
+        return regexMatches(c.fullPath(), t.regex);
     case UnderFolders: {
-        const std::vector<std::string> &roots = context.folderList(term.text);
+        static const std::vector<std::string> none;
+        const std::vector<std::string> &roots = t.folders ? *t.folders : none;
         if (c.resolver())
             return isUnderAnyRoot(*c.resolver(), c.id(), roots);
         const std::string &path = c.fullPath();
@@ -132,13 +174,11 @@ bool termMatches(const QueryNode &term, MatchCandidate &c, const MatchContext &c
     }
 }
 
-} // namespace
-
 bool QueryNode::matches(const QueryNode &node, MatchCandidate &candidate, const MatchContext &context)
 {
     switch (node.kind) {
     case Term:
-        return termMatches(node, candidate, context);
+        return testTerm(PreparedTerm(node, context), candidate);
     case And:
         for (const QueryNode &child : node.children) {
             if (!matches(child, candidate, context))

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QString>
 #include <QVector>
 
@@ -81,6 +85,19 @@ bool AsciiNeedle::foundIn(const char *data, size_t length) const
     return containsFolded(data, length, m_folded);
 }
 
+namespace {
+
+inline bool foldedEqualAt(const unsigned char *h, const unsigned char *n, size_t m)
+{
+    for (size_t k = 1; k < m; ++k) {
+        if (kAsciiFold[h[k]] != n[k])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool containsFolded(const char *data, size_t length, std::string_view foldedNeedle)
 {
     const size_t m = foldedNeedle.size();
@@ -92,13 +109,29 @@ bool containsFolded(const char *data, size_t length, std::string_view foldedNeed
     const unsigned char *n = reinterpret_cast<const unsigned char *>(foldedNeedle.data());
     const unsigned char first = n[0];
     const size_t last = length - m;
-    for (size_t i = 0; i <= last; ++i) {
-        if (kAsciiFold[h[i]] != first)
-            continue;
-        size_t k = 1;
-        while (k < m && kAsciiFold[h[i + k]] == n[k])
-            ++k;
-        if (k == m)
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen start positions at a time: OR-ing 0x20 folds exactly the
+    // upper-case letters onto the lower-case ones, so for a letter the
+    // compare finds both cases; other first bytes are compared as they are.
+    const bool letter = first >= 'a' && first <= 'z';
+    const __m128i wanted = _mm_set1_epi8(char(first));
+    const __m128i caseBit = _mm_set1_epi8(letter ? 0x20 : 0);
+    for (; i + 16 <= length && i <= last; i += 16) {
+        const __m128i block = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i)), caseBit);
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+        while (mask) {
+            const size_t pos = i + size_t(__builtin_ctz(mask));
+            if (pos > last)
+                return false;
+            if (foldedEqualAt(h + pos, n, m))
+                return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i <= last; ++i) {
+        if (kAsciiFold[h[i]] == first && foldedEqualAt(h + i, n, m))
             return true;
     }
     return false;

@@ -280,6 +280,15 @@ TEST(NameIndex, PropertyRandomEditsKeepOrdersConsistent)
     Database db;
     db.volumes.push_back({'C', 1, 7, 0, 1, "/"});
     const std::uint32_t root = addRoot(db, 'C');
+    db.volumes.push_back({'D', 2, 0, 0, 1, "/d"});
+    addRoot(db, 'D');
+    // A small tree with equal names among siblings and cousins, so that the
+    // path order meets every case of its comparison.
+    const std::vector<std::string> folderNames = {"a", "A", "b", "\xC3\x84"};
+    for (int i = 0; i < 24; ++i) {
+        const std::uint32_t parent = std::uint32_t(rng() % db.folders.size());
+        addFolder(db, parent, folderNames[rng() % folderNames.size()], 100 + std::uint64_t(i));
+    }
     db.ensureFrnMaps();
     std::uint64_t nextFrn = 1000;
     std::vector<std::uint64_t> liveFrns;
@@ -359,18 +368,23 @@ TEST(NameIndex, PropertyRandomEditsKeepOrdersConsistent)
             db.batchDepth += batch;
             for (int i = 0; i < count; ++i) {
                 const std::uint64_t frn = nextFrn++;
-                addFile(db, root, randomName(), frn, rng() % 50, rng() % 5, rng() % 5 == 0);
+                const std::uint32_t parent = rng() % 3 == 0 ? root : std::uint32_t(rng() % db.folders.size());
+                addFile(db, parent, randomName(), frn, rng() % 50, rng() % 5, rng() % 5 == 0);
                 liveFrns.push_back(frn);
             }
             db.batchDepth -= batch;
         } else if (op < 60) {
             const std::uint64_t frn = liveFrns[rng() % liveFrns.size()];
             const std::string name = randomName();
+            std::uint32_t id = 0;
+            ASSERT_TRUE(db.findRecordByFrn('C', frn, &id) || db.findRecordByFrn('D', frn, &id));
             seek::FileRecord none;
-            ASSERT_TRUE(db.updateRecordByFrn('C', frn, none, name.data(), name.size()));
+            ASSERT_TRUE(db.updateRecordByFrn(db.records[id].letter, frn, none, name.data(), name.size()));
         } else if (op < 80) {
             const std::size_t k = rng() % liveFrns.size();
-            ASSERT_TRUE(db.removeRecordByFrn('C', liveFrns[k]));
+            std::uint32_t id = 0;
+            ASSERT_TRUE(db.findRecordByFrn('C', liveFrns[k], &id) || db.findRecordByFrn('D', liveFrns[k], &id));
+            ASSERT_TRUE(db.removeRecordByFrn(db.records[id].letter, liveFrns[k]));
             liveFrns.erase(liveFrns.begin() + long(k));
         } else if (op < 88) {
             ASSERT_TRUE(locked(db, &Database::compact));
@@ -418,4 +432,28 @@ TEST(NameIndex, LargeRebuildMatchesReferenceSort)
     std::sort(ids.begin(), ids.end());
     for (std::uint32_t i = 0; i < ids.size(); ++i)
         ASSERT_EQ(ids[i], i);
+}
+
+TEST(NameIndex, CancelledRebuildKeepsAUsableOrderOnly)
+{
+    Database db;
+    const std::uint32_t root = addRoot(db, 'C');
+    for (int i = 0; i < 10; ++i)
+        addFile(db, root, "f" + std::to_string(i));
+    db.unlockedReadHook = [&db] { db.rebuildCancel = 1; };
+    EXPECT_FALSE(db.tryEnsureSearchIndex(true));
+    EXPECT_FALSE(db.nameIndex.built);
+    EXPECT_TRUE(db.searchIndexDirty);
+    EXPECT_FALSE(db.rebuildRunning);
+
+    db.unlockedReadHook = nullptr;
+    ASSERT_TRUE(db.tryEnsureSearchIndex(true));
+    // A cancelled rebuild over a still usable order reports it usable.
+    db.searchIndexDirty = 1;
+    db.unlockedReadHook = [&db] { db.rebuildCancel = 1; };
+    {
+        std::unique_lock<std::mutex> lock(db.catalogueMutex);
+        EXPECT_TRUE(db.rebuildSearchIndex(lock));
+    }
+    EXPECT_TRUE(db.searchIndexReady);
 }

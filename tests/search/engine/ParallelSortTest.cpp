@@ -5,6 +5,15 @@
 #include <algorithm>
 #include <random>
 
+namespace {
+
+void byStdSort(std::uint32_t *begin, std::uint32_t *end, std::uint32_t *)
+{
+    std::sort(begin, end);
+}
+
+} // namespace
+
 TEST(ParallelSort, MatchesStdSortForAnyThreadCount)
 {
     std::mt19937 rng(1);
@@ -25,6 +34,30 @@ TEST(ParallelSort, MatchesStdSortForAnyThreadCount)
             seek::detail::parallelSortInto(input.data(), n, scratch.data(), std::less<std::uint32_t>(), threads,
                                            [&emitted](std::size_t i, std::uint32_t v) { emitted[i] = v; });
             ASSERT_EQ(emitted, expected) << threads << " threads, " << n;
+
+            std::fill(emitted.begin(), emitted.end(), 0xFFFFFFFFu);
+            std::vector<std::uint32_t> input2 = data;
+            seek::detail::sampleSortInto(input2.data(), n, scratch.data(), std::less<std::uint32_t>(), threads,
+                                         [&emitted](std::size_t i, std::uint32_t v) { emitted[i] = v; }, byStdSort);
+            ASSERT_EQ(emitted, expected) << threads << " threads, " << n;
         }
+    }
+}
+
+TEST(ParallelSort, SampleSortCopesWithSkew)
+{
+    std::mt19937 rng(2);
+    struct Case { const char *what; std::uint32_t distinct; };
+    for (const Case c : {Case{"all equal", 1}, Case{"two values", 2}, Case{"one value dominates", 0}}) {
+        std::vector<std::uint32_t> data(200000);
+        for (auto &v : data)
+            v = c.distinct ? rng() % c.distinct : (rng() % 10 ? 7u : rng());
+        std::vector<std::uint32_t> expected = data;
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::uint32_t> scratch(data.size());
+        std::vector<std::uint32_t> emitted(data.size());
+        seek::detail::sampleSortInto(data.data(), data.size(), scratch.data(), std::less<std::uint32_t>(), 8u,
+                                     [&emitted](std::size_t i, std::uint32_t v) { emitted[i] = v; }, byStdSort);
+        EXPECT_EQ(emitted, expected) << c.what;
     }
 }

@@ -124,8 +124,11 @@ TEST(QueryEngine, AgreesWithBruteForceAtTheThreadThresholds)
         if (size.index)
             ASSERT_TRUE(cat.tryEnsureSearchIndex(true));
         std::mt19937 rng(size.records * 7 + size.index);
-        for (int round = 0; round < 40; ++round) {
-            const std::string text = randomQuery(rng);
+        const char *const fixed[] = {"ext:jpg;png", "ext:jpg;JPG;gz", "*.jpg", "re", "*ab*", "ab*", "regex:^a",
+                                     "\xE6\x96\x87", "a*c", "re *b*", "folder:", "ext:jpg;", "*"};
+        const int fixedCount = int(sizeof(fixed) / sizeof(fixed[0]));
+        for (int round = 0; round < 40 + fixedCount; ++round) {
+            const std::string text = round < fixedCount ? fixed[round] : randomQuery(rng);
             const QueryNode query = parseQuery(text);
             std::vector<std::string> roots;
             if (round % 7 == 3)
@@ -201,7 +204,7 @@ TEST(QueryEngine, PlansUsePrefixRangesAndBuckets)
         EXPECT_EQ(r.candidates, c.candidates) << c.query;
     }
     EXPECT_TRUE(cat.nameIndex.hasExtensionBucket("jpg", 3));
-    EXPECT_FALSE(cat.nameIndex.hasExtensionBucket("png", 3));   // an Or never asks for a bucket
+    EXPECT_TRUE(cat.nameIndex.hasExtensionBucket("png", 3));   // the Or of extensions reads the buckets
 }
 
 TEST(QueryEngine, LimitsCancelAndEmptyCatalogue)
@@ -277,4 +280,30 @@ TEST(QueryEngine, ANewRunCancelsAndWaitsForTheRunningOne)
     EXPECT_TRUE(first.cancelled);
     EXPECT_FALSE(second.cancelled);
     EXPECT_EQ(second.ids.size(), 3000u);
+}
+
+TEST(QueryEngine, WholeOrderScansKeepTheFirstHitsInNameOrder)
+{
+    // Large enough for several threads and several emission blocks.
+    Database cat;
+    fillCatalogue(cat, 300000, 11);
+    ASSERT_TRUE(cat.tryEnsureSearchIndex(true));
+    for (const char *text : {"a", "b !re", "ext:jpg;png", "!x"}) {
+        const QueryNode query = parseQuery(text);
+        std::vector<uint32_t> expected;
+        {
+            std::lock_guard<std::mutex> lock(cat.catalogueMutex);
+            expected = bruteForce(cat, query, {});
+        }
+        ASSERT_GT(expected.size(), 70000u) << text;
+        SearchOptions unlimited;
+        const SearchResult all = QueryEngine::runExclusive(cat, query, unlimited);
+        EXPECT_EQ(all.ids, expected) << text;
+        EXPECT_GT(all.threads, 1u);
+        SearchOptions limited;
+        limited.limit = 70000;
+        const SearchResult first = QueryEngine::runExclusive(cat, query, limited);
+        EXPECT_EQ(first.ids, std::vector<uint32_t>(expected.begin(), expected.begin() + 70000)) << text;
+        EXPECT_TRUE(first.truncated);
+    }
 }

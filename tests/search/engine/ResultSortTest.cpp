@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "SearchTestCatalogue.h"
+#include "WaitFor.h"
 #include "search/engine/ResultSort.h"
 #include "search/engine/SortWorker.h"
 
@@ -143,20 +144,26 @@ TEST(ResultSort, SortWorkerAnswersQueued)
     QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
     thread.start();
 
-    QSignalSpy sorted(worker, &SortWorker::sortFinished);
+    // Answers are received on this thread, as the result model receives them.
+    QObject receiver;
+    std::vector<std::pair<qulonglong, FileIdListPtr>> sorted;
+    std::vector<qulonglong> ready;
+    QObject::connect(worker, &SortWorker::sortFinished, &receiver,
+                     [&](qulonglong generation, FileIdListPtr ids, qlonglong) { sorted.emplace_back(generation, ids); });
+    QObject::connect(worker, &SortWorker::indexedSortReady, &receiver,
+                     [&](qulonglong generation, qlonglong) { ready.push_back(generation); });
+
     QMetaObject::invokeMethod(worker, "sort", Qt::QueuedConnection, Q_ARG(seek::Database *, &db),
                               Q_ARG(FileIdListPtr, allIds(db)), Q_ARG(int, 3), Q_ARG(int, 1), Q_ARG(qulonglong, 11));
-    ASSERT_TRUE(sorted.wait(10000));
-    EXPECT_EQ(sorted.at(0).at(0).toULongLong(), 11u);
-    const FileIdListPtr ids = sorted.at(0).at(1).value<FileIdListPtr>();
-    ASSERT_EQ(ids->size(), 50u);
-    EXPECT_EQ(ids->front(), 49u);   // largest first
+    ASSERT_TRUE(waitFor([&] { return !sorted.empty(); }));
+    EXPECT_EQ(sorted[0].first, 11u);
+    ASSERT_EQ(sorted[0].second->size(), 50u);
+    EXPECT_EQ(sorted[0].second->front(), 49u);   // largest first
 
-    QSignalSpy ready(worker, &SortWorker::indexedSortReady);
     QMetaObject::invokeMethod(worker, "prepareIndexedSort", Qt::QueuedConnection, Q_ARG(seek::Database *, &db),
                               Q_ARG(int, 2), Q_ARG(qulonglong, 12));
-    ASSERT_TRUE(ready.wait(10000));
-    EXPECT_EQ(ready.at(0).at(0).toULongLong(), 12u);
+    ASSERT_TRUE(waitFor([&] { return !ready.empty(); }));
+    EXPECT_EQ(ready[0], 12u);
     {
         std::lock_guard<std::mutex> lock(db.catalogueMutex);
         EXPECT_TRUE(db.searchIndexUsable());
@@ -164,7 +171,8 @@ TEST(ResultSort, SortWorkerAnswersQueued)
     }
     QMetaObject::invokeMethod(worker, "prepareIndexedSort", Qt::QueuedConnection,
                               Q_ARG(seek::Database *, nullptr), Q_ARG(int, 3), Q_ARG(qulonglong, 13));
-    ASSERT_TRUE(ready.wait(10000));
+    ASSERT_TRUE(waitFor([&] { return ready.size() == 2; }));
+    EXPECT_EQ(ready[1], 13u);
     thread.quit();
     thread.wait();
 }

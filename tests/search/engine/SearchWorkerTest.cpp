@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "SearchTestCatalogue.h"
+#include "WaitFor.h"
 #include "search/engine/MonitorPauseHook.h"
+#include "search/engine/SearchRunState.h"
 #include "search/engine/SearchWorker.h"
 
 namespace {
@@ -133,12 +135,43 @@ TEST(SearchWorker, RunsQueuedOnItsThread)
     worker->moveToThread(&thread);
     QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
     thread.start();
-    QSignalSpy spy(worker, &SearchWorker::searchFinished);
+    QObject receiver;
+    std::vector<SearchResultDataPtr> answers;
+    QObject::connect(worker, &SearchWorker::searchFinished, &receiver,
+                     [&](SearchResultDataPtr data, qlonglong, qulonglong) { answers.push_back(data); });
     worker->setLatestGeneration(2);
     QMetaObject::invokeMethod(worker, "search", Qt::QueuedConnection, Q_ARG(QString, "file1"), Q_ARG(QString, ""),
                               Q_ARG(int, 200000), Q_ARG(qulonglong, 2));
-    ASSERT_TRUE(spy.wait(10000));
-    EXPECT_EQ(resultOf(spy)->ids->size(), 11u);   // file1 and file10 .. file19
+    ASSERT_TRUE(waitFor([&] { return !answers.empty(); }));
+    EXPECT_EQ(answers[0]->ids->size(), 11u);   // file1 and file10 .. file19
+    thread.quit();
+    thread.wait();
+}
+
+TEST(SearchWorker, CancelStopsARunningSearch)
+{
+    // Every name keeps the expression busy for a long time.
+    seek::Database db;
+    const uint32_t root = querytest::addMountedRoot(db);
+    for (int i = 0; i < 3000; ++i)
+        querytest::addRec(db, root, std::string(28, 'a') + "!");
+    QThread thread;
+    auto *worker = new SearchWorker(&db, nullptr);
+    worker->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    thread.start();
+    QObject receiver;
+    std::vector<SearchResultDataPtr> answers;
+    QObject::connect(worker, &SearchWorker::searchFinished, &receiver,
+                     [&](SearchResultDataPtr data, qlonglong, qulonglong) { answers.push_back(data); });
+    QMetaObject::invokeMethod(worker, "search", Qt::QueuedConnection, Q_ARG(QString, "regex:^(a+)+$"),
+                              Q_ARG(QString, ""), Q_ARG(int, 200000), Q_ARG(qulonglong, 1));
+    ASSERT_TRUE(waitFor([] { return seek::SearchRunState::instance().isRunning(); }));
+    worker->cancel();   // called from this thread, as the view does
+    ASSERT_TRUE(waitFor([&] { return !answers.empty(); }));
+    EXPECT_TRUE(answers[0]->cancelled);
+    EXPECT_EQ(answers[0]->mode, SearchResultData::IdList);
+    EXPECT_TRUE(answers[0]->ids->empty());
     thread.quit();
     thread.wait();
 }

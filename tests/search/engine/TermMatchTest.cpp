@@ -6,6 +6,7 @@
 #include "search/engine/MatchCandidate.h"
 #include "search/engine/MatchContext.h"
 #include "search/engine/PathResolver.h"
+#include "search/engine/PreparedQuery.h"
 #include "search/engine/QueryParser.h"
 #include "search/engine/RegexLiteral.h"
 
@@ -61,6 +62,9 @@ TEST(TermMatch, NameTermsOnSuppliedNames)
         {"regex:^re.*\\.pdf$", "Report.PDF", true},
         {"regex:^re.*\\.pdf$", "review.pdf", true},
         {"regex:a+b", "xAAB", true},
+        {"regex:k", "\xE2\x84\xAA", true},          // KELVIN SIGN folds to k: no literal shortcut
+        {"regex:pdf$", "\xE6\x96\x87.PDF", true},    // literal found in a UTF-8 name
+        {"regex:pdf$", "\xE6\x96\x87.doc", false},
         {"a !b", "ac", true},
         {"a !b", "ab", false},
         {"x|y z", "yz", true},
@@ -150,4 +154,22 @@ TEST(TermMatch, RequiredRegexLiteral)
     };
     for (const auto &c : cases)
         EXPECT_EQ(requiredRegexLiteral(c.pattern), c.literal) << c.pattern;
+    EXPECT_EQ(requiredRegexLiterals("^re.*\\d+\\.pdf$"), (std::vector<std::string>{".pdf", "re"}));
+}
+
+TEST(TermMatch, PreparedQueryKnowsWhetherItReadsNames)
+{
+    const struct
+    {
+        const char *query;
+        bool needsName;
+    } cases[] = {
+        {"abc", true}, {"*.txt", true}, {"ext:jpg", true}, {"regex:a", true}, {"file: !x", true},
+        {"*", false}, {"file:", false}, {"path:docs", false}, {"/a/b*", false},
+    };
+    for (const auto &c : cases) {
+        const QueryNode root = parseQuery(c.query);
+        const MatchContext context(root);
+        EXPECT_EQ(PreparedQuery(root, context).needsName(), c.needsName) << c.query;
+    }
 }

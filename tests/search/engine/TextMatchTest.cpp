@@ -28,6 +28,29 @@ TEST(TextMatch, ContainsCaseInsensitive)
         EXPECT_EQ(containsCaseInsensitive(c.haystack, c.needle), c.found) << c.haystack << " / " << c.needle;
 }
 
+TEST(TextMatch, ContainsAtEveryPositionOfLongNames)
+{
+    // Needles placed at every offset of names around the 16-byte blocks,
+    // against a plain folded search.
+    const std::string needles[] = {"re", "Q", "x_9", ".PDF", "abcdefghijklmnopqrstu", "@", "`"};
+    for (const std::string &needle : needles) {
+        for (size_t length = needle.size(); length < 40; ++length) {
+            for (size_t at = 0; at + needle.size() <= length; ++at) {
+                std::string name(length, '-');
+                name.replace(at, needle.size(), needle);
+                std::string upper = name;
+                for (char &c : upper)
+                    c = char(toupper((unsigned char)c));
+                EXPECT_TRUE(containsCaseInsensitive(name, needle)) << name << " / " << needle;
+                EXPECT_TRUE(containsCaseInsensitive(upper, needle)) << upper << " / " << needle;
+                std::string broken = name;
+                broken[at + needle.size() - 1] = '\x01';
+                EXPECT_FALSE(containsCaseInsensitive(broken, needle)) << broken << " / " << needle;
+            }
+        }
+    }
+}
+
 TEST(TextMatch, WildcardMatch)
 {
     const struct

@@ -1,0 +1,448 @@
+// seek_cli: drives the search engine as a whole over given folders, so that
+// it can be measured against other file-name search programs.
+//
+//   seek_cli build --install DIR ROOT...
+//       Builds the index of the folders from scratch through the index
+//       service and saves it to DIR/data/searchIndex.db.
+//   seek_cli start --install DIR --query TEXT
+//       Cold start from the saved index: load, lookup maps, name order and
+//       the first answer.
+//   seek_cli query --install DIR [--runs N] [--writer FOLDER] [--queries FILE] ROOT...
+//       Loads the index through the service, starts the change monitors and
+//       answers every query of FILE (lines "class<TAB>query") N times,
+//       printing the matching paths to /dev/null. With --writer, a thread
+//       creates and renames files in FOLDER meanwhile; --min-ms makes every
+//       query class run at least that long (so that the monitors poll), and
+//       --gap-ms waits between queries as the view's debounce does.
+//   seek_cli watch --install DIR ROOT...
+//       Builds, starts the monitors, creates a file in the first folder and
+//       waits until a query finds it (exit code 1 when not within one poll).
+//
+// Every command ends its output with "figure <name> <value> <unit>" lines.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "search/engine/Database.h"
+#include "search/engine/IndexService.h"
+#include "search/engine/PathResolver.h"
+#include "search/engine/QueryEngine.h"
+#include "search/engine/QueryParser.h"
+#include "search/engine/SystemIndexVolumes.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void figure(const char *name, double value, const char *unit)
+{
+    std::printf("figure %s %.3f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+bool g_verbose = false;
+
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (g_verbose || (type != QtDebugMsg && type != QtInfoMsg))
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// Peak resident set of this process (VmHWM), bytes.
+double peakRssBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) * 1024.0;
+    }
+    return 0;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t k = size_t(std::max(0.0, double(v.size()) * p - 1e-9));
+    return v[std::min(k, v.size() - 1)];
+}
+
+struct Options
+{
+    std::string command;
+    QString install;
+    QStringList roots;
+    std::string query;
+    std::string queriesFile;
+    std::string writerFolder;
+    int runs = 20;
+    int minMs = 0; // each query class runs at least this long
+    int gapMs = 0; // pause between two queries, as between keystrokes
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: seek_cli build|start|query|watch --install DIR [--query TEXT] [--queries FILE] "
+                         "[--runs N] [--min-ms MS] [--gap-ms MS] [--writer FOLDER] [--verbose] ROOT...\n");
+    return 2;
+}
+
+bool parse(int argc, char **argv, Options &o)
+{
+    if (argc < 2)
+        return false;
+    o.command = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string &out) {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--install" && value(v))
+            o.install = QString::fromLocal8Bit(v.c_str());
+        else if (a == "--query" && value(v))
+            o.query = v;
+        else if (a == "--queries" && value(v))
+            o.queriesFile = v;
+        else if (a == "--writer" && value(v))
+            o.writerFolder = v;
+        else if (a == "--runs" && value(v))
+            o.runs = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--gap-ms" && value(v))
+            o.gapMs = std::max(0, std::atoi(v.c_str()));
+        else if (a == "--min-ms" && value(v))
+            o.minMs = std::max(0, std::atoi(v.c_str()));
+        else if (a == "--verbose")
+            g_verbose = true;
+        else if (!a.empty() && a[0] != '-')
+            o.roots << QString::fromLocal8Bit(a.c_str());
+        else
+            return false;
+    }
+    return !o.install.isEmpty();
+}
+
+// The service over the given folders, with its own catalogue.
+struct Engine
+{
+    seek::Database db;
+    IndexService service;
+    bool ok = false;
+    QString message;
+    Clock::time_point created = Clock::now();
+
+    explicit Engine(const QStringList &roots)
+        : service(&db, std::make_unique<seek::SystemIndexVolumes>(roots))
+    {
+        QObject::connect(&service, &IndexService::indexReady, [this](bool success, const QString &text) {
+            ok = success;
+            message = text;
+        });
+        QObject::connect(&service, &IndexService::statusChanged, [this](const QString &text) {
+            if (g_verbose)
+                std::fprintf(stderr, "[status] %8.1f ms %s\n", msSince(created), qPrintable(text));
+        });
+    }
+
+    bool ensure()
+    {
+        service.ensureIndex();
+        if (!ok)
+            std::fprintf(stderr, "seek_cli: %s\n", qPrintable(message));
+        else if (!message.isEmpty())
+            std::fprintf(stderr, "seek_cli: warning: %s\n", qPrintable(message));
+        return ok;
+    }
+
+    std::uint32_t live()
+    {
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        return std::uint32_t(db.records.size() - db.tombstones);
+    }
+};
+
+// Answers one query the way the search worker does (monitors paused), and
+// optionally writes every matching path to `sink`.
+size_t answer(Engine &engine, const std::string &text, std::FILE *sink)
+{
+    engine.service.pauseMonitors();
+    seek::SearchOptions options;
+    const seek::SearchResult r = seek::QueryEngine::runExclusive(engine.db, seek::parseQuery(text), options);
+    engine.service.resumeMonitors();
+    if (sink) {
+        std::lock_guard<std::mutex> lock(engine.db.catalogueMutex);
+        seek::PathResolver paths(&engine.db);
+        for (std::uint32_t id : r.ids) {
+            if (id >= engine.db.records.size())
+                continue;
+            const std::string path = paths.fullPath(id);
+            std::fwrite(path.data(), 1, path.size(), sink);
+            std::fputc('\n', sink);
+        }
+    }
+    return r.ids.size();
+}
+
+int commandBuild(const Options &o)
+{
+    if (o.roots.isEmpty())
+        return usage();
+    QFile::remove(IndexService::indexFilePath());
+    Engine engine(o.roots);
+    const auto start = Clock::now();
+    if (!engine.ensure())
+        return 1;
+    const double buildMs = msSince(start);
+    const std::uint32_t entries = engine.live();
+    const double peak = peakRssBytes();
+    std::size_t bytes = 0;
+    {
+        std::lock_guard<std::mutex> lock(engine.db.catalogueMutex);
+        bytes = engine.db.memoryUsage().total();
+    }
+    std::printf("# %u entries in %s\n", entries, qPrintable(IndexService::indexFilePath()));
+    figure("build_s", buildMs / 1000.0, "s");
+    figure("entries", entries, "count");
+    figure("catalogue_bytes_per_entry", entries ? double(bytes) / entries : 0, "B");
+    figure("peak_rss_mb", peak / 1048576.0, "MB");
+    figure("peak_rss_bytes_per_entry", entries ? peak / entries : 0, "B");
+    return 0;
+}
+
+int commandStart(const Options &o)
+{
+    const auto start = Clock::now();
+    seek::Database db;
+    QString error;
+    bool loaded = false;
+    {
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        loaded = db.load(IndexService::indexFilePath(), &error);
+    }
+    if (!loaded) {
+        std::fprintf(stderr, "seek_cli: %s\n", qPrintable(error));
+        return 1;
+    }
+    const double loadMs = msSince(start);
+    {
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        db.ensureFrnMaps();
+        db.ensureDirectoryRecords();
+    }
+    const double mapsMs = msSince(start);
+    db.tryEnsureSearchIndex(true);
+    const double orderMs = msSince(start);
+    seek::SearchOptions options;
+    options.limit = 200000;
+    const seek::SearchResult r = seek::QueryEngine::runExclusive(db, seek::parseQuery(o.query.empty() ? "report" : o.query), options);
+    const double firstMs = msSince(start);
+    std::printf("# %zu records, first answer %zu hits\n", db.records.size(), r.ids.size());
+    figure("cold_load_ms", loadMs, "ms");
+    figure("cold_maps_ms", mapsMs - loadMs, "ms");
+    figure("cold_name_order_ms", orderMs - mapsMs, "ms");
+    figure("cold_first_query_ms", firstMs - orderMs, "ms");
+    figure("cold_start_ms", firstMs, "ms");
+    return 0;
+}
+
+// Creates and renames files in `folder` until told to stop.
+class Writer
+{
+public:
+    explicit Writer(const std::string &folder) : m_folder(folder)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Writer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::uint64_t changes() const { return m_changes.load(); }
+
+private:
+    void run()
+    {
+        std::uint64_t i = 0;
+        while (!m_stop.load()) {
+            const std::string a = m_folder + "/stream_" + std::to_string(i) + ".tmp";
+            if (std::FILE *f = std::fopen(a.c_str(), "w")) {
+                std::fputs("x", f);
+                std::fclose(f);
+                ++m_changes;
+            }
+            if (i % 2 == 1) {
+                const std::string previous = m_folder + "/stream_" + std::to_string(i - 1) + ".tmp";
+                const std::string renamed = m_folder + "/renamed_" + std::to_string(i - 1) + ".txt";
+                if (std::rename(previous.c_str(), renamed.c_str()) == 0)
+                    ++m_changes;
+            }
+            ++i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::string m_folder;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<std::uint64_t> m_changes{0};
+};
+
+std::vector<std::pair<std::string, std::string>> readQueries(const Options &o)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!o.queriesFile.empty()) {
+        std::ifstream in(o.queriesFile);
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t tab = line.find('\t');
+            if (line.empty() || line[0] == '#' || tab == std::string::npos)
+                continue;
+            out.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+        }
+    } else if (!o.query.empty()) {
+        out.emplace_back("query", o.query);
+    }
+    return out;
+}
+
+int commandQuery(const Options &o)
+{
+    const auto queries = readQueries(o);
+    if (queries.empty() || o.roots.isEmpty())
+        return usage();
+    Engine engine(o.roots);
+    const auto start = Clock::now();
+    if (!engine.ensure())
+        return 1;
+    std::printf("# ready from the saved index in %.0f ms, %u entries\n", msSince(start), engine.live());
+    engine.service.startBackgroundMonitor();
+    QCoreApplication::processEvents();
+
+    std::FILE *sink = std::fopen("/dev/null", "w");
+    std::unique_ptr<Writer> writer;
+    if (!o.writerFolder.empty()) {
+        QDir().mkpath(QString::fromLocal8Bit(o.writerFolder.c_str()));
+        writer = std::make_unique<Writer>(o.writerFolder);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const char *suffix = writer ? "_live" : "";
+    const std::uint32_t entriesBefore = engine.live();
+    for (const auto &q : queries) {
+        size_t hits = answer(engine, q.second, sink); // warm-up (buckets, caches)
+        std::vector<double> plain, printed;
+        const auto classStart = Clock::now();
+        for (int run = 0; run < o.runs || msSince(classStart) < o.minMs; ++run) {
+            if (o.gapMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(o.gapMs));
+            QCoreApplication::processEvents();
+            auto t = Clock::now();
+            hits = answer(engine, q.second, nullptr);
+            plain.push_back(msSince(t));
+            QCoreApplication::processEvents();
+            t = Clock::now();
+            answer(engine, q.second, sink);
+            printed.push_back(msSince(t));
+        }
+        std::printf("# %s \"%s\": %zu hits\n", q.first.c_str(), q.second.c_str(), hits);
+        figure((q.first + "_p95_ms" + suffix).c_str(), percentile(plain, 0.95), "ms");
+        figure((q.first + "_printed_p95_ms" + suffix).c_str(), percentile(printed, 0.95), "ms");
+        figure((q.first + "_printed_p50_ms" + suffix).c_str(), percentile(printed, 0.5), "ms");
+    }
+    if (writer) {
+        figure("writer_changes", double(writer->changes()), "count");
+        writer.reset();
+        figure("entries_added_while_measuring", double(engine.live()) - double(entriesBefore), "count");
+    }
+    std::fclose(sink);
+    engine.service.stopMonitors();
+    figure("query_peak_rss_mb", peakRssBytes() / 1048576.0, "MB");
+    return 0;
+}
+
+int commandWatch(const Options &o)
+{
+    if (o.roots.isEmpty())
+        return usage();
+    QFile::remove(IndexService::indexFilePath());
+    Engine engine(o.roots);
+    if (!engine.ensure())
+        return 1;
+    engine.service.startBackgroundMonitor();
+    QCoreApplication::processEvents();
+
+    const std::string name = "seek_cli_fresh_" + std::to_string(::getpid()) + ".txt";
+    const QString path = QDir(o.roots.first()).filePath(QString::fromStdString(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write("new");
+    file.close();
+    const auto start = Clock::now();
+    const double limitMs = 5000 + 2000; // one poll interval and slack
+    bool found = false;
+    while (msSince(start) < limitMs) {
+        QCoreApplication::processEvents();
+        if (answer(engine, name, nullptr) > 0) {
+            found = true;
+            break;
+        }
+        // A user types now and then; a query every few milliseconds would
+        // keep the monitors paused for good.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    const double foundMs = msSince(start);
+    QFile::remove(path);
+    engine.service.stopMonitors();
+    std::printf("# %s %s\n", name.c_str(), found ? "found" : "not found within one poll");
+    figure("new_file_found_ms", found ? foundMs : -1, "ms");
+    return found ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quietMessages);
+    Options o;
+    if (!parse(argc, argv, o))
+        return usage();
+    qputenv("NORVO_INSTALL_DIR", QFile::encodeName(QFileInfo(o.install).absoluteFilePath()));
+    if (o.command == "build")
+        return commandBuild(o);
+    if (o.command == "start")
+        return commandStart(o);
+    if (o.command == "query")
+        return commandQuery(o);
+    if (o.command == "watch")
+        return commandWatch(o);
+    return usage();
+}

@@ -1,0 +1,133 @@
+#include "search/engine/SystemIndexVolumes.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/volumes/volumes.h"
+#include "search/engine/Database.h"
+#include "search/engine/IndexMonitor.h"
+#include "search/engine/Indexer.h"
+
+namespace seek {
+
+namespace {
+
+class MonitorHandle : public VolumeMonitorHandle
+{
+public:
+    explicit MonitorHandle(std::unique_ptr<IndexMonitor> monitor) : m_monitor(std::move(monitor)) {}
+    void setPaused(bool paused) override { m_monitor->setPaused(paused); }
+    void stop() override { m_monitor->stop(); }
+
+private:
+    std::unique_ptr<IndexMonitor> m_monitor;
+};
+
+IndexOptions buildOptions(const IndexVolumes::Cancel &cancel)
+{
+    IndexOptions options;
+    options.useMft = true;
+    options.cancelRequested = cancel;
+    return options;
+}
+
+IndexProgressCallback progressOf(const IndexVolumes::Progress &progress)
+{
+    if (!progress)
+        return {};
+    return [progress](const IndexProgress &p) { progress(p.filesIndexed, p.driveLetter); };
+}
+
+} // namespace
+
+SystemIndexVolumes::SystemIndexVolumes(const QStringList &folders)
+{
+    std::uint8_t letter = 'A';
+    for (const QString &folder : folders) {
+        if (letter > 'Z')
+            break;
+        const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        m_folders.push_back({letter++, QFile::encodeName(clean).toStdString()});
+    }
+}
+
+std::vector<VolumeRoot> SystemIndexVolumes::listRoots(const std::vector<VolumeState> &stored)
+{
+    if (!m_folders.empty())
+        return m_folders;
+    QList<platform::VolumeSlotHint> hints;
+    for (const VolumeState &v : stored) {
+        platform::VolumeSlotHint hint;
+        hint.slot = char(v.letter);
+        hint.serial = v.serial;
+        hint.mountPoint = QString::fromStdString(v.mountPoint);
+        hints << hint;
+    }
+    std::vector<VolumeRoot> roots;
+    for (const platform::VolumeInfo &v : platform::localVolumes(hints)) {
+        if (v.slot)
+            roots.push_back({std::uint8_t(v.slot), QFile::encodeName(v.mountPoint).toStdString()});
+    }
+    return roots;
+}
+
+std::string SystemIndexVolumes::readerRoot(const VolumeRoot &root) const
+{
+    if (!m_folders.empty())
+        return root.path;
+    return std::string(1, char(root.letter)) + ":\\";
+}
+
+bool SystemIndexVolumes::indexRoot(Database &catalogue, const VolumeRoot &root, const Cancel &cancel,
+                                   const Progress &progress)
+{
+    Indexer indexer(&catalogue);
+    if (m_folders.empty())
+        return indexer.indexRoot(readerRoot(root), buildOptions(cancel), progressOf(progress));
+    // A folder is a volume of its own: its slot is ours, not that of the
+    // file system holding it.
+    const std::size_t before = catalogue.records.size();
+    if (indexer.indexTree(root.letter, root.path, buildOptions(cancel), progressOf(progress)))
+        return true;
+    if ((cancel && cancel()) || catalogue.records.size() != before)
+        return false;
+    return indexer.scanFolders(root.path, root.letter, buildOptions(cancel), progressOf(progress));
+}
+
+bool SystemIndexVolumes::applyChanges(Database &catalogue, const VolumeRoot &root, VolumeState *state, bool *changed,
+                                      bool *rebuildRequired)
+{
+    Indexer indexer(&catalogue);
+    return indexer.applyUsnChanges(readerRoot(root), state, changed, rebuildRequired, {});
+}
+
+std::unique_ptr<VolumeMonitorHandle> SystemIndexVolumes::startMonitor(Database &catalogue, const VolumeRoot &root,
+                                                                      const QString &indexPath,
+                                                                      std::uint32_t pollIntervalMs,
+                                                                      std::uint32_t autosaveSeconds, bool paused,
+                                                                      PollCallback onPoll)
+{
+    auto monitor = std::make_unique<IndexMonitor>(&catalogue, readerRoot(root), indexPath.toStdString(),
+                                                  pollIntervalMs, autosaveSeconds, false);
+    if (paused)
+        monitor->setPaused(true);
+    const bool started = monitor->start([onPoll](const IndexMonitor::Stats &stats, std::uint32_t live, bool changed) {
+        MonitorPoll poll;
+        poll.rebuildRequired = stats.rebuildRequired;
+        poll.liveRecords = live;
+        poll.changed = changed;
+        onPoll(poll);
+    });
+    if (!started)
+        return nullptr;
+    return std::make_unique<MonitorHandle>(std::move(monitor));
+}
+
+std::unique_ptr<TreeChangeNotification> SystemIndexVolumes::watchTree(const VolumeRoot &)
+{
+    // The volume layer follows every volume it can read with its journal; a
+    // volume left to a folder walk has nothing that could notify it either.
+    return nullptr;
+}
+
+} // namespace seek

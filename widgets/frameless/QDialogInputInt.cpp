@@ -1,0 +1,17 @@
+#include "QDialogInputInt.h"
+
+#include <QValidator>
+
+#include "widgets/QLineEditKx.h"
+
+QDialogInputInt::QDialogInputInt(QWidget *parent, const QString &title, const QString &prompt, const QString &text)
+    : QDialogInputBase(parent)
+{
+    buildInputLayout(title, prompt, text);
+    edit->setValidator(new QIntValidator(edit));
+}
+
+void QDialogInputInt::slotBtnOkClicked()
+{
+    confirmIfNotEmpty();
+}

@@ -1,0 +1,657 @@
+#include "QFramelessWindowHelper.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+#include "widgets/QPushButtonKx.h"
+#include "widgets/QRoundWidget.h"
+#include "widgets/QSvgLabelLw.h"
+#include "widgets/WorkArea.h"
+
+namespace {
+
+constexpr int kMargin = QShadowBorder::kShadowWidth;
+constexpr int kPollIntervalMs = 32;
+
+const int kStripEdges[8] = {
+    QShadowBorder::Left, QShadowBorder::Right, QShadowBorder::Top, QShadowBorder::Bottom,
+    QShadowBorder::TopLeft, QShadowBorder::TopRight, QShadowBorder::BottomLeft, QShadowBorder::BottomRight,
+};
+
+} // namespace
+
+QFramelessWindowHelper::QFramelessWindowHelper(QWidget *window, int cornerRadius)
+    : m_window(window)
+    , m_cornerRadius(std::max(cornerRadius, 0))
+{
+    if (!window)
+        return;
+    window->installEventFilter(this);
+    qDebug() << "QFramelessWindowHelper::QFramelessWindowHelper" << window->windowFlags();
+    window->setAutoFillBackground(false);
+    Qt::WindowFlags flags = window->windowFlags();
+    flags &= ~Qt::WindowContextHelpButtonHint;
+    flags |= Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+    window->setWindowFlags(flags);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setAttribute(Qt::WA_NoSystemBackground);
+
+    for (int i = 0; i < 8; ++i) {
+        auto *strip = new QShadowBorder(window, kStripEdges[i], m_cornerRadius);
+        if (strip->hasGeometryHook())
+            strip->endResizeDrag();
+        strip->setResizable(false);
+        connect(strip, &QShadowBorder::sigSizeChanged, this,
+                &QFramelessWindowHelper::slotResizeFromShadowBorder);
+        strip->adjustGeometry();
+        m_strips[i] = strip;
+    }
+
+    // A helper outlives no window: once the window is gone it lets go and is
+    // deleted by the event loop (QDialogEx deletes its helper itself).
+    connect(window, &QObject::destroyed, this, [this]() {
+        m_window = nullptr;
+        for (auto &s : m_strips)
+            s = nullptr;
+        deleteLater();
+    });
+}
+
+QFramelessWindowHelper::~QFramelessWindowHelper()
+{
+    detach();
+}
+
+QShadowBorder *QFramelessWindowHelper::strip(int index) const
+{
+    if (index < 0 || index >= 8)
+        return nullptr;
+    return m_strips[index];
+}
+
+void QFramelessWindowHelper::setResizable(bool resizable)
+{
+    for (auto &s : m_strips) {
+        if (s)
+            s->setResizable(resizable);
+    }
+}
+
+void QFramelessWindowHelper::setShadowRadius(int radius)
+{
+    m_cornerRadius = std::max(radius, 0);
+    for (auto &s : m_strips) {
+        if (s)
+            s->setCornerRadius(radius);
+    }
+}
+
+void QFramelessWindowHelper::setBordersVisible(bool visible)
+{
+    for (auto &s : m_strips) {
+        if (s)
+            s->setVisible(visible);
+    }
+}
+
+void QFramelessWindowHelper::setShadowEnabled(bool enabled)
+{
+    for (auto &s : m_strips) {
+        if (s)
+            s->setShadowEnabled(enabled);
+    }
+}
+
+void QFramelessWindowHelper::setMinimumContentSize(int w, int h)
+{
+    if (m_window)
+        m_window->setMinimumSize(w + 2 * kMargin, h + 2 * kMargin);
+}
+
+void QFramelessWindowHelper::resizeContent(int w, int h)
+{
+    if (m_window)
+        m_window->resize(w + 2 * kMargin, h + 2 * kMargin);
+}
+
+QSize QFramelessWindowHelper::contentSize() const
+{
+    if (!m_window)
+        return QSize(-1, -1);
+    return m_window->size() - QSize(2 * kMargin, 2 * kMargin);
+}
+
+void QFramelessWindowHelper::setFixedContentSize(int w, int h)
+{
+    m_fixedContentSize = QSize(w, h);
+    m_hasFixedContentSize = true;
+    if (m_window)
+        m_window->setFixedSize(w + 2 * kMargin, h + 2 * kMargin);
+}
+
+void QFramelessWindowHelper::centerOnPrimaryScreen()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!m_window || !screen)
+        return;
+    const QRect g = screen->geometry();
+    m_window->move(g.x() + (g.width() - m_window->width()) / 2,
+                   g.y() + (g.height() - m_window->height()) / 2);
+}
+
+void QFramelessWindowHelper::ensureNotifyTimers()
+{
+    if (!m_posTimer) {
+        m_posTimer = new QTimer(this);
+        m_posTimer->setSingleShot(true);
+        connect(m_posTimer, &QTimer::timeout, this, &QFramelessWindowHelper::emitPosChanged);
+    }
+    if (!m_sizeTimer) {
+        m_sizeTimer = new QTimer(this);
+        m_sizeTimer->setSingleShot(true);
+        connect(m_sizeTimer, &QTimer::timeout, this, &QFramelessWindowHelper::emitPendingResize);
+    }
+}
+
+void QFramelessWindowHelper::setTitleDragHooks(PressFilter press, PositionFilter position)
+{
+    pressFilter = std::move(press);
+    positionFilter = std::move(position);
+    if (!m_pollTimer) {
+        m_pollTimer = new QTimer(this);
+        m_pollTimer->setInterval(kPollIntervalMs);
+        connect(m_pollTimer, &QTimer::timeout, this, [this]() {
+            if (m_titleDragging)
+                moveByTitleDrag(m_lastGlobalPos);
+        });
+    }
+}
+
+void QFramelessWindowHelper::setResizeGeometryHook(const QShadowBorder::GeometryHook &hook)
+{
+    for (auto &s : m_strips) {
+        if (!s)
+            continue;
+        s->geometryHook = hook;
+        connect(s, &QShadowBorder::sigResizeDragEnded, this, &QFramelessWindowHelper::sigResizeDragEnded,
+                Qt::UniqueConnection);
+    }
+}
+
+bool QFramelessWindowHelper::isDragging() const
+{
+    if (m_titleDragging || m_titlePressed)
+        return true;
+    for (const auto &s : m_strips) {
+        if (s && s->isPollActive())
+            return true;
+    }
+    return false;
+}
+
+void QFramelessWindowHelper::resetDragState()
+{
+    endTitleDrag();
+    for (auto &s : m_strips) {
+        if (s)
+            s->endResizeDrag();
+    }
+}
+
+void QFramelessWindowHelper::detach()
+{
+    if (!m_window)
+        return;
+    flushPendingNotifications();
+    m_window->removeEventFilter(this);
+    disconnect(m_window, nullptr, this, nullptr);
+    disconnect(m_screenConnection);
+    disconnect(m_dpiConnection);
+    for (auto &s : m_strips) {
+        if (s)
+            s->disconnect();
+        s = nullptr;
+    }
+    m_window = nullptr;
+}
+
+bool QFramelessWindowHelper::isMaximized() const
+{
+    return m_window && m_window->isMaximized();
+}
+
+QPoint QFramelessWindowHelper::windowGlobalPos() const
+{
+    if (!m_window)
+        return QPoint();
+    return m_window->isWindow() ? m_window->pos() : m_window->mapToGlobal(QPoint(0, 0));
+}
+
+void QFramelessWindowHelper::moveWindowTo(const QPoint &globalTopLeft)
+{
+    if (!m_window)
+        return;
+    QWidget *parent = m_window->isWindow() ? nullptr : m_window->parentWidget();
+    m_window->move(parent ? parent->mapFromGlobal(globalTopLeft) : globalTopLeft);
+}
+
+bool QFramelessWindowHelper::clampRect(QRect &rect) const
+{
+    if (!m_window || rect.width() <= 0 || rect.height() <= 0)
+        return false;
+    QWidget *parent = m_window->isWindow() ? nullptr : m_window->parentWidget();
+    if (!parent)
+        return clampRectToWorkArea(&rect);
+    // A child window stays inside its parent; one larger than the parent
+    // keeps its top-left corner inside.
+    const QRect area = parent->rect();
+    const QRect before = rect;
+    int x = std::max(rect.x(), area.left());
+    int y = std::max(rect.y(), area.top());
+    const int right = area.left() + area.width();
+    const int bottom = area.top() + area.height();
+    if (right - rect.width() >= area.left() && x > right - rect.width())
+        x = right - rect.width();
+    if (bottom - rect.height() >= area.top() && y > bottom - rect.height())
+        y = bottom - rect.height();
+    rect.moveTo(x, y);
+    return rect != before;
+}
+
+void QFramelessWindowHelper::clampWindowPosition()
+{
+    if (!m_window || !clampToWorkArea || isMaximized() || m_clamping)
+        return;
+    QRect r = m_window->geometry();
+    if (!clampRect(r))
+        return;
+    m_clamping = true;
+    m_window->move(r.topLeft());
+    m_clamping = false;
+}
+
+bool QFramelessWindowHelper::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_window || watched != m_window)
+        return QObject::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        handleTitleMouseEvent(static_cast<QMouseEvent *>(event));
+        break;
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            return true;
+        break;
+    case QEvent::Move:
+        clampWindowPosition();
+        if (!isMaximized())
+            notifyPosChanged();
+        break;
+    case QEvent::Resize:
+        for (auto &s : m_strips) {
+            if (s)
+                s->adjustGeometry();
+        }
+        break;
+    case QEvent::Show:
+        if (centerOnFirstShow) {
+            centerOnFirstShow = false;
+            QWidget *parent = m_window->parentWidget();
+            if (parent) {
+                const QRect pg = parent->window()->geometry();
+                m_window->move(pg.x() + (pg.width() - m_window->width()) / 2,
+                               pg.y() + (pg.height() - m_window->height()) / 2);
+            }
+        }
+        if (QWindow *handle = m_window->windowHandle()) {
+            disconnect(m_screenConnection);
+            m_screenConnection = connect(handle, &QWindow::screenChanged, this,
+                                         [this](QScreen *screen) {
+                                             watchScreen(screen);
+                                             scheduleRelayout();
+                                         });
+            watchScreen(handle->screen());
+        }
+        clampWindowPosition();
+        break;
+    case QEvent::Hide:
+        resetDragState();
+        break;
+    case QEvent::WindowStateChange:
+        onWindowStateChanged();
+        break;
+    case QEvent::UngrabMouse:
+        endTitleDrag();
+        break;
+    case QEvent::WindowBlocked:
+        // A modal window took over: no drag may go on behind it.
+        resetDragState();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QFramelessWindowHelper::watchScreen(QScreen *screen)
+{
+    disconnect(m_dpiConnection);
+    if (screen)
+        m_dpiConnection = connect(screen, &QScreen::logicalDotsPerInchChanged, this,
+                                  &QFramelessWindowHelper::scheduleRelayout);
+}
+
+void QFramelessWindowHelper::scheduleRelayout()
+{
+    QTimer::singleShot(0, this, &QFramelessWindowHelper::relayout);
+}
+
+void QFramelessWindowHelper::onWindowStateChanged()
+{
+    const bool maximized = isMaximized();
+    emit sigShowMaximized(maximized);
+    if (auto *button = qobject_cast<QPushButtonKx *>(maximizeButton.data()))
+        button->setIconKind(maximized ? QPushButtonKx::IconRestore : QPushButtonKx::IconMaximize);
+    // A maximised window has no edges to drag, whether or not it shows a
+    // maximise button.
+    setBordersVisible(!maximized);
+}
+
+namespace {
+
+// The 1 px line under a title bar.
+QLabel *createSeparatorLine(const QColor &color, QWidget *parent)
+{
+    auto *line = new QLabel(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background-color:%1;").arg(color.name()));
+    return line;
+}
+
+} // namespace
+
+QRoundWidget *QFramelessWindowHelper::createTitleBar(const TitleBarOptions &o)
+{
+    if (!m_window)
+        return nullptr;
+    titleHeight = o.height;
+    auto *bar = new QRoundWidget(o.background, m_window);
+    bar->setRadius(8, 8, 0, 0);
+    bar->setFixedHeight(o.height);
+
+    auto *label = new QLabel(o.title, m_window);
+    // Titles may carry names from outside the program: never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(o.boldTitle ? QStringLiteral("color:#1A1E2E;font-size:13px;font-weight:600")
+                                     : QStringLiteral("color:#5C6178"));
+    titleLabel = label;
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addSpacing(12);
+    if (!o.iconSvgPath.isEmpty()) {
+        auto *icon = new QSvgLabelLw(o.iconSvgPath, QSize(18, 18), bar);
+        row->addWidget(icon);
+        row->addSpacing(4);
+    }
+    row->addWidget(label);
+    row->addStretch();
+
+    auto addButton = [&](int flag, QPushButtonKx *button, const QString &tip) {
+        button->setProperty("btn", flag);
+        button->setToolTip(tip);
+        connect(button, &QPushButton::clicked, this, &QFramelessWindowHelper::slotTitlebarBtnClicked);
+        row->addWidget(button);
+        return button;
+    };
+    if (o.buttons & MenuButton)
+        menuButton = addButton(MenuButton, QPushButtonKx::createTitleBarButton(QPushButtonKx::IconMenu, bar),
+                               tr("菜单"));
+    if (o.buttons & MinButton)
+        minimizeButton = addButton(MinButton,
+                                   QPushButtonKx::createTitleBarButton(QPushButtonKx::IconMinimize, bar),
+                                   tr("最小化"));
+    if (o.buttons & MaxButton)
+        maximizeButton = addButton(MaxButton,
+                                   QPushButtonKx::createTitleBarButton(QPushButtonKx::IconMaximize, bar),
+                                   tr("最大化"));
+    if (o.buttons & CloseButton)
+        closeButton = addButton(CloseButton, QPushButtonKx::createTitleBarButton(QPushButtonKx::IconClose, bar),
+                                tr("关闭"));
+    else if (o.buttons & ChromeCloseButton)
+        closeButton = addButton(ChromeCloseButton, QPushButtonKx::createChromeCloseButton(bar), tr("关闭"));
+    row->addSpacing(8);
+
+    auto *column = new QVBoxLayout(bar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch();
+    column->addLayout(row);
+    column->addStretch();
+    column->addWidget(createSeparatorLine(QColor(0xE8, 0xEA, 0xEF), bar));
+    return bar;
+}
+
+void QFramelessWindowHelper::handleTitleMouseEvent(QMouseEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (event->button() == Qt::LeftButton && titleDragEnabled && event->pos().y() <= titleHeight
+            && !isMaximized() && (!pressFilter || pressFilter(event->pos()))) {
+            m_titlePressed = true;
+            m_titleDragging = false;
+            m_lastGlobalPos = event->globalPos();
+        }
+        break;
+    case QEvent::MouseMove: {
+        if (!m_titlePressed || isMaximized() || !titleDragEnabled)
+            break;
+        const QPoint g = event->globalPos();
+        if (!m_titleDragging) {
+            if ((g - m_lastGlobalPos).manhattanLength() < QApplication::startDragDistance())
+                break;
+            m_titleDragging = true;
+            QWindow *handle = m_window->isWindow() ? m_window->windowHandle() : nullptr;
+            if (useSystemMove && !clampToWorkArea && handle && handle->startSystemMove()) {
+                m_titlePressed = m_titleDragging = false;
+                m_lastGlobalPos = QPoint();
+                break;
+            }
+            m_dragWindowPos = windowGlobalPos();
+            m_window->grabMouse();
+            if (m_pollTimer)
+                m_pollTimer->start();
+        }
+        moveByTitleDrag(g);
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (event->button() != Qt::LeftButton)
+            break;
+        const bool wasDragging = m_titleDragging;
+        const bool wasPressed = m_titlePressed;
+        if (wasDragging && positionFilter)
+            moveByTitleDrag(event->globalPos());
+        m_titlePressed = m_titleDragging = false;
+        m_lastGlobalPos = QPoint();
+        if (m_pollTimer)
+            m_pollTimer->stop();
+        if (wasDragging) {
+            if (QWidget::mouseGrabber() == m_window)
+                m_window->releaseMouse();
+            if (positionFilter) {
+                emit sigTitleDragEnded();
+                if (m_posTimer)
+                    m_posTimer->stop();
+                emitPosChanged();
+            }
+        }
+        if (wasPressed || wasDragging)
+            flushPendingNotifications();
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (event->button() == Qt::LeftButton && doubleClickMaximize && event->pos().y() <= titleHeight) {
+            if (isMaximized()) {
+                m_window->showNormal();
+                emit sigShowMaximized(false);
+            } else {
+                m_window->showMaximized();
+                emit sigShowMaximized(true);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void QFramelessWindowHelper::moveByTitleDrag(const QPoint &g)
+{
+    if (!m_window)
+        return;
+    const QPoint base = positionFilter ? m_dragWindowPos : windowGlobalPos();
+    QPoint target = base + (g - m_lastGlobalPos);
+    if (dragBounds.isValid()) {
+        const QSize size = m_window->frameSize().boundedTo(dragBounds.size());
+        target.setX(std::max(dragBounds.left(), std::min(target.x(), dragBounds.right() - size.width() + 1)));
+        target.setY(std::max(dragBounds.top(), std::min(target.y(), dragBounds.bottom() - size.height() + 1)));
+    }
+    m_dragWindowPos = target;
+    m_lastGlobalPos = g;
+    if (positionFilter)
+        target = positionFilter(target);
+    if (clampToWorkArea && m_window->isWindow()) {
+        QRect r(target, m_window->size());
+        if (clampRect(r))
+            target = r.topLeft();
+    }
+    if (target != windowGlobalPos())
+        moveWindowTo(target);
+}
+
+void QFramelessWindowHelper::endTitleDrag()
+{
+    if (!positionFilter || !(m_titlePressed || m_titleDragging))
+        return;
+    const bool wasDragging = m_titleDragging;
+    m_titlePressed = m_titleDragging = false;
+    if (m_pollTimer)
+        m_pollTimer->stop();
+    if (m_posTimer)
+        m_posTimer->stop();
+    if (wasDragging) {
+        if (m_window && QWidget::mouseGrabber() == m_window)
+            m_window->releaseMouse();
+        emit sigTitleDragEnded();
+    }
+}
+
+void QFramelessWindowHelper::notifyPosChanged()
+{
+    if (!m_window || isMaximized())
+        return;
+    if (notifyDelayMs <= 0) {
+        emitPosChanged();
+        return;
+    }
+    ensureNotifyTimers();
+    m_posTimer->start(notifyDelayMs);
+}
+
+void QFramelessWindowHelper::emitPosChanged()
+{
+    if (m_window && !isMaximized())
+        emit sigPosChanged(m_window->pos());
+}
+
+void QFramelessWindowHelper::slotResizeFromShadowBorder(QSize size)
+{
+    notifyResized(size - QSize(2 * kMargin, 2 * kMargin));
+}
+
+void QFramelessWindowHelper::notifyResized(const QSize &size)
+{
+    if (!m_window)
+        return;
+    if (notifyDelayMs > 0) {
+        ensureNotifyTimers();
+        m_pendingSize = size;
+        m_pendingResize = true;
+        m_sizeTimer->start(notifyDelayMs);
+        return;
+    }
+    emit sigResized(size);
+}
+
+void QFramelessWindowHelper::emitPendingResize()
+{
+    if (!m_window)
+        return;
+    if (m_pendingResize) {
+        m_pendingResize = false;
+        emit sigResized(m_pendingSize);
+    } else {
+        emit sigResized(contentSize());
+    }
+}
+
+void QFramelessWindowHelper::flushPendingNotifications()
+{
+    const bool posPending = m_posTimer && m_posTimer->isActive();
+    const bool sizePending = m_sizeTimer && m_sizeTimer->isActive();
+    if (m_posTimer)
+        m_posTimer->stop();
+    if (m_sizeTimer)
+        m_sizeTimer->stop();
+    if (posPending)
+        emitPosChanged();
+    if (sizePending)
+        emitPendingResize();
+    m_pendingResize = false;
+}
+
+void QFramelessWindowHelper::relayout()
+{
+    if (!m_window)
+        return;
+    if (m_hasFixedContentSize)
+        m_window->setFixedSize(m_fixedContentSize + QSize(2 * kMargin, 2 * kMargin));
+    for (auto &s : m_strips) {
+        if (s)
+            s->adjustGeometry();
+    }
+    m_window->update();
+    if (!isMaximized()) {
+        notifyPosChanged();
+        notifyResized(contentSize());
+    }
+}
+
+void QFramelessWindowHelper::slotTitlebarBtnClicked()
+{
+    QObject *source = sender();
+    if (!source)
+        return;
+    const int btn = source->property("btn").toInt();
+    emit sigTitlebarBtnClicked(btn);
+    if (maximizeButton && source == maximizeButton.data())
+        maximizeButton->setToolTip(isMaximized() ? tr("最大化") : tr("还原"));
+}

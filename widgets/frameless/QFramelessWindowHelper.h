@@ -1,0 +1,178 @@
+#pragma once
+
+// Turns one top-level widget into a frameless, translucent window of the
+// program's own look: window flags, the eight QShadowBorder strips in its
+// 8 px margin, moving by a drag of the title zone, keeping moves inside the
+// work area, debounced position and size notifications, and the standard
+// title bar.
+//
+// Geometry: the window's rectangle includes an 8 px transparent margin on
+// every side; "content" sizes are the window size minus 16 in each direction.
+//
+// Ownership: the helper has no Qt parent. QDialogEx detaches and deletes its
+// helper in its destructor; for any other window the helper detaches itself
+// when the window is destroyed and is deleted by the event loop right after.
+// Once detached (window() == nullptr) every call that needs the window does
+// nothing.
+//
+// Title-bar buttons only report their click (sigTitlebarBtnClicked); the
+// helper never minimises, maximises or closes the window itself. Esc never
+// closes a window it decorates.
+
+#include <QColor>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+#include "widgets/frameless/QShadowBorder.h"
+
+class QLabel;
+class QTimer;
+class QMouseEvent;
+class QPushButton;
+class QWidget;
+class QScreen;
+class QRoundWidget;
+
+class QFramelessWindowHelper : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum SystemButton {
+        CloseButton = 0x01,
+        MaxButton = 0x02,
+        MinButton = 0x04,
+        MenuButton = 0x08,
+        ChromeCloseButton = 0x10,
+    };
+    using SystemButtons = int;
+
+    struct TitleBarOptions {
+        bool boldTitle = false;
+        QString title;
+        int height = 40;
+        SystemButtons buttons = CloseButton;
+        QString iconSvgPath;
+        QColor background;
+    };
+
+    using PressFilter = std::function<bool(const QPoint &)>;
+    using PositionFilter = std::function<QPoint(const QPoint &)>;
+
+    QFramelessWindowHelper(QWidget *window, int cornerRadius);
+    ~QFramelessWindowHelper() override;
+
+    QWidget *window() const { return m_window; }
+
+    // Settings, written directly by the windows that use the helper.
+    bool centerOnFirstShow = true;       // centre over the parent at the first show
+    int titleHeight = 40;                // title zone: y <= titleHeight (window coordinates)
+    bool titleDragEnabled = true;
+    bool doubleClickMaximize = false;
+    int notifyDelayMs = 0;               // > 0 debounces sigPosChanged and sigResized
+    // Hand a title drag to the window system where it offers one; else (and
+    // always while clampToWorkArea is set, since a move the window system
+    // runs cannot be kept inside the work area) the helper moves the window.
+    bool useSystemMove = true;
+    bool clampToWorkArea = false;        // keep the window inside the work area
+    QRect dragBounds;                    // bounds of a helper-run title drag; invalid = none
+    PressFilter pressFilter;             // may refuse a title press (window coordinates)
+    PositionFilter positionFilter;       // may adjust each proposed top-left (global)
+
+    void setResizable(bool resizable);
+    void setShadowRadius(int radius);
+    void setBordersVisible(bool visible);
+    void setShadowEnabled(bool enabled);
+    void setMinimumContentSize(int w, int h);
+    void resizeContent(int w, int h);
+    QSize contentSize() const;
+    void setFixedContentSize(int w, int h);
+    void centerOnPrimaryScreen();
+    void ensureNotifyTimers();
+    void setTitleDragHooks(PressFilter pressFilter, PositionFilter positionFilter);
+    void setResizeGeometryHook(const QShadowBorder::GeometryHook &hook);
+    bool isDragging() const;
+    void resetDragState();
+    // The standard title bar (a child of the window, for the caller's
+    // layout); the title zone becomes its height. Its buttons report through
+    // sigTitlebarBtnClicked with their SystemButton value.
+    QRoundWidget *createTitleBar(const TitleBarOptions &options);
+    // Removes every tie to the window, flushing pending notifications first.
+    void detach();
+
+    // Left, right, top, bottom, top-left, top-right, bottom-left, bottom-right.
+    QShadowBorder *strip(int index) const;
+    bool isTitlePressed() const { return m_titlePressed; }
+    bool isTitleDragging() const { return m_titleDragging; }
+
+    // Where a window rectangle (the window's parent coordinates) may lie:
+    // inside the parent's rectangle for a child window, else inside the
+    // primary screen's work area. Returns whether `rect` was moved.
+    bool clampRect(QRect &rect) const;
+
+signals:
+    void sigPosChanged(QPoint pos);
+    void sigTitleDragEnded();
+    void sigResizeDragEnded();
+    void sigShowMaximized(bool b);
+    void sigResized(QSize size);
+    void sigTitlebarBtnClicked(int btn);
+
+public slots:
+    void slotResizeFromShadowBorder(QSize size);
+    void slotTitlebarBtnClicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void handleTitleMouseEvent(QMouseEvent *event);
+    void moveByTitleDrag(const QPoint &global);
+    void endTitleDrag();
+    void notifyPosChanged();
+    void emitPosChanged();
+    void notifyResized(const QSize &size);
+    void emitPendingResize();
+    void flushPendingNotifications();
+    void relayout();
+    void scheduleRelayout();
+    void watchScreen(QScreen *screen);
+    void onWindowStateChanged();
+    bool isMaximized() const;
+    QPoint windowGlobalPos() const;
+    void moveWindowTo(const QPoint &globalTopLeft);
+    void clampWindowPosition();
+
+    QPointer<QWidget> m_window;
+    int m_cornerRadius = 8;
+    QTimer *m_posTimer = nullptr;
+    QTimer *m_sizeTimer = nullptr;
+    QSize m_pendingSize = QSize(-1, -1);
+    bool m_pendingResize = false;
+    bool m_titlePressed = false;
+    bool m_titleDragging = false;
+    QPoint m_lastGlobalPos;
+    QPoint m_dragWindowPos;
+    QTimer *m_pollTimer = nullptr;
+    QSize m_fixedContentSize = QSize(-1, -1);
+    bool m_hasFixedContentSize = false;
+    bool m_clamping = false;
+    std::array<QPointer<QShadowBorder>, 8> m_strips;
+    QMetaObject::Connection m_screenConnection;
+    QMetaObject::Connection m_dpiConnection;
+
+public:
+    // Filled by createTitleBar.
+    QPointer<QLabel> titleLabel;
+    QPointer<QPushButton> closeButton;
+    QPointer<QPushButton> maximizeButton;
+    QPointer<QPushButton> minimizeButton;
+    QPointer<QPushButton> menuButton;
+};
