@@ -54,6 +54,8 @@ void rollBack(Database &db, const TableMark &mark)
     db.folders.resize(mark.folders);
     db.records.resize(mark.records);
     db.tombstones = mark.tombstones;
+    // Ids past the mark will name other records: the lookups forget them.
+    db.parentNameIndex.clear();
     db.dropFrnMaps();
     db.invalidateSearchIndex();
 }

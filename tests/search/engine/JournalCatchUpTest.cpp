@@ -194,3 +194,19 @@ TEST_F(CatchUp, CancelledInTheMiddleResumesExactlyOnce)
     const std::vector<std::string> paths = livePaths(db, Slot);
     EXPECT_EQ(std::adjacent_find(paths.begin(), paths.end()), paths.end());
 }
+
+TEST_F(CatchUp, WithoutAJournalTheTreeIsWalkedWithoutFileNumbers)
+{
+    script->queryError = JournalNotActive;
+    seek::Database walked;
+    seek::Indexer indexer(&walked);
+    ASSERT_TRUE(indexer.indexRoot("/v", {}, {}));
+    ASSERT_EQ(walked.volumes.size(), 1u);
+    EXPECT_EQ(walked.volumes[0].journalId, 0u);
+    const std::uint8_t letter = walked.volumes[0].letter;
+    EXPECT_EQ(livePaths(walked, letter), (std::vector<std::string>{"/v/a", "/v/a/x.txt", "/v/b", "/v/b/y"}));
+    for (const seek::FileRecord &r : walked.records)
+        EXPECT_TRUE(r.isDirectory() ? r.frn >= 1000 : r.frn == 0);
+    // Nothing of the failed journal read is left behind.
+    EXPECT_EQ(walked.records.size(), 4u);
+}
