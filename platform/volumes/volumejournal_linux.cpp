@@ -658,21 +658,39 @@ void TreeJournal::drainFanotify()
                     const char *name = reinterpret_cast<const char *>(handle->f_handle) + handle->handle_bytes;
                     if (name < info + hdr->len) {
                         half->name.assign(name, ::strnlen(name, std::size_t(info + hdr->len - name)));
-                        half->dirFd = ::open_by_handle_at(m_mountFd, handle, O_PATH | O_CLOEXEC);
-                        struct stat st;
-                        if (half->dirFd >= 0 && ::fstat(half->dirFd, &st) == 0
-                            && ((std::uint64_t(major(st.st_dev)) << 32 | minor(st.st_dev)) == m_device))
-                            half->present = true;
-                        if (half->present) {
-                            half->dirInode = st.st_ino;
-                        } else {
-                            std::string key(reinterpret_cast<const char *>(&handle->handle_type), sizeof(int));
-                            key.append(reinterpret_cast<const char *>(handle->f_handle), handle->handle_bytes);
+                        std::string key(reinterpret_cast<const char *>(&handle->handle_type), sizeof(int));
+                        key.append(reinterpret_cast<const char *>(handle->f_handle), handle->handle_bytes);
+                        // Folders of the tree are known by their handle; only
+                        // a handle not seen yet is opened (a busy file system
+                        // reports many folders outside a folder tree).
+                        std::uint64_t cached = 0;
+                        bool seen = false;
+                        {
                             std::lock_guard<std::mutex> lock(m_treeMutex);
                             auto h = m_handles.find(key);
                             if (h != m_handles.end()) {
+                                seen = true;
+                                cached = h->second;
+                            }
+                        }
+                        if (seen && cached == 0) {
+                            // outside the tree
+                        } else {
+                            half->dirFd = ::open_by_handle_at(m_mountFd, handle, O_PATH | O_CLOEXEC);
+                            struct stat st;
+                            if (half->dirFd >= 0 && ::fstat(half->dirFd, &st) == 0
+                                && ((std::uint64_t(major(st.st_dev)) << 32 | minor(st.st_dev)) == m_device)) {
                                 half->present = true;
-                                half->dirInode = h->second;
+                                half->dirInode = st.st_ino;
+                            } else if (seen) {
+                                half->present = true; // deleted meanwhile; its number is known
+                                half->dirInode = cached;
+                            }
+                            if (!seen && half->present) {
+                                std::lock_guard<std::mutex> lock(m_treeMutex);
+                                if (m_handles.size() > 1000000)
+                                    m_handles.clear();
+                                m_handles[key] = m_folders.count(half->dirInode) ? half->dirInode : 0;
                             }
                         }
                     }
