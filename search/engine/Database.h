@@ -20,7 +20,8 @@
 // - epoch grows with every change of content; the catalogue is unsaved while
 //   epoch differs from savedEpoch. Both, and layoutGeneration, are atomics
 //   that may be read without the mutex.
-// - Paths are built as the slot's mount point + "/" + names ("/home/a/b").
+// - Paths are built as the slot's mount point + "/" + names ("/home/a/b");
+//   a slot without a known mount point gives "C:/a/b".
 // - Exhaustion of memory while growing the tables or the pool propagates as
 //   std::bad_alloc; building the FRN maps, buckets or presorted orders
 //   catches it and sets lowMemory instead.

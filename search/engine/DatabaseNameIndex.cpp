@@ -48,6 +48,64 @@ inline std::uint64_t nameKey(const char *bytes, std::uint32_t length, std::uint3
     return key;
 }
 
+// Sorts items by their two keys with a least-significant-byte radix sort
+// (bytes that are equal in every item are skipped, as happens for the
+// shared prefixes within one bucket), then orders each run of equal keys
+// with the full comparison. `spare` holds as many items as the range.
+template<typename Less>
+void radixSortItems(SortItem *begin, SortItem *end, SortItem *spare, Less &less)
+{
+    const std::size_t n = std::size_t(end - begin);
+    if (n < 256) {
+        std::sort(begin, end, less);
+        return;
+    }
+    // All sixteen histograms in one pass: bytes 0..7 of key1, then of key0.
+    std::vector<std::uint32_t> counts(16 * 256, 0);
+    for (const SortItem *it = begin; it != end; ++it) {
+        for (int b = 0; b < 8; ++b) {
+            ++counts[std::size_t(b) * 256 + ((it->key1 >> (8 * b)) & 0xFF)];
+            ++counts[std::size_t(8 + b) * 256 + ((it->key0 >> (8 * b)) & 0xFF)];
+        }
+    }
+    SortItem *src = begin;
+    SortItem *dst = spare;
+    for (int pass = 0; pass < 16; ++pass) {
+        std::uint32_t *count = counts.data() + std::size_t(pass) * 256;
+        const int shift = 8 * (pass % 8);
+        const bool high = pass >= 8;
+        bool constant = false;
+        for (int v = 0; v < 256; ++v) {
+            if (count[v] == n)
+                constant = true;
+        }
+        if (constant)
+            continue;
+        std::uint32_t sum = 0;
+        for (int v = 0; v < 256; ++v) {
+            const std::uint32_t c = count[v];
+            count[v] = sum;
+            sum += c;
+        }
+        for (const SortItem *it = src; it != src + n; ++it) {
+            const unsigned v = unsigned(((high ? it->key0 : it->key1) >> shift) & 0xFF);
+            dst[count[v]++] = *it;
+        }
+        std::swap(src, dst);
+    }
+    if (src != begin)
+        std::copy(src, src + n, begin);
+    // Equal keys: the names agree on 16 bytes; the comparison decides.
+    for (SortItem *run = begin; run != end;) {
+        SortItem *runEnd = run + 1;
+        while (runEnd != end && runEnd->key0 == run->key0 && runEnd->key1 == run->key1)
+            ++runEnd;
+        if (runEnd - run > 1)
+            std::sort(run, runEnd, less);
+        run = runEnd;
+    }
+}
+
 // Counts a task that reads the name pool outside the catalogue mutex.
 struct UnlockedReader
 {
@@ -205,10 +263,14 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
                 std::unique_ptr<SortItem[]> scratch(new SortItem[n]);
                 order.resize(n);
                 std::uint32_t *const out = order.data();
+                auto sortBucket = [&less](SortItem *begin, SortItem *end, SortItem *spare) {
+                    radixSortItems(begin, end, spare, less);
+                };
                 detail::sampleSortInto(all, dirCount, scratch.get(), less, threads,
-                                         [out](std::size_t i, const SortItem &e) { out[i] = e.id; });
+                                       [out](std::size_t i, const SortItem &e) { out[i] = e.id; }, sortBucket);
                 detail::sampleSortInto(all + dirCount, n - dirCount, scratch.get(), less, threads,
-                                         [out, dirCount](std::size_t i, const SortItem &e) { out[dirCount + i] = e.id; });
+                                       [out, dirCount](std::size_t i, const SortItem &e) { out[dirCount + i] = e.id; },
+                                       sortBucket);
                 scratchBytes = std::size_t(n) * (2 * sizeof(SortItem) + sizeof(std::uint16_t) + sizeof(std::uint32_t) + 1);
             }
         } catch (const std::bad_alloc &) {

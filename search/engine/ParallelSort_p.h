@@ -1,11 +1,18 @@
 #pragma once
 
-// Sorting on every processor: the range is cut into one run per thread, the
-// runs are sorted at once, then merged pairwise through one scratch buffer of
-// the same size. Each merge is itself cut into pieces of equal output size
-// (found by binary search), so every round keeps all threads busy. The last
-// round hands its elements to `sink(position, element)` instead of storing
-// them, so a caller that wants a projection (record ids) saves a pass.
+// Sorting on every processor, for the catalogue's orders.
+//
+// parallelSort / parallelSortInto: the range is cut into one run per thread,
+// the runs are sorted at once, then merged pairwise through one scratch
+// buffer of the same size. Each merge is itself cut into pieces of equal
+// output size (found by binary search), so every round keeps all threads
+// busy. parallelSortInto's last round hands its elements to
+// sink(position, element) instead of storing them, so a caller that wants a
+// projection (record ids) saves a pass.
+//
+// sampleSortInto (below): buckets from a sample, sorted independently; used
+// by the name-order rebuild with its own bucket sort.
+//
 // Small ranges sort on the caller.
 
 #include <algorithm>
@@ -180,14 +187,16 @@ void parallelSort(T *data, std::size_t n, T *scratch, Less less, unsigned thread
 // elements are classified and scattered into `scratch` bucket by bucket, and
 // each bucket is sorted and handed to sink(position, element) by whichever
 // thread takes it. Compared with merging runs this reads and writes the data
-// twice instead of once per merge round. `scratch` must hold n elements
-// (it may be uninitialised); data's content is unchanged.
-template<typename T, typename Less, typename Sink>
-void sampleSortInto(T *data, std::size_t n, T *scratch, Less less, unsigned threads, Sink sink)
+// twice instead of once per merge round. A bucket is sorted with
+// sortBucket(begin, end, spare), where spare is a buffer of the same length
+// (the bucket's part of data). `scratch` must hold n elements (it may be
+// uninitialised); data's content is undefined afterwards.
+template<typename T, typename Less, typename Sink, typename SortBucket>
+void sampleSortInto(T *data, std::size_t n, T *scratch, Less less, unsigned threads, Sink sink, SortBucket sortBucket)
 {
     if (threads <= 1 || n < 32768) {
         std::copy(data, data + n, scratch);
-        std::sort(scratch, scratch + n, less);
+        sortBucket(scratch, scratch + n, data);
         for (std::size_t i = 0; i < n; ++i)
             sink(i, scratch[i]);
         return;
@@ -244,10 +253,11 @@ void sampleSortInto(T *data, std::size_t n, T *scratch, Less less, unsigned thre
     std::sort(byWeight.begin(), byWeight.end(),
               [&start](unsigned a, unsigned b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
     std::atomic<unsigned> next{0};
+    // data is free now: each bucket may use its own part of it.
     runParts(threads, [&](unsigned) {
         for (unsigned k = next++; k < buckets; k = next++) {
             const unsigned b = byWeight[k];
-            std::sort(scratch + start[b], scratch + start[b + 1], less);
+            sortBucket(scratch + start[b], scratch + start[b + 1], data + start[b]);
             for (std::size_t i = start[b]; i < start[b + 1]; ++i)
                 sink(i, scratch[i]);
         }

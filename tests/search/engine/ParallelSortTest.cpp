@@ -5,6 +5,15 @@
 #include <algorithm>
 #include <random>
 
+namespace {
+
+void byStdSort(std::uint32_t *begin, std::uint32_t *end, std::uint32_t *)
+{
+    std::sort(begin, end);
+}
+
+} // namespace
+
 TEST(ParallelSort, MatchesStdSortForAnyThreadCount)
 {
     std::mt19937 rng(1);
@@ -27,8 +36,9 @@ TEST(ParallelSort, MatchesStdSortForAnyThreadCount)
             ASSERT_EQ(emitted, expected) << threads << " threads, " << n;
 
             std::fill(emitted.begin(), emitted.end(), 0xFFFFFFFFu);
-            seek::detail::sampleSortInto(data.data(), n, scratch.data(), std::less<std::uint32_t>(), threads,
-                                         [&emitted](std::size_t i, std::uint32_t v) { emitted[i] = v; });
+            std::vector<std::uint32_t> input2 = data;
+            seek::detail::sampleSortInto(input2.data(), n, scratch.data(), std::less<std::uint32_t>(), threads,
+                                         [&emitted](std::size_t i, std::uint32_t v) { emitted[i] = v; }, byStdSort);
             ASSERT_EQ(emitted, expected) << threads << " threads, " << n;
         }
     }
@@ -47,7 +57,7 @@ TEST(ParallelSort, SampleSortCopesWithSkew)
         std::vector<std::uint32_t> scratch(data.size());
         std::vector<std::uint32_t> emitted(data.size());
         seek::detail::sampleSortInto(data.data(), data.size(), scratch.data(), std::less<std::uint32_t>(), 8u,
-                                     [&emitted](std::size_t i, std::uint32_t v) { emitted[i] = v; });
+                                     [&emitted](std::size_t i, std::uint32_t v) { emitted[i] = v; }, byStdSort);
         EXPECT_EQ(emitted, expected) << c.what;
     }
 }
