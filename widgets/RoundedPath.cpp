@@ -1,5 +1,7 @@
 #include "RoundedPath.h"
 
+#include <algorithm>
+
 QPainterPath roundedCornerPath(qreal x, qreal y, qreal w, qreal h, qreal tl, qreal tr, qreal br,
                                qreal bl)
 {
@@ -48,4 +50,12 @@ QPainterPath roundedCornerPath(qreal x, qreal y, qreal w, qreal h, qreal tl, qre
         path.lineTo(x, y);
     path.closeSubpath();
     return path;
+}
+
+QPainterPath roundedRectPath(const QRectF &rect, double topLeft, double topRight,
+                             double bottomRight, double bottomLeft)
+{
+    return roundedCornerPath(rect.x(), rect.y(), rect.width(), rect.height(), std::max(0.0, topLeft),
+                             std::max(0.0, topRight), std::max(0.0, bottomRight),
+                             std::max(0.0, bottomLeft));
 }

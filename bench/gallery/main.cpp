@@ -1,16 +1,26 @@
 // Renders the widget library's widgets in their styles, sizes and states to
 // PNG files, one page per family: widget_gallery [output folder].
+#include "DialogsPage.h"
 #include "GalleryPage.h"
 
+#include "widgets/ComboBoxKxPopup.h"
+#include "widgets/FillHelpers.h"
 #include "widgets/QAvatarLabelLw.h"
+#include "widgets/QCheckBoxKx.h"
+#include "widgets/QComboBoxKx.h"
+#include "widgets/QRadioButtonKx.h"
 #include "widgets/QCardWidgetKx.h"
 #include "widgets/QIconWidget.h"
+#include "widgets/QLineEditKx.h"
+#include "widgets/QPasswordLineEditKx.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QPushButtonLw.h"
 #include "widgets/QRotateCtrlLw.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/QScrollAreaEx.h"
 #include "widgets/QSettingSwitchKx.h"
+#include "widgets/QSliderKx.h"
+#include "widgets/QSpinBoxKx.h"
 #include "widgets/QSkinChipItemKx.h"
 #include "widgets/QStyleImageButton.h"
 #include "widgets/QSuspendedScrollBar.h"
@@ -18,6 +28,8 @@
 #include "widgets/QTabButton.h"
 #include "widgets/QTotoSyncButton.h"
 #include "widgets/SvgTint.h"
+#include "widgets/menu/FacileMenu.h"
+#include "widgets/menu/FacileMenuItem.h"
 #include "widgets/skin/QSkinManager.h"
 
 #include <QApplication>
@@ -25,7 +37,11 @@
 #include <QHBoxLayout>
 #include <QHoverEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -562,7 +578,251 @@ void labelsPage(const QString &dir)
     page.save(dir + QStringLiteral("/labels_panels.png"));
 }
 
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void key(QWidget *w, int k)
+{
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+QComboBoxKx *combo(const QStringList &items, int width = 200)
+{
+    auto *c = new QComboBoxKx;
+    c->addItems(items);
+    c->setFixedWidth(width);
+    return c;
+}
+
+void selectorsPage(const QString &dir)
+{
+    GalleryPage page(QStringLiteral("复选框、单选按钮与下拉框"));
+    page.section(QStringLiteral("展开的列表"), QStringLiteral("#F5F7FB"));
+    auto *open = combo({QStringLiteral("每天"), QStringLiteral("每周"), QStringLiteral("每月"), QStringLiteral("从不")}, 220);
+    open->setCurrentIndex(1);
+    auto *holder = new QWidget;
+    holder->setFixedSize(560, 220);
+    open->setParent(holder);
+    open->move(20, 10);
+    page.later([open] { open->showPopup(); });
+    page.add(0, 0, holder, QStringLiteral("展开：当前项高亮、阴影面板"));
+    page.section(QStringLiteral("复选框 QCheckBoxKx 与单选按钮 QRadioButtonKx"));
+    const char *names[] = {"未选", "未选 · 悬停", "已选", "已选 · 悬停", "禁用"};
+    for (int c = 0; c < 5; ++c)
+        page.add(0, c, new QLabel(QString::fromUtf8(names[c])));
+    for (int kind = 0; kind < 2; ++kind) {
+        page.addRowLabel(kind + 1, kind ? QStringLiteral("单选") : QStringLiteral("复选"));
+        for (int c = 0; c < 5; ++c) {
+            QCheckBoxKxBase *b = kind ? static_cast<QCheckBoxKxBase *>(new QRadioButtonKx(QStringLiteral("开机启动")))
+                                      : static_cast<QCheckBoxKxBase *>(new QCheckBoxKx(QStringLiteral("开机启动")));
+            b->setChecked(c == 2 || c == 3 || c == 4);
+            if (c == 4)
+                b->setEnabled(false);
+            if (c == 1 || c == 3)
+                page.later([b] { hoverOn(b); });
+            page.add(kind + 1, c, b);
+        }
+    }
+
+    page.section(QStringLiteral("表头复选框 paintHeaderCheckBox"));
+    auto *sprite = new QLabel;
+    QPixmap pm(20 * 20, 28);
+    pm.fill(Qt::white);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int st = 0; st < 20; ++st)
+            paintHeaderCheckBox(&p, QRect(st * 20, 0, 20, 28), st);
+    }
+    sprite->setPixmap(pm);
+    page.add(0, 0, sprite, QStringLiteral("状态 0 … 19"));
+
+    page.section(QStringLiteral("下拉框 QComboBoxKx"));
+    const QStringList sizes = {QStringLiteral("大图标"), QStringLiteral("中等图标"), QStringLiteral("列表")};
+    page.add(0, 0, combo(sizes), QStringLiteral("常态"));
+    auto *hover = combo(sizes);
+    page.later([hover] { hoverOn(hover); });
+    page.add(0, 1, hover, QStringLiteral("悬停"));
+    auto *empty = new QComboBoxKx;
+    empty->setFixedWidth(200);
+    page.add(0, 2, empty, QStringLiteral("无选项（不展开）"));
+    auto *disabled = combo(sizes);
+    disabled->setEnabled(false);
+    page.add(1, 0, disabled, QStringLiteral("禁用"));
+    auto *leading = combo({QStringLiteral("北京市"), QStringLiteral("上海市")});
+    leading->setLeadingIcon(QIcon(tintedSvgPixmapSquare(kIcons + QStringLiteral("icon-search.svg"), QColor(92, 97, 120), 18, 2)));
+    page.add(1, 1, leading, QStringLiteral("前置图标"));
+    auto *trailing = combo({QStringLiteral("D:/NorvoData"), QStringLiteral("E:/下载")});
+    trailing->setTrailingIcon(QIcon(tintedSvgPixmapSquare(kIcons + QStringLiteral("icon-clear.svg"), QColor(139, 144, 160), 12, 2)));
+    page.add(1, 2, trailing, QStringLiteral("后置按钮"));
+
+    const QString file = dir + QStringLiteral("/selectors.png");
+    page.save(file);
+    // The popup is a window of its own: paint it where it opened over the page.
+    ComboBoxKxPopup *popup = open->dropdown();
+    if (popup->isVisible()) {
+        QImage image(file);
+        QPainter p(&image);
+        p.drawImage(popup->pos() - page.mapToGlobal(QPoint(0, 0)), popup->grab().toImage());
+        p.end();
+        image.save(file);
+        popup->hide();
+    }
+}
+
+QLineEditKx *edit(QLineEditKx *e, const QString &placeholder, const QString &text = QString())
+{
+    e->setFixedSize(240, 38);
+    e->setPlaceholderText(placeholder);
+    e->setText(text);
+    return e;
+}
+
+void editsPage(const QString &dir)
+{
+    GalleryPage page(QStringLiteral("输入框 QLineEditKx"));
+    page.section(QStringLiteral("状态"));
+    page.add(0, 0, edit(new QLineEditKx, QStringLiteral("请输入分区名称")), QStringLiteral("占位文字"));
+    auto *hover = edit(new QLineEditKx, QStringLiteral("请输入分区名称"));
+    page.later([hover] { hoverOn(hover); });
+    page.add(0, 1, hover, QStringLiteral("悬停"));
+    auto *focused = edit(new QLineEditKx, QString(), QStringLiteral("我的文档"));
+    page.later([focused, &page] {
+        QApplication::setActiveWindow(&page);
+        focused->setFocus();
+    });
+    page.add(0, 2, focused, QStringLiteral("焦点 · 光晕"));
+    auto *warnEmpty = edit(new QLineEditKx, QStringLiteral("请输入手机号"));
+    warnEmpty->setWarning(true, QStringLiteral("手机号不能为空"));
+    page.add(1, 0, warnEmpty, QStringLiteral("警告 · 空字段显示提示"));
+    auto *warnText = edit(new QLineEditKx, QStringLiteral("请输入手机号"), QStringLiteral("1380013"));
+    warnText->setWarning(true, QStringLiteral("手机号格式不正确"));
+    page.add(1, 1, warnText, QStringLiteral("警告 · 有内容只标红"));
+    auto *disabled = edit(new QLineEditKx, QString(), QStringLiteral("不可编辑"));
+    disabled->setEnabled(false);
+    page.add(1, 2, disabled, QStringLiteral("禁用"));
+
+    page.section(QStringLiteral("图标与密码"));
+    auto *search = edit(new QLineEditKx, QStringLiteral("搜索桌面文件"));
+    search->setLeadingSvgIcon(kIcons + QStringLiteral("icon-search.svg"));
+    page.add(0, 0, search, QStringLiteral("前置图标"));
+    auto *clear = edit(new QLineEditKx, QStringLiteral("输入关键字"), QStringLiteral("季度报告"));
+    clear->setTrailingSvgIcon(kIcons + QStringLiteral("icon-clear.svg"), QColor(139, 144, 160));
+    page.add(0, 1, clear, QStringLiteral("后置清除按钮"));
+    auto *folder = edit(new QLineEditKx, QStringLiteral("选择文件夹"), QStringLiteral("D:/NorvoData"));
+    folder->setLeadingSvgIcon(kIcons + QStringLiteral("icon-folder.svg"), QColor(74, 108, 247));
+    folder->setLeadingIconOpacity(1.0);
+    page.add(0, 2, folder, QStringLiteral("着色前置图标"));
+    auto *password = edit(new QPasswordLineEditKx, QStringLiteral("请输入密码"), QStringLiteral("secret123"));
+    page.add(1, 0, password, QStringLiteral("密码 · 隐藏"));
+    auto *shown = new QPasswordLineEditKx;
+    edit(shown, QStringLiteral("请输入密码"), QStringLiteral("secret123"));
+    shown->setPasswordVisible(true);
+    page.add(1, 1, shown, QStringLiteral("密码 · 显示"));
+    auto *pwWarn = edit(new QPasswordLineEditKx, QStringLiteral("请输入密码"));
+    pwWarn->setWarning(true, QStringLiteral("密码至少 6 位"));
+    page.add(1, 2, pwWarn, QStringLiteral("密码 · 警告"));
+    page.section(QStringLiteral("滑块 QSliderKx 与数字框 QSpinBoxKx"));
+    auto slider = [](int min, int max, int value) {
+        auto *sl = new QSliderKx;
+        sl->setFixedSize(242, 30);
+        sl->setMinimum(min);
+        sl->setMaximum(max);
+        sl->setValue(value);
+        return sl;
+    };
+    page.add(0, 0, slider(0, 100, 37), QStringLiteral("0…100，值 37"));
+    page.add(0, 1, slider(50, 200, 100), QStringLiteral("50…200，值 100：按区间 33%"));
+    auto *hoverSlider = slider(0, 100, 80);
+    page.later([hoverSlider] {
+        QMouseEvent move(QEvent::MouseMove, QPointF(hoverSlider->handlePosition(), 15), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(hoverSlider, &move);
+    });
+    page.add(0, 2, hoverSlider, QStringLiteral("手柄悬停"));
+    auto *disabledSlider = slider(0, 100, 60);
+    disabledSlider->setEnabled(false);
+    page.add(1, 0, disabledSlider, QStringLiteral("禁用"));
+    auto *spins = new QWidget;
+    auto *h = new QHBoxLayout(spins);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(16);
+    auto *spin = new QSpinBoxKx;
+    spin->setValue(12);
+    h->addWidget(spin);
+    auto *spinHover = new QSpinBoxKx;
+    spinHover->setValue(99);
+    page.later([spinHover] { hoverOn(spinHover); });
+    h->addWidget(spinHover);
+    auto *spinOff = new QSpinBoxKx;
+    spinOff->setEnabled(false);
+    h->addWidget(spinOff);
+    auto *plain = new QSpinBoxKx;
+    plain->setStepperVisible(false);
+    plain->setValue(30);
+    h->addWidget(plain);
+    page.add(1, 1, spins, QStringLiteral("常态 · 悬停（已到最大） · 禁用 · 无步进"));
+    page.save(dir + QStringLiteral("/edits.png"));
+}
+
+void menuPage(const QString &dir)
+{
+    auto *menu = new FacileMenu;
+    menu->textItemRightReserve = 0;
+    menu->itemRightPadding = 0;
+    menu->setFixedWidth(212);
+    const auto icon = [](const char *name) {
+        return QIcon(tintedSvgPixmapSquare(kIcons + QString::fromLatin1(name), QColor(92, 97, 120), 16, 2));
+    };
+    menu->addAction(icon("icon-folder.svg"), QStringLiteral("打开所在文件夹(&O)"));
+    menu->addAction(icon("icon-search.svg"), QStringLiteral("搜索文件(&S)"));
+    FacileMenu *sort = menu->addMenu(icon("icon-menu.svg"), QStringLiteral("排序方式(&P)"));
+    FacileMenuItem *byName = sort->addTextAction(QStringLiteral("按名称"));
+    byName->setCheckable(true);
+    byName->setState(true);
+    sort->addTextAction(QStringLiteral("按修改时间"))->setCheckable(true);
+    sort->addTextAction(QStringLiteral("按类型"))->setCheckable(true);
+    sort->addSeparator();
+    sort->addTextAction(QStringLiteral("自定义顺序"));
+    menu->addSeparator();
+    FacileMenuItem *pin = menu->addAction(icon("icon-check.svg"), QStringLiteral("固定分区(&L)"));
+    pin->setCheckable(true);
+    pin->setState(true);
+    menu->addAction(icon("icon-skin.svg"), QStringLiteral("更换皮肤"))->setDisabled(true);
+    menu->addSeparator();
+    menu->addAction(icon("icon-clear.svg"), QStringLiteral("退出(&X)"))->setDangerStyle();
+
+    menu->exec(QPoint(40, 40));
+    settle(50);
+    key(menu, Qt::Key_Down);
+    key(menu, Qt::Key_Down);
+    key(menu, Qt::Key_Down);
+    key(menu, Qt::Key_Right);
+    settle(350); // hover fades finish
+    const QRect a = menu->geometry();
+    const QRect b = sort->isVisible() ? sort->geometry() : QRect();
+    const QRect all = a.united(b).adjusted(-20, -20, 20, 20);
+    QImage image(all.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor("#F5F7FB"));
+    QPainter p(&image);
+    p.drawImage(a.topLeft() - all.topLeft(), menu->grab().toImage());
+    if (!b.isNull())
+        p.drawImage(b.topLeft() - all.topLeft(), sort->grab().toImage());
+    p.end();
+    image.save(dir + QStringLiteral("/menu.png"));
+    menu->close();
+    settle(50);
+}
+
 } // namespace
+
+void fieldsPage(const QString &dir); // EditsPages.cpp
+void tablePage(const QString &dir);
 
 int main(int argc, char **argv)
 {
@@ -583,6 +843,12 @@ int main(int argc, char **argv)
     cardsPage(dir);
     switchesPage(dir);
     labelsPage(dir);
+    menuPage(dir);
+    selectorsPage(dir);
+    dialogsPage(dir);
+    editsPage(dir);
+    fieldsPage(dir);
+    tablePage(dir);
     std::printf("[gallery] pages written to %s\n", qPrintable(QDir(dir).absolutePath()));
     return 0;
 }

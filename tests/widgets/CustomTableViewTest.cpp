@@ -130,7 +130,8 @@ TEST(CustomTableView, HoverRowsFollowThePointer)
     EXPECT_TRUE(item2->flags() & CustomModelItem::HoveredFlag);
 
     QSignalSpy changed(&t.model, &QAbstractItemModel::dataChanged);
-    QTest::mouseMove(t.vp(), t.cell(-1, 0));
+    QMouseEvent away(QEvent::MouseMove, t.cell(-1, 0), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(t.vp(), &away);
     EXPECT_FALSE(item2->flags() & CustomModelItem::HoveredFlag);
     EXPECT_FALSE(t.model.hoverIndex().isValid());
     ASSERT_GE(changed.count(), 1);

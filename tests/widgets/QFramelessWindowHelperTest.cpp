@@ -2,13 +2,17 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include "tests/widgets/FramelessTestUtil.h"
+#include "widgets/QPushButtonKx.h"
+#include "widgets/QRoundWidget.h"
 
 using namespace framelesstest;
 
@@ -219,4 +223,48 @@ TEST(QFramelessWindowHelper, IsFreedWithItsWindow)
     EXPECT_EQ(helper->window(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(helper.isNull());
+}
+
+TEST(QFramelessWindowHelper, TitleBarButtonsOnlyReportTheirClicks)
+{
+    Window w;
+    QFramelessWindowHelper::TitleBarOptions options;
+    options.title = QStringLiteral("<b>a.txt</b>");
+    options.height = 36;
+    options.buttons = QFramelessWindowHelper::MenuButton | QFramelessWindowHelper::MinButton
+        | QFramelessWindowHelper::MaxButton | QFramelessWindowHelper::CloseButton
+        | QFramelessWindowHelper::ChromeCloseButton;
+    options.background = QColor(QStringLiteral("#FAFBFC"));
+    QWidget *bar = w.helper->createTitleBar(options);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->height(), 36);
+    EXPECT_EQ(w.helper->titleHeight, 36);
+    EXPECT_EQ(w.helper->titleLabel->textFormat(), Qt::PlainText);
+
+    QSignalSpy clicks(w.helper, &QFramelessWindowHelper::sigTitlebarBtnClicked);
+    struct Case { QPushButton *button; int btn; QString tip; };
+    const Case cases[] = {
+        {w.helper->menuButton, 0x08, QStringLiteral("菜单")},
+        {w.helper->minimizeButton, 0x04, QStringLiteral("最小化")},
+        {w.helper->maximizeButton, 0x02, QStringLiteral("最大化")},
+        {w.helper->closeButton, 0x01, QStringLiteral("关闭")},  // the chrome close is left out
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.button, nullptr) << c.btn;
+        EXPECT_EQ(c.button->property("btn").toInt(), c.btn);
+        EXPECT_EQ(c.button->toolTip(), c.tip);
+        c.button->click();
+        EXPECT_EQ(clicks.last().at(0).toInt(), c.btn);
+    }
+    EXPECT_EQ(clicks.count(), 4);
+    EXPECT_FALSE(w.widget.isMaximized());
+    EXPECT_TRUE(w.widget.isVisible());
+    // The owner toggles; the button then offers the way back.
+    EXPECT_EQ(w.helper->maximizeButton->toolTip(), QStringLiteral("还原"));
+    w.widget.showMaximized();
+    auto *max = qobject_cast<QPushButtonKx *>(w.helper->maximizeButton.data());
+    ASSERT_NE(max, nullptr);
+    EXPECT_EQ(max->iconKind(), QPushButtonKx::IconRestore);
+    w.widget.showNormal();
+    EXPECT_EQ(max->iconKind(), QPushButtonKx::IconMaximize);
 }

@@ -2,6 +2,7 @@
 #include "widgets/tabs/TabBarKx.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -80,7 +81,9 @@ TEST(QTabWidgetKx, BarSizeAndHover)
 
     t.tabs.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.tabs));
-    QTest::mouseMove(bar, t.centreOfTab(1));
+    // Sent directly: QTest's synthetic moves depend on the global cursor.
+    QMouseEvent move(QEvent::MouseMove, t.centreOfTab(1), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(bar, &move);
     EXPECT_EQ(bar->hover(), 1);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(bar, &leave);

@@ -1,6 +1,6 @@
 #include "QHotkeyEditKx.h"
 
-#include "widgets/edits/EditPainting.h"
+#include "widgets/FillHelpers.h"
 
 #include <QDebug>
 #include <QKeyEvent>
@@ -186,12 +186,12 @@ void QHotkeyEditKx::paintEvent(QPaintEvent *event)
                                       : QColor(250, 251, 252);
         const QRectF r = rect();
         if (focused)
-            editpaint::fillRounded(&p, r.adjusted(-3, -3, 3, 3), 9, QColor(238, 242, 255));
+            fillRoundedRect(QColor(238, 242, 255), &p, r.adjusted(-3, -3, 3, 3), 9);
         const QColor border = hovered ? QColor(207, 214, 227)
                               : focused ? QColor(74, 108, 247)
                                         : QColor(232, 234, 239);
-        editpaint::fillRounded(&p, r, 6, border);
-        editpaint::fillRounded(&p, r.adjusted(1, 1, -1, -1), 5, fill);
+        fillRoundedRect(border, &p, r, 6);
+        fillRoundedRect(fill, &p, r.adjusted(1, 1, -1, -1), 5);
     }
     QLineEdit::paintEvent(event);
 }

@@ -1,7 +1,7 @@
 #include "QTextEditKx.h"
 
 #include "widgets/SvgTint.h"
-#include "widgets/edits/EditPainting.h"
+#include "widgets/FillHelpers.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
@@ -568,8 +568,7 @@ void QTextEditKx::paintChromeBackground()
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!isEnabled())
         p.setOpacity(0.45);
-    editpaint::fillRounded(&p, rect(), m_cornerRadius,
-                           isHovered() ? m_hoverBackgroundColor : m_backgroundColor);
+    fillRoundedRect(isHovered() ? m_hoverBackgroundColor : m_backgroundColor, &p, rect(), m_cornerRadius);
 
     if (m_leadingIcon.isNull())
         return;

@@ -1,0 +1,777 @@
+#include "search/engine/IndexService.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "search/engine/Database.h"
+
+namespace {
+
+constexpr int IdleDelayMs = 500;
+constexpr int ProgressThrottleMs = 200;
+constexpr std::uint32_t MonitorPollMs = 5000;
+constexpr std::uint32_t MonitorAutosaveSeconds = 300;
+
+std::uint32_t liveRecords(const seek::Database &db)
+{
+    const std::size_t slotCount = db.records.size();
+    return slotCount > db.tombstones ? std::uint32_t(slotCount - db.tombstones) : 0u;
+}
+
+void addOnce(std::string &letters, std::uint8_t letter)
+{
+    if (letters.find(char(letter)) == std::string::npos)
+        letters.push_back(char(letter));
+}
+
+bool hasLetter(const std::vector<seek::VolumeRoot> &roots, std::uint8_t letter)
+{
+    return std::any_of(roots.begin(), roots.end(), [letter](const seek::VolumeRoot &r) { return r.letter == letter; });
+}
+
+// Clears `busy` on every way out of ensureIndex, exceptions included.
+class BusyGuard
+{
+public:
+    explicit BusyGuard(std::atomic<bool> &busy) : m_busy(busy) {}
+    ~BusyGuard() { m_busy.store(false); }
+
+private:
+    std::atomic<bool> &m_busy;
+};
+
+} // namespace
+
+IndexService::IndexService(seek::Database *catalogue, std::unique_ptr<seek::IndexVolumes> volumes)
+    : QObject(nullptr)
+    , m_database(catalogue)
+    , m_volumes(std::move(volumes))
+{
+}
+
+IndexService::~IndexService()
+{
+    stopMonitors();
+    for (auto &notification : m_changeNotifications)
+        notification.reset();
+}
+
+QString IndexService::indexFilePath()
+{
+    const QString env = qEnvironmentVariable("NORVO_INSTALL_DIR");
+    QString base;
+    if (!env.isEmpty())
+        base = QFileInfo(env).absoluteFilePath();
+    else if (QCoreApplication::instance())
+        base = QCoreApplication::applicationDirPath();
+    else
+        base = QDir::currentPath();
+    return QDir::cleanPath(QDir(QDir(base).filePath(QStringLiteral("data"))).filePath(QStringLiteral("searchIndex.db")));
+}
+
+int IndexService::monitorCount() const
+{
+    std::lock_guard<std::mutex> lock(m_monitorsMutex);
+    return int(m_monitors.size());
+}
+
+bool IndexService::onIndexThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
+const seek::VolumeRoot *IndexService::currentRoot(std::uint8_t letter) const
+{
+    for (const seek::VolumeRoot &root : m_roots)
+        if (root.letter == letter)
+            return &root;
+    return nullptr;
+}
+
+QString IndexService::driveLabel(std::uint8_t letter) const
+{
+    if (letter == 0)
+        return QString();
+    // Where a volume is mounted says more here than its slot does.
+    if (const seek::VolumeRoot *root = currentRoot(letter))
+        return QString::fromStdString(root->path);
+    return QString(QChar(letter)) + QLatin1Char(':');
+}
+
+std::vector<seek::VolumeRoot> IndexService::listVolumeRoots()
+{
+    std::vector<seek::VolumeState> stored;
+    if (m_database) {
+        std::lock_guard<std::mutex> lock(m_database->catalogueMutex);
+        stored = m_database->volumes;
+    }
+    std::vector<seek::VolumeRoot> roots;
+    if (m_volumes)
+        roots = m_volumes->listRoots(stored);
+    roots.erase(std::remove_if(roots.begin(), roots.end(),
+                               [](const seek::VolumeRoot &r) { return r.letter < 'A' || r.letter > 'Z'; }),
+                roots.end());
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const seek::VolumeRoot &a, const seek::VolumeRoot &b) { return a.letter < b.letter; });
+    m_roots = roots;
+    return roots;
+}
+
+// ---- ensureIndex ----
+
+void IndexService::ensureIndex()
+{
+    if (!m_database) {
+        emit indexReady(false, tr("数据库不可用。"));
+        return;
+    }
+    if (m_ready) {
+        bool lowMemory = false;
+        {
+            std::lock_guard<std::mutex> lock(m_database->catalogueMutex);
+            lowMemory = m_database->lowMemory != 0;
+        }
+        emit indexReady(true, finishReady(lowMemory));
+        return;
+    }
+    bool expected = false;
+    if (!m_busy.compare_exchange_strong(expected, true))
+        return; // a second request while one runs is dropped
+    BusyGuard guard(m_busy);
+
+    std::exception_ptr failure;
+    try {
+        runEnsureIndex();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        reportEnsureFailure(failure);
+}
+
+void IndexService::reportEnsureFailure(std::exception_ptr failure)
+{
+    std::uint32_t live = 0;
+    try {
+        std::lock_guard<std::mutex> lock(m_database->catalogueMutex);
+        live = liveRecords(*m_database);
+        if (live > 0)
+            m_database->lowMemory = 1;
+    } catch (...) {
+    }
+    if (m_stopping.load())
+        return;
+    if (live > 0) {
+        // The records read so far stay usable; the warning says the index is incomplete.
+        m_partial = true;
+        m_ready = true;
+        QString warning;
+        try {
+            warning = finishReady(true);
+        } catch (...) {
+            warning = partialIndexText();
+        }
+        emit indexReady(true, warning);
+        return;
+    }
+    QString text;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc &) {
+        text = tr("索引失败：内存不足。请关闭其他程序后重试。");
+    } catch (const std::exception &e) {
+        text = tr("索引失败：%1").arg(QString::fromUtf8(e.what()));
+    } catch (...) {
+        text = tr("索引失败：发生未知错误。");
+    }
+    emit indexReady(false, text);
+}
+
+QString IndexService::partialIndexText()
+{
+    return tr("内存不足：索引不完整，部分文件可能搜索不到。请关闭其他程序后重启以重建索引。");
+}
+
+void IndexService::runEnsureIndex()
+{
+    seek::Database &db = *m_database;
+    const QString path = indexFilePath();
+    m_indexPath = path.toStdString();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    bool needBuild = !QFileInfo::exists(path);
+    bool degraded = false;
+
+    if (!needBuild) {
+        emit statusChanged(tr("正在加载索引…"));
+        QString error;
+        bool loaded = false;
+        bool unsaved = false;
+        {
+            std::lock_guard<std::mutex> lock(db.catalogueMutex);
+            db.clear();
+            loaded = db.load(path, &error);
+            if (loaded) {
+                db.ensureFrnMaps();
+                db.ensureDirectoryRecords();
+                unsaved = db.epoch.load() != db.savedEpoch.load();
+            }
+        }
+        if (!loaded) {
+            std::fprintf(stderr, "[index] load failed (%s); rebuilding catalog\n", error.toUtf8().constData());
+            {
+                std::lock_guard<std::mutex> lock(db.catalogueMutex);
+                db.clear();
+            }
+            needBuild = true;
+            emit statusChanged(tr("索引需重建，正在重新创建…"));
+        } else {
+            const bool changed = refreshAfterLoad();
+            if (m_stopping.load())
+                return;
+            if (changed || unsaved) {
+                emit statusChanged(tr("正在保存索引更新…"));
+                const SaveOutcome outcome = saveCatalogue();
+                if (outcome != SaveOutcome::Saved)
+                    degraded = true;
+            }
+        }
+    }
+
+    if (needBuild) {
+        emit statusChanged(tr("正在创建索引…"));
+        {
+            std::lock_guard<std::mutex> lock(db.catalogueMutex);
+            db.clear();
+        }
+        const std::vector<seek::VolumeRoot> roots = listVolumeRoots();
+        if (roots.empty()) {
+            emit indexReady(false, tr("未找到可索引的磁盘。"));
+            return;
+        }
+        const seek::IndexVolumes::Cancel cancel = [this] { return m_stopping.load(); };
+        emit statusChanged(tr("准备索引 %1 个磁盘…").arg(roots.size()));
+        QElapsedTimer throttle;
+        throttle.start();
+
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            if (m_stopping.load())
+                break;
+            const seek::VolumeRoot &root = roots[i];
+            const std::uint8_t letter = root.letter;
+            auto progressText = [this](std::uint64_t files, std::uint8_t l) {
+                return l ? tr("正在索引 %1，已索引 %2 个文件").arg(driveLabel(l)).arg(files)
+                         : tr("正在索引，已索引 %1 个文件").arg(files);
+            };
+            emit statusChanged(progressText(0, letter));
+            try {
+                std::unique_lock<std::mutex> lock(db.catalogueMutex);
+                const seek::IndexVolumes::Progress progress = [&](std::uint64_t files, std::uint8_t l) {
+                    if (throttle.elapsed() < ProgressThrottleMs)
+                        return;
+                    throttle.restart();
+                    const QString text = progressText(files, l);
+                    lock.unlock();
+                    emit statusChanged(text);
+                    lock.lock();
+                };
+                if (!m_volumes || !m_volumes->indexRoot(db, root, cancel, progress))
+                    std::fprintf(stderr, "[index] failed to index %s\n", root.path.c_str());
+            } catch (const std::bad_alloc &) {
+                degraded = true;
+                m_partial = true;
+                {
+                    std::lock_guard<std::mutex> lock(db.catalogueMutex);
+                    db.lowMemory = 1;
+                }
+                // The volume cut short and those never reached are read again by
+                // the next refresh, once memory allows.
+                for (std::size_t k = i; k < roots.size(); ++k)
+                    addOnce(m_pendingLetters, roots[k].letter);
+                emit statusChanged(tr("索引时内存不足，将继续使用部分索引。"));
+                break;
+            }
+        }
+
+        if (m_stopping.load())
+            return;
+        std::uint32_t live = 0;
+        {
+            std::lock_guard<std::mutex> lock(db.catalogueMutex);
+            live = liveRecords(db);
+        }
+        if (live == 0) {
+            emit indexReady(false, tr("索引建立失败。请尝试以管理员身份运行以启用 NTFS MFT 索引。"));
+            return;
+        }
+        emit statusChanged(tr("正在保存索引…"));
+        db.epoch.fetch_add(1); // a failed save leaves it unsaved, so it is saved later
+        const SaveOutcome outcome = saveCatalogue();
+        if (outcome != SaveOutcome::Saved)
+            degraded = true;
+    }
+
+    m_ready = true;
+    const QString warning = finishReady(degraded);
+    emit indexReady(true, warning);
+}
+
+IndexService::SaveOutcome IndexService::saveCatalogue()
+{
+    SaveOutcome outcome = SaveOutcome::Failed;
+    try {
+        outcome = m_database->save(QString::fromStdString(m_indexPath), false) ? SaveOutcome::Saved
+                                                                               : SaveOutcome::Failed;
+    } catch (const std::bad_alloc &) {
+        outcome = SaveOutcome::OutOfMemory;
+        std::lock_guard<std::mutex> lock(m_database->catalogueMutex);
+        m_database->lowMemory = 1;
+    } catch (...) {
+        outcome = SaveOutcome::Failed;
+    }
+    if (outcome != SaveOutcome::Saved) {
+        std::fprintf(stderr, "[save] saving %s failed; retrying in %d ms\n", m_indexPath.c_str(),
+                     m_saveRetryIntervalMs);
+        scheduleSaveRetry();
+    }
+    return outcome;
+}
+
+void IndexService::scheduleSaveRetry()
+{
+    if (m_stopping.load())
+        return;
+    if (!onIndexThread()) {
+        QMetaObject::invokeMethod(this, [this] { scheduleSaveRetry(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_saveRetryTimer) {
+        m_saveRetryTimer = new QTimer(this);
+        m_saveRetryTimer->setSingleShot(true);
+        connect(m_saveRetryTimer, &QTimer::timeout, this, &IndexService::saveIndexIfDirty);
+    }
+    if (!m_saveRetryTimer->isActive())
+        m_saveRetryTimer->start(m_saveRetryIntervalMs);
+}
+
+QString IndexService::finishReady(bool degraded)
+{
+    const QString lowMemoryText =
+            tr("内存不足模式：搜索仍可用，但排序可能较慢。请关闭其他程序后重启以恢复完整性能。");
+    QString warning;
+    bool lowMemory = false;
+    {
+        std::lock_guard<std::mutex> lock(m_database->catalogueMutex);
+        lowMemory = m_database->lowMemory != 0;
+    }
+    if (degraded || lowMemory)
+        warning = lowMemoryText;
+    if (m_partial)
+        warning = partialIndexText();
+    emit statusChanged(tr("正在建立搜索索引…"));
+    if (!m_database->tryEnsureSearchIndex(true) && warning.isEmpty())
+        warning = lowMemoryText;
+    std::size_t folders = 0;
+    std::uint32_t live = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_database->catalogueMutex);
+        folders = m_database->folders.size();
+        live = liveRecords(*m_database);
+    }
+    emit statusChanged(tr("索引就绪：%1 个文件夹，%2 个文件").arg(folders).arg(live));
+    return warning;
+}
+
+// ---- volumes after a load and every two minutes ----
+
+bool IndexService::refreshAfterLoad()
+{
+    seek::Database &db = *m_database;
+    const std::vector<seek::VolumeRoot> roots = listVolumeRoots();
+    std::string rebuild;
+    bool changed = false;
+
+    struct StoredState { std::uint8_t letter; std::uint64_t journalId; std::uint8_t present; std::string mountPoint; };
+    std::vector<StoredState> stored;
+    {
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        for (const seek::VolumeState &v : db.volumes)
+            stored.push_back({v.letter, v.journalId, v.present, v.mountPoint});
+    }
+
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const StoredState &s = stored[i];
+        if (!s.present || s.journalId == 0)
+            continue;
+        if (m_stopping.load())
+            return changed;
+        seek::VolumeRoot root;
+        if (const seek::VolumeRoot *current = currentRoot(s.letter))
+            root = *current;
+        else
+            root = {s.letter, s.mountPoint};
+        emit statusChanged(tr("正在更新 %1 …").arg(root.path.empty() ? driveLabel(s.letter)
+                                                                        : QString::fromStdString(root.path)));
+        try {
+            bool volumeChanged = false;
+            bool rebuildRequired = false;
+            // The state list is not reshaped until the rebuilds below, so the
+            // pointer stays valid through the catch-up.
+            seek::VolumeState *state = &db.volumes[i];
+            if (m_volumes)
+                m_volumes->applyChanges(db, root, state, &volumeChanged, &rebuildRequired);
+            changed |= volumeChanged;
+            if (rebuildRequired)
+                addOnce(rebuild, s.letter);
+        } catch (const std::bad_alloc &) {
+            {
+                std::lock_guard<std::mutex> lock(db.catalogueMutex);
+                db.lowMemory = 1;
+            }
+            emit statusChanged(tr("更新时内存不足，将使用已加载的索引。"));
+            break;
+        }
+    }
+
+    auto storedHas = [&stored](std::uint8_t letter) {
+        return std::any_of(stored.begin(), stored.end(), [letter](const StoredState &s) { return s.letter == letter; });
+    };
+    for (const seek::VolumeRoot &root : roots) {
+        if (!storedHas(root.letter))
+            addOnce(rebuild, root.letter); // a new volume
+    }
+    for (const StoredState &s : stored) {
+        const seek::VolumeRoot *current = currentRoot(s.letter);
+        if (!current)
+            addOnce(rebuild, s.letter); // a vanished volume
+        else if (!s.mountPoint.empty() && s.mountPoint != current->path)
+            addOnce(rebuild, s.letter); // mounted elsewhere now: every stored path is stale
+    }
+
+    for (char c : rebuild) {
+        if (m_stopping.load())
+            return changed;
+        const std::uint8_t letter = std::uint8_t(c);
+        const std::uint64_t before = db.layoutGeneration.load();
+        rebuildVolume(letter, hasLetter(roots, letter));
+        changed |= db.layoutGeneration.load() != before;
+    }
+
+    std::uint32_t live = 0;
+    {
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        live = liveRecords(db);
+    }
+    emit statusChanged(tr("更新完成：共 %1 个文件").arg(live));
+    return changed;
+}
+
+bool IndexService::rebuildVolume(std::uint8_t letter, bool present)
+{
+    seek::Database scratch;
+    if (present) {
+        const seek::VolumeRoot *root = currentRoot(letter);
+        const seek::IndexVolumes::Cancel cancel = [this] { return m_stopping.load(); };
+        if (!root || !m_volumes || !m_volumes->indexRoot(scratch, *root, cancel, {})) {
+            std::fprintf(stderr, "[index] could not rebuild %s\n",
+                         root ? root->path.c_str() : (std::string(1, char(letter)) + ":").c_str());
+            return false;
+        }
+    }
+    if (m_stopping.load())
+        return false;
+    seek::Database &db = *m_database;
+    {
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        if (db.sameVolumeContent(letter, scratch))
+            return true;
+    }
+    stopAllMonitors(); // they point into the volume states that change now
+    std::lock_guard<std::mutex> lock(db.catalogueMutex);
+    if (m_stopping.load())
+        return false;
+    return db.replaceVolume(letter, scratch);
+}
+
+void IndexService::refreshVolumes()
+{
+    if (m_stopping.load() || m_pauseCount.load() > 0 || !m_database)
+        return;
+    seek::Database &db = *m_database;
+    const std::vector<seek::VolumeRoot> roots = listVolumeRoots();
+    std::string candidates = m_pendingLetters;
+    std::string walkLetters;
+    {
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        for (const seek::VolumeRoot &root : roots) {
+            const seek::VolumeState *state = nullptr;
+            for (const seek::VolumeState &v : db.volumes)
+                if (v.letter == root.letter) {
+                    state = &v;
+                    break;
+                }
+            if (!state || (!state->mountPoint.empty() && state->mountPoint != root.path))
+                addOnce(candidates, root.letter);
+            else if (state->journalId == 0)
+                addOnce(walkLetters, root.letter);
+        }
+        for (const seek::VolumeState &v : db.volumes)
+            if (!hasLetter(roots, v.letter))
+                addOnce(candidates, v.letter);
+    }
+
+    for (int i = 0; i < 26; ++i) {
+        const std::uint8_t letter = std::uint8_t('A' + i);
+        std::unique_ptr<seek::TreeChangeNotification> &notification = m_changeNotifications[i];
+        if (walkLetters.find(char(letter)) == std::string::npos) {
+            notification.reset();
+            continue;
+        }
+        if (!notification) {
+            if (const seek::VolumeRoot *root = currentRoot(letter))
+                notification = m_volumes ? m_volumes->watchTree(*root) : nullptr;
+        } else if (notification->signalled()) {
+            addOnce(candidates, letter);
+            if (!notification->rearm())
+                notification.reset();
+        }
+    }
+
+    const std::uint64_t before = db.layoutGeneration.load();
+    for (char c : candidates) {
+        if (m_stopping.load())
+            break;
+        const std::uint8_t letter = std::uint8_t(c);
+        try {
+            if (rebuildVolume(letter, hasLetter(roots, letter)))
+                m_pendingLetters.erase(std::remove(m_pendingLetters.begin(), m_pendingLetters.end(), c),
+                                       m_pendingLetters.end());
+            else
+                addOnce(m_pendingLetters, letter);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "[index] volume refresh failed: %s\n", e.what());
+            addOnce(m_pendingLetters, letter);
+            break;
+        }
+    }
+
+    startBackgroundMonitor();
+
+    if (db.layoutGeneration.load() != before) {
+        emit catalogEpochChanged(db.layoutGeneration.load());
+        scheduleIdleSearchIndexRebuild();
+        saveIndexIfDirty();
+    }
+}
+
+void IndexService::requestVolumeRefresh(std::uint8_t letter)
+{
+    if (m_stopping.load())
+        return;
+    if (m_pendingLetters.find(char(letter)) != std::string::npos)
+        return;
+    m_pendingLetters.push_back(char(letter));
+    refreshVolumes();
+}
+
+// ---- monitors ----
+
+void IndexService::startBackgroundMonitor()
+{
+    if (m_stopping.load() || !m_database)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_monitorsMutex);
+        if (m_stopping.load() || !m_monitors.empty())
+            return;
+    }
+    createMonitors();
+    if (!m_refreshTimer && !m_stopping.load()) {
+        m_refreshTimer = new QTimer(this);
+        m_refreshTimer->setInterval(m_refreshIntervalMs);
+        connect(m_refreshTimer, &QTimer::timeout, this, &IndexService::refreshVolumes);
+        m_refreshTimer->start();
+        QTimer::singleShot(0, this, &IndexService::refreshVolumes);
+    }
+}
+
+void IndexService::createMonitors()
+{
+    seek::Database &db = *m_database;
+    std::vector<seek::VolumeRoot> watched;
+    {
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        for (const seek::VolumeState &v : db.volumes) {
+            if (!v.present || v.journalId == 0)
+                continue;
+            if (const seek::VolumeRoot *root = currentRoot(v.letter))
+                watched.push_back(*root);
+            else
+                watched.push_back({v.letter, v.mountPoint});
+        }
+        if (watched.empty()) {
+            db.frnMapsBuilt = 0;
+            db.dropFrnMaps();
+            return;
+        }
+        db.ensureFrnMaps();
+    }
+
+    std::vector<std::unique_ptr<seek::VolumeMonitorHandle>> created;
+    const QString indexPath = QString::fromStdString(m_indexPath);
+    for (const seek::VolumeRoot &root : watched) {
+        if (m_stopping.load() || !m_volumes)
+            break;
+        const std::uint8_t letter = root.letter;
+        const std::uint64_t generation = m_monitorGeneration.load();
+        auto onPoll = [this, letter, generation](const seek::MonitorPoll &poll) {
+            if (m_stopping.load())
+                return;
+            if (poll.rebuildRequired)
+                QMetaObject::invokeMethod(this, [this, letter, generation] {
+                    // A report from monitors that a rebuild has replaced since is stale.
+                    if (generation == m_monitorGeneration.load())
+                        requestVolumeRefresh(letter);
+                }, Qt::QueuedConnection);
+            if (poll.changed)
+                scheduleIdleSearchIndexRebuild();
+        };
+        std::unique_ptr<seek::VolumeMonitorHandle> monitor = m_volumes->startMonitor(
+                db, root, indexPath, MonitorPollMs, MonitorAutosaveSeconds, m_pauseCount.load() > 0, onPoll);
+        if (monitor)
+            created.push_back(std::move(monitor));
+    }
+
+    std::vector<std::unique_ptr<seek::VolumeMonitorHandle>> aside;
+    {
+        std::lock_guard<std::mutex> lock(m_monitorsMutex);
+        if (m_stopping.load()) {
+            aside.swap(created);
+        } else {
+            aside.swap(m_monitors);
+            m_monitors.swap(created);
+        }
+    }
+    for (auto &monitor : aside)
+        monitor->stop();
+}
+
+void IndexService::stopAllMonitors()
+{
+    std::vector<std::unique_ptr<seek::VolumeMonitorHandle>> taken;
+    {
+        std::lock_guard<std::mutex> lock(m_monitorsMutex);
+        taken.swap(m_monitors);
+        m_monitorGeneration.fetch_add(1);
+    }
+    for (auto &monitor : taken)
+        monitor->stop();
+}
+
+void IndexService::setMonitorsPaused(bool paused)
+{
+    std::lock_guard<std::mutex> lock(m_monitorsMutex);
+    for (auto &monitor : m_monitors)
+        monitor->setPaused(paused);
+}
+
+void IndexService::stopMonitors()
+{
+    m_stopping.store(true);
+    m_pauseCount.store(0);
+    auto stopTimers = [this] {
+        for (QTimer *timer : {m_idleTimer, m_refreshTimer, m_saveRetryTimer})
+            if (timer)
+                timer->stop();
+    };
+    if (onIndexThread())
+        stopTimers();
+    else
+        QMetaObject::invokeMethod(this, stopTimers, Qt::QueuedConnection);
+    stopAllMonitors();
+}
+
+void IndexService::pauseMonitors()
+{
+    if (m_pauseCount.fetch_add(1) != 0)
+        return;
+    setMonitorsPaused(true);
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_idleTimer)
+            m_idleTimer->stop();
+    }, Qt::QueuedConnection);
+}
+
+void IndexService::resumeMonitors()
+{
+    int count = m_pauseCount.load();
+    while (count > 0 && !m_pauseCount.compare_exchange_weak(count, count - 1)) {
+    }
+    if (count != 1)
+        return;
+    setMonitorsPaused(false);
+    scheduleIdleSearchIndexRebuild();
+}
+
+// ---- name-index maintenance and saving ----
+
+void IndexService::scheduleIdleSearchIndexRebuild()
+{
+    if (m_stopping.load() || !m_database)
+        return;
+    if (!onIndexThread()) {
+        QMetaObject::invokeMethod(this, &IndexService::scheduleIdleSearchIndexRebuild, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_idleTimer) {
+        m_idleTimer = new QTimer(this);
+        m_idleTimer->setSingleShot(true);
+        connect(m_idleTimer, &QTimer::timeout, this, &IndexService::rebuildSearchIndexIfDirty);
+    }
+    m_idleTimer->start(IdleDelayMs);
+    qDebug("[usn] idle search-index rebuild scheduled in %d ms", IdleDelayMs);
+}
+
+void IndexService::rebuildSearchIndexIfDirty()
+{
+    if (m_stopping.load() || !m_database)
+        return;
+    if (m_pauseCount.load() > 0) {
+        qDebug("[usn] IdleMaintainSearchIndex deferred (search pause)");
+        return;
+    }
+    const bool compact = !m_deferCatalogRemap.load();
+    const std::uint64_t before = m_database->layoutGeneration.load();
+    QElapsedTimer timer;
+    timer.start();
+    m_database->idleMaintenance(compact);
+    qDebug("[usn] IdleMaintainSearchIndex finished %lld ms (compact=%d)", timer.elapsed(), compact ? 1 : 0);
+    const std::uint64_t after = m_database->layoutGeneration.load();
+    if (after != before)
+        emit catalogEpochChanged(after);
+}
+
+void IndexService::setDeferCatalogRemap(bool defer)
+{
+    m_deferCatalogRemap.store(defer);
+    if (!defer)
+        scheduleIdleSearchIndexRebuild();
+}
+
+void IndexService::saveIndexIfDirty()
+{
+    if (!m_database || m_indexPath.empty())
+        return;
+    if (m_database->epoch.load() == m_database->savedEpoch.load())
+        return;
+    saveCatalogue();
+}

@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include "FakeIndexVolumes.h"
+#include "search/engine/Database.h"
+#include "search/engine/IndexService.h"
+#include "tests/support/TempInstallDir.h"
+
+using enginetest::FakeIndexVolumes;
+using enginetest::FakeScript;
+using enginetest::FakeVolume;
+
+namespace {
+
+QStringList texts(const QSignalSpy &spy)
+{
+    QStringList out;
+    for (const QList<QVariant> &args : spy)
+        out << args.at(0).toString();
+    return out;
+}
+
+std::set<std::string> namesOf(seek::Database &db)
+{
+    std::lock_guard<std::mutex> lock(db.catalogueMutex);
+    std::set<std::string> out;
+    for (const seek::FileRecord &r : db.records)
+        if (!r.isTombstone()) {
+            const auto n = db.recordName(r);
+            out.insert(std::string(n.first, n.second));
+        }
+    return out;
+}
+
+class IndexServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(install.isValid());
+        script = std::make_shared<FakeScript>();
+        script->volumes['C'] = FakeVolume{"/", true, {"alpha.txt", "beta.txt"}};
+        script->volumes['D'] = FakeVolume{"/data", true, {"gamma.pdf"}};
+    }
+
+    std::unique_ptr<IndexService> makeService(seek::Database *db)
+    {
+        return std::make_unique<IndexService>(db, std::make_unique<FakeIndexVolumes>(script));
+    }
+
+    // Builds and saves an index of the current script, as a first start would.
+    void buildOnce()
+    {
+        seek::Database db;
+        auto service = makeService(&db);
+        QSignalSpy ready(service.get(), &IndexService::indexReady);
+        service->ensureIndex();
+        ASSERT_EQ(ready.count(), 1);
+        ASSERT_TRUE(ready.at(0).at(0).toBool());
+    }
+
+    testsupport::TempInstallDir install;
+    std::shared_ptr<FakeScript> script;
+};
+
+const QString LowMemoryText =
+        QStringLiteral("内存不足模式：搜索仍可用，但排序可能较慢。请关闭其他程序后重启以恢复完整性能。");
+
+} // namespace
+
+TEST_F(IndexServiceTest, FirstBuildReportsEveryStepInOrder)
+{
+    seek::Database db;
+    auto service = makeService(&db);
+    QSignalSpy status(service.get(), &IndexService::statusChanged);
+    QSignalSpy ready(service.get(), &IndexService::indexReady);
+
+    service->ensureIndex();
+
+    EXPECT_EQ(texts(status), (QStringList{
+                                     "正在创建索引…",
+                                     "准备索引 2 个磁盘…",
+                                     "正在索引 /，已索引 0 个文件",
+                                     "正在索引 /data，已索引 0 个文件",
+                                     "正在保存索引…",
+                                     "正在建立搜索索引…",
+                                     "索引就绪：2 个文件夹，3 个文件",
+                             }));
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_TRUE(ready.at(0).at(0).toBool());
+    EXPECT_EQ(ready.at(0).at(1).toString(), QString());
+    EXPECT_TRUE(QFile::exists(install.filePath("data/searchIndex.db")));
+    EXPECT_EQ(db.epoch.load(), db.savedEpoch.load());
+    EXPECT_TRUE(db.searchIndexUsable());
+
+    // Once ready, a further request only repeats the ready texts.
+    status.clear();
+    service->ensureIndex();
+    EXPECT_EQ(texts(status), (QStringList{"正在建立搜索索引…", "索引就绪：2 个文件夹，3 个文件"}));
+    ASSERT_EQ(ready.count(), 2);
+    EXPECT_TRUE(ready.at(1).at(0).toBool());
+    EXPECT_EQ(script->calls('C'), 1);
+}
+
+TEST_F(IndexServiceTest, LoadCatchesUpAndHandlesVolumesThatCameAndWent)
+{
+    buildOnce();
+    // Since the last run /data was unplugged and /media/usb plugged in.
+    script->volumes.erase('D');
+    script->volumes['E'] = FakeVolume{"/media/usb", false, {"photo.jpg"}};
+
+    seek::Database db;
+    auto service = makeService(&db);
+    QSignalSpy status(service.get(), &IndexService::statusChanged);
+    QSignalSpy ready(service.get(), &IndexService::indexReady);
+    service->ensureIndex();
+
+    const QStringList got = texts(status);
+    ASSERT_GE(got.size(), 6);
+    EXPECT_EQ(got.at(0), "正在加载索引…");
+    EXPECT_EQ(got.at(1), "正在更新 / …");
+    EXPECT_EQ(got.at(2), "正在更新 /data …");
+    EXPECT_EQ(got.at(3), "更新完成：共 3 个文件");
+    EXPECT_EQ(got.at(4), "正在保存索引更新…");
+    EXPECT_EQ(got.at(5), "正在建立搜索索引…");
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_TRUE(ready.at(0).at(0).toBool());
+    EXPECT_EQ(namesOf(db), (std::set<std::string>{"alpha.txt", "beta.txt", "photo.jpg"}));
+    EXPECT_EQ(db.mountPoint('E'), "/media/usb");
+    EXPECT_EQ(script->calls('C'), 1) << "an unchanged journal volume is not read again";
+    EXPECT_EQ(db.epoch.load(), db.savedEpoch.load()) << "the update was saved";
+}
+
+TEST_F(IndexServiceTest, JournalThatCannotBeFollowedRebuildsTheVolumeAfterLoad)
+{
+    buildOnce();
+    script->volumes['C'].rebuildAfterLoad = true;
+    script->volumes['C'].files = {"alpha.txt", "delta.txt"};
+
+    seek::Database db;
+    auto service = makeService(&db);
+    QSignalSpy ready(service.get(), &IndexService::indexReady);
+    service->ensureIndex();
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_TRUE(ready.at(0).at(0).toBool());
+    EXPECT_EQ(namesOf(db), (std::set<std::string>{"alpha.txt", "delta.txt", "gamma.pdf"}));
+}
+
+TEST_F(IndexServiceTest, UnreadableIndexFileIsRebuilt)
+{
+    const QList<QByteArray> broken = {QByteArray("EZDB"), QByteArray("not an index at all"),
+                                      QByteArray(4096, '\xff')};
+    for (const QByteArray &bytes : broken) {
+        ASSERT_TRUE(install.writeFile("data/searchIndex.db", bytes));
+        seek::Database db;
+        auto service = makeService(&db);
+        QSignalSpy status(service.get(), &IndexService::statusChanged);
+        QSignalSpy ready(service.get(), &IndexService::indexReady);
+        service->ensureIndex();
+
+        const QStringList got = texts(status);
+        ASSERT_GE(got.size(), 3);
+        EXPECT_EQ(got.at(0), "正在加载索引…");
+        EXPECT_EQ(got.at(1), "索引需重建，正在重新创建…");
+        EXPECT_EQ(got.at(2), "正在创建索引…");
+        ASSERT_EQ(ready.count(), 1);
+        EXPECT_TRUE(ready.at(0).at(0).toBool()) << ready.at(0).at(1).toString().toStdString();
+        EXPECT_EQ(namesOf(db).size(), 3u);
+
+        seek::Database reread;
+        std::lock_guard<std::mutex> lock(reread.catalogueMutex);
+        EXPECT_TRUE(reread.load(install.filePath("data/searchIndex.db"))) << "a good file replaced the broken one";
+    }
+}
+
+TEST_F(IndexServiceTest, FailuresAreReportedWithTheirTexts)
+{
+    struct Case
+    {
+        const char *what;
+        bool catalogue;
+        std::map<std::uint8_t, FakeVolume> volumes;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"no catalogue", false, {{'C', FakeVolume{"/", true, {"a"}}}}, "数据库不可用。"},
+        {"no volume", true, {}, "未找到可索引的磁盘。"},
+        {"nothing readable", true, {{'C', FakeVolume{"/", true, {"a"}, true}}},
+         "索引建立失败。请尝试以管理员身份运行以启用 NTFS MFT 索引。"},
+        {"empty volumes", true, {{'C', FakeVolume{"/", false, {}}}},
+         "索引建立失败。请尝试以管理员身份运行以启用 NTFS MFT 索引。"},
+        {"exception before any record", true,
+         {{'C', FakeVolume{"/", true, {"a"}, false, false, false, "设备未就绪"}}}, "索引失败：设备未就绪"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(install.filePath("data/searchIndex.db"));
+        script->volumes = c.volumes;
+        seek::Database db;
+        auto service = makeService(c.catalogue ? &db : nullptr);
+        QSignalSpy ready(service.get(), &IndexService::indexReady);
+        service->ensureIndex();
+        ASSERT_EQ(ready.count(), 1);
+        EXPECT_FALSE(ready.at(0).at(0).toBool());
+        EXPECT_EQ(ready.at(0).at(1).toString(), c.error);
+        EXPECT_FALSE(service->isReady());
+
+        // A failed attempt is run again in full by the next request.
+        script->volumes = {{'C', FakeVolume{"/", true, {"a"}}}};
+        service->ensureIndex();
+        ASSERT_EQ(ready.count(), 2);
+        EXPECT_EQ(ready.at(1).at(0).toBool(), c.catalogue);
+    }
+}
+
+TEST_F(IndexServiceTest, OutOfMemoryKeepsThePartialIndexAndSaysItIsIncomplete)
+{
+    script->volumes['D'].outOfMemory = true;
+    script->volumes['D'].files = {"gamma.pdf", "never.read"};
+    script->volumes['F'] = FakeVolume{"/srv", true, {"unreached.txt"}};
+
+    seek::Database db;
+    auto service = makeService(&db);
+    QSignalSpy status(service.get(), &IndexService::statusChanged);
+    QSignalSpy ready(service.get(), &IndexService::indexReady);
+    service->ensureIndex();
+
+    EXPECT_TRUE(texts(status).contains("索引时内存不足，将继续使用部分索引。"));
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_TRUE(ready.at(0).at(0).toBool());
+    const QString warning = ready.at(0).at(1).toString();
+    EXPECT_FALSE(warning.isEmpty());
+    EXPECT_NE(warning, LowMemoryText) << "an incomplete index is not reported as merely slow";
+    EXPECT_TRUE(warning.contains("不完整"));
+    EXPECT_EQ(namesOf(db), (std::set<std::string>{"alpha.txt", "beta.txt", "gamma.pdf"}));
+    EXPECT_EQ(service->pendingLetters(), "DF") << "the cut volume and the unreached one are read again later";
+
+    // Memory is back: the refresh that follows the start of the monitors completes the index.
+    script->volumes['D'].outOfMemory = false;
+    QSignalSpy epochs(service.get(), &IndexService::catalogEpochChanged);
+    service->startBackgroundMonitor();
+    ASSERT_TRUE(epochs.wait(10000));
+    EXPECT_EQ(namesOf(db), (std::set<std::string>{"alpha.txt", "beta.txt", "gamma.pdf", "never.read",
+                                                  "unreached.txt"}));
+    EXPECT_EQ(service->pendingLetters(), "");
+    service->stopMonitors();
+}
+
+TEST_F(IndexServiceTest, FailedSaveIsRetriedUntilItSucceeds)
+{
+    // A non-empty folder where the file must go: it cannot be read, and
+    // nothing can be renamed over it.
+    ASSERT_TRUE(QDir().mkpath(install.filePath("data/searchIndex.db/blocker")));
+    seek::Database db;
+    auto service = makeService(&db);
+    service->setSaveRetryIntervalMs(50);
+    QSignalSpy ready(service.get(), &IndexService::indexReady);
+    service->ensureIndex();
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_TRUE(ready.at(0).at(0).toBool());
+    EXPECT_EQ(ready.at(0).at(1).toString(), LowMemoryText);
+    EXPECT_NE(db.epoch.load(), db.savedEpoch.load());
+
+    // The obstacle goes away; a retry saves without any other event.
+    ASSERT_TRUE(QDir(install.filePath("data/searchIndex.db")).removeRecursively());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return db.epoch.load() == db.savedEpoch.load(); }, 10000));
+    EXPECT_TRUE(QFileInfo(install.filePath("data/searchIndex.db")).isFile());
+}
+
+TEST_F(IndexServiceTest, SecondRequestWhileBuildingIsDroppedAndStopEndsTheBuildSilently)
+{
+    seek::Database db;
+    auto service = makeService(&db);
+    script->blockLetter = 'D';
+    QSignalSpy ready(service.get(), &IndexService::indexReady);
+    QThread thread;
+    service->moveToThread(&thread);
+    thread.start();
+    QMetaObject::invokeMethod(service.get(), "ensureIndex", Qt::QueuedConnection);
+    ASSERT_TRUE(script->waitBlocked());
+
+    service->ensureIndex(); // from another thread while the first one runs
+    EXPECT_EQ(ready.count(), 0);
+
+    service->stopMonitors();
+    // Anything the build emits is posted before this marker runs on the index thread.
+    QMetaObject::invokeMethod(service.get(), [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ready.count(), 0) << "a stopped build never reports ready";
+    EXPECT_FALSE(service->isReady());
+    EXPECT_EQ(script->calls('C'), 1);
+
+    QMetaObject::invokeMethod(service.get(), [&] { service->moveToThread(qApp->thread()); },
+                              Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+}
+
+TEST_F(IndexServiceTest, MonitorsFollowPausesAndRebuildRequestsOnce)
+{
+    script->volumes['E'] = FakeVolume{"/media/usb", false, {"walked.txt"}};
+    seek::Database db;
+    auto service = makeService(&db);
+    QSignalSpy ready(service.get(), &IndexService::indexReady);
+    service->ensureIndex();
+    ASSERT_EQ(ready.count(), 1);
+
+    service->pauseMonitors(); // a search is running when the monitors start
+    service->startBackgroundMonitor();
+    EXPECT_EQ(service->monitorCount(), 2) << "one per journal volume";
+    EXPECT_TRUE(script->paused['C']->load());
+    service->pauseMonitors();
+    service->resumeMonitors();
+    EXPECT_TRUE(script->paused['C']->load()) << "pauses nest";
+    service->resumeMonitors();
+    service->resumeMonitors(); // an extra resume never goes below zero
+    EXPECT_FALSE(script->paused['C']->load());
+    EXPECT_FALSE(script->paused['D']->load());
+
+    // The journal of D is lost; its monitor says so on two polls in a row.
+    script->volumes['D'].files = {"gamma.pdf", "epsilon.doc"};
+    seek::IndexVolumes::PollCallback poll;
+    {
+        std::lock_guard<std::mutex> lock(script->mutex);
+        poll = script->polls['D'];
+    }
+    ASSERT_TRUE(poll);
+    QSignalSpy epochs(service.get(), &IndexService::catalogEpochChanged);
+    const int before = script->calls('D');
+    poll(seek::MonitorPoll{true, 3, false});
+    poll(seek::MonitorPoll{true, 3, false});
+    ASSERT_TRUE(epochs.wait(10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(script->calls('D'), before + 1) << "two reports, one rebuild";
+    EXPECT_TRUE(namesOf(db).count("epsilon.doc"));
+    EXPECT_EQ(service->monitorCount(), 2) << "monitors come back after the rebuild";
+
+    // Stopped: the monitors are gone and a late poll does nothing.
+    service->stopMonitors();
+    EXPECT_EQ(service->monitorCount(), 0);
+    poll(seek::MonitorPoll{true, 3, true});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(script->calls('D'), before + 1);
+}
+
+TEST_F(IndexServiceTest, WalkVolumeRewalkedWhenItsNotificationFires)
+{
+    script->volumes = {{'E', FakeVolume{"/media/usb", false, {"walked.txt"}}}};
+    seek::Database db;
+    auto service = makeService(&db);
+    service->setRefreshIntervalMs(20);
+    QSignalSpy ready(service.get(), &IndexService::indexReady);
+    service->ensureIndex();
+    ASSERT_EQ(ready.count(), 1);
+
+    QSignalSpy epochs(service.get(), &IndexService::catalogEpochChanged);
+    service->startBackgroundMonitor();
+    EXPECT_EQ(service->monitorCount(), 0) << "no journal, no monitor";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script->notified.count('E') == 1; }, 10000));
+    const int walks = script->calls('E');
+
+    {
+        std::lock_guard<std::mutex> lock(script->mutex);
+        script->volumes['E'].files = {"walked.txt", "new.txt"};
+    }
+    script->notified['E']->store(true);
+    ASSERT_TRUE(epochs.wait(10000));
+    EXPECT_EQ(script->calls('E'), walks + 1);
+    EXPECT_TRUE(namesOf(db).count("new.txt"));
+    EXPECT_FALSE(script->notified['E']->load()) << "re-armed";
+    service->stopMonitors();
+}

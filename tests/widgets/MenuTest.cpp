@@ -1,0 +1,231 @@
+#include "widgets/InteractiveButtonBase.h"
+#include "widgets/menu/FacileMenu.h"
+#include "widgets/menu/FacileMenuItem.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(InteractiveButtonTest, ContentModesFollowTheSetters)
+{
+    InteractiveButtonBase b;
+    const QIcon icon(QStringLiteral(":/Img/res/logo.svg"));
+    b.setText(QStringLiteral("打开"));
+    EXPECT_EQ(b.contentMode(), InteractiveButtonBase::Text);
+    EXPECT_EQ(b.align(), Qt::AlignCenter);
+    b.setIcon(icon);
+    EXPECT_EQ(b.contentMode(), InteractiveButtonBase::IconText);
+    EXPECT_EQ(b.align(), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(b.iconSize(), QFontMetrics(b.font()).lineSpacing());
+    b.setPixmap(QPixmap(8, 8));
+    EXPECT_EQ(b.contentMode(), InteractiveButtonBase::PixmapText);
+    EXPECT_TRUE(b.icon().isNull());
+
+    InteractiveButtonBase nullIcon;
+    nullIcon.setText(QStringLiteral("x"));
+    nullIcon.setIcon(QIcon());
+    EXPECT_EQ(nullIcon.contentMode(), InteractiveButtonBase::IconText);
+
+    InteractiveButtonBase iconOnly;
+    iconOnly.setIcon(icon);
+    iconOnly.setText(QString());
+    EXPECT_EQ(iconOnly.contentMode(), InteractiveButtonBase::Icon);
+
+    b.setProperty("icon_path", QStringLiteral(":/Img/res/logo.svg"));
+    EXPECT_EQ(b.property("icon_path").toString(), QString());
+}
+
+TEST(InteractiveButtonTest, IntegerSquareRootKeepsTheSign)
+{
+    struct Case { int n; int r; };
+    for (const Case &c : {Case{0, 0}, Case{1, 1}, Case{8, 2}, Case{9, 3}, Case{2500, 50}, Case{2499, 49}, Case{-10, -3}})
+        EXPECT_EQ(InteractiveButtonBase::isqrt(c.n), c.r) << c.n;
+}
+
+TEST(InteractiveButtonTest, DisableTwiceAndSimulatedClicks)
+{
+    QWidget parent;
+    auto *b = new InteractiveButtonBase(&parent);
+    b->resize(60, 30);
+    b->setDisabled(true);
+    b->setDisabled(true);
+    EXPECT_FALSE(b->isEnabled());
+    EXPECT_TRUE(b->testAttribute(Qt::WA_TransparentForMouseEvents));
+    b->setDisabled(false);
+    EXPECT_FALSE(b->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    QSignalSpy clicks(b, &QPushButton::clicked);
+    b->setState(true);
+    b->simulateClick(true, false); // already in that state
+    EXPECT_EQ(clicks.count(), 0);
+    b->simulateClick(false, false);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_FALSE(b->isHovering());
+}
+
+TEST(InteractiveButtonTest, DoubleClickModeDelaysSingleClicks)
+{
+    InteractiveButtonBase b;
+    b.resize(60, 30);
+    b.setDoubleClickMode(true);
+    QSignalSpy clicks(&b, &QPushButton::clicked);
+    QSignalSpy doubles(&b, &InteractiveButtonBase::doubleClicked);
+    const QPoint p(30, 15);
+    QTest::mouseClick(&b, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseClick(&b, Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_EQ(doubles.count(), 1);
+    EXPECT_EQ(clicks.count(), 0);
+
+    QTest::qWait(600); // the double click stopped the delayed click
+    EXPECT_EQ(clicks.count(), 0);
+    QTest::mouseClick(&b, Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_TRUE(clicks.wait(5000)); // delivered 500 ms after the release
+    EXPECT_EQ(doubles.count(), 1);
+}
+
+TEST(InteractiveButtonTest, HoverFadesInAndOutWithLaterSignals)
+{
+    InteractiveButtonBase b;
+    b.resize(60, 30);
+    QSignalSpy enterLater(&b, &InteractiveButtonBase::signalMouseEnterLater);
+    QSignalSpy leaveLater(&b, &InteractiveButtonBase::signalMouseLeaveLater);
+    b.simulateHover();
+    for (int i = 0; i < 19; ++i)
+        b.anchorTimeOut();
+    EXPECT_EQ(b.hoverProgress(), 95);
+    EXPECT_EQ(enterLater.count(), 0);
+    b.anchorTimeOut();
+    EXPECT_EQ(enterLater.count(), 1);
+    b.discardHoverPress(true);
+    for (int i = 0; i < 25; ++i)
+        b.anchorTimeOut();
+    EXPECT_EQ(b.hoverProgress(), 0);
+    EXPECT_EQ(leaveLater.count(), 1);
+}
+
+TEST(MenuTextTest, MnemonicsAndDisplayText)
+{
+    struct Case { const char *text; int key; const char *shown; };
+    const Case cases[] = {
+        {"打开(&O)", Qt::Key_O, "打开(O)"},
+        {"&Open file", Qt::Key_O, "&Open file"},
+        {"&3 recent", Qt::Key_3, "3 recent"},
+        {"&打开", Qt::Key_Exit, "&打开"},
+        {"无助记", Qt::Key_Exit, "无助记"},
+        {"Save (&s)", Qt::Key_S, "Save (s)"},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(FacileMenu::mnemonicKey(text), c.key) << c.text;
+        EXPECT_EQ(FacileMenu::displayText(text), QString::fromUtf8(c.shown)) << c.text;
+    }
+}
+
+TEST(MenuTest, SeparatorsRowsAndColumns)
+{
+    FacileMenu menu;
+    EXPECT_EQ(menu.addSeparator(), nullptr);
+    menu.setScreenHeight(120);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_NE(menu.addTextAction(QStringLiteral("项目 %1").arg(i)), nullptr);
+    EXPECT_GT(menu.columnCount(), 1);
+    EXPECT_NE(menu.addSeparator(), nullptr);
+    EXPECT_EQ(menu.items().size(), 6); // separators are not rows
+
+    FacileMenu strict;
+    strict.wrapColumns = false;
+    strict.setScreenHeight(120);
+    int added = 0;
+    for (int i = 0; i < 6; ++i)
+        added += strict.addTextAction(QStringLiteral("项目")) != nullptr;
+    EXPECT_LT(added, 6);
+    EXPECT_NE(strict.addItemAction(QStringLiteral("强制"), nullptr), nullptr);
+    EXPECT_EQ(strict.columnCount(), 1);
+}
+
+TEST(MenuTest, TriggerRunsTheCallbackThenClosesLater)
+{
+    QPointer<FacileMenu> menu = new FacileMenu;
+    QStringList order;
+    FacileMenuItem *row = menu->addTextAction(QStringLiteral("刷新(&R)"), [&] { order << QStringLiteral("callback"); });
+    QObject::connect(menu, &FacileMenu::signalActionTriggered, [&](FacileMenuItem *a) {
+        EXPECT_EQ(a, row);
+        order << QStringLiteral("signal");
+    });
+    menu->exec(QPoint(100, 100));
+    QSignalSpy destroyed(menu.data(), &QObject::destroyed);
+    QTest::keyClick(menu, Qt::Key_R); // the mnemonic clicks the row
+    EXPECT_EQ(order, QStringList({QStringLiteral("callback"), QStringLiteral("signal")}));
+    EXPECT_TRUE(menu->isVisible()); // still showing the ripple
+    EXPECT_TRUE(destroyed.wait(5000));
+    EXPECT_TRUE(menu.isNull());
+}
+
+TEST(MenuTest, KeyboardNavigationAndSubMenus)
+{
+    QPointer<FacileMenu> menu = new FacileMenu;
+    menu->addTextAction(QStringLiteral("第一"));
+    menu->addSeparator();
+    FacileMenuItem *disabled = menu->addTextAction(QStringLiteral("禁用"));
+    disabled->setDisabled(true);
+    FacileMenu *sub = menu->addTextMenu(QStringLiteral("更多"));
+    sub->addTextAction(QStringLiteral("子项一"));
+    sub->addTextAction(QStringLiteral("子项二"));
+    menu->exec(QPoint(50, 50));
+
+    QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_EQ(menu->currentIndex(), 0);
+    EXPECT_TRUE(menu->isKeyboardMode());
+    QTest::keyClick(menu, Qt::Key_Down); // skips the disabled row
+    EXPECT_EQ(menu->currentIndex(), 2);
+    QTest::keyClick(menu, Qt::Key_Down); // wraps
+    EXPECT_EQ(menu->currentIndex(), 0);
+    QTest::keyClick(menu, Qt::Key_Up);
+    EXPECT_EQ(menu->currentIndex(), 2);
+
+    QTest::keyClick(menu, Qt::Key_Right);
+    ASSERT_TRUE(sub->isVisible());
+    EXPECT_EQ(sub->currentIndex(), 0);
+    EXPECT_TRUE(sub->isKeyboardMode());
+    EXPECT_EQ(menu->openSubMenu(), sub);
+    QTest::keyClick(sub, Qt::Key_Left);
+    EXPECT_FALSE(sub->isVisible());
+    delete menu.data();
+}
+
+TEST(MenuTest, EmptySubMenuAsksToBeFilled)
+{
+    FacileMenu menu;
+    FacileMenu *sub = menu.addTextMenu(QStringLiteral("文件夹"));
+    FacileMenuItem *row = menu.items().last();
+    QSignalSpy prepare(sub, &FacileMenu::signalShowPrepare);
+    menu.expandSubMenu(row);
+    EXPECT_EQ(prepare.count(), 1);
+    EXPECT_FALSE(sub->isVisible());
+    sub->addTextAction(QStringLiteral("内容"));
+    menu.expandSubMenu(row);
+    EXPECT_EQ(prepare.count(), 1);
+    EXPECT_TRUE(sub->isVisible());
+    sub->hide();
+}
+
+TEST(MenuTest, CheckableRowsAndDangerStyle)
+{
+    FacileMenu menu;
+    FacileMenuItem *row = menu.addTextAction(QStringLiteral("置顶"));
+    row->setCheckable(true);
+    row->setState(true);
+    FacileMenuItem *quit = menu.addTextAction(QStringLiteral("退出"));
+    quit->setDangerStyle();
+    EXPECT_EQ(quit->getTextColor(), QColor(231, 76, 60));
+    EXPECT_TRUE(quit->hasCustomTextColor());
+    EXPECT_FALSE(row->grab().isNull());
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+#pragma once
+
+// The painted combo box: a rounded frame with hover and focus colours and a
+// focus tint, optional leading and trailing icons (the trailing one is a
+// button that reports trailingIconClicked), a painted chevron, and its own
+// drop-down window with a soft shadow.
+
+#include <QComboBox>
+#include <QIcon>
+
+class ComboBoxKxPopup;
+class QToolButton;
+
+class QComboBoxKx : public QComboBox
+{
+    Q_OBJECT
+    Q_PROPERTY(int glowSpread READ glowSpread WRITE setGlowSpread)
+    Q_PROPERTY(bool glowEnabled READ glowEnabled WRITE setGlowEnabled)
+    Q_PROPERTY(QColor glowColor READ glowColor WRITE setGlowColor)
+    Q_PROPERTY(int cornerRadius READ cornerRadius WRITE setCornerRadius)
+    Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor)
+    Q_PROPERTY(QColor focusBorderColor READ focusBorderColor WRITE setFocusBorderColor)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)
+    Q_PROPERTY(QColor hoverBackgroundColor READ hoverBackgroundColor WRITE setHoverBackgroundColor)
+    Q_PROPERTY(QIcon leadingIcon READ leadingIcon WRITE setLeadingIcon)
+    Q_PROPERTY(QIcon trailingIcon READ trailingIcon WRITE setTrailingIcon)
+    Q_PROPERTY(int leadingIconSize READ leadingIconSize WRITE setLeadingIconSize)
+    Q_PROPERTY(int trailingIconSize READ trailingIconSize WRITE setTrailingIconSize)
+    Q_PROPERTY(double leadingIconOpacity READ leadingIconOpacity WRITE setLeadingIconOpacity)
+    Q_PROPERTY(bool trailingIconAutoHide READ trailingIconAutoHide WRITE setTrailingIconAutoHide)
+    Q_PROPERTY(bool showDropdownIndicator READ showDropdownIndicator WRITE setShowDropdownIndicator)
+
+public:
+    explicit QComboBoxKx(QWidget *parent = nullptr);
+    ~QComboBoxKx() override;
+
+    int glowSpread() const { return m_glowSpread; }
+    void setGlowSpread(int spread);
+    bool glowEnabled() const { return m_glowEnabled; }
+    void setGlowEnabled(bool on);
+    QColor glowColor() const { return m_glowColor; }
+    void setGlowColor(const QColor &c);
+    int cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(int r);
+    QColor borderColor() const { return m_borderColor; }
+    void setBorderColor(const QColor &c);
+    QColor focusBorderColor() const { return m_focusBorderColor; }
+    void setFocusBorderColor(const QColor &c);
+    QColor backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const QColor &c);
+    QColor hoverBackgroundColor() const { return m_hoverBackgroundColor; }
+    void setHoverBackgroundColor(const QColor &c);
+    QIcon leadingIcon() const { return m_leadingIcon; }
+    void setLeadingIcon(const QIcon &icon);
+    QIcon trailingIcon() const { return m_trailingIcon; }
+    void setTrailingIcon(const QIcon &icon);
+    int leadingIconSize() const { return m_leadingIconSize; }
+    void setLeadingIconSize(int size);
+    int trailingIconSize() const { return m_trailingIconSize; }
+    void setTrailingIconSize(int size);
+    double leadingIconOpacity() const { return m_leadingIconOpacity; }
+    void setLeadingIconOpacity(double opacity);
+    bool trailingIconAutoHide() const { return m_trailingIconAutoHide; }
+    void setTrailingIconAutoHide(bool on);
+    bool showDropdownIndicator() const { return m_showDropdownIndicator; }
+    void setShowDropdownIndicator(bool on);
+    QColor textColor() const { return m_textColor; }
+    void setTextColor(const QColor &color);
+
+    QToolButton *trailingButton() const { return m_trailingButton; }
+    ComboBoxKxPopup *dropdown() const { return m_popup; }
+    bool isPopupVisible() const;
+    // The left and right text paddings the style sheet gives.
+    int leftPadding() const;
+    int rightPadding() const;
+    QRect trailingRect() const;
+
+    void showPopup() override;
+    void hidePopup() override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void trailingIconClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private slots:
+    void onCurrentTextChanged(const QString &text);
+    void onDropdownClosed();
+
+private:
+    friend class ComboBoxKxPopup;
+    void applyStyleSheet();
+    void updateTrailingButton();
+    void restyle();
+    bool trailingButtonShown() const;
+
+    QToolButton *m_trailingButton = nullptr;
+    ComboBoxKxPopup *m_popup = nullptr;
+    QIcon m_leadingIcon;
+    QIcon m_trailingIcon;
+    int m_glowSpread = 3;
+    int m_cornerRadius = 8;
+    int m_leadingIconSize = 18;
+    int m_trailingIconSize = 24;
+    double m_leadingIconOpacity = 0.45;
+    bool m_trailingIconAutoHide = false;
+    bool m_showDropdownIndicator = true;
+    bool m_glowEnabled = true;
+    QColor m_glowColor = QColor(238, 242, 255);
+    QColor m_borderColor = QColor(232, 234, 239);
+    QColor m_focusBorderColor = QColor(74, 108, 247);
+    QColor m_backgroundColor = Qt::white;
+    QColor m_hoverBackgroundColor = QColor(250, 251, 255);
+    QColor m_textColor = QColor(92, 97, 120);
+    QColor m_chevronColor = QColor(139, 144, 160);
+};

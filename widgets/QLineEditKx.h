@@ -1,0 +1,159 @@
+#pragma once
+
+// The single-line text field of the Kx look: a frameless QLineEdit that
+// paints its own rounded frame, background and state colours, an optional
+// leading icon and trailing icon button, a focus glow, and a validation
+// warning (red border, and a red message in place of the placeholder while
+// the field is empty). The field is at most 38 px tall; its frame is inset
+// by the glow spread so that the glow is drawn inside the widget.
+
+#include <QIcon>
+#include <QLineEdit>
+
+class QToolButton;
+
+class QLineEditKx : public QLineEdit
+{
+    Q_OBJECT
+    Q_PROPERTY(int glowSpread READ glowSpread WRITE setGlowSpread)
+    Q_PROPERTY(bool glowEnabled READ glowEnabled WRITE setGlowEnabled)
+    Q_PROPERTY(QColor glowColor READ glowColor WRITE setGlowColor)
+    Q_PROPERTY(int cornerRadius READ cornerRadius WRITE setCornerRadius)
+    Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor)
+    Q_PROPERTY(QColor focusBorderColor READ focusBorderColor WRITE setFocusBorderColor)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)
+    Q_PROPERTY(QColor hoverBackgroundColor READ hoverBackgroundColor WRITE setHoverBackgroundColor)
+    Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor)
+    Q_PROPERTY(QColor placeholderTextColor READ placeholderTextColor WRITE setPlaceholderTextColor)
+    Q_PROPERTY(QIcon leadingIcon READ leadingIcon WRITE setLeadingIcon)
+    Q_PROPERTY(QIcon trailingIcon READ trailingIcon WRITE setTrailingIcon)
+    Q_PROPERTY(int leadingIconSize READ leadingIconSize WRITE setLeadingIconSize)
+    Q_PROPERTY(int trailingIconSize READ trailingIconSize WRITE setTrailingIconSize)
+    Q_PROPERTY(double leadingIconOpacity READ leadingIconOpacity WRITE setLeadingIconOpacity)
+    Q_PROPERTY(bool trailingIconAutoHide READ trailingIconAutoHide WRITE setTrailingIconAutoHide)
+    Q_PROPERTY(bool warning READ warning WRITE setWarningFlag NOTIFY warningChanged)
+    Q_PROPERTY(QString warningText READ warningText WRITE setWarningText NOTIFY warningTextChanged)
+
+public:
+    explicit QLineEditKx(QWidget *parent = nullptr);
+
+    int glowSpread() const { return m_glowSpread; }
+    void setGlowSpread(int spread);
+    bool glowEnabled() const { return m_glowEnabled; }
+    void setGlowEnabled(bool on);
+    QColor glowColor() const { return m_glowColor; }
+    void setGlowColor(const QColor &c);
+    int cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(int r);
+    QColor borderColor() const { return m_borderColor; }
+    void setBorderColor(const QColor &c);
+    QColor focusBorderColor() const { return m_focusBorderColor; }
+    void setFocusBorderColor(const QColor &c);
+    QColor backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const QColor &c);
+    QColor hoverBackgroundColor() const { return m_hoverBackgroundColor; }
+    void setHoverBackgroundColor(const QColor &c);
+    QColor textColor() const;
+    void setTextColor(const QColor &c);
+    QColor placeholderTextColor() const;
+    void setPlaceholderTextColor(const QColor &c);
+    QIcon leadingIcon() const { return m_leadingIcon; }
+    void setLeadingIcon(const QIcon &icon);
+    QIcon trailingIcon() const { return m_trailingIcon; }
+    void setTrailingIcon(const QIcon &icon);
+    int leadingIconSize() const { return m_leadingIconSize; }
+    void setLeadingIconSize(int size);
+    int trailingIconSize() const { return m_trailingIconSize; }
+    void setTrailingIconSize(int size);
+    double leadingIconOpacity() const { return m_leadingIconOpacity; }
+    void setLeadingIconOpacity(double opacity);
+    bool trailingIconAutoHide() const { return m_trailingIconAutoHide; }
+    void setTrailingIconAutoHide(bool on);
+    bool warning() const { return m_warning; }
+    QString warningText() const { return m_warningText; }
+    void setWarningText(const QString &text);
+
+    void setWarning(bool on, const QString &text = QString());
+    void clearWarning();
+    void setLeadingSvgIcon(const QString &source, const QColor &color = QColor());
+    void setTrailingSvgIcon(const QString &source, const QColor &color = QColor());
+    void setTextInsets(int left, int top, int right, int bottom);
+
+    QToolButton *trailingButton() const { return m_trailingButton; }
+    // The frame rectangle: the field's height up to 38 px, inset by the glow.
+    QRectF frameRect() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void trailingIconClicked();
+    void warningChanged(bool warning);
+    void warningTextChanged(const QString &text);
+    void enterPressed(const QString &sText);
+
+protected:
+    void updateTextMargins();
+    void updateTrailingButton();
+    void layoutTrailingButton();
+    void applyHeight();
+    void renderLeadingIcon();
+    void renderTrailingIcon();
+    void hidePlaceholder();
+    void restorePlaceholder();
+    void applyTextColors();
+    void relayout();
+    void setWarningFlag(bool on) { setWarning(on, QString()); }
+
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+    bool m_trailingButtonEnabled = true;
+
+private slots:
+    void onTextChanged(const QString &text);
+
+private:
+    void applyPlaceholderRule();
+    int fieldHeight() const;
+    bool trailingShown() const;
+
+    QToolButton *m_trailingButton = nullptr;
+    QIcon m_leadingIcon;
+    QIcon m_trailingIcon;
+    QString m_leadingSource;
+    QString m_trailingSource;
+    QColor m_leadingColor;
+    QColor m_trailingColor;
+    int m_glowSpread = 3;
+    int m_cornerRadius = 8;
+    int m_leadingIconSize = 18;
+    int m_trailingIconSize = 24;
+    double m_leadingIconOpacity = 0.45;
+    bool m_trailingIconAutoHide = true;
+    bool m_glowEnabled = true;
+    QColor m_glowColor = QColor(238, 242, 255);
+    QColor m_borderColor = QColor(232, 234, 239);
+    QColor m_focusBorderColor = QColor(74, 108, 247);
+    QColor m_backgroundColor = Qt::white;
+    QColor m_hoverBackgroundColor = QColor(250, 251, 255);
+    QColor m_textColor;
+    QColor m_placeholderTextColor;
+    bool m_warning = false;
+    QString m_warningText;
+    QString m_savedPlaceholder;
+    bool m_placeholderHidden = false;
+    bool m_warnedAtFocusOut = false;
+    QColor m_warningBorderColor = QColor(231, 76, 60);
+    QColor m_warningTextColor = QColor(231, 76, 60);
+    int m_insetLeft = 0, m_insetTop = 0, m_insetRight = 0, m_insetBottom = 0;
+};

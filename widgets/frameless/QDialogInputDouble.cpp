@@ -1,0 +1,18 @@
+#include "QDialogInputDouble.h"
+
+#include <QLineEdit>
+#include <QValidator>
+
+QDialogInputDouble::QDialogInputDouble(QWidget *parent, const QString &title, const QString &prompt, const QString &text)
+    : QDialogInputBase(parent)
+{
+    buildInputLayout(title, prompt, text);
+    auto *validator = new QDoubleValidator(edit);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    edit->setValidator(validator);
+}
+
+void QDialogInputDouble::slotBtnOkClicked()
+{
+    confirmIfNotEmpty();
+}

@@ -1,0 +1,15 @@
+#include "QDialogInputeText.h"
+
+#include <QLineEdit>
+#include <QValidator>
+
+QDialogInputeText::QDialogInputeText(QWidget *parent, const QString &title, const QString &prompt, const QString &text)
+    : QDialogInputBase(parent)
+{
+    buildInputLayout(title, prompt, text);
+}
+
+void QDialogInputeText::slotBtnOkClicked()
+{
+    confirmIfNotEmpty();
+}
