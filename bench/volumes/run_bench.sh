@@ -20,7 +20,8 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 best() { sort -g | head -1; }
-seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
+calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
+seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N); calc "$e - $s"; echo; }
 
 find "$tree" -xdev >/dev/null # warm the caches
 ours=$("$build/bin/bench_volumes" "$tree" "$threads" "$runs")
@@ -34,11 +35,11 @@ again=$(for i in $(seq $runs); do
         seconds updatedb -U "$tree" -o "$scratch/plocate.db" --prunepaths "" --prunefs "" -l no; done | best)
 fd=$(for i in $(seq $runs); do seconds fdfind -u -j "$threads" . "$tree"; done | best)
 
-ms() { echo "$1 * 1000" | bc -l | xargs printf '%.1f'; }
+ms() { awk "BEGIN { printf \"%.1f\", $1 * 1000 }"; }
 echo "figure updatedb_fresh_ms $(ms "$fresh") ms"
 echo "figure updatedb_incremental_ms $(ms "$again") ms"
 echo "figure fdfind_ms $(ms "$fd") ms"
-ratio() { echo "$1 / $2" | bc -l | xargs printf '%.2f'; }
+ratio() { awk "BEGIN { printf \"%.2f\", $1 / $2 }"; }
 echo "figure ratio_updatedb_fresh_to_read $(ratio "$(ms "$fresh")" "$read_ms") x"
 echo "figure ratio_updatedb_incremental_to_read $(ratio "$(ms "$again")" "$read_ms") x"
 echo "figure ratio_fdfind_to_read $(ratio "$(ms "$fd")" "$read_ms") x"

@@ -64,7 +64,7 @@ enum VolumeError : int {
 };
 
 constexpr std::uint64_t RootFrn = 5;
-constexpr std::size_t JournalCapacity = 1u << 20;
+constexpr std::size_t JournalCapacity = 1u << 18; // about 25 MB of entries at most
 
 // Size and times of one file; times are Unix seconds, 0 unknown.
 struct FileMetadata
