@@ -107,6 +107,44 @@ size_t plainMemmem(const seek::Database &db, const char *needle, unsigned thread
     return total;
 }
 
+// The floor: memmem over the raw name arenas, front to back, split over the
+// threads, counting occurrences (no record is read, no name boundary known).
+size_t arenaMemmem(const seek::Database &db, const char *needle, unsigned threads)
+{
+    struct Span
+    {
+        const char *data;
+        size_t length;
+    };
+    std::vector<Span> spans;
+    for (const seek::NamePool::Chunk &c : db.names.chunks()) {
+        const char *base = reinterpret_cast<const char *>(c.data.get());
+        const size_t piece = (c.used + threads - 1) / threads;
+        for (size_t off = 0; off < c.used; off += piece)
+            spans.push_back({base + off, std::min<size_t>(piece, c.used - off)});
+    }
+    const size_t needleLength = std::strlen(needle);
+    std::vector<size_t> counts(threads, 0);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            for (size_t k = t; k < spans.size(); k += threads) {
+                const char *p = spans[k].data, *end = spans[k].data + spans[k].length;
+                while (const void *hit = memmem(p, size_t(end - p), needle, needleLength)) {
+                    ++counts[t];
+                    p = static_cast<const char *>(hit) + 1;
+                }
+            }
+        });
+    }
+    size_t total = 0;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool[t].join();
+        total += counts[t];
+    }
+    return total;
+}
+
 void benchSize(uint32_t entries, int runs, const char *suffix, const std::string &only, std::vector<std::string> &figures)
 {
     seek::Database db;
@@ -150,10 +188,11 @@ void benchSize(uint32_t entries, int runs, const char *suffix, const std::string
         return;
     // The yardstick: full scans without a limit on both sides.
     const unsigned threads = std::min(std::max(1u, std::thread::hardware_concurrency()), seek::kMaxScanThreads);
-    std::vector<double> engine, plain;
-    size_t engineHits = 0, plainHits = 0;
+    std::vector<double> engine, plain, arena;
+    size_t engineHits = 0, plainHits = 0, arenaHits = 0;
     runQuery(db, "re", 0);
     plainMemmem(db, "re", threads);
+    arenaMemmem(db, "re", threads);
     for (int r = 0; r < runs; ++r) {
         auto s = Clock::now();
         engineHits = runQuery(db, "re", 0);
@@ -161,14 +200,22 @@ void benchSize(uint32_t entries, int runs, const char *suffix, const std::string
         s = Clock::now();
         plainHits = plainMemmem(db, "re", threads);
         plain.push_back(msSince(s));
+        s = Clock::now();
+        arenaHits = arenaMemmem(db, "re", threads);
+        arena.push_back(msSince(s));
     }
-    std::printf("  unlimited \"re\": engine p95 %.2f ms (%zu hits, any case), memmem p95 %.2f ms (%zu hits)\n",
-                p95(engine), engineHits, p95(plain), plainHits);
+    std::printf("  unlimited \"re\": engine p95 %.2f ms (%zu hits, any case), memmem per name p95 %.2f ms (%zu hits),"
+                " memmem over the arenas p95 %.2f ms (%zu occurrences)\n",
+                p95(engine), engineHits, p95(plain), plainHits, p95(arena), arenaHits);
     char line[128];
     std::snprintf(line, sizeof line, "figure memmem_p95_ms_%s %.2f ms", suffix, p95(plain));
     figures.push_back(line);
     std::snprintf(line, sizeof line, "figure memmem_ratio%s %.2f x", std::strcmp(suffix, "1m") ? "_10m" : "",
                   p95(engine) / p95(plain));
+    figures.push_back(line);
+    std::snprintf(line, sizeof line, "figure arena_memmem_p95_ms_%s %.2f ms", suffix, p95(arena));
+    figures.push_back(line);
+    std::snprintf(line, sizeof line, "figure arena_memmem_ratio_%s %.2f x", suffix, p95(engine) / p95(arena));
     figures.push_back(line);
 }
 

@@ -12,10 +12,29 @@ MatchCandidate::MatchCandidate(const FileRecord &record, uint32_t id, PathResolv
 {
 }
 
+MatchCandidate::Supplied &MatchCandidate::supplied()
+{
+    if (!m_supplied)
+        m_supplied.reset(new Supplied);
+    return *m_supplied;
+}
+
+void MatchCandidate::setSuppliedFullPath(std::string path)
+{
+    supplied().fullPath = std::move(path);
+    m_supplied->hasFullPath = true;
+}
+
+void MatchCandidate::setSuppliedParentPath(std::string path)
+{
+    supplied().parentPath = std::move(path);
+    m_supplied->hasParentPath = true;
+}
+
 std::string_view MatchCandidate::name()
 {
-    if (!m_suppliedName.empty())
-        return m_suppliedName;
+    if (m_supplied && !m_supplied->name.empty())
+        return m_supplied->name;
     if (!m_hasCatalogueName) {
         m_hasCatalogueName = true;
         if (m_resolver && m_resolver->catalogue()) {
@@ -29,8 +48,8 @@ std::string_view MatchCandidate::name()
 
 const std::string &MatchCandidate::fullPath()
 {
-    if (m_hasFullPath)
-        return m_suppliedFullPath;
+    if (m_supplied && m_supplied->hasFullPath)
+        return m_supplied->fullPath;
     if (!m_fullPathBuilt) {
         m_fullPathBuilt = true;
         if (m_resolver)
@@ -41,8 +60,8 @@ const std::string &MatchCandidate::fullPath()
 
 std::string MatchCandidate::parentPath() const
 {
-    if (m_hasParentPath)
-        return m_suppliedParentPath;
+    if (m_supplied && m_supplied->hasParentPath)
+        return m_supplied->parentPath;
     if (m_resolver)
         return m_resolver->parentPath(m_record.parent);
     return std::string();

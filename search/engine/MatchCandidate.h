@@ -5,6 +5,7 @@
 // and passes no resolver. The full path is built at most once.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,9 @@ class MatchCandidate
 public:
     MatchCandidate(const FileRecord &record, uint32_t id, PathResolver *resolver = nullptr);
 
-    void setSuppliedName(std::string name) { m_suppliedName = std::move(name); }
-    void setSuppliedFullPath(std::string path) { m_suppliedFullPath = std::move(path); m_hasFullPath = true; }
-    void setSuppliedParentPath(std::string path) { m_suppliedParentPath = std::move(path); m_hasParentPath = true; }
+    void setSuppliedName(std::string name) { supplied().name = std::move(name); }
+    void setSuppliedFullPath(std::string path);
+    void setSuppliedParentPath(std::string path);
     // The catalogue's name bytes when the caller already has them (no copy).
     void setCatalogueName(std::string_view name) { m_catalogueName = name; m_hasCatalogueName = true; }
 
@@ -34,17 +35,25 @@ public:
     std::string parentPath() const;
 
 private:
+    // Strings given by the caller; absent for the engine's millions of
+    // candidates, so that making one costs next to nothing.
+    struct Supplied
+    {
+        std::string name;
+        std::string fullPath;
+        std::string parentPath;
+        bool hasFullPath = false;
+        bool hasParentPath = false;
+    };
+    Supplied &supplied();
+
     const FileRecord &m_record;
     uint32_t m_id;
     PathResolver *m_resolver;
-    std::string m_suppliedName;
-    std::string m_suppliedFullPath;
-    std::string m_suppliedParentPath;
+    std::unique_ptr<Supplied> m_supplied;
     std::string m_builtFullPath;
     std::string_view m_catalogueName;
     bool m_hasCatalogueName = false;
-    bool m_hasFullPath = false;
-    bool m_hasParentPath = false;
     bool m_fullPathBuilt = false;
 };
 

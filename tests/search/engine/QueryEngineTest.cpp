@@ -19,8 +19,8 @@ using namespace seek;
 
 namespace {
 
-// Names drawn from pieces that exercise case folding, UTF-8 and extensions.
-const char *const kPieces[] = {"a", "b", "c", "A", "B", "ab", "re", "Re", "x", "_", " ", "-",
+// Names drawn from fragments that exercise case folding, UTF-8 and extensions.
+const char *const kFragments[] = {"a", "b", "c", "A", "B", "ab", "re", "Re", "x", "_", " ", "-",
                                "\xE6\x96\x87", "\xE4\xBB\xB6", "\xC3\x84", "\xC3\xA4", "\xC3\xA9"};
 const char *const kExtensions[] = {"", ".jpg", ".JPG", ".png", ".txt", ".tar.gz", ".", ".pdf"};
 
@@ -36,7 +36,7 @@ void fillCatalogue(Database &cat, uint32_t records, uint32_t seed, uint32_t remo
         std::string name;
         const int parts = 1 + int(rng() % 4);
         for (int k = 0; k < parts; ++k)
-            name += kPieces[rng() % (sizeof(kPieces) / sizeof(kPieces[0]))];
+            name += kFragments[rng() % (sizeof(kFragments) / sizeof(kFragments[0]))];
         const bool folder = rng() % 10 == 0;
         if (!folder)
             name += kExtensions[rng() % (sizeof(kExtensions) / sizeof(kExtensions[0]))];

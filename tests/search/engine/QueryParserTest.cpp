@@ -71,6 +71,7 @@ TEST(QueryParser, ParsesToExpectedTrees)
         {"docs/a*", "PathWild\"docs/a*\""},
         {"file:/tmp", "And(Files,PathContains\"/tmp\")"},
         {"a\\b", "Contains\"a\\b\""},
+        {"a\\b*", "Wild\"a\\b*\""},          // a backslash is an ordinary name character here
         {"C:x", "Contains\"C:x\""},
         {"*", "All"},
         {"***", "All"},
