@@ -103,10 +103,10 @@ figure build_ratio_vs_updatedb "$(ratio "$updatedb_s" "$build_s")" x
 
 # ---- cold start from the saved index ----
 for ((i = 0; i < 5; i++)); do
-    "$cli" start --install "$install" --query report | awk '$2 == "cold_start_ms" { print $3 }'
+    "$cli" start --install "$install" --query report "$tree" | awk '$2 == "cold_start_ms" { print $3 }'
 done | stats >"$work/cold.txt"
 read -r cold_median _ <"$work/cold.txt"
-"$cli" start --install "$install" --query report | grep '^figure cold_' | tee -a "$figures" >/dev/null
+"$cli" start --install "$install" --query report "$tree" | grep '^figure cold_' | tee -a "$figures" >/dev/null
 figure seek_cold_start_median_ms "$cold_median" ms
 
 # ---- queries: resident index vs. plocate and fdfind processes ----

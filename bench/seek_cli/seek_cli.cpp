@@ -4,9 +4,9 @@
 //   seek_cli build --install DIR ROOT...
 //       Builds the index of the folders from scratch through the index
 //       service and saves it to DIR/data/searchIndex.db.
-//   seek_cli start --install DIR --query TEXT
-//       Cold start from the saved index: load, lookup maps, name order and
-//       the first answer.
+//   seek_cli start --install DIR --query TEXT ROOT...
+//       Cold start from the saved index through the service (load, journal
+//       check, lookup maps, name order) to the first answer.
 //   seek_cli query --install DIR [--runs N] [--writer FOLDER] [--queries FILE] ROOT...
 //       Loads the index through the service, starts the change monitors and
 //       answers every query of FILE (lines "class<TAB>query") N times,
@@ -214,8 +214,8 @@ int commandBuild(const Options &o)
 {
     if (o.roots.isEmpty())
         return usage();
-    QFile::remove(IndexService::indexFilePath());
     Engine engine(o.roots);
+    QFile::remove(engine.service.processIndexFilePath());
     const auto start = Clock::now();
     if (!engine.ensure())
         return 1;
@@ -227,7 +227,7 @@ int commandBuild(const Options &o)
         std::lock_guard<std::mutex> lock(engine.db.catalogueMutex);
         bytes = engine.db.memoryUsage().total();
     }
-    std::printf("# %u entries in %s\n", entries, qPrintable(IndexService::indexFilePath()));
+    std::printf("# %u entries in %s\n", entries, qPrintable(engine.service.processIndexFilePath()));
     figure("build_s", buildMs / 1000.0, "s");
     figure("entries", entries, "count");
     figure("catalogue_bytes_per_entry", entries ? double(bytes) / entries : 0, "B");
@@ -238,37 +238,27 @@ int commandBuild(const Options &o)
 
 int commandStart(const Options &o)
 {
+    if (o.roots.isEmpty())
+        return usage();
     const auto start = Clock::now();
-    seek::Database db;
-    QString error;
-    bool loaded = false;
-    {
-        std::lock_guard<std::mutex> lock(db.catalogueMutex);
-        loaded = db.load(IndexService::indexFilePath(), &error);
-    }
-    if (!loaded) {
-        std::fprintf(stderr, "seek_cli: %s\n", qPrintable(error));
+    Engine engine(o.roots);
+    if (!QFile::exists(engine.service.processIndexFilePath())) {
+        std::fprintf(stderr, "seek_cli: no saved index at %s (run build first)\n",
+                     qPrintable(engine.service.processIndexFilePath()));
         return 1;
     }
-    const double loadMs = msSince(start);
-    {
-        std::lock_guard<std::mutex> lock(db.catalogueMutex);
-        db.ensureFrnMaps();
-        db.ensureDirectoryRecords();
-    }
-    const double mapsMs = msSince(start);
-    db.tryEnsureSearchIndex(true);
-    const double orderMs = msSince(start);
-    seek::SearchOptions options;
-    options.limit = 200000;
-    const seek::SearchResult r = seek::QueryEngine::runExclusive(db, seek::parseQuery(o.query.empty() ? "report" : o.query), options);
+    // Load, catch-up check, lookup maps and name order, as the program does
+    // before it answers; volumes that must be read again are read after.
+    if (!engine.ensure())
+        return 1;
+    const double readyMs = msSince(start);
+    const size_t hits = answer(engine, o.query.empty() ? "report" : o.query, nullptr);
     const double firstMs = msSince(start);
-    std::printf("# %zu records, first answer %zu hits\n", db.records.size(), r.ids.size());
-    figure("cold_load_ms", loadMs, "ms");
-    figure("cold_maps_ms", mapsMs - loadMs, "ms");
-    figure("cold_name_order_ms", orderMs - mapsMs, "ms");
-    figure("cold_first_query_ms", firstMs - orderMs, "ms");
+    std::printf("# %u entries, first answer %zu hits\n", engine.live(), hits);
+    figure("cold_ready_ms", readyMs, "ms");
+    figure("cold_first_query_ms", firstMs - readyMs, "ms");
     figure("cold_start_ms", firstMs, "ms");
+    engine.service.stopMonitors();
     return 0;
 }
 
@@ -391,8 +381,8 @@ int commandWatch(const Options &o)
 {
     if (o.roots.isEmpty())
         return usage();
-    QFile::remove(IndexService::indexFilePath());
     Engine engine(o.roots);
+    QFile::remove(engine.service.processIndexFilePath());
     if (!engine.ensure())
         return 1;
     engine.service.startBackgroundMonitor();

@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "search/engine/Database.h"
+#include "search/engine/IndexFileLocation.h"
+#include "platform/volumes/volumehandle.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ constexpr int IdleDelayMs = 500;
 constexpr int ProgressThrottleMs = 200;
 constexpr std::uint32_t MonitorPollMs = 5000;
 constexpr std::uint32_t MonitorAutosaveSeconds = 300;
+constexpr int PendingRetryMs = 1000;
 
 std::uint32_t liveRecords(const seek::Database &db)
 {
@@ -89,6 +92,12 @@ IndexService::~IndexService()
     stopMonitors();
     for (auto &notification : m_changeNotifications)
         notification.reset();
+}
+
+QString IndexService::processIndexFilePath() const
+{
+    const bool privileged = m_volumes && m_volumes->readsWithExtraPrivileges();
+    return seek::indexFilePathForUser(indexFilePath(), privileged, platform::effectiveUserId());
 }
 
 QString IndexService::indexFilePath()
@@ -230,11 +239,12 @@ QString IndexService::partialIndexText()
 void IndexService::runEnsureIndex()
 {
     seek::Database &db = *m_database;
-    const QString path = indexFilePath();
+    const QString path = processIndexFilePath();
     m_indexPath = path.toStdString();
     QDir().mkpath(QFileInfo(path).absolutePath());
     bool needBuild = !QFileInfo::exists(path);
     bool degraded = false;
+    bool revalidate = false;
     BackgroundSave saving;
     auto startSave = [this, &saving] {
         saving.start([this] { return saveCatalogue() == SaveOutcome::Saved; });
@@ -264,6 +274,7 @@ void IndexService::runEnsureIndex()
             needBuild = true;
             emit statusChanged(tr("索引需重建，正在重新创建…"));
         } else {
+            revalidate = true;
             const bool changed = refreshAfterLoad();
             if (m_stopping.load())
                 return;
@@ -348,6 +359,8 @@ void IndexService::runEnsureIndex()
     m_ready = true;
     const QString warning = finishReady(degraded, [&saving] { return saving.wait(); });
     emit indexReady(true, warning);
+    if (revalidate && !m_pendingLetters.empty() && !m_stopping.load())
+        QTimer::singleShot(0, this, &IndexService::refreshVolumes);
 }
 
 IndexService::SaveOutcome IndexService::saveCatalogue()
@@ -420,7 +433,6 @@ bool IndexService::refreshAfterLoad()
 {
     seek::Database &db = *m_database;
     const std::vector<seek::VolumeRoot> roots = listVolumeRoots();
-    std::string rebuild;
     bool changed = false;
 
     struct StoredState { std::uint8_t letter; std::uint64_t journalId; std::uint8_t present; std::string mountPoint; };
@@ -453,8 +465,12 @@ bool IndexService::refreshAfterLoad()
             if (m_volumes)
                 m_volumes->applyChanges(db, root, state, &volumeChanged, &rebuildRequired);
             changed |= volumeChanged;
+            // A volume whose journal cannot be followed (always so in a new
+            // process) is not read again here: the loaded index answers at
+            // once, and the refresh that follows the ready signal reads it in
+            // the background and swaps the fresh read in.
             if (rebuildRequired)
-                addOnce(rebuild, s.letter);
+                addOnce(m_pendingLetters, s.letter);
         } catch (const std::bad_alloc &) {
             {
                 std::lock_guard<std::mutex> lock(db.catalogueMutex);
@@ -468,6 +484,7 @@ bool IndexService::refreshAfterLoad()
     auto storedHas = [&stored](std::uint8_t letter) {
         return std::any_of(stored.begin(), stored.end(), [letter](const StoredState &s) { return s.letter == letter; });
     };
+    std::string rebuild;
     for (const seek::VolumeRoot &root : roots) {
         if (!storedHas(root.letter))
             addOnce(rebuild, root.letter); // a new volume
@@ -527,8 +544,15 @@ bool IndexService::rebuildVolume(std::uint8_t letter, bool present)
 
 void IndexService::refreshVolumes()
 {
-    if (m_stopping.load() || m_pauseCount.load() > 0 || !m_database)
+    if (m_stopping.load() || !m_database)
         return;
+    if (m_pauseCount.load() > 0) {
+        // A search runs; volumes waiting for a fresh read are tried again
+        // shortly rather than at the next periodic refresh.
+        if (!m_pendingLetters.empty())
+            QTimer::singleShot(PendingRetryMs, this, &IndexService::refreshVolumes);
+        return;
+    }
     seek::Database &db = *m_database;
     const std::vector<seek::VolumeRoot> roots = listVolumeRoots();
     std::string candidates = m_pendingLetters;

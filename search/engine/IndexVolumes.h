@@ -98,6 +98,10 @@ public:
 
     // A change notification over the volume's tree; null when none can be made.
     virtual std::unique_ptr<TreeChangeNotification> watchTree(const VolumeRoot &root) = 0;
+
+    // Whether the volumes are read with rights beyond the user's own (so the
+    // catalogue may list what other users cannot see).
+    virtual bool readsWithExtraPrivileges() const { return false; }
 };
 
 } // namespace seek

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/volumes/volumehandle.h"
 #include "platform/volumes/volumes.h"
 #include "search/engine/Database.h"
 #include "search/engine/IndexMonitor.h"
@@ -128,6 +129,11 @@ std::unique_ptr<TreeChangeNotification> SystemIndexVolumes::watchTree(const Volu
     // The volume layer follows every volume it can read with its journal; a
     // volume left to a folder walk has nothing that could notify it either.
     return nullptr;
+}
+
+bool SystemIndexVolumes::readsWithExtraPrivileges() const
+{
+    return platform::processHasVolumePrivileges();
 }
 
 } // namespace seek

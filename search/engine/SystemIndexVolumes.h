@@ -28,6 +28,7 @@ public:
                                                       std::uint32_t autosaveSeconds, bool paused,
                                                       PollCallback onPoll) override;
     std::unique_ptr<TreeChangeNotification> watchTree(const VolumeRoot &root) override;
+    bool readsWithExtraPrivileges() const override;
 
 private:
     // The root text the indexer and the monitor take for a volume: the

@@ -149,7 +149,13 @@ TEST_F(IndexServiceTest, JournalThatCannotBeFollowedRebuildsTheVolumeAfterLoad)
     service->ensureIndex();
     ASSERT_EQ(ready.count(), 1);
     EXPECT_TRUE(ready.at(0).at(0).toBool());
+    // The loaded index answers at once; the volume is read again afterwards.
+    EXPECT_EQ(namesOf(db), (std::set<std::string>{"alpha.txt", "beta.txt", "gamma.pdf"}));
+    EXPECT_EQ(script->indexCalls['C'], 1) << "only the first build read it so far";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return namesOf(db).count("delta.txt") == 1; }, 5000));
     EXPECT_EQ(namesOf(db), (std::set<std::string>{"alpha.txt", "delta.txt", "gamma.pdf"}));
+    EXPECT_EQ(script->indexCalls['D'], 1) << "a volume whose journal could be followed is not read again";
+    service->stopMonitors();
 }
 
 TEST_F(IndexServiceTest, UnreadableIndexFileIsRebuilt)

@@ -56,15 +56,21 @@ TEST(IndexServiceTreeTest, BuildsSavesLoadsQueriesAndFollowsANewFile)
         ASSERT_TRUE(ensure(service));
         EXPECT_EQ(find(db, "report"), std::vector<std::string>{root + "/docs/report-2024.pdf"});
     }
-    ASSERT_TRUE(QFile::exists(IndexService::indexFilePath()));
+    // Made while no program ran: the loaded index does not know it yet.
+    ASSERT_TRUE(touch(tree + "/docs/minutes.txt"));
 
     seek::Database db;
     IndexService service(&db, std::make_unique<seek::SystemIndexVolumes>(QStringList{tree}));
+    ASSERT_TRUE(QFile::exists(service.processIndexFilePath()));
     ASSERT_TRUE(ensure(service));
     EXPECT_EQ(find(db, "beach"), std::vector<std::string>{root + "/photos/holiday/beach.jpg"});
-    EXPECT_EQ(find(db, "*.txt"), std::vector<std::string>{root + "/docs/notes.txt"});
 
+    // Caught up from the journal, or read again in the background after the
+    // ready signal where the journal cannot be followed.
     service.startBackgroundMonitor();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find(db, "*.txt").size() == 2; }, 20000));
+    EXPECT_EQ(find(db, "minutes"), std::vector<std::string>{root + "/docs/minutes.txt"});
+
     ASSERT_TRUE(touch(tree + "/photos/holiday/sunset.jpg"));
     // One poll is 5 s; the wait leaves ample slack.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !find(db, "sunset").empty(); }, 20000));
