@@ -103,7 +103,7 @@ void IndexMonitor::run()
     m_pendingSave = false;
     consolePrintf("[monitor] polling volume=%s interval=%ums autosave=%us db=%s\n", m_volumeRoot.c_str(),
                   m_pollIntervalMs, m_autosaveSeconds, m_indexPath.c_str());
-    auto lastSave = std::chrono::steady_clock::now();
+    auto nextSave = std::chrono::steady_clock::now() + std::chrono::seconds(m_autosaveSeconds);
     Indexer indexer(m_database);
 
     while (!m_stopRequested.load()) {
@@ -140,9 +140,20 @@ void IndexMonitor::run()
             m_onPoll(snapshot, live, changed);
 
         const auto now = std::chrono::steady_clock::now();
-        if (m_pendingSave && m_autosaveSeconds != 0
-            && std::chrono::duration_cast<std::chrono::seconds>(now - lastSave).count() >= m_autosaveSeconds) {
-            if (db.save(QString::fromStdString(m_indexPath), m_saveWithTransform)) {
+        if (m_pendingSave && m_autosaveSeconds != 0 && now >= nextSave) {
+            const bool saved = db.save(QString::fromStdString(m_indexPath), m_saveWithTransform);
+            // A failed save (a busy or full disk, or a catalogue that changed
+            // under a streaming save) is tried again soon, not a whole
+            // autosave interval later.
+            const auto wait = saved ? std::chrono::milliseconds(std::uint64_t(m_autosaveSeconds) * 1000)
+                                    : std::chrono::milliseconds(std::min<std::uint64_t>(
+                                              m_saveRetryMs.load(), std::uint64_t(m_autosaveSeconds) * 1000));
+            nextSave = std::chrono::steady_clock::now() + wait;
+            if (!saved) {
+                std::lock_guard<std::mutex> lock(m_statsMutex);
+                ++m_stats.failedSaves;
+            }
+            if (saved) {
                 {
                     std::lock_guard<std::mutex> lock(m_statsMutex);
                     ++m_stats.autosaves;
@@ -153,7 +164,6 @@ void IndexMonitor::run()
                 consolePrintf("\n[monitor] autosaved %s (files=%zu next_usn=%llu)\n", m_indexPath.c_str(),
                               std::size_t(live), static_cast<unsigned long long>(nextUsn));
             }
-            lastSave = std::chrono::steady_clock::now();
         }
         // The interval in steps of at most 50 ms (a stop ends it at once).
         for (std::uint32_t slept = 0; slept < m_pollIntervalMs && !m_stopRequested.load(); slept += 50) {

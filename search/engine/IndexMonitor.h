@@ -4,7 +4,8 @@
 // while the search program runs: a thread that applies the volume's change
 // journal every poll interval (Indexer::applyUsnChanges), counts its polls,
 // reports each poll through a callback, and autosaves the index file when
-// changes are pending and the autosave interval has passed.
+// changes are pending and the autosave interval has passed (a failed
+// autosave is retried sooner).
 //
 // What callers rely on:
 // - start() is idempotent; the destructor (or stop()) ends the thread within
@@ -37,6 +38,7 @@ public:
         std::uint64_t okPolls = 0;
         std::uint64_t failedPolls = 0;
         std::uint64_t autosaves = 0;
+        std::uint64_t failedSaves = 0;
         bool rebuildRequired = false; // the last poll asked for a fresh read of the volume
     };
     using PollCallback = std::function<void(const Stats &stats, std::uint32_t liveRecords, bool changed)>;
@@ -50,6 +52,10 @@ public:
 
     bool start(PollCallback onPoll);
     void stop();
+
+    // How soon a failed autosave is tried again (30 s by default; never
+    // later than the autosave interval).
+    void setSaveRetryMs(std::uint32_t ms) { m_saveRetryMs.store(ms); }
 
     void setPaused(bool paused);
     bool isPaused() const { return m_paused.load(); }
@@ -70,6 +76,7 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_paused{false};
+    std::atomic<std::uint32_t> m_saveRetryMs{30000};
     mutable std::mutex m_statsMutex;
     Stats m_stats;
     PollCallback m_onPoll;

@@ -7,6 +7,7 @@
 
 #include "FakeVolume.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -130,6 +131,24 @@ TEST_F(MonitorOnScript, AutosavesOnlyPendingChanges)
             EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(indexPath)));
         }
     }
+}
+
+TEST_F(MonitorOnScript, FailedAutosaveIsRetriedSoon)
+{
+    // The index file cannot be written while a folder stands in its place.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(indexPath) + "/blocker"));
+    script->add(100 + script->journal.nextUsn, JournalFileCreate, 10, "late file");
+    auto m = monitor(20, 1);
+    m->setSaveRetryMs(50);
+    ASSERT_TRUE(m->start({}));
+    // The first try comes after one autosave interval (1 s); a whole interval
+    // between tries would allow no second one within 1.8 s.
+    EXPECT_TRUE(waitFor([&] { return m->stats().failedSaves >= 3; }, 1800));
+    EXPECT_EQ(m->stats().autosaves, 0u);
+
+    ASSERT_TRUE(QDir(QString::fromStdString(indexPath)).removeRecursively());
+    EXPECT_TRUE(waitFor([&] { return m->stats().autosaves == 1; }));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(indexPath)).isFile());
 }
 
 TEST_F(MonitorOnScript, ReportsABrokenJournalAndAMissingVolume)
