@@ -21,6 +21,7 @@
 #include "bench/common/SyntheticEntries.h"
 #include "search/engine/Database.h"
 #include "search/engine/QueryEngine.h"
+#include "search/engine/ScanPool.h"
 #include "search/engine/QueryParser.h"
 
 namespace {
@@ -75,9 +76,9 @@ size_t plainMemmem(const seek::Database &db, const char *needle, unsigned thread
     const size_t chunk = (n + threads - 1) / threads;
     const size_t needleLength = std::strlen(needle);
     std::vector<std::vector<uint32_t>> hits(threads);
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back([&, t] {
+    // On the engine's scan threads, so that both pay the same to start.
+    seek::ScanPool::instance().run(threads, [&](size_t t) {
+        {
             const auto &chunks = db.names.chunks();
             const char *base = nullptr;
             uint32_t lo = 0, hi = 0;
@@ -97,13 +98,11 @@ size_t plainMemmem(const seek::Database &db, const char *needle, unsigned thread
                 if (memmem(base + (r.nameOffset - lo), r.nameLength, needle, needleLength))
                     hits[t].push_back(uint32_t(id));
             }
-        });
-    }
+        }
+    });
     size_t total = 0;
-    for (unsigned t = 0; t < threads; ++t) {
-        pool[t].join();
+    for (unsigned t = 0; t < threads; ++t)
         total += hits[t].size();
-    }
     return total;
 }
 
@@ -125,23 +124,18 @@ size_t arenaMemmem(const seek::Database &db, const char *needle, unsigned thread
     }
     const size_t needleLength = std::strlen(needle);
     std::vector<size_t> counts(threads, 0);
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back([&, t] {
-            for (size_t k = t; k < spans.size(); k += threads) {
-                const char *p = spans[k].data, *end = spans[k].data + spans[k].length;
-                while (const void *hit = memmem(p, size_t(end - p), needle, needleLength)) {
-                    ++counts[t];
-                    p = static_cast<const char *>(hit) + 1;
-                }
+    seek::ScanPool::instance().run(threads, [&](size_t t) {
+        for (size_t k = t; k < spans.size(); k += threads) {
+            const char *p = spans[k].data, *end = spans[k].data + spans[k].length;
+            while (const void *hit = memmem(p, size_t(end - p), needle, needleLength)) {
+                ++counts[t];
+                p = static_cast<const char *>(hit) + 1;
             }
-        });
-    }
+        }
+    });
     size_t total = 0;
-    for (unsigned t = 0; t < threads; ++t) {
-        pool[t].join();
+    for (unsigned t = 0; t < threads; ++t)
         total += counts[t];
-    }
     return total;
 }
 

@@ -1,4 +1,5 @@
 #include "search/engine/QueryEngine.h"
+#include "search/engine/ScanPool.h"
 
 #include <algorithm>
 #include <exception>
@@ -329,36 +330,31 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
     }
 }
 
-// Runs body(t, begin, end) for consecutive chunks of [0, count) on one
-// thread each and joins them; the first failure, in thread order, is thrown
-// again after every thread ended. Returns the number of threads started.
+// Runs body(t, begin, end) for consecutive chunks of [0, count), one task of
+// the scan pool each, and waits for them; the first failure, in chunk order,
+// is thrown again after every chunk ended. Returns the number of chunks run.
 template<typename Body>
 size_t runChunks(size_t threads, size_t count, size_t chunk, std::atomic<bool> &stop, Body body)
 {
-    std::vector<std::exception_ptr> failures(threads);
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (size_t t = 0; t < threads; ++t) {
+    size_t chunks = 0;
+    while (chunk != 0 && chunks < threads && chunks * chunk < count)
+        ++chunks;
+    std::vector<std::exception_ptr> failures(chunks);
+    ScanPool::instance().run(chunks, [&](size_t t) {
         const size_t b = t * chunk;
         const size_t e = std::min(count, (t + 1) * chunk);
-        if (b >= e)
-            break;
-        pool.emplace_back([&, t, b, e] {
-            try {
-                body(t, b, e);
-            } catch (...) {
-                failures[t] = std::current_exception();
-                stop.store(true);
-            }
-        });
-    }
-    for (std::thread &th : pool)
-        th.join();
+        try {
+            body(t, b, e);
+        } catch (...) {
+            failures[t] = std::current_exception();
+            stop.store(true);
+        }
+    });
     for (const std::exception_ptr &failure : failures) {
         if (failure)
             std::rethrow_exception(failure);
     }
-    return pool.size();
+    return chunks;
 }
 
 unsigned hardwareThreads()
