@@ -24,6 +24,13 @@ private:
     std::unique_ptr<IndexMonitor> m_monitor;
 };
 
+class EveryRefresh : public TreeChangeNotification
+{
+public:
+    bool signalled() override { return true; }
+    bool rearm() override { return true; }
+};
+
 IndexOptions buildOptions(const IndexVolumes::Cancel &cancel)
 {
     IndexOptions options;
@@ -126,9 +133,11 @@ std::unique_ptr<VolumeMonitorHandle> SystemIndexVolumes::startMonitor(Database &
 
 std::unique_ptr<TreeChangeNotification> SystemIndexVolumes::watchTree(const VolumeRoot &)
 {
-    // The volume layer follows every volume it can read with its journal; a
-    // volume left to a folder walk has nothing that could notify it either.
-    return nullptr;
+    // The volume layer follows every volume it can with its journal; one left
+    // to a folder walk (no journal could be started: no fanotify and the
+    // inotify watches used up) has nothing that could tell of a change, so it
+    // counts as changed at every refresh and is walked again then.
+    return std::make_unique<EveryRefresh>();
 }
 
 bool SystemIndexVolumes::readsWithExtraPrivileges() const
