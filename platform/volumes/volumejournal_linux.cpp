@@ -113,6 +113,26 @@ std::uint64_t FrnTranslator::frnOfLink(std::uint64_t inode, std::uint32_t links,
     return frn;
 }
 
+std::uint64_t FrnTranslator::frnOfChangedLink(std::uint64_t inode, std::uint32_t links, std::uint64_t parentFrn,
+                                              const char *name, std::size_t length, bool created)
+{
+    const std::uint64_t base = frnOfInode(inode);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto known = m_links.find(inode);
+    if (known != m_links.end()) {
+        for (const Link &l : known->second) {
+            if (l.parentFrn == parentFrn && sameName(l.name, name, length))
+                return l.frn;
+        }
+    }
+    if (links <= 1)
+        return base;
+    std::vector<Link> &seen = m_links[inode];
+    const std::uint64_t frn = seen.empty() && !created ? base : allocate();
+    seen.push_back({parentFrn, std::string(name, length), frn});
+    return frn;
+}
+
 void FrnTranslator::renameLink(std::uint64_t oldParent, const std::string &oldName, std::uint64_t newParent,
                                const std::string &newName)
 {
@@ -525,7 +545,8 @@ void TreeJournal::addEntryFor(std::uint32_t reasons, std::uint64_t parentInode, 
         entry.directory = st.directory;
         entry.metadata = st.metadata;
         entry.frn = st.directory ? m_translator.frnOfInode(st.inode)
-                                 : m_translator.frnOfLink(st.inode, st.links, entry.parentFrn, name.data(), name.size());
+                                 : m_translator.frnOfChangedLink(st.inode, st.links, entry.parentFrn, name.data(),
+                                                                 name.size(), (reasons & JournalFileCreate) != 0);
         if (st.directory && st.device == m_device && !st.mountRoot
             && (reasons & (JournalFileCreate | JournalRenameNewName))) {
             bool known = false;
@@ -598,7 +619,8 @@ void TreeJournal::scanNewFolder(std::uint64_t inode, const std::string &path, st
                 entry.metadata = st.metadata;
                 const std::uint64_t inodeHere = st.device == m_device ? st.inode : d->d_ino;
                 entry.frn = st.directory ? m_translator.frnOfInode(inodeHere)
-                                         : m_translator.frnOfLink(inodeHere, st.links, parentFrn, name, length);
+                                         : m_translator.frnOfChangedLink(inodeHere, st.links, parentFrn, name, length,
+                                                                         true);
                 append(std::move(entry));
                 if (st.directory && st.device == m_device && !st.mountRoot) {
                     {

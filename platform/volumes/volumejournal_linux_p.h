@@ -33,6 +33,12 @@ public:
     // A file's FRN for one of its names; `links` is its link count.
     std::uint64_t frnOfLink(std::uint64_t inode, std::uint32_t links, std::uint64_t parentFrn, const char *name,
                             std::size_t length);
+    // The FRN of a name that a change reported. A name given a number of its
+    // own keeps it, also once its file has a single name left; a name just
+    // made (`created`) for a file that had a name already (a new hard link)
+    // gets a number of its own, as the older name keeps the inode's.
+    std::uint64_t frnOfChangedLink(std::uint64_t inode, std::uint32_t links, std::uint64_t parentFrn,
+                                   const char *name, std::size_t length, bool created);
     // A name of a multi-link file moved: keep its FRN under the new name.
     void renameLink(std::uint64_t oldParent, const std::string &oldName, std::uint64_t newParent,
                     const std::string &newName);

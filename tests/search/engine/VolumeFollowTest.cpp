@@ -126,6 +126,11 @@ TEST_P(VolumeFollow, CatalogueFollowsTheTree)
              moveItem(tree->path("doc.txt.tmp"), tree->path("doc.txt"));
          }},
         {"append", [&] { volumetest::appendBytes(tree->path("doc.txt"), " and more"); }},
+        {"hard link to a known file", [&] {
+             ASSERT_EQ(::link(tree->path("doc.txt").constData(), tree->path("docs/doc link.txt").constData()), 0);
+         }},
+        {"first name of a linked file removed", [&] { ::unlink(tree->path("doc.txt").constData()); }},
+        {"append to the name left", [&] { volumetest::appendBytes(tree->path("docs/doc link.txt"), "!"); }},
         {"new folder filled at once", [&] {
              volumetest::makeDir(tree->path("fresh"));
              volumetest::makeDir(tree->path("fresh/inner"));
@@ -157,6 +162,8 @@ TEST_P(VolumeFollow, CatalogueFollowsTheTree)
             EXPECT_EQ(sizeOf("doc.txt"), 14u);
         if (std::string(step.what) == "append")
             EXPECT_EQ(sizeOf("doc.txt"), 23u);
+        if (std::string(step.what) == "append to the name left")
+            EXPECT_EQ(sizeOf("docs/doc link.txt"), 24u);
         if (std::string(step.what) == "rename over an existing file")
             EXPECT_EQ(sizeOf("b.txt"), 4u);
     }
