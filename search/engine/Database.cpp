@@ -538,7 +538,7 @@ Database::MemoryUsage Database::memoryUsage() const
                          + nameIndex.dateOrder.capacity()) * sizeof(std::uint32_t);
     for (const auto &bucket : nameIndex.extensionBuckets)
         m.extensionBuckets += bucket.first.capacity() + bucket.second.capacity() * sizeof(std::uint32_t) + 64;
-    m.frnMaps = folderMap.allocatedBytes() + recordMap.allocatedBytes();
+    m.frnMaps = folderMap.allocatedBytes() + recordMap.allocatedBytes() + parentNameIndex.allocatedBytes();
     return m;
 }
 

@@ -43,7 +43,10 @@ void ParentNameIndex::rebuild(const Database &db)
     std::uint32_t live = 0;
     for (const FileRecord &r : db.records)
         live += !r.isTombstone();
-    const std::size_t capacity = std::size_t(live) * 4 / 3 + 64;
+    // Load two thirds after a rebuild: the table then takes an eighth more
+    // records before the next one, so a stream of creates and renames
+    // rebuilds it rarely (amortised constant time per record).
+    const std::size_t capacity = std::size_t(live) * 3 / 2 + 1024;
     m_slots.assign(capacity, Empty);
     m_used = 0;
     for (std::uint32_t id = 0; id < db.records.size(); ++id)

@@ -5,7 +5,8 @@
 // by its file reference number (a delete, the old half of a rename, a rename
 // that replaces an existing name).
 //
-// The table holds record ids only (4 bytes a slot, load at most 0.75) and is
+// The table holds record ids only (4 bytes a slot, load between 0.67 and
+// 0.75, so about 6 bytes a record) and is
 // built on first use. It follows the catalogue by itself: records appended
 // since the last use are added, ids of tombstones are skipped (and dropped
 // when the table is rebuilt), and a new layoutGeneration rebuilds it. The
