@@ -179,5 +179,8 @@ void setVolumeOpener(VolumeOpener opener);
 // wait until the notifier has taken in everything queued so far.
 void holdJournalReader(const QString &rootPath, bool hold);
 bool settleJournal(const QString &rootPath, int timeoutMs);
+// Test seam: the most bytes the inotify notifier reads at once (0 restores
+// the default), so that tests can make every read end after one event.
+void setJournalReadSize(std::size_t bytes);
 
 } // namespace platform

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/fanotify.h>
+#include <climits>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -26,6 +27,8 @@ namespace {
 
 constexpr std::uint32_t InotifyMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY
         | IN_CLOSE_WRITE | IN_ATTRIB | IN_EXCL_UNLINK | IN_ONLYDIR;
+
+std::atomic<std::size_t> g_inotifyReadSize{256 * 1024};
 
 constexpr std::uint32_t MergeableReasons = JournalDataOverwrite | JournalDataExtend | JournalClose
         | JournalBasicInfoChange;
@@ -438,17 +441,43 @@ void TreeJournal::run()
 
 void TreeJournal::drainInotify()
 {
-    alignas(struct inotify_event) char buffer[256 * 1024];
+    // Room for one read and, in front of it, one event kept from the read before.
+    constexpr std::size_t CarryRoom = sizeof(struct inotify_event) + NAME_MAX + 1;
+    alignas(struct inotify_event) char buffer[CarryRoom + 256 * 1024];
+    const std::size_t readSize = std::min<std::size_t>(256 * 1024, g_inotifyReadSize.load());
+    // A move inside the tree is a pair of events with one cookie. The kernel
+    // may hand the first half out as the last event of one read and the
+    // second with the next, so a first half that ends a read is kept at the
+    // front of the buffer until the next read tells whether its other half
+    // follows.
+    std::size_t carried = 0;
     for (;;) {
-        const ssize_t got = ::read(m_inotifyFd, buffer, sizeof(buffer));
-        if (got <= 0)
+        ssize_t got = ::read(m_inotifyFd, buffer + carried, readSize);
+        if (got <= 0 && carried) {
+            // The other half may be a moment behind the first.
+            struct pollfd pending = {m_inotifyFd, POLLIN, 0};
+            if (::poll(&pending, 1, 20) > 0)
+                got = ::read(m_inotifyFd, buffer + carried, readSize);
+        }
+        if (got <= 0) {
+            if (carried) {
+                const auto *ev = reinterpret_cast<const struct inotify_event *>(buffer);
+                handleInotify(ev, reinterpret_cast<const struct inotify_event *>(buffer + carried), buffer + carried);
+            }
             return;
-        const char *end = buffer + got;
+        }
+        const char *end = buffer + carried + got;
+        carried = 0;
         for (const char *p = buffer; p + sizeof(struct inotify_event) <= end;) {
             const auto *ev = reinterpret_cast<const struct inotify_event *>(p);
             const char *nextPos = p + sizeof(struct inotify_event) + ev->len;
             if (nextPos > end)
                 break;
+            if ((ev->mask & IN_MOVED_FROM) && nextPos == end) {
+                carried = std::size_t(end - p);
+                std::memmove(buffer, p, carried);
+                break;
+            }
             handleInotify(ev, reinterpret_cast<const struct inotify_event *>(nextPos), end);
             p = nextPos;
         }
@@ -673,4 +702,13 @@ std::shared_ptr<TreeJournal> existingTreeJournal(const std::string &rootPath)
 }
 
 } // namespace detail
+} // namespace platform
+
+namespace platform {
+
+void setJournalReadSize(std::size_t bytes)
+{
+    detail::g_inotifyReadSize.store(bytes == 0 ? 256 * 1024 : std::max(bytes, sizeof(struct inotify_event) + 1));
+}
+
 } // namespace platform

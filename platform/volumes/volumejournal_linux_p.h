@@ -107,7 +107,6 @@ private:
     void addEntryFor(std::uint32_t reasons, std::uint64_t parentInode, int dirFd, const std::string &dirPath,
                      const std::string &name, bool directoryHint, std::uint64_t knownFrn);
     void scanNewFolder(std::uint64_t inode, const std::string &path, std::uint32_t reasons);
-    void forgetFolder(std::uint64_t parentInode, const std::string &name);
     bool watchFolder(int fd, std::uint64_t inode);
     void rememberHandle(int fd, std::uint64_t inode);
 

@@ -169,6 +169,31 @@ TEST_P(VolumeFollow, CatalogueFollowsTheTree)
     }
 }
 
+// The notifier reads one event at a time here, so the two halves of every
+// move come with two reads.
+TEST_P(VolumeFollow, MovesSplitOverTwoReadsKeepTheirContent)
+{
+    if (GetParam() != JournalMode::Inotify)
+        GTEST_SKIP() << "fanotify reports a move as one event";
+    using volumetest::makeDir;
+    using volumetest::writeBytes;
+    makeDir(tree->path("mv1"));
+    makeDir(tree->path("mv1/sub"));
+    writeBytes(tree->path("mv1/sub/x.txt"), "x");
+    writeBytes(tree->path("f1.txt"), "f");
+    ASSERT_TRUE(follow());
+
+    setJournalReadSize(48); // one event with a name of up to 16 bytes
+    ASSERT_TRUE(moveItem(tree->path("mv1"), tree->path("mv2")));
+    ASSERT_TRUE(moveItem(tree->path("f1.txt"), tree->path("mv2/f2.txt")));
+    bool rebuild = false;
+    const bool followed = follow(&rebuild);
+    setJournalReadSize(0);
+    ASSERT_TRUE(followed);
+    EXPECT_FALSE(rebuild);
+    EXPECT_EQ(difference(enginetest::livePaths(db, Slot), findList(tree->root())), "");
+}
+
 TEST_P(VolumeFollow, QueueOverflowAsksForARebuild)
 {
     const QString root = QFile::decodeName(tree->root());
