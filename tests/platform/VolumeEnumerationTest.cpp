@@ -235,3 +235,39 @@ TEST(VolumeJournal, InotifyRecordsChangesAndRestartsAfterOverflow)
     EXPECT_FALSE(volume->readJournal(position, data.journalId, 10, &none, &next, &error));
     EXPECT_EQ(error, JournalEntryDeleted);
 }
+
+TEST(VolumeJournal, KeepsItsNewestEntriesAndSaysWhenOlderOnesAreGone)
+{
+    volumetest::TreeFixture tree;
+    struct stat st;
+    ASSERT_EQ(::stat(tree.root().constData(), &st), 0);
+    detail::TreeJournal journal(tree.root().toStdString(), st.st_dev, st.st_ino);
+    int error = 0;
+    ASSERT_TRUE(journal.start(JournalMode::Inotify, &error)) << error;
+    JournalData data;
+    ASSERT_TRUE(journal.query(&data, &error));
+
+    const std::size_t extra = 10;
+    for (std::size_t i = 0; i < JournalCapacity + extra; ++i) {
+        JournalEntry e;
+        e.frn = 100 + i;
+        e.parentFrn = RootFrn;
+        e.reasons = JournalFileCreate;
+        e.name = "f" + std::to_string(i);
+        journal.append(std::move(e));
+    }
+    JournalData full;
+    ASSERT_TRUE(journal.query(&full, &error));
+    EXPECT_EQ(full.journalId, data.journalId) << "trimming keeps continuity for readers that kept up";
+    EXPECT_EQ(full.lowestValidUsn, data.nextUsn + extra);
+    EXPECT_EQ(full.nextUsn, data.nextUsn + JournalCapacity + extra);
+
+    std::vector<JournalEntry> entries;
+    std::uint64_t next = 0;
+    EXPECT_FALSE(journal.read(data.nextUsn, data.journalId, 10, &entries, &next, &error));
+    EXPECT_EQ(error, JournalEntryDeleted) << "a reader that fell behind reads afresh";
+    ASSERT_TRUE(journal.read(full.lowestValidUsn, data.journalId, 10, &entries, &next, &error));
+    ASSERT_EQ(entries.size(), 10u);
+    EXPECT_EQ(entries.front().name, "f" + std::to_string(extra));
+    EXPECT_EQ(next, full.lowestValidUsn + 10);
+}
