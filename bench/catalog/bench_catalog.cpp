@@ -7,6 +7,7 @@
 //
 // The last lines are "figure <name> <value> <unit>".
 
+#include "bench/common/SyntheticEntries.h"
 #include "search/engine/Database.h"
 
 #include <QCoreApplication>
@@ -23,103 +24,6 @@
 #include <vector>
 
 namespace {
-
-// Realistic names: camera files, documents, sources, libraries, Chinese
-// document titles, versioned archives; the average is about 20 bytes.
-class NameMaker
-{
-public:
-    explicit NameMaker(std::uint32_t seed) : m_rng(seed) {}
-
-    std::string folderName()
-    {
-        static const char *const words[] = {"src", "Documents", "node_modules", "build", "2023",
-                                            "Photos", "项目资料", "backup", "assets", "include",
-                                            "Downloads", "test", "lib", "vendor", "新建文件夹"};
-        std::string s = pick(words);
-        if (m_rng() % 3 == 0)
-            s += "_" + std::to_string(m_rng() % 100);
-        return s;
-    }
-
-    std::string fileName()
-    {
-        static const char *const stems[] = {"report", "index", "main", "README", "config", "invoice",
-                                            "presentation", "notes", "utils", "styles", "summary",
-                                            "quarterly", "draft", "background", "thumbnail"};
-        static const char *const exts[] = {"txt", "jpg", "png", "cpp", "h", "js", "pdf", "docx",
-                                           "xlsx", "mp3", "so", "json", "md", "zip"};
-        static const char *const chinese[] = {"会议纪要", "项目计划书", "年度总结", "合同"};
-        switch (m_rng() % 6) {
-        case 0: {
-            char buf[48];
-            std::snprintf(buf, sizeof buf, "IMG_2023%02u%02u_%06u.jpg", unsigned(1 + m_rng() % 12),
-                          unsigned(1 + m_rng() % 28), unsigned(m_rng() % 1000000));
-            return buf;
-        }
-        case 1:
-            return std::string(pick(chinese)) + "_" + std::to_string(m_rng() % 100) + "." + pick(exts);
-        case 2:
-            return std::string("lib") + pick(stems) + "-" + std::to_string(m_rng() % 10) + ".so."
-                    + std::to_string(m_rng() % 10);
-        default: {
-            std::string s = pick(stems);
-            s += std::string(m_rng() % 2 ? "-" : "_") + pick(stems);
-            if (m_rng() % 2)
-                s += "_v" + std::to_string(m_rng() % 30);
-            if (m_rng() % 3 == 0)
-                s += " (" + std::to_string(m_rng() % 20) + ")";
-            return s + "." + pick(exts);
-        }
-        }
-    }
-
-    std::uint32_t next() { return m_rng(); }
-
-private:
-    template<std::size_t N> const char *pick(const char *const (&list)[N]) { return list[m_rng() % N]; }
-    std::mt19937 m_rng;
-};
-
-void build(seek::Database &db, std::uint32_t entries)
-{
-    NameMaker names(20261219);
-    db.volumes.push_back({'C', 0x1234, 0, 0, 1, "/"});
-    seek::FolderEntry root;
-    root.frn = 2;
-    root.letter = 'C';
-    db.addFolder(root, nullptr, 0);
-    db.folders[0].parent = 0;
-    std::uint64_t inode = 100;
-    // About one entry in twelve is a folder, each with its directory record.
-    for (std::uint32_t made = 0; made < entries; ++made) {
-        if (names.next() % 12 == 0) {
-            const std::string name = names.folderName();
-            seek::FolderEntry f;
-            f.frn = ++inode;
-            f.letter = 'C';
-            f.parent = names.next() % std::uint32_t(db.folders.size());
-            const std::uint32_t parent = f.parent;
-            db.addFolder(f, name.data(), name.size());
-            seek::FileRecord r;
-            r.frn = inode;
-            r.letter = 'C';
-            r.parent = parent;
-            r.flags = seek::RecordDirectory;
-            db.addRecord(r, name.data(), name.size());
-        } else {
-            const std::string name = names.fileName();
-            seek::FileRecord r;
-            r.frn = ++inode;
-            r.letter = 'C';
-            r.parent = names.next() % std::uint32_t(db.folders.size());
-            r.size = names.next() % 10000000;
-            r.mtime = 1500000000 + names.next() % 200000000;
-            r.ctime = r.mtime - names.next() % 1000;
-            db.addRecord(r, name.data(), name.size());
-        }
-    }
-}
 
 // A line of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when unknown.
 double statusBytes(const char *key)
@@ -173,7 +77,7 @@ int main(int argc, char **argv)
         seek::Database source;
         QElapsedTimer t;
         t.start();
-        build(source, entries);
+        benchdata::fillSyntheticCatalogue(source, entries);
         std::printf("built synthetic catalogue in %.0f ms: %zu records, %zu folders\n", msSince(t),
                     source.records.size(), source.folders.size());
         std::uint64_t total = 0;
