@@ -64,6 +64,13 @@ int main(int argc, char *argv[])
         QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
         appstyle::applyApplicationStyle(*app, appstyle::mainStyleSheetResource(), 13, highDpi);
 
+        // Nothing to open up for dropped files and copied data: X11 has no
+        // per-process filter of window messages. Drops arrive through XDND,
+        // which Qt handles, and other instances talk through the local socket.
+        // Nor is there a tray to sweep: the X server destroys a dead client's
+        // windows, and the tray drops an embedded icon when its window goes
+        // (a status-notifier icon when its bus name goes).
+
         window = new MainWindow;
         app->installEventFilter(window);
         QObject::connect(app, &QtSingleApplication::messageReceived, window,

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "core/DesktopWindowHelpers.h"
+#include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
 
@@ -26,10 +27,17 @@ MainWindow::MainWindow(QWidget *parent)
     placeholder->setAlignment(Qt::AlignCenter);
     setCentralWidget(placeholder);
     resize(1060, 680);
+
+    // The usage-event reporter: from here on the settings' switch of the
+    // desktop organiser is reported too (before, its event is dropped).
+    QSettingManager::setUsageEventLogger(&QLogWorker::logEvent);
+    QLogWorker::instance()->startThread();
+    QLogWorker::logEvent(101000, QStringLiteral("主程序启动"));
 }
 
 MainWindow::~MainWindow()
 {
+    QLogWorker::instance()->stopThread();
     if (mainWindowPointer == this)
         mainWindowPointer = nullptr;
 }
@@ -83,6 +91,7 @@ void MainWindow::quitApplication(bool forced)
     if (m_quitting)
         return;
     m_quitting = true;
+    QLogWorker::instance()->stopThread();
     restoreDesktopIcons();
     hide();
     QCoreApplication::exit(m_exitCode);

@@ -17,14 +17,23 @@ namespace platform {
 
 namespace {
 
+// A scheme as RFC 3986 has it: an ASCII letter, then letters, digits, "+",
+// "-" and ".". So nothing taken for a URL starts with "-" and could reach a
+// program as an option.
 bool looksLikeUrl(const QString &s)
 {
     const int colon = s.indexOf(QLatin1Char(':'));
     if (colon < 2) // "C:" style or no scheme
         return false;
-    for (int i = 0; i < colon; ++i) {
+    auto isAsciiLetter = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    };
+    if (!isAsciiLetter(s.at(0)))
+        return false;
+    for (int i = 1; i < colon; ++i) {
         const QChar c = s.at(i);
-        if (!(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.')))
+        if (!(isAsciiLetter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+')
+              || c == QLatin1Char('-') || c == QLatin1Char('.')))
             return false;
     }
     return s.mid(colon + 1).startsWith(QLatin1String("//")) || s.startsWith(QLatin1String("mailto:"));

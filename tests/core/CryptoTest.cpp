@@ -1,7 +1,7 @@
 // RSA encryption of request bodies, Base64, random codes and file digests.
 #include "core/Crypto.h"
 #include "core/Encoding.h"
-#include "ServerScope.h"
+#include "tests/support/ServerScope.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The HTTPS client against the local test server: default and caller header
 // lines, status handling, redirects and certificate checks.
 #include "core/Network/HttpClient.h"
-#include "ServerScope.h"
+#include "tests/support/ServerScope.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -2,7 +2,7 @@
 // stalled transfer, digest checks, and what is left on disk after each.
 #include "core/Crypto.h"
 #include "core/Network/HttpDownloader.h"
-#include "ServerScope.h"
+#include "tests/support/ServerScope.h"
 
 #include <QDir>
 #include <QFile>

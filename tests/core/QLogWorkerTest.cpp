@@ -3,7 +3,7 @@
 #include "core/DeviceInfo.h"
 #include "core/Manager/QUserManager.h"
 #include "core/QLogWorker.h"
-#include "ServerScope.h"
+#include "tests/support/ServerScope.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

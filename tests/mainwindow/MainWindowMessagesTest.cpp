@@ -1,24 +1,32 @@
 #include "core/QSettingManager.h"
 #include "mainwindow/MainWindow.h"
-#include "tests/support/TempInstallDir.h"
+#include "tests/support/ServerScope.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 namespace {
 
+// The window starts the usage-event reporter: its events go to a local server.
 class MainWindowMessages : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_scope.dir.isValid());
+        m_server.server().Post("/client/postLog", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("{\"code\":0}", "application/json");
+        });
+        ASSERT_TRUE(m_server.start());
+        m_scope.pointAt(m_server);
         QSettingManager::resetInstanceForTests();
     }
     void TearDown() override { QSettingManager::resetInstanceForTests(); }
 
-    testsupport::TempInstallDir m_dir;
+    testsupport::TestHttpsServer m_server;
+    ServerScope m_scope;
 };
 
 } // namespace

@@ -1,22 +1,29 @@
 // The real program in subprocesses: forwarding to the running instance, the
 // silent relaunch of autostart and the self-restart start. Every process gets
 // its own install folder, runtime folder and temporary folder, so the channel
-// never meets an instance the user runs.
+// never meets an instance the user runs, and its usage events go to a local
+// HTTPS server.
 #include "core/QtLocalPeer.h"
+#include "tests/support/TestHttpsServer.h"
+#include "tests/support/TestRsaKeyPair.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <csignal>
+#include <mutex>
 #include <sys/types.h>
 
 namespace {
@@ -46,6 +53,24 @@ protected:
         m_env.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("home/.cache")));
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_socket = root.filePath(QStringLiteral("run/")) + QtLocalPeer::pipeName(QStringLiteral("NorvoClient"));
+
+        m_server.server().Post("/client/postLog", [this](const httplib::Request &req, httplib::Response &res) {
+            {
+                std::lock_guard<std::mutex> lock(m_bodiesMutex);
+                m_bodies.append(QByteArray::fromStdString(req.body));
+            }
+            res.set_content("{\"code\":0}", "application/json");
+        });
+        ASSERT_TRUE(m_server.start());
+        const QString keyFile = root.filePath(QStringLiteral("install/config/server.pem"));
+        QFile key(keyFile);
+        ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+        key.write(m_keys.publicKeyPem());
+        key.close();
+        QFile ini(root.filePath(QStringLiteral("install/config/settings.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Server]\nApiHost=127.0.0.1:" + QByteArray::number(m_server.port()) + "\nPublicKeyFile="
+                  + QFile::encodeName(keyFile) + "\nCaBundle=" + QFile::encodeName(m_server.caFile()) + "\n");
     }
 
     void TearDown() override
@@ -125,7 +150,33 @@ protected:
         return pids;
     }
 
+    // The usage events that reached the server, decrypted: "<event id> <comment>".
+    QStringList events()
+    {
+        std::lock_guard<std::mutex> lock(m_bodiesMutex);
+        QStringList result;
+        for (const QByteArray &body : qAsConst(m_bodies)) {
+            const QJsonObject o = QJsonDocument::fromJson(m_keys.decryptBase64(body)).object();
+            result << QString::number(o.value(QStringLiteral("eventId")).toInt()) + QLatin1Char(' ')
+                          + o.value(QStringLiteral("context")).toObject().value(QStringLiteral("comment")).toString();
+        }
+        return result;
+    }
+
+    bool waitForEvents(int n, int ms = 15000) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (m_server.requests().size() < n && t.elapsed() < ms)
+            QThread::msleep(50);
+        return m_server.requests().size() >= n;
+    }
+
     QTemporaryDir m_dir;
+    std::mutex m_bodiesMutex; // the server's thread appends
+    QList<QByteArray> m_bodies;
+    testsupport::TestHttpsServer m_server; // after what its handler uses
+    testsupport::TestRsaKeyPair m_keys;
     QString m_program;
     QString m_socket;
     QProcessEnvironment m_env;
@@ -174,7 +225,7 @@ TEST_F(NorvoProcesses, SoleSelfRestartRunsBesideARunningInstance)
 TEST_F(NorvoProcesses, AutostartWithTheOrganiserOnRelaunchesSilently)
 {
     QFile ini(m_env.value(QStringLiteral("NORVO_INSTALL_DIR")) + QStringLiteral("/config/settings.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
     ini.write("[Desktop]\nEnable=true\n");
     ini.close();
 
@@ -187,4 +238,19 @@ TEST_F(NorvoProcesses, AutostartWithTheOrganiserOnRelaunchesSilently)
     ASSERT_TRUE(waitForServer()) << autostarted->readAllStandardError().toStdString();
     EXPECT_TRUE(send(QStringLiteral("active")));
     EXPECT_EQ(relaunchedPids().size(), 1);
+}
+
+TEST_F(NorvoProcesses, OrganiserSwitchesAreReportedOnceTheWindowRuns)
+{
+    // Switched on by the command line before the reporter runs: not reported.
+    start({QStringLiteral("DesktopManager=Enable")});
+    ASSERT_TRUE(waitForServer());
+    ASSERT_TRUE(send(QStringLiteral("DesktopManager=Disable")));
+    ASSERT_TRUE(send(QStringLiteral("DesktopManager=Disable"))); // no change, no event
+    ASSERT_TRUE(send(QStringLiteral("DesktopManager=Enable")));
+
+    ASSERT_TRUE(waitForEvents(3));
+    QThread::msleep(300);
+    EXPECT_EQ(events(), QStringList({QStringLiteral("101000 主程序启动"), QStringLiteral("102005 关闭桌面管理"),
+                                     QStringLiteral("102005 开启桌面管理")}));
 }

@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,10 +67,14 @@ TEST(Process, RealStartAndListingByExecutable)
 TEST(Shell, DesktopExecExpansionTable)
 {
     const QStringList files{QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/c.txt")};
+    // Not a URL: a scheme starts with a letter, so this stays a file name.
+    const QString optionLike = QStringLiteral("-x://y");
+    const QString optionLikeFile = QFileInfo(optionLike).absoluteFilePath();
     struct Case
     {
         const char *exec;
         QStringList expected;
+        QStringList files = {}; // empty: the two above
     } cases[] = {
         {"gedit %U", {QStringLiteral("gedit"), QStringLiteral("file:///tmp/a%20b.txt"), QStringLiteral("file:///tmp/c.txt")}},
         {"gedit %f", {QStringLiteral("gedit"), QStringLiteral("/tmp/a b.txt")}},
@@ -76,9 +82,15 @@ TEST(Shell, DesktopExecExpansionTable)
         {"viewer %F %d 100%%", {QStringLiteral("viewer"), QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/c.txt"), QStringLiteral("100%")}},
         {"sh -c \"echo \\\"$HOME\\\"\"", {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo \"$HOME\"")}},
         {"broken \"quote", {}},
+        {"viewer %U", {QStringLiteral("viewer"), QStringLiteral("https://example.org/a"),
+                       QUrl::fromLocalFile(optionLikeFile).toString(QUrl::FullyEncoded)},
+         {QStringLiteral("https://example.org/a"), optionLike}},
+        {"viewer %F", {QStringLiteral("viewer"), optionLikeFile}, {optionLike}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(platform::expandDesktopExec(QString::fromUtf8(c.exec), files), c.expected) << c.exec;
+        EXPECT_EQ(platform::expandDesktopExec(QString::fromUtf8(c.exec), c.files.isEmpty() ? files : c.files),
+                  c.expected)
+            << c.exec;
 }
 
 TEST(Shell, OpenAndOpenWithGoThroughTheProcessBackend)
@@ -90,6 +102,7 @@ TEST(Shell, OpenAndOpenWithGoThroughTheProcessBackend)
 
     EXPECT_TRUE(platform::shellOpen(file));
     EXPECT_FALSE(platform::shellOpen(dir.scratchPath() + QStringLiteral("/missing")));
+    EXPECT_FALSE(platform::shellOpen(QStringLiteral("-x://y"))); // no URL, no such file: xdg-open never sees it
 
     const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
     QDir().mkpath(apps);

@@ -1,12 +1,16 @@
+#include "widgets/ColorLabel.h"
 #include "widgets/QAvatarLabelLw.h"
 #include "widgets/QIconWidget.h"
 #include "widgets/QRotateCtrlLw.h"
 #include "widgets/SvgTint.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPaintEvent>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -21,6 +25,38 @@ public:
         return false;
     }
 };
+
+TEST(ColorLabelTest, FixedSidesAndColour)
+{
+    QWidget parent;
+    const struct
+    {
+        int height;
+        const char *color;
+        int width;
+    } cases[] = {
+        {1, "#E5E5E5", -1},             // a separator line
+        {20, "rgba(40,121,255,51)", 4}, // a colour block
+        {-1, "transparent", 12},
+        {-1, "", -1},
+        {-7, "red", -2},                // any negative side is free
+    };
+    for (const auto &c : cases) {
+        QLabel *label = createColorLabel(&parent, c.height, QString::fromLatin1(c.color), c.width);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->parent(), &parent);
+        EXPECT_EQ(label->styleSheet(), QStringLiteral("background:") + QString::fromLatin1(c.color));
+        EXPECT_EQ(label->text(), QString());
+        EXPECT_EQ(label->minimumHeight() == label->maximumHeight(), c.height >= 0) << c.color;
+        if (c.height >= 0)
+            EXPECT_EQ(label->maximumHeight(), c.height);
+        EXPECT_EQ(label->minimumWidth() == label->maximumWidth(), c.width >= 0) << c.color;
+        if (c.width >= 0)
+            EXPECT_EQ(label->maximumWidth(), c.width);
+    }
+    const std::unique_ptr<QLabel> orphan(createColorLabel(nullptr, 1, QStringLiteral("red")));
+    EXPECT_EQ(orphan->parent(), nullptr);
+}
 
 TEST(AvatarTest, SizeAndInitialSizes)
 {

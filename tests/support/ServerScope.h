@@ -3,6 +3,7 @@
 // A throw-away install folder whose settings point the program at a local
 // HTTPS test server: ApiHost at the server, CaBundle at its authority and
 // PublicKeyFile at a test key pair whose private half decrypts what was sent.
+// Header only; the suite links norvo_core.
 
 #include "core/QStaticManager.h"
 #include "tests/support/TempInstallDir.h"
