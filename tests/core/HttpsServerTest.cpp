@@ -42,6 +42,7 @@ TEST(TestHttpsServer, ServesVerifiedTlsToLibcurl)
     srv.server().Get("/hello", [](const httplib::Request &, httplib::Response &res) {
         res.set_content("{\"code\":0}", "application/json");
     });
+    srv.server().Post("/post", [](const httplib::Request &, httplib::Response &res) { res.set_content("ok", "text/plain"); });
     ASSERT_TRUE(srv.start());
 
     std::string body;
@@ -52,6 +53,23 @@ TEST(TestHttpsServer, ServesVerifiedTlsToLibcurl)
     ASSERT_EQ(srv.requests().size(), 1);
     EXPECT_EQ(srv.requests().at(0).path, QByteArray("/hello"));
     EXPECT_EQ(srv.requests().at(0).query, QByteArray("pc_vs=3.07.009"));
+
+    // A request's body is recorded with it.
+    {
+        CURL *curl = curl_easy_init();
+        const QByteArray u = (srv.baseUrl() + QStringLiteral("/post")).toUtf8();
+        const QByteArray ca = QFile::encodeName(srv.caFile());
+        std::string answer;
+        curl_easy_setopt(curl, CURLOPT_URL, u.constData());
+        curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "name=value");
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+        EXPECT_EQ(curl_easy_perform(curl), CURLE_OK);
+        curl_easy_cleanup(curl);
+    }
+    ASSERT_EQ(srv.requests().size(), 2);
+    EXPECT_EQ(srv.requests().at(1).body, QByteArray("name=value"));
 
     // Without the test authority the certificate is not trusted.
     body.clear();

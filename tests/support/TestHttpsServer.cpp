@@ -24,10 +24,21 @@ TestHttpsServer::TestHttpsServer()
             r.query = QByteArray::fromStdString(req.target.substr(q + 1));
         for (const auto &h : req.headers)
             r.headers.insert(QByteArray::fromStdString(h.first).toLower(), QByteArray::fromStdString(h.second));
-        r.body = QByteArray::fromStdString(req.body);
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_open[&req] = m_requests.size();
         m_requests.append(r);
         return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // The body is read after the routing began; it is recorded once the
+    // handler has run.
+    m_server->set_post_routing_handler([this](const httplib::Request &req, httplib::Response &) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_open.find(&req);
+        if (it == m_open.end())
+            return;
+        if (it->second < m_requests.size())
+            m_requests[int(it->second)].body = QByteArray::fromStdString(req.body);
+        m_open.erase(it);
     });
 }
 
@@ -82,6 +93,7 @@ void TestHttpsServer::clearRequests()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_requests.clear();
+    m_open.clear();
 }
 
 } // namespace testsupport

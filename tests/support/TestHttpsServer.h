@@ -16,6 +16,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -69,6 +70,7 @@ private:
     int m_port = -1;
     mutable std::mutex m_mutex;
     QList<RecordedRequest> m_requests;
+    std::map<const void *, std::size_t> m_open; // requests whose body is not recorded yet
 };
 
 } // namespace testsupport
