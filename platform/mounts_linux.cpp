@@ -1,4 +1,5 @@
 #include "mounts.h"
+#include "platform/volumes/mountinfo_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,42 +44,6 @@ bool isNetworkType(const QString &type)
     return net.contains(type);
 }
 
-// mountinfo escapes space, tab, newline and backslash as octal.
-QString unescape(const QByteArray &field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (int i = 0; i < field.size(); ++i) {
-        if (field.at(i) == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out.append(char(code));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field.at(i));
-    }
-    return QString::fromUtf8(out);
-}
-
-bool isRemovableDevice(const QString &device)
-{
-    if (!device.startsWith(QLatin1String("/dev/")))
-        return false;
-    // /sys/class/block/<name>/removable, or that of the whole disk of a partition.
-    QString name = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName();
-    for (int tries = 0; tries < 2 && !name.isEmpty(); ++tries) {
-        QFile f(QStringLiteral("/sys/class/block/%1/removable").arg(name));
-        if (f.open(QIODevice::ReadOnly))
-            return f.readAll().trimmed() == "1";
-        const QString link = QFileInfo(QStringLiteral("/sys/class/block/") + name).canonicalFilePath();
-        name = QFileInfo(QFileInfo(link).path()).fileName();
-    }
-    return false;
-}
-
 QList<MountInfo> readSystemMounts()
 {
     QFile f(QStringLiteral("/proc/self/mountinfo"));
@@ -95,7 +60,7 @@ QList<MountInfo> readSystemMounts()
                 m.readOnly = true;
         }
         m.writable = !m.readOnly && ::access(path.constData(), W_OK) == 0;
-        m.removable = isRemovableDevice(m.device);
+        m.removable = detail::isRemovableBlockDevice(m.device);
     }
     return list;
 }
@@ -105,18 +70,12 @@ QList<MountInfo> readSystemMounts()
 QList<MountInfo> parseMountInfo(const QByteArray &text)
 {
     QList<MountInfo> list;
-    for (const QByteArray &line : text.split('\n')) {
-        // id parent major:minor root mountpoint options [optional...] - fstype source superoptions
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        const int dash = fields.indexOf("-");
-        if (fields.size() < 7 || dash < 6 || dash + 2 >= fields.size())
-            continue;
+    for (const detail::MountInfoLine &line : detail::parseMountInfoLines(text)) {
         MountInfo m;
-        m.mountPoint = unescape(fields.at(4));
-        m.fileSystemType = QString::fromUtf8(fields.at(dash + 1));
-        m.device = unescape(fields.at(dash + 2));
-        const QList<QByteArray> options = fields.at(5).split(',');
-        m.readOnly = options.contains("ro");
+        m.mountPoint = QString::fromUtf8(line.mountPoint);
+        m.fileSystemType = QString::fromUtf8(line.fileSystemType);
+        m.device = QString::fromUtf8(line.source);
+        m.readOnly = line.options.contains("ro");
         m.pseudo = isPseudoType(m.fileSystemType);
         m.local = !isNetworkType(m.fileSystemType);
         // A later mount over the same point hides the earlier one.

@@ -1,4 +1,5 @@
 #include "volumes.h"
+#include "mountinfo_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,40 +28,6 @@ bool isDiskFileSystem(const QByteArray &type)
         "vfat", "msdos", "exfat", "ntfs", "ntfs3", "fuseblk", "hfs", "hfsplus", "zfs",
     };
     return disk.contains(type);
-}
-
-QByteArray unescapeField(const QByteArray &field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (int i = 0; i < field.size(); ++i) {
-        if (field.at(i) == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out.append(char(code));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field.at(i));
-    }
-    return out;
-}
-
-bool isRemovableDevice(const QString &device)
-{
-    if (!device.startsWith(QLatin1String("/dev/")))
-        return false;
-    QString name = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName();
-    for (int tries = 0; tries < 2 && !name.isEmpty(); ++tries) {
-        QFile f(QStringLiteral("/sys/class/block/%1/removable").arg(name));
-        if (f.open(QIODevice::ReadOnly))
-            return f.readAll().trimmed() == "1";
-        const QString link = QFileInfo(QStringLiteral("/sys/class/block/") + name).canonicalFilePath();
-        name = QFileInfo(QFileInfo(link).path()).fileName();
-    }
-    return false;
 }
 
 // The UUID whose /dev/disk/by-uuid link points at the device number.
@@ -96,7 +63,7 @@ QList<VolumeInfo> readSystemVolumes()
         return {};
     QList<VolumeInfo> list = parseVolumeList(f.readAll());
     for (VolumeInfo &v : list) {
-        v.removable = isRemovableDevice(v.device);
+        v.removable = detail::isRemovableBlockDevice(v.device);
         v.uuid = uuidOfDevice(v.deviceId);
         v.serial = serialFromUuid(v.uuid);
         if (v.serial == 0) {
@@ -139,25 +106,19 @@ QList<VolumeInfo> parseVolumeList(const QByteArray &text)
 {
     QList<VolumeInfo> list;
     QSet<quint64> devices;
-    for (const QByteArray &line : text.split('\n')) {
-        // id parent major:minor root mountpoint options [optional...] - fstype source superoptions
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        const int dash = fields.indexOf("-");
-        if (fields.size() < 7 || dash < 6 || dash + 2 >= fields.size())
-            continue;
-        const QByteArray type = fields.at(dash + 1);
+    for (const detail::MountInfoLine &line : detail::parseMountInfoLines(text)) {
+        const QByteArray &type = line.fileSystemType;
         if (!isDiskFileSystem(type))
             continue;
-        const QList<QByteArray> numbers = fields.at(2).split(':');
+        const QList<QByteArray> numbers = line.majorMinor.split(':');
         if (numbers.size() != 2)
             continue;
         VolumeInfo v;
         v.deviceId = (numbers.at(0).toULongLong() << 32) | numbers.at(1).toULongLong();
-        v.mountPoint = QFile::decodeName(unescapeField(fields.at(4)));
+        v.mountPoint = QFile::decodeName(line.mountPoint);
         v.fileSystemType = QString::fromLatin1(type);
-        v.device = QFile::decodeName(unescapeField(fields.at(dash + 2)));
-        const QList<QByteArray> options = fields.at(5).split(',');
-        v.readOnly = options.contains("ro");
+        v.device = QFile::decodeName(line.source);
+        v.readOnly = line.options.contains("ro");
         // A later mount over the same point hides the earlier one.
         for (int i = 0; i < list.size(); ++i) {
             if (list.at(i).mountPoint == v.mountPoint) {
