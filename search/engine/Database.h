@@ -136,7 +136,11 @@ public:
     // Writes the file atomically (temporary file, sync, rename), readable by
     // its owner only; true only when the new file is in place. Takes
     // saveMutex, and catalogueMutex while reading the catalogue.
-    bool save(const QString &targetPath, bool transform);
+    // The plain save releases catalogueMutex around every write and gives up
+    // when the catalogue changed meanwhile; with `holdCatalogue` it keeps the
+    // mutex to the end, so that it completes however busy the volumes are
+    // (searches wait for it).
+    bool save(const QString &targetPath, bool transform, bool holdCatalogue = false);
     // Replaces the content with the file's; the caller holds catalogueMutex.
     bool load(const QString &path, QString *errorText = nullptr);
     // Builds the payload; false only when `flush` asks to stop.

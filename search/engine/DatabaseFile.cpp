@@ -418,7 +418,7 @@ bool Database::loadLegacy(QFile &file)
     return true;
 }
 
-bool Database::save(const QString &targetPath, bool transform)
+bool Database::save(const QString &targetPath, bool transform, bool holdCatalogue)
 {
     std::lock_guard<std::mutex> saveLock(saveMutex);
     makeParentFolders(targetPath);
@@ -470,6 +470,12 @@ bool Database::save(const QString &targetPath, bool transform)
     std::uint64_t total = 0;
     std::vector<std::uint8_t> out;
     const bool complete = serializePayload(out, [&](std::vector<std::uint8_t> &bytes) {
+        if (holdCatalogue) {
+            const bool written = writeAll(file, bytes.data(), bytes.size());
+            total += bytes.size();
+            bytes.clear();
+            return written;
+        }
         lock.unlock();
         const bool written = writeAll(file, bytes.data(), bytes.size());
         if (unlockedReadHook)

@@ -104,6 +104,7 @@ void IndexMonitor::run()
     consolePrintf("[monitor] polling volume=%s interval=%ums autosave=%us db=%s\n", m_volumeRoot.c_str(),
                   m_pollIntervalMs, m_autosaveSeconds, m_indexPath.c_str());
     auto nextSave = std::chrono::steady_clock::now() + std::chrono::seconds(m_autosaveSeconds);
+    bool saveFailedBefore = false;
     Indexer indexer(m_database);
 
     while (!m_stopRequested.load()) {
@@ -141,7 +142,10 @@ void IndexMonitor::run()
 
         const auto now = std::chrono::steady_clock::now();
         if (m_pendingSave && m_autosaveSeconds != 0 && now >= nextSave) {
-            const bool saved = db.save(QString::fromStdString(m_indexPath), m_saveWithTransform);
+            // After a failure the save holds the catalogue to the end: on a
+            // busy volume a save that gives way to every change never ends.
+            const bool saved = db.save(QString::fromStdString(m_indexPath), m_saveWithTransform, saveFailedBefore);
+            saveFailedBefore = !saved;
             // A failed save (a busy or full disk, or a catalogue that changed
             // under a streaming save) is tried again soon, not a whole
             // autosave interval later.

@@ -367,8 +367,11 @@ IndexService::SaveOutcome IndexService::saveCatalogue()
 {
     SaveOutcome outcome = SaveOutcome::Failed;
     try {
-        outcome = m_database->save(QString::fromStdString(m_indexPath), false) ? SaveOutcome::Saved
-                                                                               : SaveOutcome::Failed;
+        // A retry holds the catalogue to the end, so that a stream of
+        // changes cannot make every try give up.
+        outcome = m_database->save(QString::fromStdString(m_indexPath), false, m_saveFailed.load())
+                ? SaveOutcome::Saved
+                : SaveOutcome::Failed;
     } catch (const std::bad_alloc &) {
         outcome = SaveOutcome::OutOfMemory;
         std::lock_guard<std::mutex> lock(m_database->catalogueMutex);
@@ -376,6 +379,7 @@ IndexService::SaveOutcome IndexService::saveCatalogue()
     } catch (...) {
         outcome = SaveOutcome::Failed;
     }
+    m_saveFailed.store(outcome != SaveOutcome::Saved);
     if (outcome != SaveOutcome::Saved) {
         std::fprintf(stderr, "[save] saving %s failed; retrying in %d ms\n", m_indexPath.c_str(),
                      m_saveRetryIntervalMs);

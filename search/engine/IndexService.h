@@ -136,6 +136,7 @@ private:
     // A build ran out of memory before every volume was read in full.
     bool m_partial = false;
     QTimer *m_saveRetryTimer = nullptr;
+    std::atomic<bool> m_saveFailed{false}; // the last save failed: the next one holds the catalogue
     int m_refreshIntervalMs = 120000;
     int m_saveRetryIntervalMs = 30000;
 };

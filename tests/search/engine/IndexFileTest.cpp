@@ -392,6 +392,21 @@ TEST(IndexFile, StreamingSaveGivesUpWhenTheCatalogueChanges)
     Database loaded;
     ASSERT_TRUE(loaded.load(path));
     EXPECT_EQ(loaded.records.size(), 30001u);
+
+    // However busy the catalogue, a save that holds it to the end completes.
+    int changes = 0;
+    db.unlockedReadHook = [&] {
+        std::lock_guard<std::mutex> guard(db.catalogueMutex);
+        addFile(db, root, "busy-" + std::to_string(changes++) + ".txt");
+    };
+    EXPECT_FALSE(db.save(path, false));
+    const int changesBefore = changes;
+    ASSERT_TRUE(db.save(path, false, true));
+    EXPECT_EQ(changes, changesBefore) << "nothing changed the catalogue while it was held";
+    EXPECT_EQ(db.savedEpoch.load(), db.epoch.load());
+    Database again;
+    ASSERT_TRUE(again.load(path));
+    EXPECT_EQ(again.records.size(), db.records.size());
 }
 
 TEST(IndexFile, SaveFailsCleanlyWhenTheFolderCannotBeMade)

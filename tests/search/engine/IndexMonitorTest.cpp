@@ -151,6 +151,42 @@ TEST_F(MonitorOnScript, FailedAutosaveIsRetriedSoon)
     EXPECT_TRUE(QFileInfo(QString::fromStdString(indexPath)).isFile());
 }
 
+TEST_F(MonitorOnScript, BusyCatalogueIsStillAutosaved)
+{
+    // Enough names that a save writes in several pieces, and a change while
+    // every piece is written.
+    {
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        for (int i = 0; i < 30000; ++i) {
+            seek::FileRecord r;
+            r.frn = 1000 + std::uint64_t(i);
+            r.letter = Slot;
+            r.parent = 0;
+            const std::string name = "file-number-" + std::to_string(i) + ".dat";
+            db.addRecord(r, name.data(), name.size());
+        }
+    }
+    std::uint64_t extra = 0;
+    db.unlockedReadHook = [&] {
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        seek::FileRecord r;
+        r.frn = 100000 + extra++;
+        r.letter = Slot;
+        db.addRecord(r, "busy.txt", 8);
+    };
+    script->add(100 + script->journal.nextUsn, JournalFileCreate, 10, "late file");
+    auto m = monitor(20, 1);
+    m->setSaveRetryMs(50);
+    ASSERT_TRUE(m->start({}));
+    EXPECT_TRUE(waitFor([&] { return m->stats().autosaves == 1; }));
+    m->stop();
+    EXPECT_GE(m->stats().failedSaves, 1u) << "the first save gave way to the changes";
+    db.unlockedReadHook = nullptr;
+    seek::Database saved;
+    ASSERT_TRUE(saved.load(QString::fromStdString(indexPath)));
+    EXPECT_GE(saved.records.size(), 30000u);
+}
+
 TEST_F(MonitorOnScript, ReportsABrokenJournalAndAMissingVolume)
 {
     script->journal.journalId = 0x77;
