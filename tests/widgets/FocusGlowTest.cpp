@@ -1,3 +1,4 @@
+#include "widgets/QLineEditKx.h"
 #include "widgets/edits/QHotkeyEditKx.h"
 #include "widgets/edits/QTextEditKx.h"
 
@@ -31,6 +32,21 @@ TEST(FocusGlow, IsDrawnInsideTheWidget)
 {
     const QColor vivid(40, 200, 90);
     const GlowCase cases[] = {
+        {"line edit",
+         [&](QWidget *parent) {
+             auto *edit = new QLineEditKx(parent);
+             edit->setGlowColor(vivid);
+             return edit;
+         },
+         QSize(200, 38), 3, vivid, QColor(74, 108, 247)},
+        {"line edit, wide glow",
+         [&](QWidget *parent) {
+             auto *edit = new QLineEditKx(parent);
+             edit->setGlowColor(vivid);
+             edit->setGlowSpread(5);
+             return edit;
+         },
+         QSize(200, 38), 5, vivid, QColor(74, 108, 247)},
         {"text edit",
          [&](QWidget *parent) {
              auto *edit = new QTextEditKx(parent);
@@ -53,7 +69,7 @@ TEST(FocusGlow, IsDrawnInsideTheWidget)
         SCOPED_TRACE(c.name);
         QWidget window;
         QWidget *field = c.make(&window);
-        field->resize(c.size);
+        field->setFixedSize(c.size);
         field->move(10, 10);
         auto *other = new QLineEdit(&window);
         other->move(10, 200);
