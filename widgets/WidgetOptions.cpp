@@ -42,5 +42,6 @@ WidgetOptions searchProgramWidgetOptions()
     o.unboundedSvgCaches = true;
     o.searchLineEdits = true;
     o.searchMenus = true;
+    o.searchFramelessWindows = true;
     return o;
 }

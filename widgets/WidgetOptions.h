@@ -18,6 +18,14 @@ struct WidgetOptions
     // FacileMenu rows at 12 px with the lighter hover and separator colours;
     // check marks only on rows without an icon; Return acts on disabled rows too.
     bool searchMenus = false;
+    // Frameless windows of the search program. QShadowBorder: corner radius
+    // fixed at 8, always painting its shadow, no geometry hook, drags resize
+    // the window directly. QFramelessWindowHelper: no hooks, drag bounds,
+    // work-area clamping or notify delay; title drags always go to the window
+    // system; every move is reported; Esc passes; Alt+Space is blocked; the
+    // window is at least 656 x 536; title bars have a plain title and no
+    // bottom line.
+    bool searchFramelessWindows = false;
 };
 
 const WidgetOptions &widgetOptions();

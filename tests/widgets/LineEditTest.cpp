@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(LineEditTest, HeightIsAtMostThirtyEightUntilFixedOtherwise)
@@ -59,6 +61,50 @@ TEST(LineEditTest, WarningSwapsThePlaceholderAndTypingEndsIt)
     EXPECT_FALSE(f.warning());
     EXPECT_EQ(f.placeholderText(), QStringLiteral("请输入手机号"));
     EXPECT_EQ(order, QStringList({QStringLiteral("warning 0"), QStringLiteral("text ''")}));
+}
+
+TEST(LineEditTest, FocusReturningEndsOnlyAWarningShownAtFocusOut)
+{
+    enum Step { RaiseWarning, FocusField, FocusOther, ClickField };
+    struct Case
+    {
+        const char *name;
+        std::vector<Step> steps;
+        bool warningLeft;
+    };
+    const Case cases[] = {
+        {"raised while focused, focus leaves and returns", {FocusField, RaiseWarning, FocusOther, FocusField}, false},
+        {"raised while focused, focus stays", {FocusField, RaiseWarning}, true},
+        {"raised elsewhere, focus comes in", {FocusOther, RaiseWarning, FocusField}, true},
+        {"raised elsewhere, focus comes, leaves and returns",
+         {FocusOther, RaiseWarning, FocusField, FocusOther, FocusField},
+         false},
+        {"raised elsewhere, focus leaves again only", {FocusOther, RaiseWarning, FocusField, FocusOther}, true},
+        {"a click ends it at once", {FocusField, RaiseWarning, ClickField}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto *field = new QLineEditKx(&window);
+        field->setPlaceholderText(QStringLiteral("请输入名称"));
+        field->resize(200, 38);
+        auto *other = new QLineEdit(&window);
+        other->move(0, 60);
+        window.resize(240, 120);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        for (Step s : c.steps) {
+            switch (s) {
+            case RaiseWarning: field->setWarningText(QStringLiteral("名称不能为空")); break;
+            case FocusField: field->setFocus(); break;
+            case FocusOther: other->setFocus(); break;
+            case ClickField: QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(20, 19)); break;
+            }
+        }
+        EXPECT_EQ(field->warning(), c.warningLeft);
+        EXPECT_EQ(field->placeholderText().isEmpty(), c.warningLeft); // the message stands in for it
+    }
 }
 
 TEST(LineEditTest, MarginsFollowInsetsAndIcons)

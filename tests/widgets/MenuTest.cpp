@@ -3,6 +3,8 @@
 #include "widgets/menu/FacileMenuItem.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -211,6 +213,119 @@ TEST(MenuTest, KeyboardNavigationAndSubMenus)
     QTest::keyClick(sub, Qt::Key_Left);
     EXPECT_FALSE(sub->isVisible());
     delete menu.data();
+}
+
+TEST(MenuTest, PlacementNearTheScreenEdgesKeepsTheMenuOnScreen)
+{
+    const QRect S = QGuiApplication::primaryScreen()->geometry();
+    enum Side { After, Before, Pushed };
+    struct Case
+    {
+        const char *name;
+        QPoint pos;
+        int fixedWidth; // 0: natural width
+        Side horizontal;
+        Side vertical;
+    };
+    const Case cases[] = {
+        {"middle", S.center(), 0, After, After},
+        {"near the right edge", {S.right() - 10, S.top() + 100}, 0, Before, After},
+        {"near the bottom edge", {S.left() + 100, S.bottom() - 10}, 0, After, Before},
+        {"bottom-right corner", {S.right(), S.bottom()}, 0, Before, Before},
+        // Wider than the room left of the point: pushed back, not flipped.
+        {"wide menu near the right edge", {S.right() - 200, S.top() + 100}, S.width() * 5 / 8, Pushed, After},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<FacileMenu> menu = new FacileMenu;
+        if (c.fixedWidth > 0)
+            menu->setFixedWidth(c.fixedWidth);
+        for (int i = 0; i < 3; ++i)
+            menu->addTextAction(QStringLiteral("项目 %1").arg(i));
+        menu->exec(c.pos);
+        const QRect g = menu->geometry();
+        EXPECT_TRUE(S.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+        switch (c.horizontal) {
+        case After: EXPECT_EQ(g.left(), c.pos.x() + 1); break;
+        case Before: EXPECT_EQ(g.right(), c.pos.x() - 2); break; // one pixel apart, as below
+        case Pushed: EXPECT_EQ(g.right(), S.right() - 2); break;
+        }
+        switch (c.vertical) {
+        case After: EXPECT_EQ(g.top(), c.pos.y() + 1); break;
+        case Before: EXPECT_EQ(g.bottom(), c.pos.y() - 2); break;
+        case Pushed: EXPECT_EQ(g.bottom(), S.bottom() - 2); break;
+        }
+        delete menu.data();
+    }
+}
+
+TEST(MenuTest, WithoutAPointTheMenuOpensBesideTheCursor)
+{
+    const QRect S = QGuiApplication::primaryScreen()->geometry();
+    struct Case
+    {
+        QPoint cursor;
+        bool left, above;
+    };
+    const Case cases[] = {{{200, 150}, false, false}, {{S.right() - 5, 150}, true, false},
+                          {{200, S.bottom() - 5}, false, true}};
+    for (const Case &c : cases) {
+        QCursor::setPos(c.cursor);
+        ASSERT_EQ(QCursor::pos(), c.cursor);
+        QPointer<FacileMenu> menu = new FacileMenu;
+        menu->addTextAction(QStringLiteral("刷新"));
+        menu->exec();
+        const QRect g = menu->geometry();
+        EXPECT_TRUE(S.contains(g));
+        EXPECT_EQ(c.left ? g.right() : g.left(), c.left ? c.cursor.x() + 3 : c.cursor.x() + 6) << c.cursor.x();
+        EXPECT_EQ(c.above ? g.bottom() : g.top(), c.above ? c.cursor.y() + 3 : c.cursor.y() + 6) << c.cursor.y();
+        delete menu.data();
+    }
+}
+
+TEST(MenuTest, KeyboardSubMenuOpensBesideItsRow)
+{
+    const QRect S = QGuiApplication::primaryScreen()->geometry();
+    struct Case
+    {
+        const char *name;
+        QPoint pos;
+        bool left, above;
+    };
+    const Case cases[] = {
+        {"room right and below", {S.left() + 50, S.top() + 50}, false, false},
+        {"near the right edge", {S.right() - 10, S.top() + 50}, true, false},
+        {"near the bottom edge", {S.left() + 50, S.bottom() - 10}, false, true},
+        {"bottom-right corner", {S.right() - 10, S.bottom() - 10}, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<FacileMenu> menu = new FacileMenu;
+        menu->addTextAction(QStringLiteral("第一"));
+        FacileMenu *sub = menu->addTextMenu(QStringLiteral("更多"));
+        for (int i = 0; i < 8; ++i)
+            sub->addTextAction(QStringLiteral("子项 %1").arg(i));
+        FacileMenuItem *row = menu->items().last();
+        menu->exec(c.pos);
+        QTest::keyClick(menu, Qt::Key_Up); // the last row
+        QTest::keyClick(menu, Qt::Key_Right);
+        ASSERT_TRUE(sub->isVisible());
+
+        const QRect r(row->mapToGlobal(QPoint(0, 0)), row->size());
+        const QRect g = sub->geometry();
+        EXPECT_TRUE(S.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+        // Beside the row: after its right edge, or ending on its left edge.
+        if (c.left)
+            EXPECT_EQ(g.right(), r.left());
+        else
+            EXPECT_EQ(g.left(), r.right() + 2);
+        // Level with the row's top, or ending on it.
+        if (c.above)
+            EXPECT_EQ(g.bottom(), r.top());
+        else
+            EXPECT_EQ(g.top(), r.top() + 1);
+        delete menu.data();
+    }
 }
 
 TEST(MenuTest, HoveringASubMenuRowOpensItAndAnotherRowClosesIt)

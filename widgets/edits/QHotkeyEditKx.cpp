@@ -6,6 +6,12 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+namespace {
+
+constexpr int kHaloSpread = 3;
+
+} // namespace
+
 QHotkeyEditKx::QHotkeyEditKx(QWidget *parent) : QLineEdit(parent)
 {
     setupAppearance();
@@ -40,6 +46,11 @@ void QHotkeyEditKx::setupAppearance()
     // white background over the frame drawn here.
     setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     updateDisplayText();
+}
+
+QRectF QHotkeyEditKx::frameRect() const
+{
+    return QRectF(rect()).adjusted(kHaloSpread, kHaloSpread, -kHaloSpread, -kHaloSpread);
 }
 
 QSize QHotkeyEditKx::sizeHint() const
@@ -184,9 +195,10 @@ void QHotkeyEditKx::paintEvent(QPaintEvent *event)
         const QColor fill = !enabled ? QColor(245, 247, 251)
                             : hovered ? QColor(250, 251, 255)
                                       : QColor(250, 251, 252);
-        const QRectF r = rect();
+        const QRectF r = frameRect();
         if (focused)
-            fillRoundedRect(QColor(238, 242, 255), &p, r.adjusted(-3, -3, 3, 3), 9);
+            fillRoundedRect(QColor(238, 242, 255), &p, r.adjusted(-kHaloSpread, -kHaloSpread, kHaloSpread, kHaloSpread),
+                            6 + kHaloSpread);
         const QColor border = hovered ? QColor(207, 214, 227)
                               : focused ? QColor(74, 108, 247)
                                         : QColor(232, 234, 239);

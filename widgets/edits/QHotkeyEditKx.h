@@ -9,6 +9,8 @@
 // Backspace/Delete clear the sequence, a modifier alone keeps capturing, any
 // other key stores key + modifiers. Losing focus while capturing cancels.
 // keySequenceChanged() fires only when the stored sequence really changes.
+// The frame is inset by the 3 px focus halo, so the halo is drawn inside the
+// field's 120 x 32.
 class QHotkeyEditKx : public QLineEdit
 {
     Q_OBJECT
@@ -23,6 +25,9 @@ public:
     bool isCapturing() const { return m_capturing; }
     QString capturePlaceholder() const { return m_capturePlaceholder; }
     void setCapturePlaceholder(const QString &text);
+
+    // The frame rectangle: the field's rectangle inset by the focus halo.
+    QRectF frameRect() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

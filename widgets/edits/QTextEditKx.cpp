@@ -141,6 +141,14 @@ QWidget *QTextEditKx::chromeOverlay() const
     return m_overlay;
 }
 
+QRectF QTextEditKx::frameRect() const
+{
+    // The glow ring lies around the frame, so the frame leaves the glow's
+    // width free on every side.
+    const int g = m_glowEnabled ? m_glowSpread : 0;
+    return QRectF(rect()).adjusted(g, g, -g, -g);
+}
+
 void QTextEditKx::refresh()
 {
     updateTrailingButton();
@@ -568,7 +576,7 @@ void QTextEditKx::paintChromeBackground()
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!isEnabled())
         p.setOpacity(0.45);
-    fillRoundedRect(isHovered() ? m_hoverBackgroundColor : m_backgroundColor, &p, rect(), m_cornerRadius);
+    fillRoundedRect(isHovered() ? m_hoverBackgroundColor : m_backgroundColor, &p, frameRect(), m_cornerRadius);
 
     if (m_leadingIcon.isNull())
         return;
@@ -608,7 +616,7 @@ void QTextEditKx::paintOverlay(QPainter *p) const
 {
     if (!m_chromeEnabled)
         return;
-    const QRectF r = m_overlay->rect();
+    const QRectF r = frameRect();
     const bool enabled = isEnabled();
     const bool focused = enabled && hasFocus() && !m_warning;
     const bool hovered = isHovered();

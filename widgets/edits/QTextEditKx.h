@@ -14,7 +14,8 @@ class QTextEditKxChromeOverlay;
 //
 // With chromeEnabled off it is a bare transparent text area (to-do items).
 // The minimum height is counted in text lines: with chrome
-// max(lines * lineHeight + 26, 38), without chrome 0.
+// max(lines * lineHeight + 26, 38), without chrome 0. The frame is inset by
+// the glow spread so that the focus glow is drawn inside the widget.
 class QTextEditKx : public QTextEdit
 {
     Q_OBJECT
@@ -86,6 +87,9 @@ public:
     QWidget *chromeOverlay() const;
     // The height the chrome asks for at the current font and line count.
     int preferredHeight() const;
+    // The frame rectangle: the edit's rectangle inset by the glow spread
+    // while the glow is enabled.
+    QRectF frameRect() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

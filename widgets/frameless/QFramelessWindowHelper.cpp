@@ -18,6 +18,7 @@
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/QSvgLabelLw.h"
+#include "widgets/WidgetOptions.h"
 #include "widgets/WorkArea.h"
 
 namespace {
@@ -34,11 +35,16 @@ const int kStripEdges[8] = {
 
 QFramelessWindowHelper::QFramelessWindowHelper(QWidget *window, int cornerRadius)
     : m_window(window)
+    , m_search(widgetOptions().searchFramelessWindows)
     , m_cornerRadius(std::max(cornerRadius, 0))
 {
     if (!window)
         return;
     window->installEventFilter(this);
+    // Key events go to the focused child, so Alt+Space is caught for the
+    // whole application and kept from the widgets of this window.
+    if (m_search && qApp)
+        qApp->installEventFilter(this);
     qDebug() << "QFramelessWindowHelper::QFramelessWindowHelper" << window->windowFlags();
     window->setAutoFillBackground(false);
     Qt::WindowFlags flags = window->windowFlags();
@@ -58,10 +64,14 @@ QFramelessWindowHelper::QFramelessWindowHelper(QWidget *window, int cornerRadius
         strip->adjustGeometry();
         m_strips[i] = strip;
     }
+    if (m_search)
+        window->setMinimumSize(kSearchWindowWidth, kSearchWindowMinimumHeight);
 
     // A helper outlives no window: once the window is gone it lets go and is
     // deleted by the event loop (QDialogEx deletes its helper itself).
     connect(window, &QObject::destroyed, this, [this]() {
+        if (m_search && qApp)
+            qApp->removeEventFilter(this);
         m_window = nullptr;
         for (auto &s : m_strips)
             s = nullptr;
@@ -91,6 +101,8 @@ void QFramelessWindowHelper::setResizable(bool resizable)
 
 void QFramelessWindowHelper::setShadowRadius(int radius)
 {
+    if (m_search)
+        return;
     m_cornerRadius = std::max(radius, 0);
     for (auto &s : m_strips) {
         if (s)
@@ -108,6 +120,8 @@ void QFramelessWindowHelper::setBordersVisible(bool visible)
 
 void QFramelessWindowHelper::setShadowEnabled(bool enabled)
 {
+    if (m_search)
+        return;
     for (auto &s : m_strips) {
         if (s)
             s->setShadowEnabled(enabled);
@@ -116,7 +130,8 @@ void QFramelessWindowHelper::setShadowEnabled(bool enabled)
 
 void QFramelessWindowHelper::setMinimumContentSize(int w, int h)
 {
-    if (m_window)
+    // The search window's minimum is fixed.
+    if (m_window && !m_search)
         m_window->setMinimumSize(w + 2 * kMargin, h + 2 * kMargin);
 }
 
@@ -139,6 +154,11 @@ void QFramelessWindowHelper::setFixedContentSize(int w, int h)
     m_hasFixedContentSize = true;
     if (m_window)
         m_window->setFixedSize(w + 2 * kMargin, h + 2 * kMargin);
+}
+
+void QFramelessWindowHelper::setFixedWindowHeight(int h)
+{
+    setFixedContentSize(kSearchWindowWidth - 2 * kMargin, h);
 }
 
 void QFramelessWindowHelper::centerOnPrimaryScreen()
@@ -167,6 +187,8 @@ void QFramelessWindowHelper::ensureNotifyTimers()
 
 void QFramelessWindowHelper::setTitleDragHooks(PressFilter press, PositionFilter position)
 {
+    if (m_search)
+        return;
     pressFilter = std::move(press);
     positionFilter = std::move(position);
     if (!m_pollTimer) {
@@ -181,6 +203,8 @@ void QFramelessWindowHelper::setTitleDragHooks(PressFilter press, PositionFilter
 
 void QFramelessWindowHelper::setResizeGeometryHook(const QShadowBorder::GeometryHook &hook)
 {
+    if (m_search)
+        return;
     for (auto &s : m_strips) {
         if (!s)
             continue;
@@ -216,6 +240,8 @@ void QFramelessWindowHelper::detach()
         return;
     flushPendingNotifications();
     m_window->removeEventFilter(this);
+    if (m_search && qApp)
+        qApp->removeEventFilter(this);
     disconnect(m_window, nullptr, this, nullptr);
     disconnect(m_screenConnection);
     disconnect(m_dpiConnection);
@@ -272,7 +298,7 @@ bool QFramelessWindowHelper::clampRect(QRect &rect) const
 
 void QFramelessWindowHelper::clampWindowPosition()
 {
-    if (!m_window || !clampToWorkArea || isMaximized() || m_clamping)
+    if (!m_window || !clampsToWorkArea() || isMaximized() || m_clamping)
         return;
     QRect r = m_window->geometry();
     if (!clampRect(r))
@@ -282,8 +308,22 @@ void QFramelessWindowHelper::clampWindowPosition()
     m_clamping = false;
 }
 
+bool QFramelessWindowHelper::blocksSystemMenuKey(QObject *watched, QEvent *event) const
+{
+    const QEvent::Type t = event->type();
+    if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Space || !key->modifiers().testFlag(Qt::AltModifier))
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    return widget && m_window && widget->window() == m_window && m_window->windowHandle();
+}
+
 bool QFramelessWindowHelper::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_search && blocksSystemMenuKey(watched, event))
+        return true;
     if (!m_window || watched != m_window)
         return QObject::eventFilter(watched, event);
 
@@ -295,7 +335,7 @@ bool QFramelessWindowHelper::eventFilter(QObject *watched, QEvent *event)
         handleTitleMouseEvent(static_cast<QMouseEvent *>(event));
         break;
     case QEvent::KeyPress:
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        if (!m_search && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
             return true;
         break;
     case QEvent::Move:
@@ -331,17 +371,20 @@ bool QFramelessWindowHelper::eventFilter(QObject *watched, QEvent *event)
         clampWindowPosition();
         break;
     case QEvent::Hide:
-        resetDragState();
+        if (!m_search)
+            resetDragState();
         break;
     case QEvent::WindowStateChange:
         onWindowStateChanged();
         break;
     case QEvent::UngrabMouse:
-        endTitleDrag();
+        if (!m_search)
+            endTitleDrag();
         break;
     case QEvent::WindowBlocked:
         // A modal window took over: no drag may go on behind it.
-        resetDragState();
+        if (!m_search)
+            resetDragState();
         break;
     default:
         break;
@@ -398,7 +441,7 @@ QRoundWidget *QFramelessWindowHelper::createTitleBar(const TitleBarOptions &o)
     auto *label = new QLabel(o.title, m_window);
     // Titles may carry names from outside the program: never markup.
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(o.boldTitle ? QStringLiteral("color:#1A1E2E;font-size:13px;font-weight:600")
+    label->setStyleSheet(o.boldTitle && !m_search ? QStringLiteral("color:#1A1E2E;font-size:13px;font-weight:600")
                                      : QStringLiteral("color:#5C6178"));
     titleLabel = label;
 
@@ -445,7 +488,8 @@ QRoundWidget *QFramelessWindowHelper::createTitleBar(const TitleBarOptions &o)
     column->addStretch();
     column->addLayout(row);
     column->addStretch();
-    column->addWidget(createSeparatorLine(QColor(0xE8, 0xEA, 0xEF), bar));
+    if (!m_search)
+        column->addWidget(createSeparatorLine(QColor(0xE8, 0xEA, 0xEF), bar));
     return bar;
 }
 
@@ -469,7 +513,10 @@ void QFramelessWindowHelper::handleTitleMouseEvent(QMouseEvent *event)
                 break;
             m_titleDragging = true;
             QWindow *handle = m_window->isWindow() ? m_window->windowHandle() : nullptr;
-            if (useSystemMove && !clampToWorkArea && handle && handle->startSystemMove()) {
+            // The search window always offers the drag to the window system;
+            // where it has none the helper moves the window itself.
+            const bool systemMove = m_search || (useSystemMove && !clampToWorkArea);
+            if (systemMove && handle && handle->startSystemMove()) {
                 m_titlePressed = m_titleDragging = false;
                 m_lastGlobalPos = QPoint();
                 break;
@@ -529,7 +576,7 @@ void QFramelessWindowHelper::moveByTitleDrag(const QPoint &g)
         return;
     const QPoint base = positionFilter ? m_dragWindowPos : windowGlobalPos();
     QPoint target = base + (g - m_lastGlobalPos);
-    if (dragBounds.isValid()) {
+    if (dragBounds.isValid() && !m_search) {
         const QSize size = m_window->frameSize().boundedTo(dragBounds.size());
         target.setX(std::max(dragBounds.left(), std::min(target.x(), dragBounds.right() - size.width() + 1)));
         target.setY(std::max(dragBounds.top(), std::min(target.y(), dragBounds.bottom() - size.height() + 1)));
@@ -538,7 +585,7 @@ void QFramelessWindowHelper::moveByTitleDrag(const QPoint &g)
     m_lastGlobalPos = g;
     if (positionFilter)
         target = positionFilter(target);
-    if (clampToWorkArea && m_window->isWindow()) {
+    if (clampsToWorkArea() && m_window->isWindow()) {
         QRect r(target, m_window->size());
         if (clampRect(r))
             target = r.topLeft();
@@ -568,12 +615,12 @@ void QFramelessWindowHelper::notifyPosChanged()
 {
     if (!m_window || isMaximized())
         return;
-    if (notifyDelayMs <= 0) {
+    if (effectiveNotifyDelay() <= 0) {
         emitPosChanged();
         return;
     }
     ensureNotifyTimers();
-    m_posTimer->start(notifyDelayMs);
+    m_posTimer->start(effectiveNotifyDelay());
 }
 
 void QFramelessWindowHelper::emitPosChanged()
@@ -591,11 +638,11 @@ void QFramelessWindowHelper::notifyResized(const QSize &size)
 {
     if (!m_window)
         return;
-    if (notifyDelayMs > 0) {
+    if (effectiveNotifyDelay() > 0) {
         ensureNotifyTimers();
         m_pendingSize = size;
         m_pendingResize = true;
-        m_sizeTimer->start(notifyDelayMs);
+        m_sizeTimer->start(effectiveNotifyDelay());
         return;
     }
     emit sigResized(size);

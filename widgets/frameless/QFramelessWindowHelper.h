@@ -18,6 +18,16 @@
 // Title-bar buttons only report their click (sigTitlebarBtnClicked); the
 // helper never minimises, maximises or closes the window itself. Esc never
 // closes a window it decorates.
+//
+// Under the search program's options (WidgetOptions::searchFramelessWindows,
+// read when the helper is built) the helper is the search window's reduced
+// one: the strips keep their fixed radius and shadow, hooks, drag bounds,
+// work-area clamping and the notify delay are not used (every move and
+// resize is reported at once), title drags always go to the window system
+// where it offers one, Esc reaches the window, Alt+Space never reaches any
+// widget of the window, the window is at least 656 x 536 (see also
+// resizeWindow and setFixedWindowHeight), and title bars have a plain title
+// and no bottom line.
 
 #include <QColor>
 #include <QObject>
@@ -66,7 +76,7 @@ public:
     using PressFilter = std::function<bool(const QPoint &)>;
     using PositionFilter = std::function<QPoint(const QPoint &)>;
 
-    QFramelessWindowHelper(QWidget *window, int cornerRadius);
+    explicit QFramelessWindowHelper(QWidget *window, int cornerRadius = 8);
     ~QFramelessWindowHelper() override;
 
     QWidget *window() const { return m_window; }
@@ -95,6 +105,15 @@ public:
     QSize contentSize() const;
     void setFixedContentSize(int w, int h);
     void centerOnPrimaryScreen();
+
+    // Sizes of the search program's main window (whole window sizes).
+    static constexpr int kSearchWindowWidth = 656;
+    static constexpr int kSearchWindowMinimumHeight = 536;
+    // Resizes the window to (w + 16, h + 16).
+    void resizeWindow(int w, int h) { resizeContent(w, h); }
+    // Fixes the window at 656 x (h + 16).
+    void setFixedWindowHeight(int h);
+    void centerOnScreen() { centerOnPrimaryScreen(); }
     void ensureNotifyTimers();
     void setTitleDragHooks(PressFilter pressFilter, PositionFilter positionFilter);
     void setResizeGeometryHook(const QShadowBorder::GeometryHook &hook);
@@ -146,11 +165,15 @@ private:
     void watchScreen(QScreen *screen);
     void onWindowStateChanged();
     bool isMaximized() const;
+    int effectiveNotifyDelay() const { return m_search ? 0 : notifyDelayMs; }
+    bool clampsToWorkArea() const { return !m_search && clampToWorkArea; }
+    bool blocksSystemMenuKey(QObject *watched, QEvent *event) const;
     QPoint windowGlobalPos() const;
     void moveWindowTo(const QPoint &globalTopLeft);
     void clampWindowPosition();
 
     QPointer<QWidget> m_window;
+    bool m_search = false;
     int m_cornerRadius = 8;
     QTimer *m_posTimer = nullptr;
     QTimer *m_sizeTimer = nullptr;

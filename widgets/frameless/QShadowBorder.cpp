@@ -8,12 +8,14 @@
 #include <algorithm>
 
 #include "platform/mousestate.h"
+#include "widgets/WidgetOptions.h"
 
 namespace {
 
 const QColor kShadowColor(168, 168, 168, 64);
 const QColor kShadowClear(168, 168, 168, 0);
 constexpr int kPollIntervalMs = 32;
+constexpr int kSearchCornerRadius = 8;
 
 Qt::CursorShape cursorFor(int edges)
 {
@@ -45,8 +47,9 @@ int clampExtent(int value, int minimum, int maximum)
 QShadowBorder::QShadowBorder(QWidget *window, int edges, int cornerRadius)
     : QWidget(window)
     , m_window(window)
+    , m_search(widgetOptions().searchFramelessWindows)
     , m_edges(edges)
-    , m_cornerRadius(std::max(cornerRadius, 0))
+    , m_cornerRadius(m_search ? kSearchCornerRadius : std::max(cornerRadius, 0))
     , m_isCorner(edges == TopLeft || edges == TopRight || edges == BottomLeft || edges == BottomRight)
     , m_cursorShape(cursorFor(edges))
 {
@@ -95,6 +98,8 @@ void QShadowBorder::rebuildCornerShape()
 
 void QShadowBorder::setCornerRadius(int radius)
 {
+    if (m_search)
+        return;
     m_cornerRadius = std::max(radius, 0);
     m_outerRadius = m_cornerRadius + kShadowWidth;
     if (m_isCorner)
@@ -113,6 +118,8 @@ void QShadowBorder::setResizable(bool resizable)
 
 void QShadowBorder::setShadowEnabled(bool enabled)
 {
+    if (m_search)
+        return;
     m_shadowEnabled = enabled;
     update();
 }
@@ -246,7 +253,7 @@ void QShadowBorder::mousePressEvent(QMouseEvent *event)
     m_pressGeometry = m_window ? m_window->geometry() : QRect();
     event->accept();
     m_pressed = true;
-    if (!hasGeometryHook() && startSystemResize()) {
+    if (!hasGeometryHook() && !m_search && startSystemResize()) {
         m_systemResize = true;
         startPoll();
     }

@@ -15,6 +15,11 @@
 //  - else the strip resizes the window itself from the mouse moves.
 // In every case sigSizeChanged is emitted once at the end of a drag that
 // changed the window's size, and never for a drag that changed nothing.
+//
+// Under the search program's options (WidgetOptions::searchFramelessWindows,
+// read when the strip is built) the corner radius is fixed at 8, the shadow
+// is always painted, no geometry hook is used and drags always resize the
+// window directly.
 
 #include <QGradient>
 #include <QPainterPath>
@@ -60,7 +65,7 @@ public:
     void setResizable(bool resizable);
     bool isShadowEnabled() const { return m_shadowEnabled; }
     void setShadowEnabled(bool enabled);
-    bool hasGeometryHook() const { return static_cast<bool>(geometryHook); }
+    bool hasGeometryHook() const { return !m_search && static_cast<bool>(geometryHook); }
 
     // Optional; set by the owner. While set, the strip is in hook mode.
     GeometryHook geometryHook;
@@ -100,6 +105,7 @@ private:
     bool startSystemResize();
 
     QWidget *m_window = nullptr;
+    bool m_search = false;
     int m_edges = 0;
     int m_outerRadius = 0;
     int m_cornerRadius = 0;
