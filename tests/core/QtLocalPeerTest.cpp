@@ -1,14 +1,18 @@
 #include "core/QtLocalPeer.h"
 #include "platform/session.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -147,4 +151,34 @@ TEST(QtLocalPeer, StaleSocketOfACrashedInstanceIsReplaced)
     QSignalSpy spy(&server, &QtLocalPeer::messageReceived);
     EXPECT_EQ(exchange(id, frame(6, "active")), QByteArray("ack"));
     EXPECT_TRUE(received(spy));
+}
+
+TEST(QtLocalPeer, LockFileInTheTemporaryFolderAndSocketForItsUserOnly)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const QString id = uniqueId();
+    {
+        QtLocalPeer server(nullptr, id);
+        EXPECT_FALSE(server.isClient());
+        EXPECT_EQ(QFileInfo(server.lockFilePath()).absolutePath(), QFileInfo(tmp.path()).absoluteFilePath());
+        EXPECT_TRUE(QFile::exists(server.lockFilePath()));
+
+        QString socket = QtLocalPeer::serverPath(id);
+        if (!QFileInfo(socket).isAbsolute())
+            socket = QDir::tempPath() + QLatin1Char('/') + socket;
+        const QFileInfo info(socket);
+        ASSERT_TRUE(info.exists()) << socket.toStdString();
+        EXPECT_EQ(info.ownerId(), ::geteuid());
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                | QFile::WriteOther | QFile::ExeOther;
+        EXPECT_EQ(info.permissions() & others, QFile::Permissions()) << "another user could connect";
+        server.releaseServer();
+    }
+    if (saved.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", saved);
 }
