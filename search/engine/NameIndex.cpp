@@ -295,15 +295,14 @@ PrefixRanges NameIndex::prefixRanges(const Database &db, const char *prefix, std
                                           const auto n = nameOf(id);
                                           return comparePrefix(n.first, n.second, prefix, length) < 0;
                                       });
-        std::uint32_t pos = std::uint32_t(first - nameOrder.begin());
-        *outLo = pos;
-        while (pos < hi) {
-            const auto n = nameOf(nameOrder[pos]);
-            if (n.second < length || comparePrefix(n.first, n.second, prefix, length) != 0)
-                break;
-            ++pos;
-        }
-        *outHi = pos;
+        // The order sorts by folded bytes, so the names with the prefix form
+        // one run: its end is found by a second search, not by a walk.
+        const auto last = std::upper_bound(first, nameOrder.begin() + hi, 0u, [&](std::uint32_t, std::uint32_t id) {
+            const auto n = nameOf(id);
+            return comparePrefix(n.first, n.second, prefix, length) > 0;
+        });
+        *outLo = std::uint32_t(first - nameOrder.begin());
+        *outHi = std::uint32_t(last - nameOrder.begin());
     };
     range(0, dirEnd, &r.dirLo, &r.dirHi);
     range(dirEnd, total, &r.fileLo, &r.fileHi);

@@ -362,48 +362,6 @@ unsigned hardwareThreads()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Compares the first min(name length, prefix length) bytes with A-Z folded
-// as signed bytes; a name shorter than the prefix with equal bytes is smaller.
-int comparePrefix(std::string_view name, std::string_view prefix)
-{
-    const size_t n = std::min(name.size(), prefix.size());
-    for (size_t k = 0; k < n; ++k) {
-        const signed char a = (signed char)kAsciiFold[(unsigned char)name[k]];
-        const signed char b = (signed char)kAsciiFold[(unsigned char)prefix[k]];
-        if (a != b)
-            return a < b ? -1 : 1;
-    }
-    return name.size() < prefix.size() ? -1 : 0;
-}
-
-// The positions of the names that begin with `prefix` in both parts of the
-// name order. The order sorts by folded bytes, so those names form one run
-// per part, found by two binary searches each (no walk over the run).
-PrefixRanges prefixRangesOf(const Database &db, std::string_view prefix)
-{
-    PrefixRanges r;
-    const std::vector<uint32_t> &order = db.nameIndex.nameOrder;
-    if (!db.nameIndex.built || prefix.empty() || order.empty())
-        return r;
-    auto nameAt = [&](uint32_t id) -> std::string_view {
-        if (id >= db.records.size())
-            return std::string_view();
-        const auto n = db.recordName(db.records[id]);
-        return n.first ? std::string_view(n.first, n.second) : std::string_view();
-    };
-    auto run = [&](uint32_t lo, uint32_t hi, uint32_t &first, uint32_t &last) {
-        auto begin = order.begin() + lo, end = order.begin() + hi;
-        auto a = std::lower_bound(begin, end, 0, [&](uint32_t id, int) { return comparePrefix(nameAt(id), prefix) < 0; });
-        auto b = std::upper_bound(a, end, 0, [&](int, uint32_t id) { return comparePrefix(nameAt(id), prefix) > 0; });
-        first = uint32_t(a - order.begin());
-        last = uint32_t(b - order.begin());
-    };
-    const uint32_t dirs = std::min<uint32_t>(db.nameIndex.nameDirCount, uint32_t(order.size()));
-    run(0, dirs, r.dirLo, r.dirHi);
-    run(dirs, uint32_t(order.size()), r.fileLo, r.fileHi);
-    return r;
-}
-
 } // namespace
 
 size_t QueryPlan::candidateCount() const
@@ -455,7 +413,7 @@ QueryPlan planQuery(const Database &catalogue, const QueryNode &query)
     }
     const size_t f = p.find_first_of("*?");
     if (f != std::string::npos && f > 0 && isAscii(std::string_view(p).substr(0, f))) {
-        const PrefixRanges r = prefixRangesOf(catalogue, std::string_view(p).substr(0, f));
+        const PrefixRanges r = catalogue.nameIndex.prefixRanges(catalogue, p.data(), std::uint32_t(f));
         plan.lo1 = r.dirLo;
         plan.hi1 = r.dirHi;
         plan.lo2 = r.fileLo;
