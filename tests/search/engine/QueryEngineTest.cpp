@@ -249,20 +249,25 @@ TEST(QueryEngine, CancelStopsAPathologicalExpressionMidScan)
 {
     // Each name makes the expression backtrack for a long time; the whole
     // scan would take far longer than any test run.
-    Database cat;
-    const uint32_t root = querytest::addMountedRoot(cat);
-    for (int i = 0; i < 3000; ++i)
-        querytest::addRec(cat, root, std::string(28, 'a') + "!");
-    SearchResult result;
-    std::thread search([&] { result = QueryEngine::runExclusive(cat, parseQuery("regex:^(a+)+$"), {}); });
-    while (!SearchRunState::instance().isRunning())
-        QThread::msleep(1);
-    QThread::msleep(50);
-    SearchRunState::instance().requestCancel();
-    search.join();
-    EXPECT_TRUE(result.cancelled);
-    EXPECT_TRUE(result.ids.empty());
-    EXPECT_FALSE(SearchRunState::instance().isRunning());
+    // On one thread, and on several (above the parallel-scan threshold).
+    for (int count : {3000, 60000}) {
+        SCOPED_TRACE(count);
+        Database cat;
+        const uint32_t root = querytest::addMountedRoot(cat);
+        for (int i = 0; i < count; ++i)
+            querytest::addRec(cat, root, std::string(28, 'a') + "!");
+        SearchResult result;
+        std::thread search([&] { result = QueryEngine::runExclusive(cat, parseQuery("regex:^(a+)+$"), {}); });
+        while (!SearchRunState::instance().isRunning())
+            QThread::msleep(1);
+        QThread::msleep(50);
+        SearchRunState::instance().requestCancel();
+        search.join();
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_TRUE(result.ids.empty());
+        EXPECT_EQ(result.threads > 1, count > 50000);
+        EXPECT_FALSE(SearchRunState::instance().isRunning());
+    }
 }
 
 TEST(QueryEngine, ANewRunCancelsAndWaitsForTheRunningOne)
