@@ -411,8 +411,9 @@ QString IndexService::finishReady(bool degraded, const std::function<bool()> &sa
             tr("内存不足模式：搜索仍可用，但排序可能较慢。请关闭其他程序后重启以恢复完整性能。");
     emit statusChanged(tr("正在建立搜索索引…"));
     const bool searchIndex = m_database->tryEnsureSearchIndex(true);
-    if (saveFailed && saveFailed())
-        degraded = true;
+    // A save that failed for want of memory marked the catalogue low on
+    // memory; one that failed on the disk is said as such.
+    const bool unsaved = saveFailed && saveFailed();
     QString warning;
     std::size_t folders = 0;
     std::uint32_t live = 0;
@@ -423,6 +424,8 @@ QString IndexService::finishReady(bool degraded, const std::function<bool()> &sa
         folders = m_database->folders.size();
         live = liveRecords(*m_database);
     }
+    if (unsaved && warning.isEmpty())
+        warning = tr("索引未能保存到磁盘，将稍后重试；搜索不受影响。");
     if (m_partial)
         warning = partialIndexText();
     if (!searchIndex && warning.isEmpty())
@@ -619,6 +622,10 @@ void IndexService::refreshVolumes()
 
     if (db.layoutGeneration.load() != before) {
         emit catalogEpochChanged(db.layoutGeneration.load());
+        // Until the name order is rebuilt every search reads every record, so
+        // after a swap it is rebuilt at once rather than once changes settle
+        // (the idle rebuild stays as the fallback while a search holds it off).
+        rebuildSearchIndexIfDirty();
         scheduleIdleSearchIndexRebuild();
         saveIndexIfDirty();
     }

@@ -35,7 +35,7 @@ NamePool::Chunk makeChunk(std::uint32_t capacity, std::uint32_t base)
 {
     // calloc: the kernel hands out zeroed pages lazily, so a large arena that
     // is filled gradually costs nothing up front.
-    void *raw = std::calloc(capacity, 1);
+    void *raw = std::calloc(std::size_t(capacity) + NamePool::ReadSlack, 1);
     if (!raw)
         throw std::bad_alloc();
     NamePool::Chunk chunk;

@@ -42,6 +42,9 @@ public:
     };
 
     static constexpr std::uint32_t MinChunkBytes = 1u << 20;
+    // Every chunk has this many readable bytes after its capacity, so a scan
+    // may read up to ReadSlack bytes past the end of any name of the pool.
+    static constexpr std::uint32_t ReadSlack = 64;
 
     // Stores `length` bytes (cut to 65,535). Length 0 gives (0, 0) and stores
     // nothing. Throws std::bad_alloc when memory or the 4 GiB offset space runs out.

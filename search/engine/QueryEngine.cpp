@@ -5,6 +5,10 @@
 #include <exception>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QString>
@@ -126,16 +130,22 @@ public:
         }
     }
 
+    // `name` lies in the catalogue's name pool, which may be read past a
+    // name's end.
     bool operator()(std::string_view name) const
     {
         if (m_ascii)
-            return m_folded.foundIn(name.data(), name.size());
+            return m_folded.foundInPadded(name.data(), name.size());
         if (name.find(m_needle) != std::string_view::npos)
             return true;
         if (!m_hasCase || isAscii(name))
             return false;
         return QString::fromUtf8(name.data(), int(name.size())).indexOf(m_qneedle, 0, Qt::CaseInsensitive) >= 0;
     }
+
+    // The needle to look for with A-Z folded, when that alone decides a
+    // match (an ASCII needle, or one without cased letters); null otherwise.
+    const std::string *foldedNeedle() const { return m_ascii || !m_hasCase ? &m_folded.folded() : nullptr; }
 
 private:
     std::string m_needle;
@@ -219,6 +229,140 @@ private:
     uint64_t m_end = 0;
 };
 
+// Finds the records among [begin, end) whose name holds `folded` (A-Z
+// folded), in id order, by scanning the name arenas sixteen places at a time
+// rather than name by name. Record names lie in the pool in id order: each is
+// appended when its record is added, and loading, compaction and a volume
+// swap keep that order. So a place in an arena belongs to the last record
+// whose name starts at or before it, and bytes between two record names
+// (folder names) belong to none. onHit(id) is called once per record found
+// and returns false to stop; `stop()` is polled every 64 KiB.
+template<typename Stop, typename OnHit>
+void scanArenas(const Database &db, size_t begin, size_t end, const std::string &folded, Stop stop, OnHit onHit)
+{
+    const FileRecord *records = db.records.data();
+    const size_t m = folded.size();
+    size_t lo = begin;
+    while (lo < end && records[lo].nameLength == 0)
+        ++lo;
+    size_t hi = end;
+    while (hi > lo && records[hi - 1].nameLength == 0)
+        --hi;
+    if (lo >= hi || m == 0)
+        return;
+    const uint64_t from = records[lo].nameOffset;
+    const uint64_t to = uint64_t(records[hi - 1].nameOffset) + records[hi - 1].nameLength;
+
+    auto named = [&](size_t k) {
+        while (k < hi && records[k].nameLength == 0)
+            ++k;
+        return k;
+    };
+    // The last record of [cursor, hi) whose name starts at or before `at`;
+    // `at` only grows from call to call, so the search gallops forward.
+    size_t cursor = lo;
+    auto owner = [&](uint64_t at) {
+        size_t good = cursor;
+        size_t bound = hi;
+        for (size_t step = 1;; step *= 2) {
+            const size_t probe = good + step < hi ? named(good + step) : hi;
+            if (probe >= hi)
+                break;
+            if (records[probe].nameOffset > at) {
+                bound = probe;
+                break;
+            }
+            good = probe;
+        }
+        size_t a = good + 1, b = bound;
+        while (a < b) {
+            const size_t mid = a + (b - a) / 2;
+            const size_t k = named(mid);
+            if (k >= b) {
+                b = mid;
+            } else if (records[k].nameOffset <= at) {
+                good = k;
+                a = k + 1;
+            } else {
+                b = mid;
+            }
+        }
+        cursor = good;
+        return good;
+    };
+
+    const unsigned char *needle = reinterpret_cast<const unsigned char *>(folded.data());
+#if defined(__SSE2__)
+    auto caseBitOf = [](unsigned char c) { return _mm_set1_epi8(c >= 'a' && c <= 'z' ? 0x20 : 0); };
+    const __m128i first = _mm_set1_epi8(char(needle[0]));
+    const __m128i lastByte = _mm_set1_epi8(char(needle[m - 1]));
+    const __m128i firstCase = caseBitOf(needle[0]);
+    const __m128i lastCase = caseBitOf(needle[m - 1]);
+#endif
+    const std::vector<NamePool::Chunk> &chunks = db.names.chunks();
+    auto it = std::upper_bound(chunks.begin(), chunks.end(), from,
+                               [](uint64_t o, const NamePool::Chunk &c) { return o < c.base; });
+    if (it == chunks.begin())
+        return;
+    --it;
+    uint64_t skipUntil = 0; // places inside the name of the record found last
+    for (; it != chunks.end() && it->base < to; ++it) {
+        const uint64_t chunkFrom = std::max<uint64_t>(from, it->base);
+        const uint64_t chunkTo = std::min<uint64_t>(to, uint64_t(it->base) + it->used);
+        if (chunkTo < chunkFrom + m)
+            continue;
+        const unsigned char *h = it->data.get();
+        const size_t startLocal = size_t(chunkFrom - it->base);
+        const size_t lastLocal = size_t(chunkTo - it->base) - m; // the last place a match can start
+        // Tests the place `local` of this chunk: the whole needle, then its owner.
+        auto tryPlace = [&](size_t local) {
+            const uint64_t at = uint64_t(it->base) + local;
+            if (at < skipUntil)
+                return true;
+            for (size_t k = 0; k < m; ++k) {
+                if (kAsciiFold[h[local + k]] != needle[k])
+                    return true;
+            }
+            const size_t id = owner(at);
+            const FileRecord &r = records[id];
+            const uint64_t nameEnd = uint64_t(r.nameOffset) + r.nameLength;
+            if (r.nameOffset > at || at + m > nameEnd)
+                return true; // a folder name, or across two names
+            skipUntil = nameEnd;
+            return onHit(uint32_t(id));
+        };
+        for (size_t block = startLocal; block <= lastLocal; block += 65536) {
+            if (stop())
+                return;
+            const size_t blockLast = std::min(lastLocal, block + 65535);
+            size_t i = block;
+#if defined(__SSE2__)
+            // Loads reach at most 15 bytes past the arena's used part, which
+            // the pool keeps readable.
+            for (; i <= blockLast; i += 16) {
+                const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i)), firstCase);
+                const __m128i b =
+                        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + m - 1)), lastCase);
+                unsigned mask =
+                        unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, lastByte))));
+                if (blockLast - i < 15)
+                    mask &= (1u << (blockLast - i + 1)) - 1;
+                while (mask) {
+                    if (!tryPlace(i + size_t(__builtin_ctz(mask))))
+                        return;
+                    mask &= mask - 1;
+                }
+            }
+#else
+            for (; i <= blockLast; ++i) {
+                if (kAsciiFold[h[i]] == needle[0] && !tryPlace(i))
+                    return;
+            }
+#endif
+        }
+    }
+}
+
 // Tests the candidates at positions [begin, end). Hits go to `out` (with
 // the shared limit) or, for the whole-order scan in id order, to `bits`
 // (one bit per record id; the chunk covers whole 64-bit words).
@@ -283,6 +427,29 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
     // every record instead of every 4096: a cancel then stops it after at
     // most one more name.
     const size_t pollMask = context->hasRegex() && !s.containsTest ? 0 : kPollInterval - 1;
+    auto stopRequested = [&s] {
+        if (s.stop.load(std::memory_order_relaxed))
+            return true;
+        if (s.cancel && s.cancel->load(std::memory_order_relaxed)) {
+            s.stop.store(true, std::memory_order_relaxed);
+            return true;
+        }
+        return false;
+    };
+
+    if (s.containsTest && s.plan->linear) {
+        if (const std::string *needle = s.containsTest->foldedNeedle()) {
+            scanArenas(db, begin, std::min<size_t>(end, recordCount), *needle, stopRequested, [&](uint32_t id) {
+                const FileRecord &rec = records[id];
+                if (rec.isTombstone() || (hasRoots && !isUnderAnyRoot(resolver, id, *s.roots)))
+                    return true;
+                appendHit(id);
+                return !stopNow;
+            });
+            return;
+        }
+    }
+
     for (size_t i = begin; i < end; ++i) {
         if (((i - begin) & pollMask) == 0) {
             if (s.stop.load(std::memory_order_relaxed))

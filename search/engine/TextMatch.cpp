@@ -73,18 +73,6 @@ bool isAscii(std::string_view bytes)
     return true;
 }
 
-AsciiNeedle::AsciiNeedle(std::string_view needle)
-    : m_folded(needle)
-{
-    for (char &c : m_folded)
-        c = char(kAsciiFold[(unsigned char)c]);
-}
-
-bool AsciiNeedle::foundIn(const char *data, size_t length) const
-{
-    return containsFolded(data, length, m_folded);
-}
-
 namespace {
 
 inline bool foldedEqualAt(const unsigned char *h, const unsigned char *n, size_t m)
@@ -97,6 +85,58 @@ inline bool foldedEqualAt(const unsigned char *h, const unsigned char *n, size_t
 }
 
 } // namespace
+
+AsciiNeedle::AsciiNeedle(std::string_view needle)
+    : m_folded(needle)
+{
+    for (char &c : m_folded)
+        c = char(kAsciiFold[(unsigned char)c]);
+}
+
+bool AsciiNeedle::foundIn(const char *data, size_t length) const
+{
+    return containsFolded(data, length, m_folded);
+}
+
+bool AsciiNeedle::foundInPadded(const char *data, size_t length) const
+{
+#if defined(__SSE2__)
+    const size_t m = m_folded.size();
+    if (m == 0)
+        return true;
+    if (length < m)
+        return false;
+    const unsigned char *h = reinterpret_cast<const unsigned char *>(data);
+    const unsigned char *n = reinterpret_cast<const unsigned char *>(m_folded.data());
+    // The first and the last byte of the needle filter the places: OR-ing
+    // 0x20 folds exactly the upper-case letters onto the lower-case ones,
+    // other bytes are compared as they are. The loads reach at most 15
+    // bytes past the text (the caller guarantees 32).
+    auto caseBitOf = [](unsigned char c) { return _mm_set1_epi8(c >= 'a' && c <= 'z' ? 0x20 : 0); };
+    const __m128i first = _mm_set1_epi8(char(n[0]));
+    const __m128i lastByte = _mm_set1_epi8(char(n[m - 1]));
+    const __m128i firstCase = caseBitOf(n[0]);
+    const __m128i lastCase = caseBitOf(n[m - 1]);
+    const size_t last = length - m; // the last place a match can start
+    for (size_t i = 0; i <= last; i += 16) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i)), firstCase);
+        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + m - 1)), lastCase);
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, lastByte))));
+        if (last - i < 15)
+            mask &= (1u << (last - i + 1)) - 1;
+        while (mask) {
+            const size_t pos = i + size_t(__builtin_ctz(mask));
+            if (m <= 2 || foldedEqualAt(h + pos, n, m - 1))
+                return true;
+            mask &= mask - 1;
+        }
+    }
+    return false;
+#else
+    return foundIn(data, length);
+#endif
+}
+
 
 bool containsFolded(const char *data, size_t length, std::string_view foldedNeedle)
 {

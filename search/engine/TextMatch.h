@@ -56,7 +56,12 @@ class AsciiNeedle
 public:
     explicit AsciiNeedle(std::string_view needle);
     bool foundIn(const char *data, size_t length) const;
+    // The same for text followed by at least 32 readable bytes (a name of
+    // the catalogue's name pool): tests 16 places at a time, with no
+    // byte-wise tail.
+    bool foundInPadded(const char *data, size_t length) const;
     size_t size() const { return m_folded.size(); }
+    const std::string &folded() const { return m_folded; }
 
 private:
     std::string m_folded;

@@ -270,7 +270,8 @@ TEST_F(IndexServiceTest, FailedSaveIsRetriedUntilItSucceeds)
     service->ensureIndex();
     ASSERT_EQ(ready.count(), 1);
     EXPECT_TRUE(ready.at(0).at(0).toBool());
-    EXPECT_EQ(ready.at(0).at(1).toString(), LowMemoryText);
+    EXPECT_EQ(ready.at(0).at(1).toString(), "索引未能保存到磁盘，将稍后重试；搜索不受影响。")
+            << "a disk that refuses the file is not a lack of memory";
     EXPECT_NE(db.epoch.load(), db.savedEpoch.load());
 
     // The obstacle goes away; a retry saves without any other event.

@@ -148,6 +148,59 @@ TEST(QueryEngine, AgreesWithBruteForceAtTheThreadThresholds)
     }
 }
 
+// A substring is looked for across the name arenas rather than name by name:
+// a match must lie inside one record's name, never in a folder name stored
+// between two records, never across two neighbouring names, and arenas
+// after the first must be read as well.
+TEST(QueryEngine, SubstringScanOfTheArenasKeepsToRecordNames)
+{
+    for (uint32_t count : {3000u, 130000u}) {
+        for (bool index : {false, true}) {
+            Database cat;
+            std::mt19937 rng(count + index);
+            const uint32_t root = querytest::addMountedRoot(cat);
+            std::vector<uint32_t> dirs{root};
+            for (uint32_t i = 0; i < count; ++i) {
+                if (i % 50 == 0) // a folder name that holds the needle
+                    dirs.push_back(querytest::addDir(cat, dirs[rng() % dirs.size()], "zzq-folder-" + std::to_string(i)));
+                std::string name = "file-" + std::to_string(rng() % 100000);
+                switch (rng() % 8) {
+                case 0: name = "ZzQ" + name; break;                 // at the start, other case
+                case 1: name += "zzq"; break;                       // at the end
+                case 2: name.insert(name.size() / 2, "zZq"); break; // inside
+                case 3: name += "zz"; break;                        // "q" starts the next name
+                case 4: name = "q" + name; break;
+                case 5: name = ""; break;                           // no name at all
+                default: break;
+                }
+                querytest::addRec(cat, dirs[rng() % dirs.size()], name);
+            }
+            for (uint32_t id = 7; id < count; id += 31)
+                cat.removeRecord(id);
+            ASSERT_GT(cat.names.chunks().size(), count > 100000 ? 1u : 0u);
+            if (index)
+                ASSERT_TRUE(cat.tryEnsureSearchIndex(true));
+            for (const char *text : {"zzq", "ZZQ", "file-1", "q"}) {
+                for (bool withRoots : {false, true}) {
+                    std::vector<std::string> roots;
+                    if (withRoots)
+                        roots = {cat.folderPath(dirs[1]), cat.folderPath(dirs[dirs.size() / 2])};
+                    SearchOptions options;
+                    options.roots = roots;
+                    const QueryNode query = parseQuery(text);
+                    const SearchResult result = QueryEngine::runExclusive(cat, query, options);
+                    std::lock_guard<std::mutex> lock(cat.catalogueMutex);
+                    const std::vector<uint32_t> expected = bruteForce(cat, query, roots);
+                    EXPECT_EQ(result.ids, expected) << "«" << text << "» over " << count << " records, index " << index
+                                                    << ", roots " << withRoots;
+                    if (!withRoots)
+                        EXPECT_GT(expected.size(), count / 20);
+                }
+            }
+        }
+    }
+}
+
 TEST(QueryEngine, ThreadCountFollowsCandidateThresholds)
 {
     const struct

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "search/engine/TextMatch.h"
 
 using namespace seek;
@@ -106,4 +108,35 @@ TEST(TextMatch, RootsAndRootLists)
     EXPECT_TRUE(splitRootList("  ; ").empty());
     EXPECT_TRUE(isAscii(""));
     EXPECT_FALSE(isAscii("a\x80"));
+}
+
+// The pool scan reads past the name; what lies there (here: the needle
+// itself, again and again) must never make a match.
+TEST(TextMatch, PaddedSearchAgreesWithThePlainOneAndIgnoresWhatFollows)
+{
+    std::mt19937 rng(7);
+    const std::string alphabet = "abcXYZ_.-09re";
+    int hits = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string needle;
+        const size_t m = 1 + rng() % 6;
+        for (size_t k = 0; k < m; ++k)
+            needle += alphabet[rng() % alphabet.size()];
+        std::string name;
+        const size_t n = rng() % 40;
+        for (size_t k = 0; k < n; ++k) {
+            char c = alphabet[rng() % alphabet.size()];
+            if (rng() % 3 == 0 && c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
+            name += c;
+        }
+        std::string buffer = name;
+        while (buffer.size() < name.size() + 48)
+            buffer += needle;
+        const seek::AsciiNeedle folded(needle);
+        const bool plain = folded.foundIn(name.data(), name.size());
+        ASSERT_EQ(folded.foundInPadded(buffer.data(), name.size()), plain) << "needle " << needle << " name " << name;
+        hits += plain;
+    }
+    EXPECT_GT(hits, 1000);
 }
