@@ -59,6 +59,58 @@ const std::string *simpleSubstring(const QueryNode &root, std::string &storage)
     return nullptr;
 }
 
+// A text that the name of every record the query matches holds, compared
+// with A-Z folded ("" when none is known): that of a name substring term
+// ("abc", "*abc*") whose test is exactly that comparison, a literal that
+// every match of a name expression holds, or the longest of those of the
+// children of an And. Alternatives and negations give none.
+std::string requiredNameLiteral(const QueryNode &node, const MatchContext &context)
+{
+    auto folded = [](std::string text) {
+        for (char &c : text)
+            c = char(kAsciiFold[(unsigned char)c]);
+        return text;
+    };
+    if (node.kind == And) {
+        std::string best;
+        for (const QueryNode &child : node.children) {
+            std::string literal = requiredNameLiteral(child, context);
+            if (literal.size() > best.size())
+                best = std::move(literal);
+        }
+        return best;
+    }
+    if (node.kind != Term)
+        return std::string();
+    switch (node.termType) {
+    case NameContains:
+        if (!node.text.empty() && (isAscii(node.text) || node.caseless))
+            return folded(node.text);
+        break;
+    case NameWildcard:
+        if (isStarWrapped(node.text)) {
+            const std::string inner = node.text.substr(1, node.text.size() - 2);
+            if (isAscii(inner) || node.caseless)
+                return folded(inner);
+        }
+        break;
+    case RegexName:
+        if (const MatchContext::CompiledRegex *regex = context.regex(node.text)) {
+            if (regex->valid && regex->literalsForAll) {
+                std::string best;
+                for (const std::string &literal : regex->literals)
+                    if (literal.size() > best.size())
+                        best = literal;
+                return best;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return std::string();
+}
+
 // First NameWildcard or ExtensionEquals term: the root itself, or depth
 // first through the children of And nodes.
 QueryNode *findAnchor(QueryNode &node)
@@ -162,6 +214,7 @@ struct ScanShared
     const uint32_t *order = nullptr;            // the name order for index plans
     const MatchContext *context = nullptr;
     const ContainsNameTest *containsTest = nullptr;
+    const std::string *requiredLiteral = nullptr; // folded text every match's name holds, or null
     const std::vector<std::string> *roots = nullptr;
     std::atomic<bool> *cancel = nullptr;
     int32_t limit = 0;
@@ -437,12 +490,26 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
         return false;
     };
 
-    if (s.containsTest && s.plan->linear) {
-        if (const std::string *needle = s.containsTest->foldedNeedle()) {
+    // In id order over every record, a text that every match holds is
+    // looked for in the name arenas, and only the records found are tested.
+    if (s.plan->linear) {
+        const std::string *needle = s.containsTest ? s.containsTest->foldedNeedle() : s.requiredLiteral;
+        if (needle && !needle->empty()) {
+            // An expression may take long on one name: the flags are then
+            // polled before every test, as in the record-by-record scan.
+            const bool pollEach = !s.containsTest && context->hasRegex();
             scanArenas(db, begin, std::min<size_t>(end, recordCount), *needle, stopRequested, [&](uint32_t id) {
                 const FileRecord &rec = records[id];
                 if (rec.isTombstone() || (hasRoots && !isUnderAnyRoot(resolver, id, *s.roots)))
                     return true;
+                if (!s.containsTest) {
+                    if (pollEach && stopRequested())
+                        return false;
+                    MatchCandidate candidate(rec, id, &resolver);
+                    candidate.setCatalogueName(names(rec.nameOffset, rec.nameLength));
+                    if (!prepared.matches(candidate))
+                        return true;
+                }
                 appendHit(id);
                 return !stopNow;
             });
@@ -463,6 +530,16 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
             const uint32_t ahead = idAt(s, i + kAhead);
             if (ahead < recordCount)
                 __builtin_prefetch(records + ahead);
+            // Half as far ahead the record is in the cache by now: ask for
+            // its name as well.
+            if (eagerName || s.containsTest) {
+                const uint32_t near = idAt(s, i + kAhead / 2);
+                if (near < recordCount) {
+                    const std::string_view name = names(records[near].nameOffset, records[near].nameLength);
+                    if (!name.empty())
+                        __builtin_prefetch(name.data());
+                }
+            }
         }
         const uint32_t id = idAt(s, i);
         if (id >= recordCount)
@@ -684,6 +761,8 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
         shared.order = indexPlan ? catalogue.nameIndex.nameOrder.data() : nullptr;
         shared.context = &context;
         shared.containsTest = containsTest.get();
+        const std::string requiredLiteral = containsFast ? std::string() : requiredNameLiteral(plan.residual, context);
+        shared.requiredLiteral = requiredLiteral.empty() ? nullptr : &requiredLiteral;
         shared.roots = &options.roots;
         shared.cancel = options.cancel;
         shared.limit = options.limit;

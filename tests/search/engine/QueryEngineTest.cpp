@@ -180,7 +180,10 @@ TEST(QueryEngine, SubstringScanOfTheArenasKeepsToRecordNames)
             ASSERT_GT(cat.names.chunks().size(), count > 100000 ? 1u : 0u);
             if (index)
                 ASSERT_TRUE(cat.tryEnsureSearchIndex(true));
-            for (const char *text : {"zzq", "ZZQ", "file-1", "q"}) {
+            // Substrings alone, and with other terms that are tested only
+            // on the records whose names hold the text.
+            for (const char *text : {"zzq", "ZZQ", "file-1", "q", "zzq file*", "*zzq* !file-1", "regex:zzq.*[0-9]$",
+                                     "regex:^file-[0-9]+zzq$ file-", "zzq|file-2"}) {
                 for (bool withRoots : {false, true}) {
                     std::vector<std::string> roots;
                     if (withRoots)
@@ -194,7 +197,7 @@ TEST(QueryEngine, SubstringScanOfTheArenasKeepsToRecordNames)
                     EXPECT_EQ(result.ids, expected) << "«" << text << "» over " << count << " records, index " << index
                                                     << ", roots " << withRoots;
                     if (!withRoots)
-                        EXPECT_GT(expected.size(), count / 20);
+                        EXPECT_GT(expected.size(), count / 200) << text;
                 }
             }
         }
