@@ -394,9 +394,13 @@ bool Database::compact(std::unique_lock<std::mutex> &lock)
         return true;
     std::vector<FileRecord> live;
     live.reserve(records.size() - std::min<std::size_t>(tombstones, records.size()));
-    for (const FileRecord &r : records)
-        if (!r.isTombstone())
-            live.push_back(r);
+    std::vector<std::uint32_t> newIdOf(records.size(), ParentNameIndex::Removed);
+    for (std::size_t id = 0; id < records.size(); ++id) {
+        if (records[id].isTombstone())
+            continue;
+        newIdOf[id] = std::uint32_t(live.size());
+        live.push_back(records[id]);
+    }
     records.swap(live);
     std::vector<FileRecord>().swap(live);
     tombstones = 0;
@@ -408,6 +412,7 @@ bool Database::compact(std::unique_lock<std::mutex> &lock)
     searchIndexReady = 0;
     searchIndexDirty = 1;
     layoutGeneration.fetch_add(1);
+    parentNameIndex.renumber(newIdOf, layoutGeneration.load());
     return rebuildSearchIndex(lock);
 }
 

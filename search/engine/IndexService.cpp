@@ -361,6 +361,8 @@ void IndexService::runEnsureIndex()
     emit indexReady(true, warning);
     if (revalidate && !m_pendingLetters.empty() && !m_stopping.load())
         QTimer::singleShot(0, this, &IndexService::refreshVolumes);
+    else
+        prepareNameLookup();
 }
 
 IndexService::SaveOutcome IndexService::saveCatalogue()
@@ -543,10 +545,21 @@ bool IndexService::rebuildVolume(std::uint8_t letter, bool present)
             return true;
     }
     stopAllMonitors(); // they point into the volume states that change now
-    std::lock_guard<std::mutex> lock(db.catalogueMutex);
-    if (m_stopping.load())
-        return false;
-    return db.replaceVolume(letter, scratch);
+    {
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        if (m_stopping.load() || !db.replaceVolume(letter, scratch))
+            return false;
+    }
+    prepareNameLookup();
+    return true;
+}
+
+void IndexService::prepareNameLookup()
+{
+    // The monitors look records up by folder and name; built here, off the
+    // catalogue lock, their first poll does not hold up searches with it.
+    if (!m_stopping.load())
+        m_database->parentNameIndex.buildUnlocked(*m_database);
 }
 
 void IndexService::refreshVolumes()

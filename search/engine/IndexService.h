@@ -105,6 +105,7 @@ private:
     // `saveFailed` waits for a save that runs meanwhile and tells whether it failed.
     QString finishReady(bool degraded, const std::function<bool()> &saveFailed = {});
     void createMonitors();
+    void prepareNameLookup();
     void stopAllMonitors();
     void setMonitorsPaused(bool paused);
     void requestVolumeRefresh(std::uint8_t letter);

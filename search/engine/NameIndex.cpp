@@ -217,22 +217,27 @@ void NameIndex::appendNewFiles(const Database &db, std::uint32_t firstNewId)
         nameDirCount = std::uint32_t(nameOrder.size());
 
     auto less = [&db](std::uint32_t a, std::uint32_t b) { return compareNameDirsFirst(db, a, b) < 0; };
-    if (newDirs.size() + newFiles.size() > 64) {
+    if (newDirs.size() + newFiles.size() > 8) {
         std::sort(newDirs.begin(), newDirs.end(), less);
         std::sort(newFiles.begin(), newFiles.end(), less);
         std::vector<std::uint32_t> merged;
         merged.reserve(nameOrder.size() + newDirs.size() + newFiles.size() + 1024);
         // Old ids win ties: a new id goes first only when strictly smaller.
+        // Each new id finds its place by a binary search from the place of
+        // the one before, and the old ids between are copied as a block, so
+        // the catalogue lock is held for a copy of the order, not for a
+        // name comparison per entry.
         auto mergePart = [&](std::vector<std::uint32_t>::const_iterator oldBegin,
                              std::vector<std::uint32_t>::const_iterator oldEnd,
                              const std::vector<std::uint32_t> &fresh) {
-            auto f = fresh.begin();
-            for (auto o = oldBegin; o != oldEnd; ++o) {
-                while (f != fresh.end() && less(*f, *o))
-                    merged.push_back(*f++);
-                merged.push_back(*o);
+            auto o = oldBegin;
+            for (std::uint32_t id : fresh) {
+                const auto place = std::upper_bound(o, oldEnd, id, less);
+                merged.insert(merged.end(), o, place);
+                merged.push_back(id);
+                o = place;
             }
-            merged.insert(merged.end(), f, fresh.end());
+            merged.insert(merged.end(), o, oldEnd);
         };
         mergePart(nameOrder.begin(), nameOrder.begin() + nameDirCount, newDirs);
         const std::uint32_t dirCount = std::uint32_t(merged.size());

@@ -25,6 +25,67 @@ void ParentNameIndex::clear()
     m_generation = 0;
 }
 
+void ParentNameIndex::buildUnlocked(Database &db)
+{
+    struct Key
+    {
+        std::uint32_t nameOffset;
+        std::uint16_t nameLength;
+        std::uint8_t letter;
+        bool live;
+        std::uint32_t parent;
+    };
+    std::vector<Key> keys;
+    NamePool::Snapshot pool;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        generation = db.layoutGeneration.load();
+        keys.reserve(db.records.size());
+        for (const FileRecord &r : db.records)
+            keys.push_back({r.nameOffset, r.nameLength, r.letter, !r.isTombstone(), r.parent});
+        pool = db.names.snapshot();
+    }
+    std::uint32_t live = 0;
+    for (const Key &k : keys)
+        live += k.live;
+    std::vector<std::uint32_t> slots(std::size_t(live) * 3 / 2 + 1024, Empty);
+    for (std::uint32_t id = 0; id < keys.size(); ++id) {
+        const Key &k = keys[id];
+        if (!k.live)
+            continue;
+        const auto name = pool.view(k.nameOffset, k.nameLength);
+        std::size_t slot = std::size_t(hashOf(k.letter, k.parent, name.first, name.second) % slots.size());
+        while (slots[slot] != Empty)
+            slot = (slot + 1) % slots.size();
+        slots[slot] = id;
+    }
+    std::lock_guard<std::mutex> lock(db.catalogueMutex);
+    if (db.layoutGeneration.load() != generation || db.records.size() < keys.size())
+        return;
+    m_slots.swap(slots);
+    m_used = live;
+    m_covered = std::uint32_t(keys.size());
+    m_generation = generation;
+}
+
+void ParentNameIndex::renumber(const std::vector<std::uint32_t> &newIdOf, std::uint64_t generation)
+{
+    if (m_slots.empty())
+        return;
+    for (std::uint32_t &slot : m_slots) {
+        if (slot == Empty || slot == Removed)
+            continue;
+        slot = slot < newIdOf.size() ? newIdOf[slot] : Removed;
+    }
+    // The records the table held are those before the first one it did not.
+    std::uint32_t covered = 0;
+    for (std::uint32_t old = 0; old < m_covered && old < newIdOf.size(); ++old)
+        covered += newIdOf[old] != Removed;
+    m_covered = covered;
+    m_generation = generation;
+}
+
 void ParentNameIndex::insert(const Database &db, std::uint32_t id)
 {
     const FileRecord &r = db.records[id];
@@ -80,6 +141,8 @@ bool ParentNameIndex::find(const Database &db, std::uint8_t letter, std::uint32_
     std::size_t slot = std::size_t(hashOf(letter, parent, name, length) % m_slots.size());
     for (; m_slots[slot] != Empty; slot = (slot + 1) % m_slots.size()) {
         const std::uint32_t candidate = m_slots[slot];
+        if (candidate == Removed || candidate >= db.records.size())
+            continue;
         const FileRecord &r = db.records[candidate];
         if (r.isTombstone() || r.letter != letter || r.parent != parent)
             continue;

@@ -27,6 +27,17 @@ public:
     bool find(const Database &db, std::uint8_t letter, std::uint32_t parent, const char *name, std::size_t length,
               std::uint32_t *id);
     void clear();
+    // Builds the table for the catalogue as it is now, hashing the names
+    // without holding catalogueMutex (the caller holds no lock; the mutex is
+    // taken to copy the records and to install the table). Records added
+    // meanwhile are taken in by the next find; after a new layout meanwhile
+    // nothing is installed.
+    void buildUnlocked(Database &db);
+    // Follows a compaction that kept the order of the live records:
+    // `newIdOf[old id]` is the record's new id, or Removed for a record that
+    // went. Saves the full rebuild that a new layout would otherwise cause.
+    void renumber(const std::vector<std::uint32_t> &newIdOf, std::uint64_t generation);
+    static constexpr std::uint32_t Removed = 0xFFFFFFFEu;
     std::size_t allocatedBytes() const { return m_slots.capacity() * sizeof(std::uint32_t); }
 
 private:

@@ -345,11 +345,15 @@ void scanArenas(const Database &db, size_t begin, size_t end, const std::string 
     };
 
     const unsigned char *needle = reinterpret_cast<const unsigned char *>(folded.data());
+    // The places are filtered on two bytes of the needle: its first and its
+    // last, or, when it starts with a multi-byte character (whose lead byte
+    // most characters of a script share), its second and its last.
+    const size_t filterAt = m > 2 && needle[0] >= 0x80 ? 1 : 0;
 #if defined(__SSE2__)
     auto caseBitOf = [](unsigned char c) { return _mm_set1_epi8(c >= 'a' && c <= 'z' ? 0x20 : 0); };
-    const __m128i first = _mm_set1_epi8(char(needle[0]));
+    const __m128i first = _mm_set1_epi8(char(needle[filterAt]));
     const __m128i lastByte = _mm_set1_epi8(char(needle[m - 1]));
-    const __m128i firstCase = caseBitOf(needle[0]);
+    const __m128i firstCase = caseBitOf(needle[filterAt]);
     const __m128i lastCase = caseBitOf(needle[m - 1]);
 #endif
     const std::vector<NamePool::Chunk> &chunks = db.names.chunks();
@@ -393,7 +397,8 @@ void scanArenas(const Database &db, size_t begin, size_t end, const std::string 
             // Loads reach at most 15 bytes past the arena's used part, which
             // the pool keeps readable.
             for (; i <= blockLast; i += 16) {
-                const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i)), firstCase);
+                const __m128i a =
+                        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + filterAt)), firstCase);
                 const __m128i b =
                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + m - 1)), lastCase);
                 unsigned mask =
@@ -408,7 +413,7 @@ void scanArenas(const Database &db, size_t begin, size_t end, const std::string 
             }
 #else
             for (; i <= blockLast; ++i) {
-                if (kAsciiFold[h[i]] == needle[0] && !tryPlace(i))
+                if (kAsciiFold[h[i + filterAt]] == needle[filterAt] && !tryPlace(i))
                     return;
             }
 #endif

@@ -353,3 +353,57 @@ TEST(Database, SameVolumeContentAndReplaceVolume)
     EXPECT_EQ(dNames, (std::vector<std::string>{"sub", "three", "four", "five"}));
     EXPECT_EQ(db.recordPath(std::uint32_t(db.records.size() - 1)), "D:/sub/five");
 }
+
+// The (folder, name) lookup follows a compaction by renumbering its ids
+// rather than by being built again.
+TEST(Database, NameLookupFollowsACompaction)
+{
+    Database db;
+    const std::uint32_t root = addRoot(db, 'C');
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < 3000; ++i)
+        ids.push_back(addFile(db, root, "f" + std::to_string(i) + ".txt", 0, 100 + std::uint64_t(i)));
+    std::uint32_t found = 0;
+    ASSERT_TRUE(db.parentNameIndex.find(db, 'C', root, "f10.txt", 7, &found));
+    EXPECT_EQ(found, ids[10]);
+    const std::size_t tableBytes = db.parentNameIndex.allocatedBytes();
+
+    for (int i = 0; i < 3000; i += 3)
+        ASSERT_TRUE(db.removeRecord(ids[std::size_t(i)]));
+    addFile(db, root, "late.txt", 0, 9000); // appended before the compaction, not yet in the table
+    {
+        std::unique_lock<std::mutex> lock(db.catalogueMutex);
+        ASSERT_TRUE(db.compact(lock));
+    }
+    ASSERT_EQ(db.tombstones, 0u);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        const bool live = i % 3 != 0;
+        ASSERT_EQ(db.parentNameIndex.find(db, 'C', root, name.data(), name.size(), &found), live) << name;
+        if (live)
+            EXPECT_EQ(nameOf(db, found), name);
+    }
+    ASSERT_TRUE(db.parentNameIndex.find(db, 'C', root, "late.txt", 8, &found));
+    EXPECT_EQ(nameOf(db, found), "late.txt");
+    EXPECT_EQ(db.parentNameIndex.allocatedBytes(), tableBytes) << "renumbered, not built again";
+}
+
+TEST(Database, NameLookupBuiltOffTheLockFindsEveryRecord)
+{
+    Database db;
+    const std::uint32_t root = addRoot(db, 'C');
+    const std::uint32_t sub = addFolder(db, root, "sub");
+    for (int i = 0; i < 2000; ++i)
+        addFile(db, i % 2 ? root : sub, "n" + std::to_string(i));
+    db.removeRecord(5);
+    db.parentNameIndex.buildUnlocked(db);
+    EXPECT_GT(db.parentNameIndex.allocatedBytes(), 0u);
+    addFile(db, sub, "after"); // added once the table was built
+    std::uint32_t id = 0;
+    ASSERT_TRUE(db.parentNameIndex.find(db, 'C', sub, "n0", 2, &id));
+    EXPECT_EQ(nameOf(db, id), "n0");
+    EXPECT_FALSE(db.parentNameIndex.find(db, 'C', root, "n0", 2, &id)) << "the folder is part of the key";
+    EXPECT_FALSE(db.parentNameIndex.find(db, 'C', root, "n5", 2, &id)) << "a removed record";
+    ASSERT_TRUE(db.parentNameIndex.find(db, 'C', sub, "after", 5, &id));
+    EXPECT_EQ(nameOf(db, id), "after");
+}
