@@ -362,7 +362,7 @@ void IndexService::runEnsureIndex()
     if (revalidate && !m_pendingLetters.empty() && !m_stopping.load())
         QTimer::singleShot(0, this, &IndexService::refreshVolumes);
     else
-        prepareNameLookup();
+        QTimer::singleShot(0, this, &IndexService::prepareNameLookup);
 }
 
 IndexService::SaveOutcome IndexService::saveCatalogue()
