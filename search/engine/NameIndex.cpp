@@ -245,13 +245,14 @@ void NameIndex::appendNewFiles(const Database &db, std::uint32_t firstNewId)
         nameOrder.swap(merged);
         nameDirCount = dirCount;
     } else {
+        // As in the merge above, a new id goes after old ids with the same name.
         for (std::uint32_t id : newDirs) {
-            auto pos = std::lower_bound(nameOrder.begin(), nameOrder.begin() + nameDirCount, id, less);
+            auto pos = std::upper_bound(nameOrder.begin(), nameOrder.begin() + nameDirCount, id, less);
             nameOrder.insert(pos, id);
             ++nameDirCount;
         }
         for (std::uint32_t id : newFiles) {
-            auto pos = std::lower_bound(nameOrder.begin() + nameDirCount, nameOrder.end(), id, less);
+            auto pos = std::upper_bound(nameOrder.begin() + nameDirCount, nameOrder.end(), id, less);
             nameOrder.insert(pos, id);
         }
     }
