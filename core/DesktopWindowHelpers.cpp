@@ -14,6 +14,7 @@ std::atomic<DesktopWindowHandle> g_hiddenViews[2];
 static_assert(std::atomic<DesktopWindowHandle>::is_always_lock_free, "hidden-view slots must be lock-free");
 
 std::atomic<bool> g_saidCannotHide{false};
+std::atomic<bool> g_saidWallpaperGoes{false};
 
 // The desktop windows other than the shell's own, top of the stacking order
 // first, and the shell's window itself.
@@ -47,6 +48,23 @@ DesktopWindowHandle defViewFromProgman()
             return view;
     }
     return 0;
+}
+
+// The icon views that hideDesktopIcons hides, each once.
+QVector<DesktopWindowHandle> currentIconViews();
+
+// Whether `window` is `ancestor` or lies inside it.
+bool isOrInside(DesktopWindowHandle window, DesktopWindowHandle ancestor)
+{
+    platform::DesktopLayerBackend &d = desktopLayer();
+    // Window trees of desktops nest a few levels; the bound stops a cycle
+    // that a racing re-parenting could show.
+    for (int depth = 0; window && depth < 16; ++depth) {
+        if (window == ancestor)
+            return true;
+        window = d.parentOf(window);
+    }
+    return false;
 }
 
 } // namespace
@@ -102,6 +120,10 @@ bool attachWindowAsChild(DesktopWindowHandle child, DesktopWindowHandle parent)
     if (!child || !parent || child == parent)
         return false;
     platform::DesktopLayerBackend &d = desktopLayer();
+    for (DesktopWindowHandle icons : currentIconViews()) {
+        if (isOrInside(parent, icons))
+            return false;
+    }
     if (d.parentOf(child) == parent)
         return true;
     QRect rect;
@@ -148,6 +170,10 @@ void hideDesktopIcons()
     hideDesktopListView(a);
     if (b != a)
         hideDesktopListView(b);
+    platform::DesktopLayerBackend &d = desktopLayer();
+    if ((d.iconViewHoldsWallpaper(a) || d.iconViewHoldsWallpaper(b)) && !g_saidWallpaperGoes.exchange(true))
+        qInfo() << "[DesktopLayer] the desktop draws its icons and its wallpaper into one window:"
+                   " hiding the icons hides the wallpaper, which the host paints instead";
 }
 
 void restoreDesktopIcons()
@@ -203,10 +229,47 @@ QString desktopIconsProblem()
     return desktopLayer().iconViewProblem();
 }
 
+DesktopHostPlacement desktopHostPlacement()
+{
+    platform::DesktopLayerBackend &d = desktopLayer();
+    DesktopHostPlacement placement;
+    const DesktopWindowHandle view = findDesktopDefView();
+    if (!view) {
+        placement.hostPaintsWallpaper = true;
+        placement.wallpaperFromFile = true;
+        return placement;
+    }
+    const QVector<DesktopWindowHandle> icons = currentIconViews();
+    bool viewHidden = false;
+    bool wallpaperHidden = false;
+    for (DesktopWindowHandle v : icons) {
+        viewHidden = viewHidden || isOrInside(view, v);
+        wallpaperHidden = wallpaperHidden || d.iconViewHoldsWallpaper(v);
+    }
+    placement.parent = viewHidden ? 0 : view;
+    placement.hostPaintsWallpaper = wallpaperHidden;
+    // Icons that cannot be hidden would be in every capture of the desktop.
+    placement.wallpaperFromFile = wallpaperHidden || icons.isEmpty();
+    return placement;
+}
+
 void installDesktopIconRestore()
 {
+    desktopLayer().restoreLeftHidden();
     platform::installRestoreOnExit(&restoreDesktopIcons);
 }
+
+namespace {
+QVector<DesktopWindowHandle> currentIconViews()
+{
+    QVector<DesktopWindowHandle> list;
+    for (DesktopWindowHandle v : {findDesktopListViewInWorkerW(), findDesktopListViewInProgman()}) {
+        if (v && !list.contains(v))
+            list.append(v);
+    }
+    return list;
+}
+} // namespace
 
 DesktopWindowHandle hiddenDesktopView(int slot)
 {
@@ -255,8 +318,11 @@ QPixmap PrintCaptureHelper::capture()
         if (!p.isNull())
             return p;
     }
-    // The window's own content could not be read (not shown, or another
-    // depth): take what the screen shows at its place.
+    // The window's own content could not be read (another depth, or
+    // covered): take what the screen shows at its place, but only while the
+    // window is shown there.
+    if (!d.isViewable(m_window))
+        return QPixmap();
     m_buffer.fill(Qt::black);
     if (d.grabScreen(m_windowRect.topLeft(), &m_buffer)) {
         const QPixmap p = QPixmap::fromImage(m_buffer);

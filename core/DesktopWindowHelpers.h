@@ -5,12 +5,14 @@
 // host window attaches to and the icon view inside it (see
 // platform/desktoplayer.h for what these are on X11).
 //
-// The desktop host uses them to find its view, to hide the desktop icons
-// while it takes a picture of the bare wallpaper and to capture the desktop
-// layer; the cards use attachWindowAsChild; every way out of the program
-// calls restoreDesktopIcons (installDesktopIconRestore arranges that for a
-// normal exit, termination signals and crashes), so icons hidden by the
-// program are never left hidden.
+// The desktop host uses them to find its view, to learn where it may sit and
+// whether it must paint the wallpaper itself (desktopHostPlacement), to hide
+// the desktop icons while it takes a picture of the bare wallpaper and to
+// capture the desktop layer; the cards use attachWindowAsChild; every way out
+// of the program calls restoreDesktopIcons (installDesktopIconRestore
+// arranges that for a normal exit, termination signals and crashes, and at
+// start shows what a killed process of the program left hidden), so icons
+// hidden by the program are never left hidden.
 //
 // All functions work on plain window handles and may be called from any
 // thread. The only shared state is the table of hidden views: two slots,
@@ -45,9 +47,11 @@ DesktopWindowHandle findWorkerWBehindProgman();
 void clearDesktopIconSelection();
 
 // Makes a top-level window a child of `parent` at the same screen position.
-// False for a null handle, for a window given as its own parent, or when the
-// position or the re-parenting fails (a successful re-parenting is not
-// undone). True without any change when it already is a child of `parent`.
+// False for a null handle, for a window given as its own parent, for a
+// parent that is or lies inside a desktop icon view (hiding the icons would
+// hide the child with them), or when the position or the re-parenting fails
+// (a successful re-parenting is not undone). True without any change when it
+// already is a child of `parent`.
 bool attachWindowAsChild(DesktopWindowHandle child, DesktopWindowHandle parent);
 
 // Hides one visible icon view and records it for restoreDesktopIcons. A
@@ -67,8 +71,38 @@ QVector<DesktopWindowHandle> desktopLayerWindows();
 
 // Why the desktop icons cannot be hidden here; empty when they can.
 QString desktopIconsProblem();
-// Arranges restoreDesktopIcons on a normal exit, on SIGTERM, SIGINT and
-// SIGHUP, and on the crash signals (platform::installRestoreOnExit).
+
+// Where the desktop host window can sit on this desktop, and where the
+// picture of the bare wallpaper comes from.
+struct DesktopHostPlacement
+{
+    // The desktop view the host becomes a child of; 0 when the host must
+    // stay a top-level window made the desktop layer
+    // (platform::DesktopLayerBackend::makeDesktopLayer): on a server without
+    // a desktop window, and where the desktop view is itself the icon view,
+    // which hiding the icons hides together with every child of it.
+    DesktopWindowHandle parent = 0;
+    // No window of the desktop shows the wallpaper while the icons are
+    // hidden (icons and wallpaper are one window, or there is no desktop):
+    // the host paints the wallpaper under the cards itself.
+    bool hostPaintsWallpaper = false;
+    // The bare wallpaper cannot be captured from the desktop's windows
+    // (hidden with the icons, drawn together with them, or absent): the
+    // picture comes from the wallpaper file.
+    bool wallpaperFromFile = false;
+
+    bool operator==(const DesktopHostPlacement &o) const
+    {
+        return parent == o.parent && hostPaintsWallpaper == o.hostPaintsWallpaper
+            && wallpaperFromFile == o.wallpaperFromFile;
+    }
+};
+DesktopHostPlacement desktopHostPlacement();
+
+// First shows again what a process of the program that ended without
+// restoring (killed, or its session lost) left hidden; then arranges
+// restoreDesktopIcons on a normal exit, on SIGTERM, SIGINT and SIGHUP, and on
+// a crash (platform::installRestoreOnExit). Called first thing at start.
 void installDesktopIconRestore();
 // The handle in a slot of the hidden-view table (0 or 1); 0 when empty.
 DesktopWindowHandle hiddenDesktopView(int slot);
@@ -89,8 +123,10 @@ public:
     // 0x1FFFFFFF pixels; nothing stays allocated then.
     bool attach(DesktopWindowHandle window);
     // The attached window's client area as a pixmap without alpha: its own
-    // content, else what the screen shows at its place; a null pixmap when
-    // not attached or when both fail.
+    // content, else what the screen shows at its place while the window is
+    // shown there; a null pixmap when not attached or when both fail (a
+    // hidden window that cannot be read gives none: the screen shows
+    // something else at its place).
     QPixmap capture();
     // Releases the buffer and zeroes every field.
     void reset();

@@ -1,6 +1,5 @@
 #include "StartUp.h"
 
-#include "DesktopWindowHelpers.h"
 #include "InstallDir.h"
 #include "QStaticManager.h"
 #include "platform/crashhandler.h"
@@ -67,7 +66,6 @@ void installCrashHandling(const QString &dumpPrefix)
                                            QStringLiteral("0"),
                                            s->productTitle(false),
                                            QStringLiteral("0xFF2879FF")};
-    config.beforeDump = &restoreDesktopIcons;
     platform::installCrashHandler(config);
 }
 

@@ -34,9 +34,9 @@ int relaunchProgram(const QString &program, const QString &argument, bool *start
                     int attempts = 4, int pauseMs = 300);
 
 // Installs the crash handler (dump file <install>/cache/DumpFile/<prefix>...,
-// the reporter "Zephra" beside the executable with its nine arguments); it
-// restores the desktop icons first. Call it after installDesktopIconRestore,
-// which handles the termination signals and a normal exit.
+// the reporter "Zephra" beside the executable with its nine arguments). The
+// desktop icons come back before it runs, whichever of the two was installed
+// first (platform/processsignals.h fixes the order).
 void installCrashHandling(const QString &dumpPrefix = QString());
 
 } // namespace startup

@@ -22,7 +22,9 @@
 int main(int argc, char *argv[])
 {
     // Handlers first, so that even a failing start leaves the desktop as it
-    // was: termination signals and exit restore the icons, and so does a crash.
+    // was: termination signals and exit restore the icons, and so does a
+    // crash, before its dump. A desktop that a killed instance left hidden
+    // comes back here too.
     installDesktopIconRestore();
     startup::installCrashHandling();
 

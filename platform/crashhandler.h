@@ -1,10 +1,10 @@
 #pragma once
 
-// Last words of a crashing process: a fatal-signal handler that writes a dump
-// file and starts the crash reporter. (The termination signals are handled by
-// the desktop layer's restore-on-exit, platform/desktoplayer.h.)
+// Last words of a crashing process: the crash step of
+// platform/processsignals.h, which writes a dump file and starts the crash
+// reporter after the exit steps (the desktop icons come back first).
 //
-// Everything the handler needs is prepared when it is installed; the handler
+// Everything the step needs is prepared when it is installed; the step
 // itself uses only async-signal-safe calls.
 
 #include <QString>
@@ -22,16 +22,12 @@ struct CrashHandlerConfig
     QString reporterPath;
     // The reporter's arguments; the placeholder "%DUMP%" is replaced by the dump path.
     QStringList reporterArguments;
-    // Called first on the crashing thread; it must be async-signal-safe.
-    void (*beforeDump)() = nullptr;
 };
 
-// Installs the fatal-signal handler (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT).
-// After writing the dump (signal, fault address, backtrace) and starting the
-// reporter, the process ends with exit code 1.
+// Registers the crash step (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT). After
+// writing the dump (signal, fault address, backtrace) and starting the
+// reporter, the process ends with exit code 1. False, and nothing
+// registered, when a path or an argument does not fit the step's buffers.
 bool installCrashHandler(const CrashHandlerConfig &config);
-
-// The dump file name for a local time (exposed for tests): "<prefix>YYYYMMDD-HHMMSS.dmp".
-QString dumpFileName(const QString &prefix, int year, int month, int day, int hour, int minute, int second);
 
 } // namespace platform

@@ -1,10 +1,12 @@
 #include "crashhandler.h"
+#include "crashhandler_p.h"
+
+#include "processsignals.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <execinfo.h>
@@ -30,11 +32,9 @@ struct Prepared
     int argCount = 0;
     int dumpArgIndex = -1;
     long utcOffsetSeconds = 0;
-    void (*beforeDump)() = nullptr;
 };
 
 Prepared g_prepared;
-volatile sig_atomic_t g_inHandler = 0;
 
 bool copyText(char *dst, size_t size, const QByteArray &src)
 {
@@ -123,15 +123,10 @@ void makeFolders(char *path)
     ::mkdir(path, 0700);
 }
 
-void crashHandler(int sig, siginfo_t *info, void *)
+// The crash step of platform/processsignals.h: runs after the exit steps,
+// on the crashing thread.
+void writeDumpAndReport(int sig, void *address)
 {
-    if (g_inHandler)
-        ::_exit(1);
-    g_inHandler = 1;
-
-    if (g_prepared.beforeDump)
-        g_prepared.beforeDump();
-
     // Local time from the offset taken at installation (localtime is not safe here).
     const long now = long(::time(nullptr)) + g_prepared.utcOffsetSeconds;
     long days = now / 86400;
@@ -166,7 +161,7 @@ void crashHandler(int sig, siginfo_t *info, void *)
         char line[256] = "signal ";
         appendNumber(line, sizeof line, unsigned(sig), 1);
         safeAppend(line, sizeof line, "\naddress 0x");
-        appendNumber(line, sizeof line, reinterpret_cast<unsigned long>(info ? info->si_addr : nullptr), 1, 16);
+        appendNumber(line, sizeof line, reinterpret_cast<unsigned long>(address), 1, 16);
         safeAppend(line, sizeof line, "\npid ");
         appendNumber(line, sizeof line, unsigned(::getpid()), 1);
         safeAppend(line, sizeof line, "\nbacktrace\n");
@@ -203,7 +198,11 @@ QString dumpFileName(const QString &prefix, int year, int month, int day, int ho
 
 bool installCrashHandler(const CrashHandlerConfig &config)
 {
-    Prepared &p = g_prepared;
+    // Prepared aside, so that a config that does not fit leaves the one in
+    // use as it was.
+    static Prepared next;
+    next = Prepared();
+    Prepared &p = next;
     const QByteArray folder = QFile::encodeName(QDir::cleanPath(config.dumpFolder));
     if (folder.isEmpty() || !copyText(p.folder, sizeof p.folder, folder)
         || !copyText(p.prefix, sizeof p.prefix, config.dumpPrefix.toUtf8())
@@ -220,7 +219,6 @@ bool installCrashHandler(const CrashHandlerConfig &config)
             return false;
         ++p.argCount;
     }
-    p.beforeDump = config.beforeDump;
 
     const time_t now = ::time(nullptr);
     struct tm local;
@@ -231,22 +229,9 @@ bool installCrashHandler(const CrashHandlerConfig &config)
     void *frame[1];
     ::backtrace(frame, 1);
 
-    // An alternate stack, so that a stack overflow still reaches the handler.
-    static char altStack[64 * 1024];
-    stack_t ss = {};
-    ss.ss_sp = altStack;
-    ss.ss_size = sizeof altStack;
-    ::sigaltstack(&ss, nullptr);
-
-    struct sigaction sa = {};
-    sa.sa_sigaction = crashHandler;
-    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
-    sigemptyset(&sa.sa_mask);
-    bool ok = true;
-    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
-        ok = ::sigaction(sig, &sa, nullptr) == 0 && ok;
-    return ok;
+    g_prepared = next;
+    setCrashStep(writeDumpAndReport);
+    return true;
 }
-
 
 } // namespace platform

@@ -9,15 +9,24 @@
 // from any thread, including a crash or termination handler.
 //
 // How the X11 desktop maps onto the desktop helpers of the program:
-// - a desktop window is a top-level window of type _NET_WM_WINDOW_TYPE_DESKTOP
-//   (mapped or not); the lowest of them is the shell's own desktop window;
+// - a desktop window is a window of type _NET_WM_WINDOW_TYPE_DESKTOP (mapped
+//   or not, a top-level window or a window manager's client inside its
+//   frame); the lowest of them is the shell's own desktop window. A desktop
+//   window is followed through the frames a window manager puts it in and
+//   takes it out of, so it is not lost while it is being reframed;
+// - the program's own windows are never taken for the environment's: the
+//   host window made the desktop layer (makeDesktopLayer), and every window
+//   of this process;
 // - the view of a desktop window is the window itself: X desktops draw
-//   wallpaper and icons into one window;
+//   wallpaper and icons into one window, so hiding the icons hides the
+//   wallpaper too (iconViewHoldsWallpaper);
 // - that view counts as an icon view only when the program behind it is a
 //   file manager's desktop that draws icons (xfdesktop, nautilus, nemo,
-//   caja, pcmanfm, ...), so hiding it hides the icons; other desktops
-//   (plasmashell draws icons and wallpaper as one) have no icon view and
-//   iconViewProblem() says why;
+//   caja, pcmanfm, ...); other desktops (plasmashell) have no icon view that
+//   could be hidden and iconViewProblem() says why;
+// - a window hidden through hide() carries a mark on the X server naming the
+//   process that hid it until showNoActivate() shows it again, so that a
+//   later start shows what a killed process left hidden (restoreLeftHidden);
 // - under a bare X server (Xvfb) there is no desktop window at all: the
 //   program's host window becomes the desktop layer itself
 //   (makeDesktopLayer).
@@ -57,16 +66,25 @@ public:
     virtual DesktopWindow iconViewOf(DesktopWindow view) = 0;
     // Why no icon view can be hidden here; empty when one can.
     virtual QString iconViewProblem() = 0;
+    // Whether hiding this icon view hides the wallpaper with it (icons and
+    // wallpaper are drawn into one window).
+    virtual bool iconViewHoldsWallpaper(DesktopWindow view) = 0;
 
     virtual bool isWindow(DesktopWindow window) = 0;
     // The window's own shown flag, whatever its ancestors are.
     virtual bool isMapped(DesktopWindow window) = 0;
     // Shown on the screen: the window and all its ancestors are shown.
     virtual bool isViewable(DesktopWindow window) = 0;
-    // Hides the window; answers whether it was shown before.
+    // Hides the window and marks it as hidden by this process; answers
+    // whether it was shown before.
     virtual bool hide(DesktopWindow window) = 0;
-    // Shows the window without giving it the focus.
+    // Shows the window without giving it the focus and drops the mark of hide().
     virtual bool showNoActivate(DesktopWindow window) = 0;
+    // Shows again every desktop window that a process of this program hid
+    // and left hidden when it ended (killed, or its session lost); windows
+    // hidden by a process that still runs stay as they are. Answers how
+    // many windows it showed.
+    virtual int restoreLeftHidden() = 0;
     // Clears the selection and focus of the icons in an icon view; false
     // when this desktop offers no way to do so.
     virtual bool clearIconSelection(DesktopWindow view) = 0;
@@ -92,25 +110,24 @@ public:
     // Copies the screen area at `topLeft` (the size of `image`) into `image`.
     virtual bool grabScreen(const QPoint &topLeft, QImage *image) = 0;
 
-    // Turns a host window (not yet shown) into the desktop layer itself:
-    // desktop type, below other windows, on every workspace, no task bar or
-    // pager entry. For a bare X server, which has no desktop window.
+    // Turns a host window (not yet shown) into a desktop layer window of
+    // this program: desktop type, below other windows, on every workspace,
+    // no task bar or pager entry. It never counts as one of the
+    // environment's desktop windows. For a bare X server, which has no
+    // desktop window, and for desktops whose icons cannot be hidden without
+    // the wallpaper.
     virtual bool makeDesktopLayer(DesktopWindow host) = 0;
 };
 
-// The backend in use (the X11 one unless a test installed another).
+// The backend in use (the X11 one unless a test installed another through
+// desktoplayer_p.h).
 DesktopLayerBackend &desktopLayer();
-// Installs a backend (not owned); null restores the real one.
-void setDesktopLayerBackend(DesktopLayerBackend *backend);
 
-// Runs `restore` on every way out of the process that can still run code:
-// a normal exit (atexit); SIGTERM, SIGINT and SIGHUP, on a thread of its own,
-// after which the signal's previous action proceeds (by default the process
-// ends); and SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT on the crashing
-// thread, before the previous action. Signals that were ignored stay
-// ignored. A handler installed later for one of these signals replaces this
-// one for that signal. Calling again only replaces the function. `restore`
-// must be safe to run more than once and on any thread.
+// Registers `restore` as the exit step that shows the desktop again
+// (platform/processsignals.h): it runs on a normal exit, on SIGTERM, SIGINT
+// and SIGHUP, and on a crash before the crash step, whichever comes first,
+// once. Calling again only replaces the function. `restore` must be safe to
+// run on any thread.
 void installRestoreOnExit(void (*restore)());
 
 } // namespace platform

@@ -1,21 +1,20 @@
 #include "desktoplayer.h"
+#include "desktoplayer_p.h"
+
+#include "hiddenmark_p.h"
+#include "processsignals.h"
+#include "x11/connection.h"
+#include "x11/properties.h"
+#include "x11desktopscan_p.h"
 
 #include <QByteArray>
 #include <QDebug>
-#include <QHash>
-
-#include <xcb/xcb.h>
+#include <QElapsedTimer>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <thread>
-#include <unistd.h>
 
 namespace platform {
 
@@ -23,17 +22,13 @@ DesktopLayerBackend::~DesktopLayerBackend() = default;
 
 namespace {
 
-template <typename T>
-struct Reply
-{
-    T *p = nullptr;
-    explicit Reply(T *r) : p(r) {}
-    ~Reply() { free(p); }
-    Reply(const Reply &) = delete;
-    Reply &operator=(const Reply &) = delete;
-    T *operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
+using x11::Atom;
+
+// How long the desktop must be missing before the layer takes the server
+// for one without a desktop: a desktop program that restarts, or a window
+// manager that reframes a window it has not listed yet, leaves a gap of a
+// few hundred milliseconds.
+constexpr qint64 kSettleMs = 1500;
 
 // File managers whose desktop window draws the desktop icons (WM_CLASS
 // instance or class, lower case).
@@ -56,20 +51,14 @@ bool drawsDesktopIcons(const QByteArray &wmClass)
 class X11DesktopLayer final : public DesktopLayerBackend
 {
 public:
+    X11DesktopLayer() : m_scan(m_x), m_mark(currentHiddenMark()) {}
+
     DesktopLayerKind kind() override
     {
         Guard g(this);
         if (!g.ok())
             return DesktopLayerKind::NoDisplay;
-        if (scan().desktops.isEmpty()) {
-            if (!m_saidBare) {
-                m_saidBare = true;
-                qInfo() << "[DesktopLayer] this X server shows no desktop window:"
-                           " the host window is the desktop layer itself";
-            }
-            return DesktopLayerKind::BareServer;
-        }
-        return DesktopLayerKind::Desktop;
+        return settledKind(m_scan.scan());
     }
 
     QVector<DesktopWindow> desktopWindows() override
@@ -78,7 +67,7 @@ public:
         QVector<DesktopWindow> list;
         if (!g.ok())
             return list;
-        const Snapshot s = scan();
+        const X11DesktopSnapshot s = m_scan.scan();
         for (int i = s.desktops.size() - 1; i >= 0; --i)
             list.append(s.desktops.at(i));
         return list;
@@ -89,7 +78,7 @@ public:
         Guard g(this);
         if (!g.ok())
             return 0;
-        const Snapshot s = scan();
+        const X11DesktopSnapshot s = m_scan.scan();
         return s.desktops.isEmpty() ? 0 : s.desktops.first();
     }
 
@@ -98,8 +87,8 @@ public:
         Guard g(this);
         if (!g.ok() || !window)
             return 0;
-        const Snapshot s = scan();
-        const xcb_window_t top = topLevelOf(xcb_window_t(window));
+        const X11DesktopSnapshot s = m_scan.scan();
+        const xcb_window_t top = m_scan.topLevelOf(xcb_window_t(window));
         const int i = s.stack.indexOf(top);
         if (i < 0 || i + 1 >= s.stack.size())
             return 0;
@@ -112,7 +101,7 @@ public:
         Guard g(this);
         if (!g.ok() || !window)
             return 0;
-        return scan().desktops.contains(xcb_window_t(window)) ? window : 0;
+        return m_scan.scan().desktops.contains(xcb_window_t(window)) ? window : 0;
     }
 
     DesktopWindow iconViewOf(DesktopWindow view) override
@@ -128,9 +117,12 @@ public:
         Guard g(this);
         if (!g.ok())
             return QStringLiteral("cannot hide the desktop icons: no X display");
-        const Snapshot s = scan();
-        if (s.desktops.isEmpty())
+        const X11DesktopSnapshot s = m_scan.scan();
+        if (s.desktops.isEmpty()) {
+            if (settledKind(s) == DesktopLayerKind::Desktop)
+                return QStringLiteral("cannot hide the desktop icons: the desktop window is being replaced");
             return QStringLiteral("cannot hide the desktop icons: this X server shows no desktop window");
+        }
         QStringList owners;
         for (xcb_window_t w : s.desktops) {
             const QByteArray c = wmClass(w);
@@ -142,6 +134,12 @@ public:
             .arg(owners.join(QLatin1String(", ")));
     }
 
+    bool iconViewHoldsWallpaper(DesktopWindow view) override
+    {
+        // An X desktop window paints its wallpaper and its icons itself.
+        return view != 0;
+    }
+
     bool isWindow(DesktopWindow window) override
     {
         if (!window)
@@ -151,14 +149,10 @@ public:
         // be dropped because the server could not be asked.
         if (!g.ok())
             return true;
-        xcb_generic_error_t *error = nullptr;
-        Reply<xcb_get_window_attributes_reply_t> r(xcb_get_window_attributes_reply(
-            m_conn, xcb_get_window_attributes(m_conn, xcb_window_t(window)), &error));
-        if (r)
-            return true;
-        const bool gone = error && error->error_code == XCB_WINDOW;
-        free(error);
-        return !gone;
+        x11::XcbError error;
+        const auto r = x11::reply(xcb_get_window_attributes_reply, conn(),
+                                  xcb_get_window_attributes(conn(), xcb_window_t(window)), &error);
+        return r || !error || error->error_code != XCB_WINDOW;
     }
 
     bool isMapped(DesktopWindow window) override { return mapState(window) > XCB_MAP_STATE_UNMAPPED; }
@@ -169,10 +163,18 @@ public:
         Guard g(this);
         if (!g.ok() || !window)
             return false;
-        const int state = mapStateLocked(xcb_window_t(window));
+        const xcb_window_t w = xcb_window_t(window);
+        const int state = mapStateLocked(w);
         if (state < 0)
             return false;
-        if (!check(xcb_unmap_window_checked(m_conn, xcb_window_t(window))))
+        // Marked before it goes: a process killed in between leaves a shown
+        // window with a mark, which a later start only clears.
+        const QByteArray mark = formatHiddenMark(m_mark);
+        if (!x11::succeeded(conn(), xcb_change_property_checked(conn(), XCB_PROP_MODE_REPLACE, w,
+                                                                m_x.atom(Atom::NorvoHiddenBy), XCB_ATOM_STRING, 8,
+                                                                uint32_t(mark.size()), mark.constData())))
+            return false;
+        if (!x11::succeeded(conn(), xcb_unmap_window_checked(conn(), w)))
             return false;
         return state != XCB_MAP_STATE_UNMAPPED;
     }
@@ -182,7 +184,38 @@ public:
         Guard g(this);
         if (!g.ok() || !window)
             return false;
-        return check(xcb_map_window_checked(m_conn, xcb_window_t(window)));
+        return showLocked(xcb_window_t(window));
+    }
+
+    int restoreLeftHidden() override
+    {
+        Guard g(this);
+        if (!g.ok())
+            return 0;
+        const X11DesktopSnapshot s = m_scan.scan();
+        const xcb_atom_t markAtom = m_x.atom(Atom::NorvoHiddenBy);
+        if (markAtom == XCB_ATOM_NONE)
+            return 0;
+        QVector<xcb_get_property_cookie_t> cookies;
+        for (xcb_window_t w : s.desktops)
+            cookies.append(x11::requestProperty(conn(), w, markAtom, XCB_ATOM_STRING, 64));
+        int shown = 0;
+        for (int i = 0; i < cookies.size(); ++i) {
+            const QByteArray text = x11::values8(x11::propertyReply(conn(), cookies.at(i)).get());
+            if (text.isEmpty())
+                continue;
+            const HiddenMark mark = parseHiddenMark(text);
+            if (markOwner(mark, m_mark.host) != MarkOwner::Ended)
+                continue;
+            const xcb_window_t w = s.desktops.at(i);
+            const bool wasHidden = mapStateLocked(w) == XCB_MAP_STATE_UNMAPPED;
+            if (showLocked(w) && wasHidden) {
+                ++shown;
+                qInfo() << "[DesktopLayer] showed again a desktop window that process" << mark.pid
+                        << "hid and left hidden";
+            }
+        }
+        return shown;
     }
 
     bool clearIconSelection(DesktopWindow) override
@@ -197,9 +230,8 @@ public:
         Guard g(this);
         if (!g.ok() || !window)
             return 0;
-        Reply<xcb_query_tree_reply_t> r(
-            xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, xcb_window_t(window)), nullptr));
-        if (!r || r->parent == m_root)
+        const auto r = x11::reply(xcb_query_tree_reply, conn(), xcb_query_tree(conn(), xcb_window_t(window)));
+        if (!r || r->parent == m_x.root())
             return 0;
         return r->parent;
     }
@@ -212,8 +244,8 @@ public:
         QSize size;
         if (!geometry(xcb_window_t(window), &size))
             return false;
-        Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(
-            m_conn, xcb_translate_coordinates(m_conn, xcb_window_t(window), m_root, 0, 0), nullptr));
+        const auto t = x11::reply(xcb_translate_coordinates_reply, conn(),
+                                  xcb_translate_coordinates(conn(), xcb_window_t(window), m_x.root(), 0, 0));
         if (!t)
             return false;
         *rect = QRect(QPoint(t->dst_x, t->dst_y), size);
@@ -235,10 +267,9 @@ public:
         Guard g(this);
         if (!g.ok() || !window)
             return false;
-        Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(
-            m_conn,
-            xcb_translate_coordinates(m_conn, m_root, xcb_window_t(window), int16_t(screen.x()), int16_t(screen.y())),
-            nullptr));
+        const auto t = x11::reply(xcb_translate_coordinates_reply, conn(),
+                                  xcb_translate_coordinates(conn(), m_x.root(), xcb_window_t(window),
+                                                            int16_t(screen.x()), int16_t(screen.y())));
         if (!t)
             return false;
         *local = QPoint(t->dst_x, t->dst_y);
@@ -250,8 +281,8 @@ public:
         Guard g(this);
         if (!g.ok() || !child || !parent)
             return false;
-        return check(xcb_reparent_window_checked(m_conn, xcb_window_t(child), xcb_window_t(parent),
-                                                 int16_t(position.x()), int16_t(position.y())));
+        return x11::succeeded(conn(), xcb_reparent_window_checked(conn(), xcb_window_t(child), xcb_window_t(parent),
+                                                                  int16_t(position.x()), int16_t(position.y())));
     }
 
     void placeChild(DesktopWindow child, const QRect &geometry) override
@@ -260,15 +291,15 @@ public:
         if (!g.ok() || !child)
             return;
         // Stay-on-top, task bar and pager states belong to top-level windows.
-        xcb_delete_property(m_conn, xcb_window_t(child), atom("_NET_WM_STATE"));
+        xcb_delete_property(conn(), xcb_window_t(child), m_x.atom(Atom::NetWmState));
         const uint32_t values[] = {uint32_t(geometry.x()), uint32_t(geometry.y()),
                                    uint32_t(qMax(1, geometry.width())), uint32_t(qMax(1, geometry.height()))};
-        xcb_configure_window(m_conn, xcb_window_t(child),
+        xcb_configure_window(conn(), xcb_window_t(child),
                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
                                  | XCB_CONFIG_WINDOW_HEIGHT,
                              values);
-        xcb_map_window(m_conn, xcb_window_t(child));
-        sync();
+        xcb_map_window(conn(), xcb_window_t(child));
+        x11::roundTrip(conn());
     }
 
     bool grabWindow(DesktopWindow window, QImage *image) override
@@ -285,9 +316,10 @@ public:
         if (!g.ok() || !image)
             return false;
         QSize rootSize;
-        if (!geometry(m_root, &rootSize) || !QRect(QPoint(0, 0), rootSize).contains(QRect(topLeft, image->size())))
+        if (!geometry(m_x.root(), &rootSize)
+            || !QRect(QPoint(0, 0), rootSize).contains(QRect(topLeft, image->size())))
             return false;
-        return getImage(m_root, topLeft, image);
+        return getImage(m_x.root(), topLeft, image);
     }
 
     bool makeDesktopLayer(DesktopWindow host) override
@@ -296,18 +328,17 @@ public:
         if (!g.ok() || !host)
             return false;
         const xcb_window_t w = xcb_window_t(host);
-        const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
-        const xcb_atom_t states[] = {atom("_NET_WM_STATE_BELOW"), atom("_NET_WM_STATE_STICKY"),
-                                     atom("_NET_WM_STATE_SKIP_TASKBAR"), atom("_NET_WM_STATE_SKIP_PAGER")};
+        const xcb_atom_t type = m_x.atom(Atom::NetWmWindowTypeDesktop);
+        const xcb_atom_t states[] = {m_x.atom(Atom::NetWmStateBelow), m_x.atom(Atom::NetWmStateSticky),
+                                     m_x.atom(Atom::NetWmStateSkipTaskbar), m_x.atom(Atom::NetWmStateSkipPager)};
         const uint32_t allDesktops = 0xFFFFFFFFu;
-        bool ok = check(xcb_change_property_checked(m_conn, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"),
-                                                    XCB_ATOM_ATOM, 32, 1, &type));
-        ok = check(xcb_change_property_checked(m_conn, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STATE"),
-                                               XCB_ATOM_ATOM, 32, 4, states))
-            && ok;
-        ok = check(xcb_change_property_checked(m_conn, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_DESKTOP"),
-                                               XCB_ATOM_CARDINAL, 32, 1, &allDesktops))
-            && ok;
+        const uint32_t pid = uint32_t(m_mark.pid);
+        // The host mark first: from the moment it has the desktop type it
+        // must not be taken for the environment's desktop.
+        bool ok = setProperty(w, Atom::NorvoDesktopHost, XCB_ATOM_CARDINAL, 32, 1, &pid);
+        ok = setProperty(w, Atom::NetWmWindowType, XCB_ATOM_ATOM, 32, 1, &type) && ok;
+        ok = setProperty(w, Atom::NetWmState, XCB_ATOM_ATOM, 32, 4, states) && ok;
+        ok = setProperty(w, Atom::NetWmDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops) && ok;
         return ok;
     }
 
@@ -336,71 +367,59 @@ private:
         bool m_ok = false;
     };
 
-    struct Snapshot
-    {
-        QVector<xcb_window_t> stack;                   // children of the root, bottom first
-        QVector<xcb_window_t> desktops;                // desktop windows, bottom first
-        QHash<xcb_window_t, xcb_window_t> clientOfFrame; // window-manager frame -> desktop window inside
-    };
+    xcb_connection_t *conn() const { return m_x.get(); }
 
     bool connectLocked()
     {
-        if (m_conn && !xcb_connection_has_error(m_conn))
-            return true;
-        if (m_conn) {
-            xcb_disconnect(m_conn);
-            m_conn = nullptr;
-            m_atoms.clear();
-        }
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            return false;
-        int screenNumber = 0;
-        xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
-        if (!c || xcb_connection_has_error(c)) {
-            if (c)
-                xcb_disconnect(c);
-            if (!m_saidNoDisplay) {
+        const bool had = m_x.get() != nullptr;
+        if (!m_x.ensure()) {
+            if (m_x.displayFailed() && !m_saidNoDisplay) {
                 m_saidNoDisplay = true;
                 qWarning() << "[DesktopLayer] cannot open the X display" << qgetenv("DISPLAY");
             }
+            m_scan.forget();
             return false;
         }
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (int i = 0; i < screenNumber && it.rem; ++i)
-            xcb_screen_next(&it);
-        if (!it.rem) {
-            xcb_disconnect(c);
-            return false;
-        }
-        m_conn = c;
-        m_root = it.data->root;
+        if (!had)
+            m_scan.forget();
+        // Nobody reads this connection's events; the errors of requests
+        // sent without a check would pile up in its queue.
+        m_x.discardEvents();
         return true;
     }
 
-    xcb_atom_t atom(const char *name)
+    // The kind of desktop, where a desktop that goes missing counts as
+    // still there until it has stayed away for kSettleMs.
+    DesktopLayerKind settledKind(const X11DesktopSnapshot &s)
     {
-        const QByteArray key(name);
-        auto it = m_atoms.constFind(key);
-        if (it != m_atoms.constEnd())
-            return it.value();
-        Reply<xcb_intern_atom_reply_t> r(
-            xcb_intern_atom_reply(m_conn, xcb_intern_atom(m_conn, 0, uint16_t(key.size()), name), nullptr));
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        if (a != XCB_ATOM_NONE)
-            m_atoms.insert(key, a);
-        return a;
+        if (!s.desktops.isEmpty()) {
+            m_lastDesktopSeen.start();
+            return DesktopLayerKind::Desktop;
+        }
+        if (m_lastDesktopSeen.isValid() && m_lastDesktopSeen.elapsed() < kSettleMs)
+            return DesktopLayerKind::Desktop;
+        if (!m_saidBare) {
+            m_saidBare = true;
+            qInfo() << "[DesktopLayer] this X server shows no desktop window:"
+                       " the host window is the desktop layer itself";
+        }
+        return DesktopLayerKind::BareServer;
     }
 
-    bool check(xcb_void_cookie_t cookie)
+    bool setProperty(xcb_window_t w, Atom property, xcb_atom_t type, uint8_t format, uint32_t count,
+                     const void *data)
     {
-        xcb_generic_error_t *error = xcb_request_check(m_conn, cookie);
-        free(error);
-        return error == nullptr;
+        return x11::succeeded(conn(), xcb_change_property_checked(conn(), XCB_PROP_MODE_REPLACE, w,
+                                                                  m_x.atom(property), type, format, count, data));
     }
 
-    void sync()
+    bool showLocked(xcb_window_t w)
     {
-        free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+        if (!x11::succeeded(conn(), xcb_map_window_checked(conn(), w)))
+            return false;
+        xcb_delete_property(conn(), w, m_x.atom(Atom::NorvoHiddenBy));
+        x11::roundTrip(conn());
+        return true;
     }
 
     int mapState(DesktopWindow window)
@@ -413,14 +432,13 @@ private:
 
     int mapStateLocked(xcb_window_t window)
     {
-        Reply<xcb_get_window_attributes_reply_t> r(
-            xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, window), nullptr));
+        const auto r = x11::reply(xcb_get_window_attributes_reply, conn(), xcb_get_window_attributes(conn(), window));
         return r ? r->map_state : -1;
     }
 
     bool geometry(xcb_window_t window, QSize *size)
     {
-        Reply<xcb_get_geometry_reply_t> r(xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, window), nullptr));
+        const auto r = x11::reply(xcb_get_geometry_reply, conn(), xcb_get_geometry(conn(), window));
         if (!r)
             return false;
         *size = QSize(r->width, r->height);
@@ -429,107 +447,7 @@ private:
 
     QByteArray wmClass(xcb_window_t window)
     {
-        Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-            m_conn, xcb_get_property(m_conn, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
-        if (!r || r->format != 8)
-            return QByteArray();
-        return QByteArray(static_cast<const char *>(xcb_get_property_value(r.p)), xcb_get_property_value_length(r.p));
-    }
-
-    xcb_window_t topLevelOf(xcb_window_t window)
-    {
-        // Frames of re-parenting window managers nest a few levels at most.
-        for (int depth = 0; depth < 8; ++depth) {
-            Reply<xcb_query_tree_reply_t> r(xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, window), nullptr));
-            if (!r)
-                return window;
-            if (r->parent == m_root || r->parent == XCB_WINDOW_NONE)
-                return window;
-            window = r->parent;
-        }
-        return window;
-    }
-
-    QVector<xcb_window_t> windowList(xcb_window_t owner, const char *property)
-    {
-        QVector<xcb_window_t> list;
-        Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-            m_conn, xcb_get_property(m_conn, 0, owner, atom(property), XCB_ATOM_WINDOW, 0, 4096), nullptr));
-        if (!r || r->format != 32)
-            return list;
-        const auto *w = static_cast<const xcb_window_t *>(xcb_get_property_value(r.p));
-        const int n = xcb_get_property_value_length(r.p) / 4;
-        for (int i = 0; i < n; ++i)
-            list.append(w[i]);
-        return list;
-    }
-
-    // Desktop windows, found both among the root's children (unmapped ones
-    // included: a hidden desktop window is no longer in the window
-    // manager's client list) and among the managed clients inside frames.
-    Snapshot scan()
-    {
-        Snapshot s;
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, m_root), nullptr));
-        if (!tree)
-            return s;
-        const xcb_window_t *children = xcb_query_tree_children(tree.p);
-        const int count = xcb_query_tree_children_length(tree.p);
-        s.stack.reserve(count);
-        for (int i = 0; i < count; ++i)
-            s.stack.append(children[i]);
-
-        const xcb_atom_t typeAtom = atom("_NET_WM_WINDOW_TYPE");
-        const xcb_atom_t desktopAtom = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
-        if (typeAtom == XCB_ATOM_NONE || desktopAtom == XCB_ATOM_NONE)
-            return s;
-        auto isDesktopType = [&](const QVector<xcb_window_t> &windows) {
-            QVector<xcb_get_property_cookie_t> cookies;
-            cookies.reserve(windows.size());
-            for (xcb_window_t w : windows)
-                cookies.append(xcb_get_property(m_conn, 0, w, typeAtom, XCB_ATOM_ATOM, 0, 32));
-            QVector<bool> result(windows.size(), false);
-            for (int i = 0; i < cookies.size(); ++i) {
-                Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(m_conn, cookies.at(i), nullptr));
-                if (!r || r->format != 32)
-                    continue;
-                const auto *a = static_cast<const xcb_atom_t *>(xcb_get_property_value(r.p));
-                const int n = xcb_get_property_value_length(r.p) / 4;
-                for (int k = 0; k < n; ++k) {
-                    if (a[k] == desktopAtom)
-                        result[i] = true;
-                }
-            }
-            return result;
-        };
-
-        QHash<xcb_window_t, xcb_window_t> desktopAt; // top-level -> desktop window
-        const QVector<bool> direct = isDesktopType(s.stack);
-        for (int i = 0; i < s.stack.size(); ++i) {
-            if (direct.at(i))
-                desktopAt.insert(s.stack.at(i), s.stack.at(i));
-        }
-        QVector<xcb_window_t> framed;
-        for (xcb_window_t c : windowList(m_root, "_NET_CLIENT_LIST")) {
-            if (!desktopAt.contains(c))
-                framed.append(c);
-        }
-        const QVector<bool> framedDesktop = isDesktopType(framed);
-        for (int i = 0; i < framed.size(); ++i) {
-            if (!framedDesktop.at(i))
-                continue;
-            const xcb_window_t top = topLevelOf(framed.at(i));
-            if (top != framed.at(i) && !desktopAt.contains(top)) {
-                desktopAt.insert(top, framed.at(i));
-                s.clientOfFrame.insert(top, framed.at(i));
-            }
-        }
-        for (xcb_window_t top : qAsConst(s.stack)) {
-            const auto it = desktopAt.constFind(top);
-            if (it != desktopAt.constEnd())
-                s.desktops.append(it.value());
-        }
-        return s;
+        return x11::readProperty8(conn(), window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
     }
 
     bool getImage(xcb_window_t drawable, const QPoint &at, QImage *image)
@@ -537,22 +455,21 @@ private:
         const QSize size = image->size();
         if (size.isEmpty())
             return false;
-        Reply<xcb_get_image_reply_t> r(xcb_get_image_reply(
-            m_conn,
-            xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(at.x()), int16_t(at.y()),
-                          uint16_t(size.width()), uint16_t(size.height()), 0xFFFFFFFFu),
-            nullptr));
+        const auto r = x11::reply(xcb_get_image_reply, conn(),
+                                  xcb_get_image(conn(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(at.x()),
+                                                int16_t(at.y()), uint16_t(size.width()), uint16_t(size.height()),
+                                                0xFFFFFFFFu));
         // Only the true-colour layouts of today's servers: 32 bits a pixel.
         if (!r || (r->depth != 24 && r->depth != 32))
             return false;
         const int bytesPerLine = size.width() * 4;
-        if (xcb_get_image_data_length(r.p) < bytesPerLine * size.height())
+        if (xcb_get_image_data_length(r.get()) < bytesPerLine * size.height())
             return false;
         if (image->format() != QImage::Format_RGB32)
             *image = QImage(size, QImage::Format_RGB32);
         if (image->isNull())
             return false;
-        const uint8_t *data = xcb_get_image_data(r.p);
+        const uint8_t *data = xcb_get_image_data(r.get());
         for (int y = 0; y < size.height(); ++y) {
             auto *line = reinterpret_cast<uint32_t *>(image->scanLine(y));
             std::memcpy(line, data + y * bytesPerLine, size_t(bytesPerLine));
@@ -563,9 +480,10 @@ private:
     }
 
     std::timed_mutex m_lock;
-    xcb_connection_t *m_conn = nullptr;
-    xcb_window_t m_root = 0;
-    QHash<QByteArray, xcb_atom_t> m_atoms;
+    x11::Connection m_x;
+    X11DesktopScan m_scan;
+    const HiddenMark m_mark;
+    QElapsedTimer m_lastDesktopSeen;
     bool m_saidBare = false;
     bool m_saidNoDisplay = false;
 };
@@ -578,68 +496,6 @@ DesktopLayerBackend &realBackend()
     // static destructors may have run.
     static X11DesktopLayer *backend = new X11DesktopLayer;
     return *backend;
-}
-
-// Restoring on the way out.
-std::atomic<void (*)()> g_restore{nullptr};
-int g_wakePipe[2] = {-1, -1};
-struct sigaction g_previous[NSIG];
-std::atomic<bool> g_crashRestored{false};
-
-void runRestore()
-{
-    if (void (*f)() = g_restore.load())
-        f();
-}
-
-void onTerminationSignal(int sig)
-{
-    const int saved = errno;
-    const unsigned char b = static_cast<unsigned char>(sig);
-    if (::write(g_wakePipe[1], &b, 1) < 0) {
-        // Nothing safe to do here; the signal's previous action is lost.
-    }
-    errno = saved;
-}
-
-void onCrashSignal(int sig)
-{
-    if (!g_crashRestored.exchange(true))
-        runRestore();
-    // The previous action (a crash reporter, or the default: end with a
-    // core) runs when this handler returns.
-    sigaction(sig, &g_previous[sig], nullptr);
-    raise(sig);
-}
-
-void terminationThread()
-{
-    for (;;) {
-        unsigned char b = 0;
-        const ssize_t n = ::read(g_wakePipe[0], &b, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        runRestore();
-        sigaction(b, &g_previous[b], nullptr);
-        kill(getpid(), b);
-    }
-}
-
-void installHandler(int sig, void (*handler)(int), int flags)
-{
-    struct sigaction old;
-    std::memset(&old, 0, sizeof old);
-    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
-        return;
-    g_previous[sig] = old;
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = flags;
-    sigaction(sig, &sa, nullptr);
 }
 
 } // namespace
@@ -657,18 +513,7 @@ void setDesktopLayerBackend(DesktopLayerBackend *backend)
 
 void installRestoreOnExit(void (*restore)())
 {
-    g_restore.store(restore);
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::atexit(runRestore);
-        if (::pipe2(g_wakePipe, O_CLOEXEC) == 0) {
-            std::thread(terminationThread).detach();
-            for (int sig : {SIGTERM, SIGINT, SIGHUP})
-                installHandler(sig, onTerminationSignal, SA_RESTART);
-        }
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-            installHandler(sig, onCrashSignal, SA_ONSTACK);
-    });
+    setExitStep(ExitStep::RestoreDesktop, restore);
 }
 
 } // namespace platform

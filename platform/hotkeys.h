@@ -64,10 +64,9 @@ protected:
     static void deliver(unsigned virtualKey, unsigned modifiers);
 };
 
-// The backend in use (the X11 one unless a test installed another).
+// The backend in use (the X11 one unless a test installed another through
+// hotkeys_p.h).
 HotkeyBackend &hotkeys();
-// Installs a backend (not owned); null restores the real one.
-void setHotkeyBackend(HotkeyBackend *backend);
 
 // Receives every activation of whichever backend is installed: (virtual key,
 // modifiers without the no-repeat bit), on the GUI thread. An empty handler

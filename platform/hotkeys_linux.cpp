@@ -1,13 +1,15 @@
 #include "hotkeys.h"
+#include "hotkeys_p.h"
+
+#include "x11/applicationdisplay.h"
+#include "x11/xcbreply.h"
 
 #include <QDebug>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QVector>
-#include <QX11Info>
 
 #include <X11/keysym.h>
-#include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
 #include <algorithm>
@@ -202,7 +204,8 @@ private:
             }
             return false;
         }
-        if (!QX11Info::isPlatformX11()) {
+        const x11::ApplicationDisplay display = x11::applicationDisplay();
+        if (!display) {
             if (!m_warned) {
                 m_warned = true;
                 qWarning().noquote() << "[Hotkeys] no X11 display (Qt platform"
@@ -212,12 +215,8 @@ private:
             return false;
         }
         m_app = QCoreApplication::instance();
-        m_conn = QX11Info::connection();
-        m_root = QX11Info::appRootWindow();
-        if (!m_conn || !m_root || xcb_connection_has_error(m_conn)) {
-            m_conn = nullptr;
-            return false;
-        }
+        m_conn = display.connection;
+        m_root = display.root;
         m_keysyms.reset(xcb_key_symbols_alloc(m_conn));
         readModifierMasks();
         return true;
@@ -229,11 +228,10 @@ private:
         m_meta = XCB_MOD_MASK_4;
         m_numLock = XCB_MOD_MASK_2;
         m_scrollLock = 0;
-        xcb_get_modifier_mapping_reply_t *reply =
-            xcb_get_modifier_mapping_reply(m_conn, xcb_get_modifier_mapping(m_conn), nullptr);
+        const auto reply = x11::reply(xcb_get_modifier_mapping_reply, m_conn, xcb_get_modifier_mapping(m_conn));
         if (!reply)
             return;
-        const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply);
+        const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply.get());
         const int perModifier = reply->keycodes_per_modifier;
         bool altFound = false, metaFound = false, numFound = false;
         uint16_t alt = 0, meta = 0, num = 0, scroll = 0;
@@ -261,7 +259,6 @@ private:
                 }
             }
         }
-        free(reply);
         if (altFound)
             m_alt = alt;
         if (metaFound)
@@ -313,12 +310,11 @@ private:
         if (!sym)
             return HotkeyResult::UnknownKey;
         b.keycodes.clear();
-        if (xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_keysyms.get(), sym)) {
-            for (xcb_keycode_t *c = codes; *c != XCB_NO_SYMBOL; ++c) {
+        if (const x11::XcbReply<xcb_keycode_t> codes{xcb_key_symbols_get_keycode(m_keysyms.get(), sym)}) {
+            for (const xcb_keycode_t *c = codes.get(); *c != XCB_NO_SYMBOL; ++c) {
                 if (!b.keycodes.contains(*c))
                     b.keycodes.append(*c);
             }
-            free(codes);
         }
         if (b.keycodes.isEmpty())
             return HotkeyResult::UnknownKey;
@@ -344,10 +340,8 @@ private:
         }
         bool refused = false;
         for (const xcb_void_cookie_t &cookie : qAsConst(cookies)) {
-            if (xcb_generic_error_t *error = xcb_request_check(m_conn, cookie)) {
+            if (!x11::succeeded(m_conn, cookie))
                 refused = true;
-                free(error);
-            }
         }
         if (refused) {
             // Ungrabbing releases only our own grabs, never the other client's.
@@ -366,7 +360,7 @@ private:
         }
         // A round trip: once this returns the key is free for every other
         // client, not only after the server gets round to the request.
-        free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+        x11::roundTrip(m_conn);
     }
 
     Binding *find(xcb_keycode_t code, uint16_t state, bool matchMask)

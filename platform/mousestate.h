@@ -12,8 +12,4 @@ namespace platform {
 // left-handed user, else the left one.
 bool isPrimaryMouseButtonDown();
 
-// Test seam: while set, isPrimaryMouseButtonDown answers from `state`
-// (false, true) instead of the window system; -1 clears it.
-void setPrimaryMouseButtonOverride(int state);
-
 } // namespace platform

@@ -1,11 +1,10 @@
 #include "platform/mousestate.h"
+#include "platform/mousestate_p.h"
+
+#include "platform/x11/applicationdisplay.h"
+#include "platform/x11/xcbreply.h"
 
 #include <QGuiApplication>
-#include <QX11Info>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 
 namespace platform {
 
@@ -15,20 +14,16 @@ int g_override = -1;
 // -1 when the X server cannot be asked (another platform plugin).
 int x11PrimaryButtonDown()
 {
-    if (!QX11Info::isPlatformX11())
+    const x11::ApplicationDisplay display = x11::applicationDisplay();
+    if (!display)
         return -1;
-    xcb_connection_t *connection = QX11Info::connection();
-    if (!connection)
-        return -1;
-    xcb_query_pointer_cookie_t cookie = xcb_query_pointer(connection, QX11Info::appRootWindow());
-    xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(connection, cookie, nullptr);
+    const auto reply = x11::reply(xcb_query_pointer_reply, display.connection,
+                                  xcb_query_pointer(display.connection, display.root));
     if (!reply)
         return -1;
     // The server's pointer mapping already swaps the buttons for left-handed
     // users, so logical button 1 is the primary one.
-    const bool down = (reply->mask & XCB_BUTTON_MASK_1) != 0;
-    std::free(reply);
-    return down ? 1 : 0;
+    return (reply->mask & XCB_BUTTON_MASK_1) != 0 ? 1 : 0;
 }
 } // namespace
 

@@ -5,7 +5,7 @@
 // Every call is counted (a mutex keeps it usable from several threads).
 // Installed for the lifetime of the object.
 
-#include "platform/desktoplayer.h"
+#include "platform/desktoplayer_p.h"
 
 #include <QHash>
 #include <QMutex>
@@ -28,6 +28,8 @@ public:
         QRect rect{0, 0, 100, 100}; // screen coordinates
         W view = 0;                 // desktop view inside (a desktop window's)
         W iconView = 0;             // icon view inside (a view's)
+        bool holdsWallpaper = false; // an icon view that draws the wallpaper too
+        bool leftHidden = false;     // hidden by a process of the program that ended
     };
 
     FakeDesktopLayer() { platform::setDesktopLayerBackend(this); }
@@ -94,6 +96,11 @@ public:
         ++calls;
         return QStringLiteral("cannot hide the desktop icons here");
     }
+    bool iconViewHoldsWallpaper(W view) override
+    {
+        ++calls;
+        return live(view) && get(view).holdsWallpaper;
+    }
     bool isWindow(W w) override
     {
         ++calls;
@@ -128,6 +135,23 @@ public:
             return false;
         windows[w].mapped = true;
         return true;
+    }
+    int restoreLeftHidden() override
+    {
+        ++calls;
+        QMutexLocker l(&m_mutex);
+        int shown = 0;
+        for (auto it = windows.begin(); it != windows.end(); ++it) {
+            if (it->alive && it->leftHidden) {
+                it->leftHidden = false;
+                if (!it->mapped) {
+                    it->mapped = true;
+                    ++shown;
+                    log.append(QStringLiteral("show %1").arg(it.key()));
+                }
+            }
+        }
+        return shown;
     }
     bool clearIconSelection(W) override
     {

@@ -4,7 +4,7 @@
 // registration, refuses the pairs a test marks as held by another program,
 // and lets a test press a key. Installed for the lifetime of the object.
 
-#include "platform/hotkeys.h"
+#include "platform/hotkeys_p.h"
 
 #include <QList>
 #include <QPair>

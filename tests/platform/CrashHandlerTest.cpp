@@ -1,4 +1,6 @@
 #include "platform/crashhandler.h"
+#include "platform/crashhandler_p.h"
+#include "platform/processsignals.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -74,7 +76,7 @@ TEST(CrashHandler, CrashingChildLeavesADumpAndStartsTheReporter)
         config.dumpFolder = dumps;
         config.reporterPath = reporter;
         config.reporterArguments = QStringList{QStringLiteral("%DUMP%"), QStringLiteral("3.07.009"), QStringLiteral("诺沃宝盒")};
-        config.beforeDump = markHook;
+        platform::setExitStep(platform::ExitStep::RestoreDesktop, markHook);
         if (!platform::installCrashHandler(config))
             ::_exit(99);
         ::raise(SIGSEGV);

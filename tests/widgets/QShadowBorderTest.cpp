@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "platform/mousestate.h"
+#include "platform/mousestate_p.h"
 #include "tests/widgets/FramelessTestUtil.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
 

@@ -1,18 +1,24 @@
 #include "core/DesktopWindowHelpers.h"
+#include "platform/crashhandler.h"
 #include "platform/desktoplayer.h"
 #include "tests/platform/x11/X11TestClient.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QX11Info>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <memory>
 #include <cstdio>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using testsupport::X11TestClient;
 
@@ -41,6 +47,80 @@ protected:
     X11TestClient x;
 };
 
+// The desktop window of a desktop environment, played by
+// tests/platform/x11/desktopplayer in a process of its own.
+class DesktopPlayer
+{
+public:
+    DesktopPlayer(const char *wmClass, const char *mode)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(NORVO_DESKTOP_PLAYER), {QString::fromLatin1(wmClass), QString::fromLatin1(mode)});
+        if (!m_process.waitForStarted(10000))
+            return;
+        while (!m_out.contains('\n') && m_process.waitForReadyRead(10000))
+            m_out += m_process.readAllStandardOutput();
+        if (m_out.startsWith("ready "))
+            m_window = m_out.mid(6, m_out.indexOf('\n') - 6).toUInt();
+    }
+    ~DesktopPlayer()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    xcb_window_t window() const { return m_window; }
+    // How many times it has put the window into a new frame so far.
+    int rounds()
+    {
+        m_process.waitForReadyRead(1000);
+        m_out += m_process.readAllStandardOutput();
+        return m_out.count("round ");
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+    xcb_window_t m_window = 0;
+};
+
+// Runs a child process of this test program, which takes the part of the
+// organiser (see X11DesktopChild below), until it prints `ready`.
+class OrganiserChild
+{
+public:
+    OrganiserChild(const char *mode, const char *installs, const QString &dumps = QString())
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NORVO_TEST_CHILD_MODE"), QString::fromLatin1(mode));
+        env.insert(QStringLiteral("NORVO_TEST_CHILD_INSTALLS"), QString::fromLatin1(installs));
+        env.insert(QStringLiteral("NORVO_TEST_CHILD_DUMPS"), dumps);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=X11DesktopChild.PlaysTheOrganiser")});
+    }
+    ~OrganiserChild()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    bool waitFor(const char *word)
+    {
+        if (!process.waitForStarted(30000))
+            return false;
+        while (!out.contains(word) && process.waitForReadyRead(30000))
+            out += process.readAllStandardOutput();
+        return out.contains(word);
+    }
+
+    QProcess process;
+    QByteArray out;
+};
+
 } // namespace
 
 TEST_F(X11Desktop, ABareServerHasNoDesktopWindow)
@@ -54,13 +134,122 @@ TEST_F(X11Desktop, ABareServerHasNoDesktopWindow)
     hideDesktopIcons();
     EXPECT_EQ(hiddenDesktopView(0), 0u);
 
-    // The host window becomes the desktop layer itself.
+    EXPECT_EQ(desktopHostPlacement(), (DesktopHostPlacement{0, true, true}));
+
+    // The host window becomes the desktop layer itself, and it is never
+    // taken for a desktop of the environment; nor is any desktop-type
+    // window of this process.
     const xcb_window_t host = x.createWindow(QRect(0, 0, 320, 200));
     ASSERT_TRUE(d.makeDesktopLayer(host));
-    EXPECT_EQ(d.kind(), platform::DesktopLayerKind::Desktop);
-    EXPECT_EQ(findDesktopDefView(), host);
-    EXPECT_EQ(desktopLayerWindows(), QVector<DesktopWindowHandle>{host});
-    EXPECT_EQ(findDesktopListViewInProgman(), 0u) << "the host draws no file manager's icons";
+    x.map(host);
+    const xcb_window_t ownWindow = x.createDesktop("norvo");
+    const uint32_t pid = uint32_t(::getpid());
+    x.setProperty(ownWindow, "_NET_WM_PID", XCB_ATOM_CARDINAL, 32, 1, &pid);
+    char hostName[256] = {};
+    ::gethostname(hostName, sizeof hostName - 1);
+    x.setProperty(ownWindow, "WM_CLIENT_MACHINE", XCB_ATOM_STRING, 8, uint32_t(strlen(hostName)), hostName);
+    EXPECT_EQ(d.kind(), platform::DesktopLayerKind::BareServer);
+    EXPECT_EQ(d.shellWindow(), 0u);
+    EXPECT_TRUE(d.desktopWindows().isEmpty());
+    EXPECT_EQ(findDesktopDefView(), 0u);
+    EXPECT_TRUE(desktopLayerWindows().isEmpty());
+    EXPECT_TRUE(d.iconViewProblem().contains(QLatin1String("no desktop window"))) << d.iconViewProblem().toStdString();
+    EXPECT_EQ(desktopHostPlacement(), (DesktopHostPlacement{0, true, true}));
+
+    // The same window of another process is a desktop of the environment.
+    const uint32_t otherPid = 1;
+    x.setProperty(ownWindow, "_NET_WM_PID", XCB_ATOM_CARDINAL, 32, 1, &otherPid);
+    EXPECT_EQ(d.shellWindow(), ownWindow);
+}
+
+TEST_F(X11Desktop, OurOwnLayerWindowIsNeverTakenForTheEnvironments)
+{
+    DesktopPlayer desktop("pcmanfm", "mapped");
+    ASSERT_NE(desktop.window(), 0u);
+    const xcb_window_t host = x.createWindow(QRect(0, 0, 640, 480));
+    platform::DesktopLayerBackend &d = platform::desktopLayer();
+    ASSERT_TRUE(d.makeDesktopLayer(host));
+    x.map(host);
+    EXPECT_EQ(d.desktopWindows(), QVector<platform::DesktopWindow>{desktop.window()});
+    EXPECT_EQ(d.shellWindow(), desktop.window());
+    EXPECT_EQ(d.windowAbove(desktop.window()), host);
+    EXPECT_EQ(findDesktopDefView(), desktop.window());
+    EXPECT_EQ(desktopLayerWindows(), QVector<DesktopWindowHandle>{desktop.window()});
+    EXPECT_TRUE(d.iconViewProblem().isEmpty()) << d.iconViewProblem().toStdString();
+}
+
+TEST_F(X11Desktop, ADesktopWindowIsFoundThroughItsFrames)
+{
+    platform::DesktopLayerBackend &d = platform::desktopLayer();
+    {
+        // Inside a frame and not yet in the window manager's client list.
+        DesktopPlayer framed("xfdesktop", "framed");
+        ASSERT_NE(framed.window(), 0u);
+        ASSERT_NE(x.parentOf(framed.window()), x.root());
+        EXPECT_EQ(d.kind(), platform::DesktopLayerKind::Desktop);
+        EXPECT_EQ(d.desktopWindows(), QVector<platform::DesktopWindow>{framed.window()});
+        EXPECT_EQ(findDesktopListViewInProgman(), framed.window());
+        hideDesktopIcons();
+        EXPECT_EQ(x.mapState(framed.window()), XCB_MAP_STATE_UNMAPPED);
+        EXPECT_EQ(hiddenDesktopView(0), framed.window());
+        restoreDesktopIcons();
+        EXPECT_EQ(x.mapState(framed.window()), XCB_MAP_STATE_VIEWABLE);
+    }
+
+    // Moved from frame to frame over and over, with the client list
+    // emptied while it moves: every look finds it.
+    DesktopPlayer reframed("xfdesktop", "reframed");
+    ASSERT_NE(reframed.window(), 0u);
+    int wrongKind = 0, wrongShell = 0, wrongIcons = 0;
+    for (int i = 0; i < 400; ++i) {
+        wrongKind += d.kind() != platform::DesktopLayerKind::Desktop;
+        wrongShell += d.shellWindow() != reframed.window();
+        wrongIcons += findDesktopListViewInProgman() != reframed.window();
+    }
+    EXPECT_EQ(wrongKind, 0);
+    EXPECT_EQ(wrongShell, 0);
+    EXPECT_EQ(wrongIcons, 0);
+    EXPECT_GE(reframed.rounds(), 10) << "the window did not move between frames while it was looked for";
+}
+
+TEST_F(X11Desktop, IconsDrawnWithTheWallpaperLeaveTheHostToPaintIt)
+{
+    DesktopPlayer desktop("pcmanfm", "mapped");
+    ASSERT_NE(desktop.window(), 0u);
+    const xcb_window_t icons = desktop.window();
+    platform::DesktopLayerBackend &d = platform::desktopLayer();
+    ASSERT_EQ(findDesktopListViewInProgman(), icons);
+    EXPECT_TRUE(d.iconViewHoldsWallpaper(icons));
+
+    // The host may not live inside the window that hides with the icons: it
+    // is a desktop-layer window of its own, paints the wallpaper and takes
+    // it from the wallpaper file.
+    EXPECT_EQ(desktopHostPlacement(), (DesktopHostPlacement{0, true, true}));
+    const xcb_window_t host = x.createWindow(QRect(0, 0, 640, 480), 0x00FF00);
+    ASSERT_TRUE(d.makeDesktopLayer(host));
+    x.map(host);
+    const xcb_window_t card = x.createWindow(QRect(100, 80, 60, 40), 0xFF0000);
+    x.map(card);
+    EXPECT_FALSE(attachWindowAsChild(card, icons)) << "a card never goes into the window hidden with the icons";
+    ASSERT_TRUE(attachWindowAsChild(card, host));
+
+    hideDesktopIcons();
+    EXPECT_EQ(x.mapState(icons), XCB_MAP_STATE_UNMAPPED);
+    EXPECT_EQ(x.mapState(host), XCB_MAP_STATE_VIEWABLE);
+    EXPECT_EQ(x.mapState(card), XCB_MAP_STATE_VIEWABLE);
+    QImage screen(QSize(640, 480), QImage::Format_RGB32);
+    ASSERT_TRUE(d.grabScreen(QPoint(0, 0), &screen));
+    EXPECT_EQ(screen.pixelColor(120, 100), QColor(255, 0, 0)) << "the card is on the screen";
+    EXPECT_EQ(screen.pixelColor(10, 10), QColor(0, 255, 0)) << "the host paints the background";
+
+    // A capture of the hidden window has nothing to give: no picture of
+    // whatever the screen shows at its place.
+    PrintCaptureHelper capture;
+    ASSERT_TRUE(capture.attach(icons));
+    EXPECT_TRUE(capture.capture().isNull());
+
+    restoreDesktopIcons();
+    EXPECT_EQ(x.mapState(icons), XCB_MAP_STATE_VIEWABLE);
 }
 
 TEST_F(X11Desktop, IconViewsAreHiddenAndRestored)
@@ -137,18 +326,39 @@ TEST_F(X11Desktop, CaptureReadsTheWindowContent)
     EXPECT_TRUE(capture.capture().isNull());
 }
 
-// Runs in a child process started by the test below; skipped otherwise.
-TEST(X11DesktopRestoreChild, HidesTheIconsThenLeaves)
+// Runs in a child process started by the tests below; skipped otherwise. It
+// installs what NORVO_TEST_CHILD_INSTALLS lists, in that order ("restore":
+// the icon restore, "crash": the crash handler writing dumps into
+// NORVO_TEST_CHILD_DUMPS), then acts by NORVO_TEST_CHILD_MODE: "exit",
+// "sigterm" (waits to be ended), "crash" hide the icons first; "start" only
+// installs, says "started" and waits to be ended.
+TEST(X11DesktopChild, PlaysTheOrganiser)
 {
-    const QByteArray mode = qgetenv("NORVO_TEST_RESTORE_MODE");
+    const QByteArray mode = qgetenv("NORVO_TEST_CHILD_MODE");
     if (mode.isEmpty())
-        GTEST_SKIP() << "runs only as the child of X11DesktopRestore";
-    installDesktopIconRestore();
+        GTEST_SKIP() << "runs only as the child of other tests";
+    for (const QByteArray &install : qgetenv("NORVO_TEST_CHILD_INSTALLS").split(',')) {
+        if (install == "restore") {
+            installDesktopIconRestore();
+        } else if (install == "crash") {
+            platform::CrashHandlerConfig config;
+            config.dumpFolder = qEnvironmentVariable("NORVO_TEST_CHILD_DUMPS");
+            config.reporterPath = config.dumpFolder + QStringLiteral("/no-reporter");
+            ASSERT_TRUE(platform::installCrashHandler(config));
+        }
+    }
+    if (mode == "start") {
+        std::printf("started\n");
+        std::fflush(stdout);
+        for (int i = 0; i < 1200; ++i) // the parent ends this process
+            QThread::msleep(50);
+        return;
+    }
     hideDesktopIcons();
     ASSERT_NE(hiddenDesktopView(0), 0u);
     std::printf("hidden\n");
     std::fflush(stdout);
-    if (mode == "sigterm") {
+    if (mode == "sigterm" || mode == "hold") {
         for (int i = 0; i < 1200; ++i) // the parent ends this process
             QThread::msleep(50);
     } else if (mode == "crash") {
@@ -158,7 +368,7 @@ TEST(X11DesktopRestoreChild, HidesTheIconsThenLeaves)
         setrlimit(RLIMIT_CORE, &none);
         raise(SIGSEGV);
     }
-    // "exit": leave normally; the exit handler restores.
+    // "exit": leave normally; the exit step restores.
 }
 
 TEST_F(X11Desktop, IconsComeBackAtExitOnSigtermAndAfterACrash)
@@ -167,37 +377,62 @@ TEST_F(X11Desktop, IconsComeBackAtExitOnSigtermAndAfterACrash)
     const struct
     {
         const char *mode;
-        QProcess::ExitStatus status;
+        const char *installs;
+        bool exited;
+        int code;     // exit code, or the signal that ended the child
+        bool dump;
     } cases[] = {
-        {"exit", QProcess::NormalExit},
-        {"sigterm", QProcess::CrashExit},
-        {"crash", QProcess::CrashExit},
+        {"exit", "restore", true, 0, false},
+        {"sigterm", "restore", false, SIGTERM, false},
+        {"crash", "restore", false, SIGSEGV, false},
+        {"exit", "crash,restore", true, 0, false},
+        {"sigterm", "restore,crash", false, SIGTERM, false},
+        {"sigterm", "crash,restore", false, SIGTERM, false},
+        {"crash", "restore,crash", true, 1, true},
+        {"crash", "crash,restore", true, 1, true},
     };
     for (const auto &c : cases) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("NORVO_TEST_RESTORE_MODE"), QString::fromLatin1(c.mode));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=X11DesktopRestoreChild.HidesTheIconsThenLeaves")});
-        ASSERT_TRUE(child.waitForStarted(30000)) << c.mode;
-        QByteArray out;
-        while (!out.contains("hidden") && child.waitForReadyRead(30000))
-            out += child.readAllStandardOutput();
-        ASSERT_TRUE(out.contains("hidden")) << c.mode << ": " << out.constData();
+        const std::string name = std::string(c.mode) + " after " + c.installs;
+        QTemporaryDir dumps;
+        ASSERT_TRUE(dumps.isValid());
+        OrganiserChild child(c.mode, c.installs, dumps.path());
+        ASSERT_TRUE(child.waitFor("hidden")) << name << ": " << child.out.constData();
         if (qstrcmp(c.mode, "sigterm") == 0) {
-            EXPECT_EQ(x.mapState(icons), XCB_MAP_STATE_UNMAPPED) << c.mode;
-            child.terminate();
+            EXPECT_EQ(x.mapState(icons), XCB_MAP_STATE_UNMAPPED) << name;
+            child.process.terminate();
         }
-        ASSERT_TRUE(child.waitForFinished(30000)) << c.mode;
-        EXPECT_EQ(child.exitStatus(), c.status) << c.mode;
-        if (c.status == QProcess::CrashExit) {
-            EXPECT_EQ(child.exitCode(), qstrcmp(c.mode, "crash") == 0 ? SIGSEGV : SIGTERM) << c.mode;
-        } else {
-            EXPECT_EQ(child.exitCode(), 0) << c.mode;
-        }
-        EXPECT_EQ(x.mapState(icons), XCB_MAP_STATE_VIEWABLE) << c.mode << " left the icons hidden";
+        ASSERT_TRUE(child.process.waitForFinished(30000)) << name;
+        EXPECT_EQ(child.process.exitStatus() == QProcess::NormalExit, c.exited) << name;
+        EXPECT_EQ(child.process.exitCode(), c.code) << name;
+        EXPECT_EQ(x.mapState(icons), XCB_MAP_STATE_VIEWABLE) << name << " left the icons hidden";
+        const int dumpFiles = QDir(dumps.path()).entryList(QDir::Files).size();
+        EXPECT_EQ(dumpFiles, c.dump ? 1 : 0) << name;
     }
     x.destroy(icons);
+}
+
+TEST_F(X11Desktop, IconsLeftHiddenByAKilledProcessComeBackAtTheNextStart)
+{
+    const xcb_window_t icons = x.createDesktop("xfdesktop");
+    auto hider = std::make_unique<OrganiserChild>("hold", "restore");
+    ASSERT_TRUE(hider->waitFor("hidden")) << hider->out.constData();
+    ASSERT_EQ(x.mapState(icons), XCB_MAP_STATE_UNMAPPED);
+    EXPECT_FALSE(x.property8(icons, "_NORVO_HIDDEN_BY").isEmpty()) << "the hidden window names who hid it";
+
+    {
+        // While the process that hid them runs, another start leaves them.
+        OrganiserChild second("start", "restore");
+        ASSERT_TRUE(second.waitFor("started"));
+        EXPECT_EQ(x.mapState(icons), XCB_MAP_STATE_UNMAPPED);
+    }
+
+    hider->process.kill();
+    ASSERT_TRUE(hider->process.waitForFinished(30000));
+    hider.reset();
+    ASSERT_EQ(x.mapState(icons), XCB_MAP_STATE_UNMAPPED) << "a killed process restores nothing itself";
+
+    OrganiserChild next("start", "restore");
+    ASSERT_TRUE(next.waitFor("started"));
+    EXPECT_EQ(x.mapState(icons), XCB_MAP_STATE_VIEWABLE);
+    EXPECT_TRUE(x.property8(icons, "_NORVO_HIDDEN_BY").isEmpty());
 }

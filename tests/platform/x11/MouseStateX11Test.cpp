@@ -1,13 +1,12 @@
 #include "platform/mousestate.h"
+#include "platform/mousestate_p.h"
+#include "platform/x11/xcbreply.h"
 
 #include <QX11Info>
 
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
 #include <xcb/xtest.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -16,7 +15,7 @@ void fakeButton(xcb_connection_t *c, bool down)
 {
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     xcb_test_fake_input(c, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, screen->root, 0, 0, 0);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    platform::x11::roundTrip(c);
 }
 
 } // namespace

@@ -6,16 +6,17 @@
 // would, reads window states and types keys through XTest. Everything it
 // made goes away with its connection.
 
+#include "platform/x11/properties.h"
+#include "platform/x11/xcbreply.h"
+
 #include <QByteArray>
 #include <QRect>
 #include <QVector>
 
 #include <X11/keysym.h>
-#include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace testsupport {
@@ -54,11 +55,22 @@ public:
 
     xcb_atom_t atom(const char *name)
     {
-        xcb_intern_atom_reply_t *r =
-            xcb_intern_atom_reply(m_conn, xcb_intern_atom(m_conn, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(r);
-        return a;
+        const auto r = platform::x11::reply(xcb_intern_atom_reply, m_conn,
+                                            xcb_intern_atom(m_conn, 0, uint16_t(std::strlen(name)), name));
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    // Sets a property as another program would: `data` holds `count` values
+    // of `format` bits.
+    void setProperty(xcb_window_t w, const char *name, xcb_atom_t type, uint8_t format, uint32_t count,
+                     const void *data)
+    {
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, w, atom(name), type, format, count, data);
+        sync();
+    }
+    QByteArray property8(xcb_window_t w, const char *name)
+    {
+        return platform::x11::readProperty8(m_conn, w, atom(name), XCB_GET_PROPERTY_TYPE_ANY);
     }
 
     // A top-level window (override-redirect, so no window manager moves
@@ -106,47 +118,36 @@ public:
     // XCB_MAP_STATE_*; -1 when the window does not exist.
     int mapState(xcb_window_t w)
     {
-        xcb_get_window_attributes_reply_t *r =
-            xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, w), nullptr);
-        const int state = r ? r->map_state : -1;
-        free(r);
-        return state;
+        const auto r = platform::x11::reply(xcb_get_window_attributes_reply, m_conn,
+                                            xcb_get_window_attributes(m_conn, w));
+        return r ? r->map_state : -1;
     }
 
     xcb_window_t parentOf(xcb_window_t w)
     {
-        xcb_query_tree_reply_t *r = xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, w), nullptr);
-        const xcb_window_t p = r ? r->parent : 0;
-        free(r);
-        return p;
+        const auto r = platform::x11::reply(xcb_query_tree_reply, m_conn, xcb_query_tree(m_conn, w));
+        return r ? r->parent : 0;
     }
 
     QPoint screenPosition(xcb_window_t w)
     {
-        xcb_translate_coordinates_reply_t *r =
-            xcb_translate_coordinates_reply(m_conn, xcb_translate_coordinates(m_conn, w, m_root, 0, 0), nullptr);
-        const QPoint p = r ? QPoint(r->dst_x, r->dst_y) : QPoint(-1, -1);
-        free(r);
-        return p;
+        const auto r = platform::x11::reply(xcb_translate_coordinates_reply, m_conn,
+                                            xcb_translate_coordinates(m_conn, w, m_root, 0, 0));
+        return r ? QPoint(r->dst_x, r->dst_y) : QPoint(-1, -1);
     }
 
     xcb_keycode_t keycode(xcb_keysym_t sym)
     {
-        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_keysyms, sym);
-        const xcb_keycode_t c = codes ? codes[0] : 0;
-        free(codes);
-        return c;
+        const platform::x11::XcbReply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(m_keysyms, sym));
+        return codes ? codes.get()[0] : 0;
     }
 
     // Grabs a key on the root window the way another program would; false
     // when the server refused it.
     bool grabKey(xcb_keysym_t sym, uint16_t modifiers)
     {
-        xcb_generic_error_t *e = xcb_request_check(
-            m_conn, xcb_grab_key_checked(m_conn, 1, m_root, modifiers, keycode(sym), XCB_GRAB_MODE_ASYNC,
-                                         XCB_GRAB_MODE_ASYNC));
-        free(e);
-        return e == nullptr;
+        return platform::x11::succeeded(m_conn, xcb_grab_key_checked(m_conn, 1, m_root, modifiers, keycode(sym),
+                                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     }
 
     // Types a key through XTest: the modifiers go down, the key is pressed
@@ -162,7 +163,7 @@ public:
         sync();
     }
 
-    void sync() { free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr)); }
+    void sync() { platform::x11::roundTrip(m_conn); }
 
 private:
     void fake(uint8_t type, xcb_keycode_t code)
