@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -241,4 +242,83 @@ TEST_F(DesktopHelpers, CaptureChecksItsBuffersAndFallsBackToTheScreen)
     EXPECT_EQ(capture.window(), 0u);
     EXPECT_EQ(capture.imageSize(), 0);
     EXPECT_TRUE(capture.capture().isNull());
+}
+
+TEST_F(DesktopHelpers, TheHostLearnsWhereItMaySitAndWhoPaintsTheWallpaper)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(FakeDesktopLayer &)> build;
+        DesktopHostPlacement expect;
+    } cases[] = {
+        {"bare server", [](FakeDesktopLayer &) {}, {0, true, true}},
+        {"icons and wallpaper in one window",
+         [](FakeDesktopLayer &f) {
+             f.addDesktop(1, 0);
+             f.windows[1].iconView = 1;
+             f.windows[1].holdsWallpaper = true;
+             f.shell = 1;
+         },
+         {0, true, true}},
+        {"an icon view of its own inside the view",
+         [](FakeDesktopLayer &f) {
+             f.addDesktop(1, 11);
+             f.shell = 1;
+         },
+         {1, false, false}},
+        {"an icon view of its own that draws the wallpaper",
+         [](FakeDesktopLayer &f) {
+             f.addDesktop(1, 11);
+             f.windows[11].holdsWallpaper = true;
+             f.shell = 1;
+         },
+         {1, true, true}},
+        {"icons that cannot be hidden",
+         [](FakeDesktopLayer &f) {
+             f.addDesktop(1, 0);
+             f.shell = 1;
+         },
+         {1, false, true}},
+    };
+    for (const auto &c : cases) {
+        FakeDesktopLayer f;
+        c.build(f);
+        const DesktopHostPlacement p = desktopHostPlacement();
+        EXPECT_EQ(p.parent, c.expect.parent) << c.name;
+        EXPECT_EQ(p.hostPaintsWallpaper, c.expect.hostPaintsWallpaper) << c.name;
+        EXPECT_EQ(p.wallpaperFromFile, c.expect.wallpaperFromFile) << c.name;
+    }
+}
+
+TEST_F(DesktopHelpers, NothingIsAttachedInsideAnIconView)
+{
+    shellWithIcons();
+    d.add(12).parent = 11; // a window inside the icon view
+    d.add(5).rect = QRect(300, 200, 50, 40);
+    EXPECT_FALSE(attachWindowAsChild(5, 11));
+    EXPECT_FALSE(attachWindowAsChild(5, 12));
+    EXPECT_TRUE(d.log.isEmpty()) << "refused before any re-parenting";
+    EXPECT_TRUE(attachWindowAsChild(5, 1)) << "the view around the icon view takes children";
+}
+
+TEST_F(DesktopHelpers, AHiddenWindowGivesNoCaptureOfTheScreen)
+{
+    d.add(5).rect = QRect(10, 20, 4, 3);
+    d.grabWindowWorks = false;
+    PrintCaptureHelper capture;
+    ASSERT_TRUE(capture.attach(5));
+    EXPECT_FALSE(capture.capture().isNull()) << "shown: what the screen shows at its place";
+    d.windows[5].mapped = false;
+    EXPECT_TRUE(capture.capture().isNull()) << "hidden: the screen shows something else there";
+}
+
+TEST_F(DesktopHelpers, StartShowsWhatAKilledProcessLeftHidden)
+{
+    shellWithIcons();
+    d.windows[11].mapped = false;
+    d.windows[11].leftHidden = true;
+    installDesktopIconRestore();
+    EXPECT_TRUE(d.windows[11].mapped);
+    EXPECT_EQ(d.log, QStringList{QStringLiteral("show 11")});
 }
