@@ -1,8 +1,8 @@
 #include "connection.h"
 
-#include <QtGlobal>
+#include "xcbreply.h"
 
-#include <cstdlib>
+#include <QtGlobal>
 
 namespace platform::x11 {
 
@@ -54,8 +54,8 @@ void Connection::discardEvents()
 {
     if (!m_conn)
         return;
-    while (xcb_generic_event_t *event = xcb_poll_for_event(m_conn))
-        std::free(event);
+    while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_conn)}) {
+    }
 }
 
 } // namespace platform::x11

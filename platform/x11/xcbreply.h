@@ -32,10 +32,9 @@ XcbReply<R> reply(R *(*fetch)(xcb_connection_t *, C, xcb_generic_error_t **), xc
 {
     xcb_generic_error_t *e = nullptr;
     XcbReply<R> r(fetch(connection, cookie, &e));
+    XcbError held(e);
     if (error)
-        error->reset(e);
-    else
-        std::free(e);
+        *error = std::move(held);
     return r;
 }
 
