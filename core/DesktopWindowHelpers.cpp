@@ -51,7 +51,15 @@ DesktopWindowHandle defViewFromProgman()
 }
 
 // The icon views that hideDesktopIcons hides, each once.
-QVector<DesktopWindowHandle> currentIconViews();
+QVector<DesktopWindowHandle> currentIconViews()
+{
+    QVector<DesktopWindowHandle> list;
+    for (DesktopWindowHandle v : {findDesktopListViewInWorkerW(), findDesktopListViewInProgman()}) {
+        if (v && !list.contains(v))
+            list.append(v);
+    }
+    return list;
+}
 
 // Whether `window` is `ancestor` or lies inside it.
 bool isOrInside(DesktopWindowHandle window, DesktopWindowHandle ancestor)
@@ -258,18 +266,6 @@ void installDesktopIconRestore()
     desktopLayer().restoreLeftHidden();
     platform::installRestoreOnExit(&restoreDesktopIcons);
 }
-
-namespace {
-QVector<DesktopWindowHandle> currentIconViews()
-{
-    QVector<DesktopWindowHandle> list;
-    for (DesktopWindowHandle v : {findDesktopListViewInWorkerW(), findDesktopListViewInProgman()}) {
-        if (v && !list.contains(v))
-            list.append(v);
-    }
-    return list;
-}
-} // namespace
 
 DesktopWindowHandle hiddenDesktopView(int slot)
 {
