@@ -79,6 +79,14 @@ void QLineEditKx::relayout()
     update();
 }
 
+void QLineEditKx::setTrailingButtonAllowed(bool on)
+{
+    if (m_trailingButtonEnabled == on)
+        return;
+    m_trailingButtonEnabled = on;
+    relayout();
+}
+
 void QLineEditKx::applyTextColors()
 {
     if (widgetOptions().searchLineEdits) {

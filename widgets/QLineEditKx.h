@@ -110,6 +110,8 @@ protected:
     void applyTextColors();
     void relayout();
     void setWarningFlag(bool on) { setWarning(on, QString()); }
+    // Whether the trailing button may show at all; relayout on a change.
+    void setTrailingButtonAllowed(bool on);
 
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
