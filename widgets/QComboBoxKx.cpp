@@ -1,7 +1,6 @@
 #include "QComboBoxKx.h"
 
 #include "widgets/ComboBoxKxPopup.h"
-#include "widgets/FillHelpers.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -11,13 +10,10 @@
 
 #include <algorithm>
 
-QComboBoxKx::QComboBoxKx(QWidget *parent) : QComboBox(parent)
+QComboBoxKx::QComboBoxKx(QWidget *parent) : QComboBox(parent), m_chrome(this)
 {
-    m_trailingButton = new QToolButton(this);
-    m_trailingButton->setAutoRaise(true);
-    m_trailingButton->setCursor(Qt::PointingHandCursor);
-    m_trailingButton->setFocusPolicy(Qt::NoFocus);
-    m_trailingButton->setIconSize(QSize(12, 12));
+    m_chrome.setTrailingIconAutoHide(false);
+    m_chrome.setHoverBorderFollowsBorder(false);
     m_popup = new ComboBoxKxPopup(this);
 
     setAttribute(Qt::WA_Hover);
@@ -33,11 +29,7 @@ QComboBoxKx::QComboBoxKx(QWidget *parent) : QComboBox(parent)
     pal.setColor(QPalette::ButtonText, m_textColor);
     pal.setColor(QPalette::WindowText, m_textColor);
     setPalette(pal);
-    m_trailingButton->setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; background: transparent; border-radius: 4px; padding: 0; }"
-        "QToolButton:hover { background: #e2e6ef; }QToolButton:pressed { background: #d8dde8; }"
-        "QToolButton:disabled { background: transparent; }"));
-    connect(m_trailingButton, &QToolButton::clicked, this, &QComboBoxKx::trailingIconClicked);
+    connect(trailingButton(), &QToolButton::clicked, this, &QComboBoxKx::trailingIconClicked);
     connect(this, &QComboBox::currentTextChanged, this, &QComboBoxKx::onCurrentTextChanged);
     setMinimumHeight(38);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -52,23 +44,18 @@ bool QComboBoxKx::isPopupVisible() const
     return m_popup && m_popup->isVisible();
 }
 
-bool QComboBoxKx::trailingButtonShown() const
-{
-    return !m_trailingIcon.isNull() && !m_trailingButton->isHidden();
-}
-
 int QComboBoxKx::leftPadding() const
 {
-    return m_leadingIcon.isNull() ? 13 : m_leadingIconSize + 21;
+    return FieldChrome::kInset + m_chrome.leadingExtent();
 }
 
 int QComboBoxKx::rightPadding() const
 {
-    if (trailingButtonShown())
-        return m_trailingIconSize + 21;
-    if (m_showDropdownIndicator && m_trailingIcon.isNull())
+    if (m_chrome.trailingShown())
+        return FieldChrome::kInset + m_chrome.trailingExtent();
+    if (m_showDropdownIndicator && trailingIcon().isNull())
         return 37;
-    return 13;
+    return FieldChrome::kInset;
 }
 
 void QComboBoxKx::applyStyleSheet()
@@ -93,28 +80,21 @@ void QComboBoxKx::applyStyleSheet()
 
 QRect QComboBoxKx::trailingRect() const
 {
-    const int a = m_trailingIcon.isNull() ? 16 : m_trailingIconSize;
+    const int a = trailingIcon().isNull() ? 16 : trailingIconSize();
     return QRect(width() - a - 12, (height() - a) / 2, a, a);
 }
 
 void QComboBoxKx::updateTrailingButton()
 {
-    if (m_trailingIcon.isNull()) {
-        m_trailingButton->hide();
-        return;
-    }
-    m_trailingButton->setIcon(m_trailingIcon);
-    const bool noText = currentIndex() < 0 || currentText().isEmpty();
-    m_trailingButton->setVisible(!(m_trailingIconAutoHide && noText));
-    m_trailingButton->setEnabled(isEnabled());
+    m_chrome.updateTrailingButton(true, currentIndex() < 0 || currentText().isEmpty());
 }
 
 void QComboBoxKx::restyle()
 {
     applyStyleSheet();
     updateTrailingButton();
-    if (!m_trailingButton->isHidden())
-        m_trailingButton->setGeometry(trailingRect());
+    if (!trailingButton()->isHidden())
+        trailingButton()->setGeometry(trailingRect());
     // The padding depends on the button's visibility, which may just have changed.
     applyStyleSheet();
     update();
@@ -124,8 +104,8 @@ void QComboBoxKx::onCurrentTextChanged(const QString &)
 {
     updateTrailingButton();
     applyStyleSheet();
-    if (!m_trailingButton->isHidden())
-        m_trailingButton->setGeometry(trailingRect());
+    if (!trailingButton()->isHidden())
+        trailingButton()->setGeometry(trailingRect());
     update();
 }
 
@@ -134,54 +114,90 @@ void QComboBoxKx::onDropdownClosed()
     restyle();
 }
 
-void QComboBoxKx::setGlowSpread(int spread) { m_glowSpread = std::max(0, spread); update(); }
-void QComboBoxKx::setGlowEnabled(bool on) { m_glowEnabled = on; update(); }
-void QComboBoxKx::setGlowColor(const QColor &c) { m_glowColor = c; update(); }
-void QComboBoxKx::setCornerRadius(int r) { m_cornerRadius = std::max(0, r); update(); }
-void QComboBoxKx::setBorderColor(const QColor &c) { m_borderColor = c; update(); }
-void QComboBoxKx::setFocusBorderColor(const QColor &c) { m_focusBorderColor = c; update(); }
-void QComboBoxKx::setBackgroundColor(const QColor &c) { m_backgroundColor = c; update(); }
-void QComboBoxKx::setHoverBackgroundColor(const QColor &c) { m_hoverBackgroundColor = c; update(); }
+// The frame's colours and sizes only repaint; glowSpread is kept for the
+// callers but the combo draws no glow band (focus tints the whole field).
+void QComboBoxKx::setGlowSpread(int spread)
+{
+    if (m_chrome.setGlowSpread(spread))
+        update();
+}
+
+void QComboBoxKx::setGlowEnabled(bool on)
+{
+    if (m_chrome.setGlowEnabled(on))
+        update();
+}
+
+void QComboBoxKx::setGlowColor(const QColor &c)
+{
+    if (m_chrome.setGlowColor(c))
+        update();
+}
+
+void QComboBoxKx::setCornerRadius(int r)
+{
+    if (m_chrome.setCornerRadius(r))
+        update();
+}
+
+void QComboBoxKx::setBorderColor(const QColor &c)
+{
+    if (m_chrome.setBorderColor(c))
+        update();
+}
+
+void QComboBoxKx::setFocusBorderColor(const QColor &c)
+{
+    if (m_chrome.setFocusBorderColor(c))
+        update();
+}
+
+void QComboBoxKx::setBackgroundColor(const QColor &c)
+{
+    if (m_chrome.setBackgroundColor(c))
+        update();
+}
+
+void QComboBoxKx::setHoverBackgroundColor(const QColor &c)
+{
+    if (m_chrome.setHoverBackgroundColor(c))
+        update();
+}
 
 void QComboBoxKx::setLeadingIcon(const QIcon &icon)
 {
-    m_leadingIcon = icon;
+    m_chrome.setLeadingIcon(icon);
     restyle();
 }
 
 void QComboBoxKx::setTrailingIcon(const QIcon &icon)
 {
-    m_trailingIcon = icon;
+    m_chrome.setTrailingIcon(icon);
     restyle();
 }
 
 void QComboBoxKx::setLeadingIconSize(int size)
 {
-    m_leadingIconSize = std::max(0, size);
-    restyle();
+    if (m_chrome.setLeadingIconSize(size))
+        restyle();
 }
 
 void QComboBoxKx::setTrailingIconSize(int size)
 {
-    m_trailingIconSize = std::max(0, size);
-    const int icon = std::max(m_trailingIconSize / 2, 8);
-    m_trailingButton->setIconSize(QSize(icon, icon));
-    restyle();
+    if (m_chrome.setTrailingIconSize(size))
+        restyle();
 }
 
 void QComboBoxKx::setLeadingIconOpacity(double opacity)
 {
-    opacity = std::clamp(opacity, 0.0, 1.0);
-    if (qFuzzyCompare(1.0 + opacity, 1.0 + m_leadingIconOpacity))
-        return;
-    m_leadingIconOpacity = opacity;
-    update();
+    if (m_chrome.setLeadingIconOpacity(opacity))
+        update();
 }
 
 void QComboBoxKx::setTrailingIconAutoHide(bool on)
 {
-    m_trailingIconAutoHide = on;
-    restyle();
+    if (m_chrome.setTrailingIconAutoHide(on))
+        restyle();
 }
 
 void QComboBoxKx::setShowDropdownIndicator(bool on)
@@ -227,12 +243,11 @@ QSize QComboBoxKx::sizeHint() const
     const QFontMetrics fm(font());
     const int h = std::max(fm.height() + 16, 38);
     int b = 0;
-    if (trailingButtonShown())
-        b = m_trailingIconSize + 8;
-    else if (m_showDropdownIndicator && m_trailingIcon.isNull())
+    if (m_chrome.trailingShown())
+        b = m_chrome.trailingExtent();
+    else if (m_showDropdownIndicator && trailingIcon().isNull())
         b = 24;
-    if (!m_leadingIcon.isNull())
-        b += m_leadingIconSize + 8;
+    b += m_chrome.leadingExtent();
     return QSize(std::max(b + fm.horizontalAdvance(currentText()) + 26, 120), h);
 }
 
@@ -267,8 +282,8 @@ void QComboBoxKx::changeEvent(QEvent *event)
 void QComboBoxKx::resizeEvent(QResizeEvent *event)
 {
     QComboBox::resizeEvent(event);
-    if (!m_trailingButton->isHidden())
-        m_trailingButton->setGeometry(trailingRect());
+    if (!trailingButton()->isHidden())
+        trailingButton()->setGeometry(trailingRect());
 }
 
 void QComboBoxKx::enterEvent(QEvent *event)
@@ -290,39 +305,23 @@ void QComboBoxKx::paintEvent(QPaintEvent *event)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const bool active = isEnabled() && (hasFocus() || isPopupVisible());
-        const bool hover = isEnabled() && underMouse() && !active;
-        if (!isEnabled())
+        const FieldChrome::State state = m_chrome.state(hasFocus() || isPopupVisible());
+        if (!state.enabled)
             painter.setOpacity(0.45);
-        QColor fill = m_backgroundColor;
-        if (hover)
-            fill = m_hoverBackgroundColor;
-        else if (m_glowEnabled && active && m_glowColor.isValid() && m_glowColor.alpha() > 0)
-            fill = m_glowColor;
-        const QColor border = hover ? QColor(207, 214, 227) : (active ? m_focusBorderColor : m_borderColor);
-        const QRectF r(rect());
-        if (border.isValid() && border.alpha() > 0) {
-            fillRoundedRect(border, &painter, r, m_cornerRadius);
-            fillRoundedRect(fill, &painter, r.adjusted(1, 1, -1, -1), std::max(m_cornerRadius - 1, 0));
-        } else {
-            fillRoundedRect(fill, &painter, r, m_cornerRadius);
-        }
+        // Focus tints the whole field in the glow colour.
+        const QColor glow = glowColor();
+        const bool tint = !state.hovered && state.focused && glowEnabled() && glow.isValid() && glow.alpha() > 0;
+        m_chrome.paintFrame(&painter, QRectF(rect()), tint ? glow : m_chrome.fillColor(state),
+                            m_chrome.frameBorderColor(state));
+        const int size = leadingIconSize();
+        m_chrome.paintLeadingIcon(&painter, QRect(12, (height() - size) / 2, size, size), state.enabled);
 
-        if (!m_leadingIcon.isNull()) {
-            painter.save();
-            painter.setOpacity(m_leadingIconOpacity * (isEnabled() ? 1.0 : 0.45));
-            const QRect square(12, (height() - m_leadingIconSize) / 2, m_leadingIconSize, m_leadingIconSize);
-            m_leadingIcon.paint(&painter, square, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled,
-                                QIcon::Off);
-            painter.restore();
-        }
-
-        if (m_showDropdownIndicator && m_trailingIcon.isNull() && m_trailingButton->isHidden()) {
+        if (m_showDropdownIndicator && trailingIcon().isNull() && trailingButton()->isHidden()) {
             const QRect t = trailingRect();
             const int cx = t.left() + t.width() / 2;
             const int cy = t.top() + t.height() / 2;
             painter.save();
-            painter.setOpacity(isEnabled() ? 0.85 : 0.4);
+            painter.setOpacity(state.enabled ? 0.85 : 0.4);
             painter.setPen(QPen(m_chevronColor, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter.setBrush(Qt::NoBrush);
             QPainterPath path;

@@ -5,6 +5,8 @@
 // button that reports trailingIconClicked), a painted chevron, and its own
 // drop-down window with a soft shadow.
 
+#include "widgets/FieldChrome.h"
+
 #include <QComboBox>
 #include <QIcon>
 
@@ -34,40 +36,40 @@ public:
     explicit QComboBoxKx(QWidget *parent = nullptr);
     ~QComboBoxKx() override;
 
-    int glowSpread() const { return m_glowSpread; }
+    int glowSpread() const { return m_chrome.glowSpread(); }
     void setGlowSpread(int spread);
-    bool glowEnabled() const { return m_glowEnabled; }
+    bool glowEnabled() const { return m_chrome.glowEnabled(); }
     void setGlowEnabled(bool on);
-    QColor glowColor() const { return m_glowColor; }
+    QColor glowColor() const { return m_chrome.glowColor(); }
     void setGlowColor(const QColor &c);
-    int cornerRadius() const { return m_cornerRadius; }
+    int cornerRadius() const { return m_chrome.cornerRadius(); }
     void setCornerRadius(int r);
-    QColor borderColor() const { return m_borderColor; }
+    QColor borderColor() const { return m_chrome.borderColor(); }
     void setBorderColor(const QColor &c);
-    QColor focusBorderColor() const { return m_focusBorderColor; }
+    QColor focusBorderColor() const { return m_chrome.focusBorderColor(); }
     void setFocusBorderColor(const QColor &c);
-    QColor backgroundColor() const { return m_backgroundColor; }
+    QColor backgroundColor() const { return m_chrome.backgroundColor(); }
     void setBackgroundColor(const QColor &c);
-    QColor hoverBackgroundColor() const { return m_hoverBackgroundColor; }
+    QColor hoverBackgroundColor() const { return m_chrome.hoverBackgroundColor(); }
     void setHoverBackgroundColor(const QColor &c);
-    QIcon leadingIcon() const { return m_leadingIcon; }
+    QIcon leadingIcon() const { return m_chrome.leadingIcon(); }
     void setLeadingIcon(const QIcon &icon);
-    QIcon trailingIcon() const { return m_trailingIcon; }
+    QIcon trailingIcon() const { return m_chrome.trailingIcon(); }
     void setTrailingIcon(const QIcon &icon);
-    int leadingIconSize() const { return m_leadingIconSize; }
+    int leadingIconSize() const { return m_chrome.leadingIconSize(); }
     void setLeadingIconSize(int size);
-    int trailingIconSize() const { return m_trailingIconSize; }
+    int trailingIconSize() const { return m_chrome.trailingIconSize(); }
     void setTrailingIconSize(int size);
-    double leadingIconOpacity() const { return m_leadingIconOpacity; }
+    double leadingIconOpacity() const { return m_chrome.leadingIconOpacity(); }
     void setLeadingIconOpacity(double opacity);
-    bool trailingIconAutoHide() const { return m_trailingIconAutoHide; }
+    bool trailingIconAutoHide() const { return m_chrome.trailingIconAutoHide(); }
     void setTrailingIconAutoHide(bool on);
     bool showDropdownIndicator() const { return m_showDropdownIndicator; }
     void setShowDropdownIndicator(bool on);
     QColor textColor() const { return m_textColor; }
     void setTextColor(const QColor &color);
 
-    QToolButton *trailingButton() const { return m_trailingButton; }
+    QToolButton *trailingButton() const { return m_chrome.trailingButton(); }
     ComboBoxKxPopup *dropdown() const { return m_popup; }
     bool isPopupVisible() const;
     // The left and right text paddings the style sheet gives.
@@ -101,25 +103,10 @@ private:
     void applyStyleSheet();
     void updateTrailingButton();
     void restyle();
-    bool trailingButtonShown() const;
 
-    QToolButton *m_trailingButton = nullptr;
+    FieldChrome m_chrome;
     ComboBoxKxPopup *m_popup = nullptr;
-    QIcon m_leadingIcon;
-    QIcon m_trailingIcon;
-    int m_glowSpread = 3;
-    int m_cornerRadius = 8;
-    int m_leadingIconSize = 18;
-    int m_trailingIconSize = 24;
-    double m_leadingIconOpacity = 0.45;
-    bool m_trailingIconAutoHide = false;
     bool m_showDropdownIndicator = true;
-    bool m_glowEnabled = true;
-    QColor m_glowColor = QColor(238, 242, 255);
-    QColor m_borderColor = QColor(232, 234, 239);
-    QColor m_focusBorderColor = QColor(74, 108, 247);
-    QColor m_backgroundColor = Qt::white;
-    QColor m_hoverBackgroundColor = QColor(250, 251, 255);
     QColor m_textColor = QColor(92, 97, 120);
     QColor m_chevronColor = QColor(139, 144, 160);
 };

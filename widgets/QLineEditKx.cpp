@@ -1,8 +1,5 @@
 #include "QLineEditKx.h"
 
-#include "widgets/FillHelpers.h"
-#include "widgets/RoundedPath.h"
-#include "widgets/SvgTint.h"
 #include "widgets/WidgetOptions.h"
 
 #include <QEvent>
@@ -11,7 +8,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -26,36 +22,12 @@ QString colourName(const QColor &c)
     return c.alpha() < 255 ? c.name(QColor::HexArgb) : c.name(QColor::HexRgb);
 }
 
-// The band between rect grown by spread and rect itself.
-void fillRing(QPainter *painter, const QRectF &rect, double radius, int spread, const QColor &color)
-{
-    if (spread <= 0 || !color.isValid() || color.alpha() == 0)
-        return;
-    const QRectF outer = rect.adjusted(-spread, -spread, spread, spread);
-    const double ro = std::min(radius + spread, std::min(outer.width(), outer.height()) / 2);
-    const double ri = std::min(radius, std::min(rect.width(), rect.height()) / 2);
-    QPainterPath ring = roundedRectPath(outer, ro, ro, ro, ro);
-    ring = ring.subtracted(roundedRectPath(rect, ri, ri, ri, ri));
-    painter->fillPath(ring, color);
-}
-
-void borderRing(QPainter *painter, const QRectF &rect, double radius, const QColor &color)
-{
-    if (!color.isValid() || color.alpha() == 0)
-        return;
-    const double r = std::min(radius, std::min(rect.width(), rect.height()) / 2);
-    QPainterPath ring = roundedRectPath(rect, r, r, r, r);
-    const double ri = std::max(r - 1, 0.0);
-    ring = ring.subtracted(roundedRectPath(rect.adjusted(1, 1, -1, -1), ri, ri, ri, ri));
-    painter->fillPath(ring, color);
-}
-
 } // namespace
 
-QLineEditKx::QLineEditKx(QWidget *parent) : QLineEdit(parent)
+QLineEditKx::QLineEditKx(QWidget *parent) : QLineEdit(parent), m_chrome(this)
 {
-    m_trailingButton = new QToolButton(this);
     const bool search = widgetOptions().searchLineEdits;
+    m_chrome.setHoverBorderFollowsBorder(!search);
     if (!search)
         setContextMenuPolicy(Qt::PreventContextMenu);
     setFrame(false);
@@ -71,15 +43,7 @@ QLineEditKx::QLineEditKx(QWidget *parent) : QLineEdit(parent)
     setPalette(pal);
     applyTextColors();
 
-    m_trailingButton->setAutoRaise(true);
-    m_trailingButton->setCursor(Qt::PointingHandCursor);
-    m_trailingButton->setFocusPolicy(Qt::NoFocus);
-    m_trailingButton->setIconSize(QSize(12, 12));
-    m_trailingButton->setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; background: transparent; border-radius: 4px; padding: 0; }"
-        "QToolButton:hover { background: #e2e6ef; }QToolButton:pressed { background: #d8dde8; }"
-        "QToolButton:disabled { background: transparent; }"));
-    connect(m_trailingButton, &QToolButton::clicked, this, &QLineEditKx::trailingIconClicked);
+    connect(trailingButton(), &QToolButton::clicked, this, &QLineEditKx::trailingIconClicked);
     connect(this, &QLineEdit::textChanged, this, &QLineEditKx::onTextChanged);
     applyHeight();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -104,15 +68,7 @@ void QLineEditKx::setFieldHeight(int height)
 
 QRectF QLineEditKx::frameRect() const
 {
-    // The glow ring is drawn around the frame, so the frame keeps the glow's
-    // width free on every side.
-    const int g = m_glowEnabled ? m_glowSpread : 0;
-    return QRectF(g, g, width() - 2 * g, fieldHeight() - 2 * g);
-}
-
-bool QLineEditKx::trailingShown() const
-{
-    return !m_trailingIcon.isNull() && !m_trailingButton->isHidden();
+    return m_chrome.frameRect(QSize(width(), fieldHeight()));
 }
 
 void QLineEditKx::relayout()
@@ -121,6 +77,14 @@ void QLineEditKx::relayout()
     updateTrailingButton();
     layoutTrailingButton();
     update();
+}
+
+void QLineEditKx::setTrailingButtonAllowed(bool on)
+{
+    if (m_trailingButtonEnabled == on)
+        return;
+    m_trailingButtonEnabled = on;
+    relayout();
 }
 
 void QLineEditKx::applyTextColors()
@@ -154,34 +118,25 @@ void QLineEditKx::applyTextColors()
 void QLineEditKx::updateTextMargins()
 {
     const bool noInsets = !m_insetLeft && !m_insetTop && !m_insetRight && !m_insetBottom;
-    int left = noInsets ? 13 : m_insetLeft + 1;
-    int right = noInsets ? 13 : m_insetRight + 1;
-    if (!m_leadingIcon.isNull())
-        left += m_leadingIconSize + 8;
-    if (trailingShown())
-        right += m_trailingIconSize + 8;
-    setTextMargins(left, 0, right, 0);
+    const int left = noInsets ? FieldChrome::kInset : m_insetLeft + 1;
+    const int right = noInsets ? FieldChrome::kInset : m_insetRight + 1;
+    setTextMargins(left + m_chrome.leadingExtent(), 0,
+                   right + (m_chrome.trailingShown() ? m_chrome.trailingExtent() : 0), 0);
 }
 
 void QLineEditKx::updateTrailingButton()
 {
-    if (m_trailingIcon.isNull()) {
-        m_trailingButton->hide();
-        return;
-    }
-    m_trailingButton->setIcon(m_trailingIcon);
-    m_trailingButton->setVisible(m_trailingButtonEnabled && (!m_trailingIconAutoHide || !text().isEmpty()));
-    m_trailingButton->setEnabled(isEnabled());
+    m_chrome.updateTrailingButton(m_trailingButtonEnabled, text().isEmpty());
 }
 
 void QLineEditKx::layoutTrailingButton()
 {
-    if (m_trailingButton->isHidden() || width() <= 0)
+    QToolButton *button = trailingButton();
+    if (button->isHidden() || width() <= 0)
         return;
-    m_trailingButton->setGeometry(width() - 13 - m_trailingIconSize,
-                                  (fieldHeight() - m_trailingIconSize) / 2, m_trailingIconSize,
-                                  m_trailingIconSize);
-    m_trailingButton->raise();
+    const int size = trailingIconSize();
+    button->setGeometry(width() - FieldChrome::kInset - size, (fieldHeight() - size) / 2, size, size);
+    button->raise();
 }
 
 void QLineEditKx::applyHeight()
@@ -196,101 +151,58 @@ void QLineEditKx::applyHeight()
 
 void QLineEditKx::renderLeadingIcon()
 {
-    if (m_leadingSource.isEmpty())
-        return;
-    const QColor c = m_leadingColor.isValid() ? m_leadingColor : palette().color(QPalette::PlaceholderText);
-    const QPixmap pm = tintedSvgPixmapSquare(m_leadingSource, c, m_leadingIconSize, 0);
-    m_leadingIcon = pm.isNull() ? QIcon() : QIcon(pm);
+    m_chrome.renderLeadingIcon();
 }
 
 void QLineEditKx::renderTrailingIcon()
 {
-    if (m_trailingSource.isEmpty())
-        return;
-    const QColor c = m_trailingColor.isValid() ? m_trailingColor : palette().color(QPalette::PlaceholderText);
-    const QPixmap pm = tintedSvgPixmapSquare(m_trailingSource, c, std::max(m_trailingIconSize / 2, 8), 0);
-    m_trailingIcon = pm.isNull() ? QIcon() : QIcon(pm);
+    m_chrome.renderTrailingIcon();
 }
 
 void QLineEditKx::hidePlaceholder()
 {
-    if (m_placeholderHidden)
-        return;
-    m_savedPlaceholder = placeholderText();
-    setPlaceholderText(QString());
-    m_placeholderHidden = true;
+    m_chrome.hidePlaceholder();
 }
 
 void QLineEditKx::restorePlaceholder()
 {
-    if (!m_placeholderHidden)
-        return;
-    setPlaceholderText(m_savedPlaceholder);
-    m_savedPlaceholder.clear();
-    m_placeholderHidden = false;
+    m_chrome.restorePlaceholder();
 }
 
-void QLineEditKx::applyPlaceholderRule()
+void QLineEditKx::warningUpdated()
 {
-    if (m_warning && !m_warningText.isEmpty() && text().isEmpty())
-        hidePlaceholder();
-    else if (!m_warning)
-        restorePlaceholder();
+    applyHeight();
+    emit warningChanged(m_chrome.warning());
+    emit warningTextChanged(m_chrome.warningText());
 }
 
 void QLineEditKx::setWarning(bool on, const QString &text)
 {
-    const QString message = on ? text : QString();
-    if (on == m_warning && message == m_warningText)
-        return;
-    m_warning = on;
-    m_warningText = message;
-    m_warnedAtFocusOut = false;
-    applyPlaceholderRule();
-    applyHeight();
-    emit warningChanged(m_warning);
-    emit warningTextChanged(m_warningText);
+    if (m_chrome.setWarning(on, text, this->text().isEmpty()))
+        warningUpdated();
 }
 
 void QLineEditKx::setWarningText(const QString &text)
 {
-    if (text == m_warningText)
-        return;
-    m_warningText = text;
-    m_warning = !text.isEmpty();
-    m_warnedAtFocusOut = false;
-    applyPlaceholderRule();
-    applyHeight();
-    emit warningChanged(m_warning);
-    emit warningTextChanged(m_warningText);
+    if (m_chrome.setWarningText(text, this->text().isEmpty()))
+        warningUpdated();
 }
 
 void QLineEditKx::clearWarning()
 {
-    if (!m_warning && m_warningText.isEmpty())
-        return;
-    m_warning = false;
-    m_warningText.clear();
-    m_warnedAtFocusOut = false;
-    restorePlaceholder();
-    applyHeight();
-    emit warningChanged(false);
-    emit warningTextChanged(QString());
+    if (m_chrome.clearWarning())
+        warningUpdated();
 }
 
 void QLineEditKx::setLeadingSvgIcon(const QString &source, const QColor &color)
 {
-    m_leadingSource = source;
-    m_leadingColor = color;
-    renderLeadingIcon();
+    m_chrome.setLeadingSvgIcon(source, color);
     relayout();
 }
 
 void QLineEditKx::setTrailingSvgIcon(const QString &source, const QColor &color)
 {
-    m_trailingSource = source;
-    m_trailingColor = color;
-    renderTrailingIcon();
+    m_chrome.setTrailingSvgIcon(source, color);
     relayout();
 }
 
@@ -305,68 +217,50 @@ void QLineEditKx::setTextInsets(int left, int top, int right, int bottom)
 
 void QLineEditKx::setGlowSpread(int spread)
 {
-    spread = std::max(0, spread);
-    if (spread == m_glowSpread)
-        return;
-    m_glowSpread = spread;
-    update();
+    if (m_chrome.setGlowSpread(spread))
+        update();
 }
 
 void QLineEditKx::setGlowEnabled(bool on)
 {
-    if (on == m_glowEnabled)
-        return;
-    m_glowEnabled = on;
-    update();
+    if (m_chrome.setGlowEnabled(on))
+        update();
 }
 
 void QLineEditKx::setGlowColor(const QColor &c)
 {
-    if (c == m_glowColor)
-        return;
-    m_glowColor = c;
-    update();
+    if (m_chrome.setGlowColor(c))
+        update();
 }
 
 void QLineEditKx::setCornerRadius(int r)
 {
-    r = std::max(0, r);
-    if (r == m_cornerRadius)
-        return;
-    m_cornerRadius = r;
-    update();
+    if (m_chrome.setCornerRadius(r))
+        update();
 }
 
 void QLineEditKx::setBorderColor(const QColor &c)
 {
-    if (c == m_borderColor)
-        return;
-    m_borderColor = c;
-    update();
+    if (m_chrome.setBorderColor(c))
+        update();
 }
 
 void QLineEditKx::setFocusBorderColor(const QColor &c)
 {
-    if (c == m_focusBorderColor)
-        return;
-    m_focusBorderColor = c;
-    update();
+    if (m_chrome.setFocusBorderColor(c))
+        update();
 }
 
 void QLineEditKx::setBackgroundColor(const QColor &c)
 {
-    if (c == m_backgroundColor)
-        return;
-    m_backgroundColor = c;
-    update();
+    if (m_chrome.setBackgroundColor(c))
+        update();
 }
 
 void QLineEditKx::setHoverBackgroundColor(const QColor &c)
 {
-    if (c == m_hoverBackgroundColor)
-        return;
-    m_hoverBackgroundColor = c;
-    update();
+    if (m_chrome.setHoverBackgroundColor(c))
+        update();
 }
 
 QColor QLineEditKx::textColor() const
@@ -397,66 +291,43 @@ void QLineEditKx::setPlaceholderTextColor(const QColor &c)
 
 void QLineEditKx::setLeadingIcon(const QIcon &icon)
 {
-    m_leadingSource.clear();
-    m_leadingColor = QColor();
-    m_leadingIcon = icon;
+    m_chrome.setLeadingIcon(icon);
     relayout();
 }
 
 void QLineEditKx::setTrailingIcon(const QIcon &icon)
 {
-    m_trailingSource.clear();
-    m_trailingColor = QColor();
-    m_trailingIcon = icon;
+    m_chrome.setTrailingIcon(icon);
     relayout();
 }
 
 void QLineEditKx::setLeadingIconSize(int size)
 {
-    size = std::max(0, size);
-    if (size == m_leadingIconSize)
-        return;
-    m_leadingIconSize = size;
-    renderLeadingIcon();
-    relayout();
+    if (m_chrome.setLeadingIconSize(size))
+        relayout();
 }
 
 void QLineEditKx::setTrailingIconSize(int size)
 {
-    size = std::max(0, size);
-    if (size == m_trailingIconSize)
-        return;
-    m_trailingIconSize = size;
-    const int icon = std::max(size / 2, 8);
-    m_trailingButton->setIconSize(QSize(icon, icon));
-    renderTrailingIcon();
-    relayout();
+    if (m_chrome.setTrailingIconSize(size))
+        relayout();
 }
 
 void QLineEditKx::setLeadingIconOpacity(double opacity)
 {
-    opacity = std::clamp(opacity, 0.0, 1.0);
-    if (std::abs(opacity - m_leadingIconOpacity) <= 1e-12 * std::max(std::abs(opacity), std::abs(m_leadingIconOpacity)))
-        return;
-    m_leadingIconOpacity = opacity;
-    update();
+    if (m_chrome.setLeadingIconOpacity(opacity))
+        update();
 }
 
 void QLineEditKx::setTrailingIconAutoHide(bool on)
 {
-    if (on == m_trailingIconAutoHide)
-        return;
-    m_trailingIconAutoHide = on;
-    relayout();
+    if (m_chrome.setTrailingIconAutoHide(on))
+        relayout();
 }
 
 QSize QLineEditKx::sizeHint() const
 {
-    int w = fontMetrics().horizontalAdvance(text()) + 26;
-    if (!m_leadingIcon.isNull())
-        w += m_leadingIconSize + 8;
-    if (!m_trailingIcon.isNull())
-        w += m_trailingIconSize + 8;
+    const int w = fontMetrics().horizontalAdvance(text()) + 26 + m_chrome.leadingExtent() + m_chrome.trailingExtent();
     return QSize(std::max(120, w), fieldHeight());
 }
 
@@ -467,7 +338,7 @@ QSize QLineEditKx::minimumSizeHint() const
 
 void QLineEditKx::onTextChanged(const QString &text)
 {
-    if (!text.isEmpty() && m_warning)
+    if (!text.isEmpty() && warning())
         clearWarning();
     updateTrailingButton();
     updateTextMargins();
@@ -493,7 +364,7 @@ bool QLineEditKx::event(QEvent *event)
 
 void QLineEditKx::mousePressEvent(QMouseEvent *event)
 {
-    if (m_warning)
+    if (warning())
         clearWarning();
     QLineEdit::mousePressEvent(event);
 }
@@ -507,7 +378,7 @@ void QLineEditKx::keyPressEvent(QKeyEvent *event)
 
 void QLineEditKx::focusInEvent(QFocusEvent *event)
 {
-    if (m_warning && m_warnedAtFocusOut)
+    if (m_chrome.warningEndsOnFocusIn())
         clearWarning();
     QLineEdit::focusInEvent(event);
     relayout();
@@ -515,8 +386,7 @@ void QLineEditKx::focusInEvent(QFocusEvent *event)
 
 void QLineEditKx::focusOutEvent(QFocusEvent *event)
 {
-    if (m_warning)
-        m_warnedAtFocusOut = true;
+    m_chrome.noteFocusOut();
     QLineEdit::focusOutEvent(event);
     relayout();
 }
@@ -568,74 +438,40 @@ void QLineEditKx::changeEvent(QEvent *event)
 
 void QLineEditKx::paintEvent(QPaintEvent *event)
 {
-    const QRectF R = frameRect();
-    const bool enabled = isEnabled();
-    const bool focused = enabled && hasFocus() && !m_warning;
-    const bool hovered = enabled && underMouse() && !hasFocus() && !m_warning;
+    const QRectF frame = frameRect();
+    const FieldChrome::State state = m_chrome.state(hasFocus());
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (!enabled)
+        if (!state.enabled)
             painter.setOpacity(0.45);
-        const QColor fill = hovered ? m_hoverBackgroundColor : m_backgroundColor;
-        QColor hoverBorder(207, 214, 227);
-        if (m_borderColor.alpha() < 240 && !widgetOptions().searchLineEdits) {
-            hoverBorder = m_borderColor;
-            const int a = m_borderColor.alpha();
-            hoverBorder.setAlpha(std::min(a + std::max(a / 2, 16), 255));
-        }
-        const QColor border = m_warning ? m_warningBorderColor
-                                        : (focused ? m_focusBorderColor : (hovered ? hoverBorder : m_borderColor));
-        if (border.isValid() && border.alpha() > 0) {
-            fillRoundedRect(border, &painter, R, m_cornerRadius);
-            fillRoundedRect(fill, &painter, R.adjusted(1, 1, -1, -1), std::max(m_cornerRadius - 1, 0));
-        } else {
-            fillRoundedRect(fill, &painter, R, m_cornerRadius);
-        }
-        if (focused && m_glowEnabled)
-            fillRing(&painter, R, m_cornerRadius, m_glowSpread, m_glowColor);
+        m_chrome.paintFrame(&painter, frame, m_chrome.fillColor(state), m_chrome.frameBorderColor(state));
+        m_chrome.paintFocusGlow(&painter, frame, state);
     }
 
     QLineEdit::paintEvent(event);
 
-    if (!m_leadingIcon.isNull()) {
+    if (!leadingIcon().isNull()) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setOpacity(m_leadingIconOpacity * (enabled ? 1.0 : 0.45));
-        const QRect square(13, (fieldHeight() - m_leadingIconSize) / 2, m_leadingIconSize, m_leadingIconSize);
-        bool drawn = false;
-        if (!m_leadingSource.isEmpty()) {
-            const QColor c = m_leadingColor.isValid() ? m_leadingColor : palette().color(QPalette::PlaceholderText);
-            const QPixmap pm = tintedSvgPixmapSquare(m_leadingSource, c, m_leadingIconSize,
-                                                     painter.device()->devicePixelRatioF());
-            if (!pm.isNull()) {
-                painter.drawPixmap(square, pm);
-                drawn = true;
-            }
-        }
-        if (!drawn && m_leadingSource.isEmpty())
-            m_leadingIcon.paint(&painter, square, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled,
-                                QIcon::Off);
+        const int size = leadingIconSize();
+        m_chrome.paintLeadingIcon(&painter, QRect(FieldChrome::kInset, (fieldHeight() - size) / 2, size, size),
+                                  state.enabled);
     }
 
-    if (m_warning) {
+    if (warning()) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        if (m_glowEnabled && m_glowSpread > 0)
-            fillRing(&painter, R, m_cornerRadius, m_glowSpread, m_backgroundColor);
-        borderRing(&painter, R, m_cornerRadius, m_backgroundColor);
-        borderRing(&painter, R, m_cornerRadius, m_warningBorderColor);
-        if (!m_warningText.isEmpty() && text().isEmpty()) {
-            const int left = m_leadingIcon.isNull() ? 13 : m_leadingIconSize + 21;
-            const int right = width() - (trailingShown() ? m_trailingIconSize + 21 : 13);
-            painter.setFont(font());
-            painter.setPen(m_warningTextColor);
-            painter.drawText(QRect(left, 0, std::max(0, right - left), fieldHeight()),
-                             Qt::AlignLeft | Qt::AlignVCenter, m_warningText);
+        m_chrome.paintWarningRing(&painter, frame);
+        if (!warningText().isEmpty() && text().isEmpty()) {
+            const int left = FieldChrome::kInset + m_chrome.leadingExtent();
+            const int right = width() - FieldChrome::kInset - (m_chrome.trailingShown() ? m_chrome.trailingExtent() : 0);
+            m_chrome.paintWarningText(&painter, QRect(left, 0, std::max(0, right - left), fieldHeight()),
+                                      Qt::AlignLeft | Qt::AlignVCenter);
         }
     }
 }

@@ -7,6 +7,8 @@
 // the field is empty). The field is at most 38 px tall; its frame is inset
 // by the glow spread so that the glow is drawn inside the widget.
 
+#include "widgets/FieldChrome.h"
+
 #include <QIcon>
 #include <QLineEdit>
 
@@ -37,40 +39,40 @@ class QLineEditKx : public QLineEdit
 public:
     explicit QLineEditKx(QWidget *parent = nullptr);
 
-    int glowSpread() const { return m_glowSpread; }
+    int glowSpread() const { return m_chrome.glowSpread(); }
     void setGlowSpread(int spread);
-    bool glowEnabled() const { return m_glowEnabled; }
+    bool glowEnabled() const { return m_chrome.glowEnabled(); }
     void setGlowEnabled(bool on);
-    QColor glowColor() const { return m_glowColor; }
+    QColor glowColor() const { return m_chrome.glowColor(); }
     void setGlowColor(const QColor &c);
-    int cornerRadius() const { return m_cornerRadius; }
+    int cornerRadius() const { return m_chrome.cornerRadius(); }
     void setCornerRadius(int r);
-    QColor borderColor() const { return m_borderColor; }
+    QColor borderColor() const { return m_chrome.borderColor(); }
     void setBorderColor(const QColor &c);
-    QColor focusBorderColor() const { return m_focusBorderColor; }
+    QColor focusBorderColor() const { return m_chrome.focusBorderColor(); }
     void setFocusBorderColor(const QColor &c);
-    QColor backgroundColor() const { return m_backgroundColor; }
+    QColor backgroundColor() const { return m_chrome.backgroundColor(); }
     void setBackgroundColor(const QColor &c);
-    QColor hoverBackgroundColor() const { return m_hoverBackgroundColor; }
+    QColor hoverBackgroundColor() const { return m_chrome.hoverBackgroundColor(); }
     void setHoverBackgroundColor(const QColor &c);
     QColor textColor() const;
     void setTextColor(const QColor &c);
     QColor placeholderTextColor() const;
     void setPlaceholderTextColor(const QColor &c);
-    QIcon leadingIcon() const { return m_leadingIcon; }
+    QIcon leadingIcon() const { return m_chrome.leadingIcon(); }
     void setLeadingIcon(const QIcon &icon);
-    QIcon trailingIcon() const { return m_trailingIcon; }
+    QIcon trailingIcon() const { return m_chrome.trailingIcon(); }
     void setTrailingIcon(const QIcon &icon);
-    int leadingIconSize() const { return m_leadingIconSize; }
+    int leadingIconSize() const { return m_chrome.leadingIconSize(); }
     void setLeadingIconSize(int size);
-    int trailingIconSize() const { return m_trailingIconSize; }
+    int trailingIconSize() const { return m_chrome.trailingIconSize(); }
     void setTrailingIconSize(int size);
-    double leadingIconOpacity() const { return m_leadingIconOpacity; }
+    double leadingIconOpacity() const { return m_chrome.leadingIconOpacity(); }
     void setLeadingIconOpacity(double opacity);
-    bool trailingIconAutoHide() const { return m_trailingIconAutoHide; }
+    bool trailingIconAutoHide() const { return m_chrome.trailingIconAutoHide(); }
     void setTrailingIconAutoHide(bool on);
-    bool warning() const { return m_warning; }
-    QString warningText() const { return m_warningText; }
+    bool warning() const { return m_chrome.warning(); }
+    QString warningText() const { return m_chrome.warningText(); }
     void setWarningText(const QString &text);
 
     void setWarning(bool on, const QString &text = QString());
@@ -79,7 +81,7 @@ public:
     void setTrailingSvgIcon(const QString &source, const QColor &color = QColor());
     void setTextInsets(int left, int top, int right, int bottom);
 
-    QToolButton *trailingButton() const { return m_trailingButton; }
+    QToolButton *trailingButton() const { return m_chrome.trailingButton(); }
     // The search program's fields keep this height (38 unless set; its
     // search box uses 48). Without the search program's options it is unused.
     void setFieldHeight(int height);
@@ -108,6 +110,8 @@ protected:
     void applyTextColors();
     void relayout();
     void setWarningFlag(bool on) { setWarning(on, QString()); }
+    // Whether the trailing button may show at all; relayout on a change.
+    void setTrailingButtonAllowed(bool on);
 
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -127,38 +131,12 @@ private slots:
     void onTextChanged(const QString &text);
 
 private:
-    void applyPlaceholderRule();
+    void warningUpdated();
     int fieldHeight() const;
-    bool trailingShown() const;
 
-    QToolButton *m_trailingButton = nullptr;
-    QIcon m_leadingIcon;
-    QIcon m_trailingIcon;
-    QString m_leadingSource;
-    QString m_trailingSource;
-    QColor m_leadingColor;
-    QColor m_trailingColor;
-    int m_glowSpread = 3;
-    int m_cornerRadius = 8;
-    int m_leadingIconSize = 18;
-    int m_trailingIconSize = 24;
-    double m_leadingIconOpacity = 0.45;
-    bool m_trailingIconAutoHide = true;
-    bool m_glowEnabled = true;
-    QColor m_glowColor = QColor(238, 242, 255);
-    QColor m_borderColor = QColor(232, 234, 239);
-    QColor m_focusBorderColor = QColor(74, 108, 247);
-    QColor m_backgroundColor = Qt::white;
-    QColor m_hoverBackgroundColor = QColor(250, 251, 255);
+    FieldChrome m_chrome;
     QColor m_textColor;
     QColor m_placeholderTextColor;
-    bool m_warning = false;
-    QString m_warningText;
-    QString m_savedPlaceholder;
-    bool m_placeholderHidden = false;
-    bool m_warnedAtFocusOut = false;
-    QColor m_warningBorderColor = QColor(231, 76, 60);
-    QColor m_warningTextColor = QColor(231, 76, 60);
     int m_configuredHeight = 38;
     int m_insetLeft = 0, m_insetTop = 0, m_insetRight = 0, m_insetBottom = 0;
 };

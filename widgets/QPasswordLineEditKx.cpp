@@ -13,10 +13,7 @@ void QPasswordLineEditKx::initPasswordMode()
 {
     setEchoMode(QLineEdit::Password);
     setTrailingIconAutoHide(false);
-    if (!m_trailingButtonEnabled) {
-        m_trailingButtonEnabled = true;
-        relayout();
-    }
+    setTrailingButtonAllowed(true);
     disconnect(trailingButton(), &QToolButton::clicked, this, &QLineEditKx::trailingIconClicked);
     connect(trailingButton(), &QToolButton::clicked, this, [this] { setPasswordVisible(!m_passwordVisible); });
     updateEyeIcon();

@@ -1,8 +1,7 @@
 #include "QStyleImageButton.h"
 
-#include "core/QStaticManager.h"
-
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -317,7 +316,10 @@ void QStyleImageButton::drawButtonState(QPainter *painter, int s, const QStyleOp
                               QPoint(bound.right() + 17, bound.top() + 15));
             painter->drawPixmap(badge, m_badge);
             painter->setPen(QColor(0xFF, 0xFF, 0xFF));
-            painter->setFont(QStaticManager::instance()->appFont(11));
+            QFont badgeFont = QGuiApplication::font();
+            badgeFont.setPixelSize(11);
+            badgeFont.setWeight(QFont::Normal);
+            painter->setFont(badgeFont);
             painter->drawText(badge, Qt::AlignCenter, QString::number(badgeCount));
         }
     }

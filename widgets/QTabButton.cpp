@@ -1,8 +1,9 @@
 #include "QTabButton.h"
 
-#include "core/QStaticManager.h"
 #include "widgets/QStyleImageButton.h"
 #include "widgets/SvgTint.h"
+
+#include <QGuiApplication>
 
 QTabButton::QTabButton(const QString &iconPath, const QString &text, QWidget *parent)
     : QPushButtonLw(parent)
@@ -14,7 +15,9 @@ QTabButton::QTabButton(const QString &iconPath, const QString &text, QWidget *pa
     s->badgeCount = -1;
     setText(text);
     s->cornerRadius = 8;
-    QFont f = QStaticManager::instance()->appFont(13);
+    // The application font the program set at start-up, at 13 px.
+    QFont f = QGuiApplication::font();
+    f.setPixelSize(13);
     f.setWeight(63);
     setFont(f);
     setFocusPolicy(Qt::NoFocus);

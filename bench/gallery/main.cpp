@@ -823,6 +823,7 @@ void menuPage(const QString &dir)
 
 void fieldsPage(const QString &dir); // EditsPages.cpp
 void tablePage(const QString &dir);
+void chromePage(const QString &dir); // ChromePage.cpp
 
 int main(int argc, char **argv)
 {
@@ -850,6 +851,7 @@ int main(int argc, char **argv)
     editsPage(dir);
     fieldsPage(dir);
     tablePage(dir);
+    chromePage(dir);
     std::printf("[gallery] pages written to %s\n", qPrintable(QDir(dir).absolutePath()));
     return 0;
 }

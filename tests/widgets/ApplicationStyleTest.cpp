@@ -83,3 +83,71 @@ TEST(ApplicationStyle, SearchSheetIsTheLabelAndScrollBarSubset)
     EXPECT_FALSE(text.contains(QLatin1String("QLineEdit")));
     EXPECT_FALSE(text.contains(QLatin1String("BlueScroll")));
 }
+
+namespace {
+
+// The selectors of a sheet: the text before each "{".
+QStringList selectors(const QString &sheet)
+{
+    QStringList out;
+    const QStringList blocks = sheet.split(QLatin1Char('}'));
+    for (const QString &block : blocks) {
+        const int brace = block.indexOf(QLatin1Char('{'));
+        if (brace < 0)
+            continue;
+        QString head = block.left(brace);
+        const int comment = head.lastIndexOf(QLatin1String("*/"));
+        if (comment >= 0)
+            head = head.mid(comment + 2);
+        out << head.trimmed();
+    }
+    return out;
+}
+
+QString fileText(const QString &resource)
+{
+    QFile f(resource);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST(ApplicationStyle, MainSheetIsTheSharedRulesFollowedByItsOwn)
+{
+    bool opened = false;
+    const QString main = appstyle::styleSheetText(appstyle::mainStyleSheetResource(), &opened);
+    ASSERT_TRUE(opened);
+    const QString search = appstyle::styleSheetText(appstyle::searchStyleSheetResource(), &opened);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(main.startsWith(search));
+    EXPECT_FALSE(main.contains(QChar(0xFEFF)));
+
+    const QStringList mainRules = selectors(main);
+    const QStringList searchRules = selectors(search);
+    EXPECT_EQ(mainRules.size(), 39);
+    EXPECT_EQ(searchRules.size(), 11);
+    EXPECT_EQ(mainRules.first(), QStringLiteral("QLabel"));
+    EXPECT_EQ(mainRules.last(), QStringLiteral("QDateTimeEdit::up-button::hover:pressed"));
+    // No rule is written in both files.
+    const QStringList own = selectors(fileText(appstyle::mainStyleSheetResource()));
+    EXPECT_EQ(own.size(), 28);
+    for (const QString &rule : own)
+        EXPECT_FALSE(searchRules.contains(rule)) << qPrintable(rule);
+}
+
+TEST(ApplicationStyle, SearchSheetStylesLabelsAndScrollBarsOnly)
+{
+    StyleScope scope;
+    ASSERT_TRUE(appstyle::applyApplicationStyle(*qApp, appstyle::searchStyleSheetResource(), 12, false));
+    EXPECT_EQ(QApplication::font().pixelSize(), 12);
+    QLabel label(QStringLiteral("文字"));
+    label.ensurePolished();
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(0x1A, 0x1E, 0x2E));
+    QScrollBar bar(Qt::Vertical);
+    bar.ensurePolished();
+    EXPECT_EQ(bar.sizeHint().width(), 5);
+    QLineEdit edit;
+    edit.setEnabled(false);
+    edit.ensurePolished();
+    EXPECT_NE(edit.palette().color(QPalette::Disabled, QPalette::Text), QColor(0x8E, 0x9A, 0xA9, 0x99));
+}

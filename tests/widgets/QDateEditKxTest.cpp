@@ -17,7 +17,7 @@ struct Field
         window.setGeometry(QRect(at, QSize(220, 40)));
         edit->setGeometry(0, 0, 200, 38);
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 };
 

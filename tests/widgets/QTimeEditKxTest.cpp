@@ -17,7 +17,7 @@ struct Field
         window.resize(220, 40);
         window.show();
         window.activateWindow();
-        QTest::qWaitForWindowActive(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         edit->setFocus();
     }
     QString time() const { return edit->time().toString(QStringLiteral("HH:mm:ss")); }

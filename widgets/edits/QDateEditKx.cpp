@@ -307,11 +307,3 @@ QSize QDateEditKx::sizeHint() const
     s.setWidth(std::max(s.width(), fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 64));
     return s;
 }
-
-void QDateEditKx::setTrailingButtonAllowed(bool on)
-{
-    if (m_trailingButtonEnabled == on)
-        return;
-    m_trailingButtonEnabled = on;
-    relayout();
-}

@@ -61,8 +61,6 @@ private slots:
     void onTrailingClicked();
 
 private:
-    // The trailing button may show at all; relayout on a change.
-    void setTrailingButtonAllowed(bool on);
     void applyDate(const QDate &date);
     void writeText();
 

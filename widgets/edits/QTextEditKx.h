@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/FieldChrome.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QTextEdit>
@@ -40,40 +42,40 @@ class QTextEditKx : public QTextEdit
 public:
     explicit QTextEditKx(QWidget *parent = nullptr);
 
-    int glowSpread() const { return m_glowSpread; }
+    int glowSpread() const { return m_chrome.glowSpread(); }
     void setGlowSpread(int spread);
-    bool glowEnabled() const { return m_glowEnabled; }
+    bool glowEnabled() const { return m_chrome.glowEnabled(); }
     void setGlowEnabled(bool on);
-    QColor glowColor() const { return m_glowColor; }
+    QColor glowColor() const { return m_chrome.glowColor(); }
     void setGlowColor(const QColor &color);
-    int cornerRadius() const { return m_cornerRadius; }
+    int cornerRadius() const { return m_chrome.cornerRadius(); }
     void setCornerRadius(int radius);
-    QColor borderColor() const { return m_borderColor; }
+    QColor borderColor() const { return m_chrome.borderColor(); }
     void setBorderColor(const QColor &color);
-    QColor focusBorderColor() const { return m_focusBorderColor; }
+    QColor focusBorderColor() const { return m_chrome.focusBorderColor(); }
     void setFocusBorderColor(const QColor &color);
-    QColor backgroundColor() const { return m_backgroundColor; }
+    QColor backgroundColor() const { return m_chrome.backgroundColor(); }
     void setBackgroundColor(const QColor &color);
-    QColor hoverBackgroundColor() const { return m_hoverBackgroundColor; }
+    QColor hoverBackgroundColor() const { return m_chrome.hoverBackgroundColor(); }
     void setHoverBackgroundColor(const QColor &color);
-    QIcon leadingIcon() const { return m_leadingIcon; }
+    QIcon leadingIcon() const { return m_chrome.leadingIcon(); }
     void setLeadingIcon(const QIcon &icon);
-    QIcon trailingIcon() const { return m_trailingIcon; }
+    QIcon trailingIcon() const { return m_chrome.trailingIcon(); }
     void setTrailingIcon(const QIcon &icon);
-    int leadingIconSize() const { return m_leadingIconSize; }
+    int leadingIconSize() const { return m_chrome.leadingIconSize(); }
     void setLeadingIconSize(int size);
-    int trailingIconSize() const { return m_trailingIconSize; }
+    int trailingIconSize() const { return m_chrome.trailingIconSize(); }
     void setTrailingIconSize(int size);
-    double leadingIconOpacity() const { return m_leadingIconOpacity; }
+    double leadingIconOpacity() const { return m_chrome.leadingIconOpacity(); }
     void setLeadingIconOpacity(double opacity);
-    bool trailingIconAutoHide() const { return m_trailingIconAutoHide; }
+    bool trailingIconAutoHide() const { return m_chrome.trailingIconAutoHide(); }
     void setTrailingIconAutoHide(bool on);
     int minimumLineCount() const { return m_minimumLineCount; }
     void setMinimumLineCount(int lines);
     bool chromeEnabled() const { return m_chromeEnabled; }
     void setChromeEnabled(bool on);
-    bool warning() const { return m_warning; }
-    QString warningText() const { return m_warningText; }
+    bool warning() const { return m_chrome.warning(); }
+    QString warningText() const { return m_chrome.warningText(); }
     void setWarningText(const QString &text);
     void setWarning(bool on, const QString &text = QString());
     void clearWarning();
@@ -83,7 +85,7 @@ public:
     void setLeadingSvgIcon(const QString &source, const QColor &color = QColor());
     void setTrailingSvgIcon(const QString &source, const QColor &color = QColor());
 
-    QToolButton *trailingButton() const { return m_trailingButton; }
+    QToolButton *trailingButton() const { return m_chrome.trailingButton(); }
     QWidget *chromeOverlay() const;
     // The height the chrome asks for at the current font and line count.
     int preferredHeight() const;
@@ -117,50 +119,21 @@ private:
     friend class QTextEditKxChromeOverlay;
 
     void setWarningFlag(bool on) { setWarning(on, QString()); }
+    void warningUpdated();
+    void repaintChrome();
     void refresh();
     void updateTrailingButton();
     void updateMinimumHeight();
     void updateViewportMargins();
     void layoutTrailingButton();
     void layoutChromeOverlay();
-    void renderLeadingIcon();
-    void renderTrailingIcon();
-    void hidePlaceholder();
-    void restorePlaceholder();
     void applyWarningSheet();
     void paintChromeBackground();
     void paintOverlay(QPainter *painter) const;
-    bool isHovered() const;
-    QColor iconColor(const QColor &color) const;
+    bool isEmpty() const;
 
-    QToolButton *m_trailingButton;
-    QIcon m_leadingIcon;
-    QIcon m_trailingIcon;
-    QString m_leadingSource;
-    QString m_trailingSource;
-    QColor m_leadingColor;
-    QColor m_trailingColor;
-    int m_glowSpread = 3;
-    int m_cornerRadius = 8;
-    int m_leadingIconSize = 18;
-    int m_trailingIconSize = 24;
+    FieldChrome m_chrome;
     int m_minimumLineCount = 3;
-    double m_leadingIconOpacity = 0.45;
-    bool m_trailingButtonEnabled = true;
-    bool m_trailingIconAutoHide = true;
-    bool m_glowEnabled = true;
     bool m_chromeEnabled = true;
-    QColor m_glowColor{0xEE, 0xF2, 0xFF};
-    QColor m_borderColor{0xE8, 0xEA, 0xEF};
-    QColor m_focusBorderColor{0x4A, 0x6C, 0xF7};
-    QColor m_backgroundColor{0xFF, 0xFF, 0xFF};
-    QColor m_hoverBackgroundColor{0xFA, 0xFB, 0xFF};
-    bool m_warning = false;
-    QString m_warningText;
-    QString m_savedPlaceholder;
-    bool m_placeholderHidden = false;
-    bool m_warnedAtFocusOut = false;
-    QColor m_warningBorderColor{0xE7, 0x4C, 0x3C};
-    QColor m_warningTextColor{0xE7, 0x4C, 0x3C};
     QTextEditKxChromeOverlay *m_overlay = nullptr;
 };

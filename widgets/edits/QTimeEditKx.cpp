@@ -158,11 +158,3 @@ QSize QTimeEditKx::sizeHint() const
     s.setWidth(std::max(s.width(), fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 60));
     return s;
 }
-
-void QTimeEditKx::setTrailingButtonAllowed(bool on)
-{
-    if (m_trailingButtonEnabled == on)
-        return;
-    m_trailingButtonEnabled = on;
-    relayout();
-}

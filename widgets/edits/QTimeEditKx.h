@@ -48,8 +48,6 @@ private slots:
     void onEditingFinished();
 
 private:
-    // The trailing button may show at all; relayout on a change.
-    void setTrailingButtonAllowed(bool on);
     void applyTime(const QTime &time, bool notify);
     void writeText();
 

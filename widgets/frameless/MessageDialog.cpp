@@ -1,12 +1,13 @@
 #include "MessageDialog.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "core/SystemUtils.h"
 #include "widgets/QCheckBoxKx.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QRoundWidget.h"
@@ -255,7 +256,7 @@ bool MessageDialog::copyOnKey(QKeyEvent *event)
 {
     if (!event->matches(QKeySequence::Copy))
         return false;
-    setClipboardText(messagePlainText());
+    QGuiApplication::clipboard()->setText(messagePlainText());
     return true;
 }
 

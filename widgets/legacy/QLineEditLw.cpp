@@ -1,8 +1,9 @@
 #include "QLineEditLw.h"
 
-#include "platform/shell.h"
 #include "widgets/QPushButtonLw.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QStyle>
 
 namespace {
@@ -31,14 +32,14 @@ void QLineEditLw::slotCopyText()
 {
     if (echoMode() != QLineEdit::Normal)
         return;
-    platform::setClipboardText(selectedText());
+    QGuiApplication::clipboard()->setText(selectedText());
 }
 
 void QLineEditLw::slotCutText()
 {
     if (echoMode() != QLineEdit::Normal)
         return;
-    platform::setClipboardText(selectedText());
+    QGuiApplication::clipboard()->setText(selectedText());
     if (!isReadOnly() && hasSelectedText())
         del();
 }

@@ -4,7 +4,7 @@
 
 class QPushButtonLw;
 
-// The older single-line edit: copy/cut through the clipboard layer and an
+// The older single-line edit: copy/cut through the clipboard and an
 // optional eye button that shows or masks a password. The application sheet
 // keeps `QLineEditLw[showEye="true"]` with room for the button.
 class QLineEditLw : public QLineEdit

@@ -1,13 +1,13 @@
 #include "QTextEditLw.h"
 
-#include "platform/shell.h"
-
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 
 void QTextEditLw::slotCopyText()
 {
-    platform::setClipboardText(textCursor().selection().toPlainText());
+    QGuiApplication::clipboard()->setText(textCursor().selection().toPlainText());
 }
 
 void QTextEditLw::slotCutText()

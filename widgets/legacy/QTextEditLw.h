@@ -3,7 +3,7 @@
 #include <QTextEdit>
 
 // The older multi-line edit: copy/cut of the selection through the
-// clipboard layer.
+// clipboard.
 class QTextEditLw : public QTextEdit
 {
     Q_OBJECT
