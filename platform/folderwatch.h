@@ -24,11 +24,12 @@
 // Entries of the trash ($RECYCLE.BIN, .Trash, .Trash-<uid>) are not reported.
 //
 // Threads: the callback runs on the watcher's thread and must only do
-// thread-safe work (post a queued call, release a semaphore). Once
-// requestStop() (or stop()) has returned, no callback runs any more and none
-// is running, so the owner may go away after a stop that timed out as long
-// as it abandons the watcher. start(), stop(), requestStop(), abandon() and
-// the queries belong to the owner's thread.
+// short, thread-safe work (post a queued call, release a semaphore). Once
+// requestStop() has returned no new report starts; once stop() has returned
+// true, or abandon() has returned, none runs either, so the owner may go
+// away after a stop that timed out as long as it abandons the watcher.
+// start(), stop(), requestStop(), abandon() and the queries belong to the
+// owner's thread.
 
 #include <QString>
 
@@ -75,8 +76,9 @@ public:
     void requestStop();
 
     // For a thread that does not end (a folder on a hung file system): asks
-    // it to stop and lets it finish on its own, freeing what it holds when
-    // it ends. The watcher is then idle and can be deleted at once.
+    // it to stop, waits for a report that is running to return, and lets the
+    // thread finish on its own, freeing what it holds when it ends. The
+    // watcher is then idle and can be deleted at once.
     void abandon();
 
     // A thread was started and has not been joined or abandoned.

@@ -37,9 +37,11 @@ struct DirectoryWatcher::State
     std::condition_variable endSignal;
     bool ended = false; // under endMutex
 
-    // Held while a report runs and while the stop flag is raised, so that no
-    // report runs or starts once requestStop() has returned.
+    // A report starts only while no stop was asked for, and abandon() waits
+    // for one that is running: after it, nothing reports any more.
     std::mutex reportMutex;
+    std::condition_variable reportDone;
+    bool reporting = false; // under reportMutex
     Callback callback = nullptr;
     void *context = nullptr;
 
@@ -53,9 +55,16 @@ using State = DirectoryWatcher::State;
 
 void report(State &s, int action, const QString &path)
 {
+    {
+        std::lock_guard<std::mutex> lock(s.reportMutex);
+        if (!s.callback || s.stopRequested.load(std::memory_order_acquire))
+            return;
+        s.reporting = true;
+    }
+    s.callback(action, path, s.context);
     std::lock_guard<std::mutex> lock(s.reportMutex);
-    if (s.callback && !s.stopRequested.load(std::memory_order_acquire))
-        s.callback(action, path, s.context);
+    s.reporting = false;
+    s.reportDone.notify_all();
 }
 
 // The recycle bin of the other system and the freedesktop trash folders
@@ -305,6 +314,10 @@ void DirectoryWatcher::abandon()
     if (!m_state)
         return;
     requestStop();
+    {
+        std::unique_lock<std::mutex> lock(m_state->reportMutex);
+        m_state->reportDone.wait(lock, [this] { return !m_state->reporting; });
+    }
     if (m_state->thread.joinable())
         m_state->thread.detach();
     m_state.reset();
