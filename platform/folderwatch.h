@@ -33,6 +33,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -91,6 +92,12 @@ public:
 
     // The size of the change buffer of every watcher thread.
     static constexpr int BufferSize = 16384;
+
+    // Tests only: runs on every new watcher thread before it watches its
+    // folder, standing in for a file system that does not answer. An empty
+    // hook restores the default. May be set from any thread.
+    using BeforeWatchHook = std::function<void(const QString &folder)>;
+    static void setBeforeWatchHookForTests(BeforeWatchHook hook);
 
     struct State; // what the thread shares with the watcher (opaque)
 

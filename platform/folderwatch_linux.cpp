@@ -53,6 +53,15 @@ namespace {
 
 using State = DirectoryWatcher::State;
 
+std::mutex g_hookMutex;
+DirectoryWatcher::BeforeWatchHook g_beforeWatch;
+
+DirectoryWatcher::BeforeWatchHook beforeWatchHook()
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    return g_beforeWatch;
+}
+
 void report(State &s, int action, const QString &path)
 {
     {
@@ -113,6 +122,8 @@ void watchLoop(const std::shared_ptr<State> &shared)
 {
     State &s = *shared;
     const QString &folder = s.path;
+    if (const DirectoryWatcher::BeforeWatchHook hook = beforeWatchHook())
+        hook(folder);
 
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) {
@@ -240,6 +251,12 @@ void watchLoop(const std::shared_ptr<State> &shared)
 } // namespace
 
 DirectoryWatcher::DirectoryWatcher() = default;
+
+void DirectoryWatcher::setBeforeWatchHookForTests(BeforeWatchHook hook)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_beforeWatch = std::move(hook);
+}
 
 DirectoryWatcher::~DirectoryWatcher()
 {
