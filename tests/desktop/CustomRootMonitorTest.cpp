@@ -1,14 +1,11 @@
 #include "desktop/monitor/CustomRootMonitorService.h"
 
-#include "platform/folderwatch.h"
 #include "tests/desktop/DesktopFolderFixture.h"
+#include "tests/support/StuckWatchers.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-
-#include <condition_variable>
-#include <mutex>
 
 namespace {
 
@@ -167,24 +164,14 @@ TEST_F(CustomRootMonitor, NothingAfterStopAll)
 // a file system that does not answer is left behind.
 TEST_F(CustomRootMonitor, StopAllDoesNotWaitForeverForAStuckWatcher)
 {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool free = false;
-    platform::DirectoryWatcher::setBeforeWatchHookForTests([&](const QString &) {
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&] { return free; });
-    });
+    testsupport::StuckWatchers stuck;
     m_service->addRoot(m_root);
+    ASSERT_TRUE(stuck.waitHeld());
     QElapsedTimer timer;
     timer.start();
     m_service->stopAll();
     const qint64 took = timer.elapsed();
-    platform::DirectoryWatcher::setBeforeWatchHookForTests({});
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        free = true;
-        cv.notify_all();
-    }
+    stuck.release();
     EXPECT_GE(took, CustomRootMonitorService::StopWaitMs - 100);
     EXPECT_LT(took, CustomRootMonitorService::StopWaitMs + 1000);
     QTest::qWait(100); // the freed thread ends without reporting

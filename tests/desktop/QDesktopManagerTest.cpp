@@ -3,14 +3,11 @@
 #include "core/QSettingManager.h"
 #include "desktop/monitor/CustomRootMonitorService.h"
 #include "desktop/monitor/QTaskDesktopMonitor.h"
-#include "platform/folderwatch.h"
 #include "tests/desktop/DesktopFolderFixture.h"
+#include "tests/support/StuckWatchers.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
-
-#include <condition_variable>
-#include <mutex>
 
 namespace {
 
@@ -55,16 +52,11 @@ TEST_F(DesktopManager, FollowsTheSettingAndShutsDownWithinBounds)
     EXPECT_EQ(manager->customRootMonitor(), roots);
 
     // A custom folder on a file system that does not answer.
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool free = false;
-    platform::DirectoryWatcher::setBeforeWatchHookForTests([&](const QString &) {
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&] { return free; });
-    });
+    testsupport::StuckWatchers stuck;
     const QString custom = m_install.scratchPath() + QStringLiteral("/custom");
     ASSERT_TRUE(QDir().mkpath(custom));
     roots->addRoot(custom);
+    ASSERT_TRUE(stuck.waitHeld());
 
     QElapsedTimer timer;
     timer.start();
@@ -75,12 +67,7 @@ TEST_F(DesktopManager, FollowsTheSettingAndShutsDownWithinBounds)
     EXPECT_LT(timer.elapsed(), CustomRootMonitorService::StopWaitMs + QDesktopManager::MonitorStopWaitMs);
     EXPECT_EQ(manager->monitor(), nullptr);
 
-    platform::DirectoryWatcher::setBeforeWatchHookForTests({});
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        free = true;
-        cv.notify_all();
-    }
+    stuck.release();
     const int seen = changed.count();
     manager->requestRescan();
     ASSERT_TRUE(touchFile(desktopPath("late.txt")));

@@ -1,5 +1,7 @@
 #include "platform/folderwatch.h"
 
+#include "tests/support/StuckWatchers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -302,32 +304,16 @@ namespace {
 // the thread, once free, ends without reporting.
 TEST_F(FolderWatch, StuckThreadIsAbandonedAndEndsSilently)
 {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool entered = false;
-    bool free = false;
-    DirectoryWatcher::setBeforeWatchHookForTests([&](const QString &) {
-        std::unique_lock<std::mutex> lock(mutex);
-        entered = true;
-        cv.notify_all();
-        cv.wait(lock, [&] { return free; });
-    });
-    auto *watcher = new DirectoryWatcher;
-    ASSERT_TRUE(watcher->start(m_folder, &Recorder::callback, &m_recorder));
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(3), [&] { return entered; }));
-    }
-    const auto begin = std::chrono::steady_clock::now();
-    EXPECT_FALSE(watcher->stop(100));
-    watcher->abandon();
-    delete watcher;
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1000));
-    DirectoryWatcher::setBeforeWatchHookForTests({});
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        free = true;
-        cv.notify_all();
+        testsupport::StuckWatchers stuck;
+        auto *watcher = new DirectoryWatcher;
+        ASSERT_TRUE(watcher->start(m_folder, &Recorder::callback, &m_recorder));
+        ASSERT_TRUE(stuck.waitHeld());
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_FALSE(watcher->stop(100));
+        watcher->abandon();
+        delete watcher;
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1000));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(m_recorder.takeAll().empty());
