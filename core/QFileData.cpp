@@ -1,6 +1,18 @@
 #include "core/QFileData.h"
 
+#include "core/FileTypes.h"
 #include "core/ImageHelpers.h"
+#include "platform/fileentry.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+
+#include <algorithm>
 
 void QFileData::registerMetaTypes()
 {
@@ -23,4 +35,145 @@ QString fileDataSuffixKey(const QFileData &item)
     // Only the last path component counts: a dot in a folder name is no suffix.
     const int slash = source.lastIndexOf(QLatin1Char('/'));
     return fileSuffix(source.mid(slash + 1)).toLower();
+}
+
+namespace {
+
+QCollator makeNameCollator()
+{
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    return collator;
+}
+
+// Building a collator is far dearer than a comparison, and a collator may
+// not be shared between threads: one per thread, made on first use.
+const QCollator &nameCollator()
+{
+    thread_local const QCollator collator = makeNameCollator();
+    return collator;
+}
+
+} // namespace
+
+bool fileDataLessThan(const QFileData &a, const QFileData &b)
+{
+    if (a.isSpecial != b.isSpecial)
+        return a.isSpecial;
+    if (a.isDir != b.isDir)
+        return a.isDir;
+    const QString keyA = fileDataSuffixKey(a);
+    const QString keyB = fileDataSuffixKey(b);
+    const int classA = classifyFileType(a, keyA);
+    const int classB = classifyFileType(b, keyB);
+    if (classA != classB)
+        return classA < classB;
+    const int bySuffix = QString::compare(keyA, keyB, Qt::CaseInsensitive);
+    if (bySuffix != 0)
+        return bySuffix < 0;
+    return nameCollator().compare(a.baseName, b.baseName) < 0;
+}
+
+QString normalizeDirPath(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    QString result = QDir::toNativeSeparators(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    const QChar separator = QDir::separator();
+    while (result.size() > 1 && (result.endsWith(separator) || result.endsWith(QLatin1Char('/'))))
+        result.chop(1);
+    return result;
+}
+
+bool fileDataForEntry(const QFileInfo &entry, QFileData *out)
+{
+    QFileData item;
+    item.isDir = entry.isDir();
+    item.isLink = entry.isSymLink() || (!item.isDir && platform::isLauncherName(entry.fileName()));
+    if (item.isLink) {
+        item.linkTarget = platform::shortcutTarget(entry.absoluteFilePath());
+        if (!item.linkTarget.isEmpty())
+            item.isDir = QFileInfo(item.linkTarget).isDir();
+    } else if (!item.isDir && !entry.isFile()) {
+        return false;
+    }
+    item.path = QDir::toNativeSeparators(entry.absoluteFilePath());
+    item.baseName = displayFileName(item.path);
+    item.suffix = fileSuffix(entry.fileName());
+    item.size = item.isDir ? 0 : entry.size();
+    const QDateTime modified = entry.lastModified();
+    item.lastModified = modified.isValid() ? modified.toMSecsSinceEpoch() : 0;
+    *out = item;
+    return true;
+}
+
+void appendFolderItems(const QString &root, QList<QFileData> &out, const std::function<bool()> &stopRequested)
+{
+    QDirIterator it(root, QDir::Files | QDir::AllDirs | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        if (stopRequested && stopRequested())
+            return;
+        it.next();
+        QFileData item;
+        if (fileDataForEntry(it.fileInfo(), &item))
+            out.append(item);
+    }
+}
+
+QList<QFileData> listFolderItems(const QString &folder)
+{
+    QList<QFileData> items;
+    const QString root = normalizeDirPath(folder);
+    if (root.isEmpty() || !QFileInfo(root).isDir())
+        return items;
+    appendFolderItems(root, items);
+    std::sort(items.begin(), items.end(), fileDataLessThan);
+    return items;
+}
+
+bool mergePreviousListing(const QString &folder, QList<QFileData> &fresh, const QList<QFileData> &previous)
+{
+    QHash<QString, QFileData> known;
+    known.reserve(previous.size());
+    for (const QFileData &item : previous)
+        known.insert(item.path, item);
+
+    for (QFileData &item : fresh) {
+        const auto it = known.find(item.path);
+        if (it == known.end())
+            continue;
+        const QFileData before = it.value();
+        known.erase(it);
+        if (item.isLink && before.isLink && item.size == before.size && item.lastModified == before.lastModified
+            && (item.linkTarget.isEmpty() || item.linkTarget == before.linkTarget)
+            && !(!item.linkTarget.isEmpty() && QFileInfo::exists(item.linkTarget))) {
+            item.linkTarget = before.linkTarget;
+            item.isDir = before.isDir;
+        }
+    }
+
+    const bool rootExists = known.isEmpty() || QFileInfo(folder).isDir();
+    bool carried = false;
+    for (const QFileData &item : qAsConst(known)) {
+        bool keep = false;
+        switch (platform::entryAttributes(item.path)) {
+        case platform::EntryAttributes::NotFound:
+            keep = !rootExists;
+            break;
+        case platform::EntryAttributes::Unreadable:
+        case platform::EntryAttributes::Visible:
+            keep = true;
+            break;
+        case platform::EntryAttributes::Hidden:
+            break;
+        }
+        if (keep) {
+            fresh.append(item);
+            carried = true;
+        }
+    }
+    if (carried)
+        std::sort(fresh.begin(), fresh.end(), fileDataLessThan);
+    return !carried;
 }

@@ -14,6 +14,10 @@
 #include <QPixmap>
 #include <QString>
 
+#include <functional>
+
+class QFileInfo;
+
 struct QFileData
 {
     bool isDir = false;      // a folder; for a shortcut, whether its target is one
@@ -40,3 +44,46 @@ Q_DECLARE_METATYPE(QFileData)
 // link target's file name for a shortcut that has a target; the empty text
 // when the name has no dot. The item order sorts by it.
 QString fileDataSuffixKey(const QFileData &item);
+
+// The item order of every sorted listing and of the cards, first difference
+// wins: special items first, then folders, then by file-type class
+// (FileTypes.h), by suffix key (case-insensitive), and by baseName under the
+// Chinese (China) collation, case-insensitive and numeric ("x2" before
+// "x10"). Items equal in all of these are not less either way. Each thread
+// keeps one collator of its own.
+bool fileDataLessThan(const QFileData &a, const QFileData &b);
+
+// The key form of a folder path: absolute (relative paths against the
+// current folder), native separators, no trailing separator except for the
+// root "/". Empty for an empty text. Case is kept: "A" and "a" are two folders.
+QString normalizeDirPath(const QString &path);
+
+// The item for one directory entry, as a listing makes it: false (and *out
+// untouched) for an entry that is neither a shortcut, a folder nor a file
+// (a socket, a device). A symbolic link or a launcher is a shortcut; a
+// shortcut's isDir follows its target when the target is known.
+bool fileDataForEntry(const QFileInfo &entry, QFileData *out);
+
+// Appends the direct entries of the folder `root` (already normalised) as
+// items, unsorted: files, folders and shortcuts, broken ones too; hidden
+// entries are not listed. Stops early once `stopRequested` (when given)
+// returns true; it is asked before every entry.
+void appendFolderItems(const QString &root, QList<QFileData> &out,
+                       const std::function<bool()> &stopRequested = {});
+
+// The direct entries of a folder as items, sorted by fileDataLessThan;
+// empty when the folder is missing.
+QList<QFileData> listFolderItems(const QString &folder);
+
+// Repairs a fresh listing of `folder` against the previous one (items are
+// matched by exact path):
+// - a shortcut whose target is momentarily unreachable (same size and time
+//   as before, target empty or unchanged and not existing) keeps its last
+//   known target and folder flag;
+// - an item known before and missing now is carried over when it may still
+//   be there: its attributes cannot be read, or it exists and is not hidden,
+//   or it is not found but the folder itself has gone.
+// Returns true when nothing was carried over; otherwise `fresh` is sorted
+// again and the listing counts as incomplete.
+bool mergePreviousListing(const QString &folder, QList<QFileData> &fresh,
+                          const QList<QFileData> &previous);

@@ -1,6 +1,7 @@
 #include "fileicons.h"
 
 #include "fileicons_p.h"
+#include "fileentry.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -318,28 +319,6 @@ QStringList folderIconNames(const QString &absolutePath, bool open)
     return names;
 }
 
-// The "Icon" value of an application entry's [Desktop Entry] group.
-QString desktopEntryIcon(const QString &file)
-{
-    QFile f(file);
-    if (f.size() > 1024 * 1024 || !f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    bool inEntry = false;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (inEntry && line.startsWith(QLatin1String("Icon"))) {
-            const int eq = line.indexOf(QLatin1Char('='));
-            if (eq > 0 && line.left(eq).trimmed() == QLatin1String("Icon"))
-                return line.mid(eq + 1).trimmed();
-        }
-    }
-    return QString();
-}
-
 // The MIME type of a file by its name, as file managers show icons; only a
 // name without a suffix (a script, a program) has its first bytes read. A
 // suffix the database does not know gives the generic type.
@@ -597,7 +576,7 @@ QImage fileIcon(const QString &path, int size, unsigned options)
         return withOptions(img.isNull() ? drawnFolder(size, options & IconOpenFolder) : img, options);
     }
     if (fi.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0) {
-        const QString icon = desktopEntryIcon(fi.absoluteFilePath());
+        const QString icon = desktopEntryValue(fi.absoluteFilePath(), QStringLiteral("Icon"));
         QImage img;
         if (QDir::isAbsolutePath(icon))
             img = QFileInfo(icon).isFile() ? iconCache().themed(icon, size) : QImage();

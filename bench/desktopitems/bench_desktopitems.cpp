@@ -1,0 +1,61 @@
+// Figures for the desktop items: listing a large folder into items (with
+// shortcuts among them), sorting a large listing by the item order, and the
+// repair of a listing against the previous one.
+//
+// Usage: bench_desktopitems [entries]   (default: 5000)
+
+#include "core/QFileData.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? qMax(10, atoi(argv[1])) : 5000;
+    QTemporaryDir tmp;
+    if (!tmp.isValid())
+        return 1;
+
+    const char *suffixes[] = {".txt", ".pdf", ".docx", ".png", ".mp4", ".zip", ".exe", ""};
+    const char *names[] = {"报告", "Report", "photo", "照片", "x", "Setup", "notes", "项目计划"};
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("%1 %2%3")
+                                 .arg(QString::fromUtf8(names[i % 8]))
+                                 .arg(i)
+                                 .arg(QString::fromLatin1(suffixes[(i / 8) % 8]));
+        const QString path = tmp.filePath(name);
+        if (i % 50 == 0)
+            QDir().mkpath(path);
+        else if (i % 20 == 0)
+            QFile::link(tmp.filePath(QStringLiteral("target")), path);
+        else
+            QFile(path).open(QIODevice::WriteOnly);
+    }
+
+    QElapsedTimer t;
+    t.start();
+    QList<QFileData> items = listFolderItems(tmp.path());
+    std::printf("listFolderItems: %d items in %.1f ms\n", items.size(), t.nsecsElapsed() / 1e6);
+
+    std::mt19937 rng(42);
+    std::shuffle(items.begin(), items.end(), rng);
+    t.restart();
+    std::sort(items.begin(), items.end(), fileDataLessThan);
+    std::printf("sort by fileDataLessThan: %.1f ms\n", t.nsecsElapsed() / 1e6);
+
+    QList<QFileData> fresh = items;
+    fresh.removeLast();
+    t.restart();
+    const bool complete = mergePreviousListing(tmp.path(), fresh, items);
+    std::printf("mergePreviousListing (one item missing, carried over: %s): %.1f ms\n", complete ? "no" : "yes",
+                t.nsecsElapsed() / 1e6);
+    return 0;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// Single directory entries as the desktop lists them: shortcuts and their
+// targets, and an entry's attributes.
+//
+// A shortcut here is a symbolic link or a launcher, a freedesktop desktop
+// entry file ("*.desktop"): an application launcher (Type=Application)
+// points at the program its Exec line starts, a link (Type=Link) at its URL.
+// An entry is hidden when its name begins with ".".
+//
+// Everything here keeps no state and may be called from any thread.
+
+#include <QString>
+
+namespace platform {
+
+// True for a launcher file name ("*.desktop", any case).
+bool isLauncherName(const QString &fileName);
+
+// The target of a shortcut: the absolute target of a symbolic link (also
+// when it does not exist); for a launcher the program of its Exec line (an
+// absolute path, or the program found on the search path) or the local path
+// of its URL (other URLs as they stand). Empty when `path` is no shortcut or
+// its target cannot be made out (a launcher without Exec, a program that is
+// not installed).
+QString shortcutTarget(const QString &path);
+
+// The value of `key` in the [Desktop Entry] group of a desktop entry file,
+// trimmed; empty when the file, the group or the key is missing. Localised
+// keys ("Name[de]") are other keys. Files above 1 MiB are not read.
+QString desktopEntryValue(const QString &file, const QString &key);
+
+enum class EntryAttributes {
+    NotFound,   // neither the entry nor, possibly, its folder exists
+    Unreadable, // the attributes could not be read for another reason
+    Visible,
+    Hidden,
+};
+
+// The attributes of the entry itself (a symbolic link is not followed).
+EntryAttributes entryAttributes(const QString &path);
+
+} // namespace platform

@@ -1,0 +1,93 @@
+#include "fileentry.h"
+
+#include "shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QUrl>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace platform {
+
+bool isLauncherName(const QString &fileName)
+{
+    return fileName.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
+}
+
+QString desktopEntryValue(const QString &file, const QString &key)
+{
+    QFile f(file);
+    if (f.size() > 1024 * 1024 || !f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    bool inEntry = false;
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inEntry || !line.startsWith(key))
+            continue;
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.leftRef(eq).trimmed() == key)
+            return line.mid(eq + 1).trimmed();
+    }
+    return QString();
+}
+
+namespace {
+
+// The program an Exec line starts; "env NAME=value program" starts program.
+QString execProgram(const QString &exec)
+{
+    QStringList tokens = expandDesktopExec(exec, {});
+    if (!tokens.isEmpty() && tokens.first() == QLatin1String("env")) {
+        tokens.removeFirst();
+        while (!tokens.isEmpty() && tokens.first().contains(QLatin1Char('=')))
+            tokens.removeFirst();
+    }
+    if (tokens.isEmpty() || tokens.first().isEmpty())
+        return QString();
+    const QString program = tokens.first();
+    if (QDir::isAbsolutePath(program))
+        return QDir::toNativeSeparators(QDir::cleanPath(program));
+    return QDir::toNativeSeparators(QStandardPaths::findExecutable(program));
+}
+
+} // namespace
+
+QString shortcutTarget(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (fi.isSymLink())
+        return QDir::toNativeSeparators(fi.symLinkTarget());
+    if (!isLauncherName(fi.fileName()) || !fi.isFile())
+        return QString();
+    const QString type = desktopEntryValue(path, QStringLiteral("Type"));
+    if (type == QLatin1String("Link")) {
+        const QString url = desktopEntryValue(path, QStringLiteral("URL"));
+        const QUrl parsed(url);
+        if (parsed.isLocalFile())
+            return QDir::toNativeSeparators(QDir::cleanPath(parsed.toLocalFile()));
+        return QDir::isAbsolutePath(url) ? QDir::toNativeSeparators(QDir::cleanPath(url)) : url;
+    }
+    if (!type.isEmpty() && type != QLatin1String("Application"))
+        return QString();
+    return execProgram(desktopEntryValue(path, QStringLiteral("Exec")));
+}
+
+EntryAttributes entryAttributes(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? EntryAttributes::NotFound : EntryAttributes::Unreadable;
+    return QFileInfo(path).fileName().startsWith(QLatin1Char('.')) ? EntryAttributes::Hidden
+                                                                   : EntryAttributes::Visible;
+}
+
+} // namespace platform
