@@ -121,6 +121,8 @@ void QLunarCalendar::buildHeader(QWidget *header)
         combo->setShowDropdownIndicator(true);
         combo->setTrailingIcon(QIcon());
         combo->setMaxVisibleItems(8);
+        // Out of the tab chain, so that no picker wears its focus look when the card appears.
+        combo->setFocusPolicy(Qt::ClickFocus);
     }
 
     const int navSide = popup ? 28 : 26;
@@ -135,6 +137,9 @@ void QLunarCalendar::buildHeader(QWidget *header)
 
     m_todayButton = new QPushButtonLw(1, tr("今天"), QSize(popup ? 48 : 52, 28), header);
     m_todayButton->imageStyle()->cornerRadius = 13;
+    QFont todayFont = m_todayButton->font();
+    todayFont.setPixelSize(12);
+    m_todayButton->setFont(todayFont);
     for (QPushButton *button : {static_cast<QPushButton *>(m_prevButton),
                                 static_cast<QPushButton *>(m_nextButton),
                                 static_cast<QPushButton *>(m_todayButton)}) {
@@ -243,6 +248,7 @@ void QLunarCalendar::fillMonth()
         item->setDate(d);
         item->setDayType(type);
         item->setLunarText(QLunarCalendarInfo::lunarLabel(d.year(), d.month(), d.day(), false));
+        item->setTodoMarks(m_marks.value(todoDateText(d), 0));
         item->setHoliday(nullptr);
         item->update();
     }
@@ -348,6 +354,7 @@ void QLunarCalendar::slotComboMonthChanged(int index)
 
 void QLunarCalendar::setMarks(const QMap<QString, int> &marks)
 {
+    m_marks = marks;
     for (QCalendarItem *item : qAsConst(m_items))
         item->setTodoMarks(marks.value(todoDateText(item->date()), 0));
 }

@@ -50,7 +50,8 @@ public:
                        const QColor &selectedFrame);
 
     // Priority bits (1 high, 2 middle, 4 low) by date text ("yyyy/MM/dd ddd",
-    // todoDateText); a cell whose date is absent gets 0.
+    // todoDateText); a cell whose date is absent gets 0. The map is kept, so
+    // the marks stay with their dates when the grid moves to another month.
     void setMarks(const QMap<QString, int> &marks);
 
     QDate selectedDate() const { return m_date; }
@@ -127,6 +128,7 @@ private:
     QPushButtonLw *m_todayButton = nullptr;
     bool m_updating = false;
     QTimer m_refreshTimer;
+    QMap<QString, int> m_marks;
     QMap<int, QList<QHolidayData *>> m_holidayCache;
     QHolidayRequestGate m_holidayGate;
 };
