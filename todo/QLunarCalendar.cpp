@@ -49,6 +49,16 @@ QDate monthWithDayRule(int year, int month, int day)
     return QDate(year, month, day > 28 ? 1 : day);
 }
 
+// The number of a picker item: its text without the last character ("2024年"); 0 when none.
+int comboNumber(const QComboBox *combo, int index)
+{
+    if (index < 0)
+        return 0;
+    QString text = combo->itemText(index);
+    text.chop(1);
+    return text.toInt();
+}
+
 bool inShownRange(const QDate &date)
 {
     return date.isValid() && date.year() >= QLunarCalendar::kFirstYear
@@ -328,28 +338,16 @@ void QLunarCalendar::slotItemClicked(QDate date, QCalendarItem::DayType dayType,
 
 void QLunarCalendar::slotComboYearChanged(int index)
 {
-    if (m_updating || index < 0)
-        return;
-    QString text = m_yearCombo->itemText(index);
-    text.chop(1);
-    bool ok = false;
-    const int year = text.toInt(&ok);
-    if (!ok || year < kFirstYear || year > kLastYear)
-        return;
-    showMonth(year, m_date.month());
+    const int year = m_updating ? 0 : comboNumber(m_yearCombo, index);
+    if (year >= kFirstYear && year <= kLastYear)
+        showMonth(year, m_date.month());
 }
 
 void QLunarCalendar::slotComboMonthChanged(int index)
 {
-    if (m_updating || index < 0)
-        return;
-    QString text = m_monthCombo->itemText(index);
-    text.chop(1);
-    bool ok = false;
-    const int month = text.toInt(&ok);
-    if (!ok || month < 1 || month > 12)
-        return;
-    showMonth(m_date.year(), month);
+    const int month = m_updating ? 0 : comboNumber(m_monthCombo, index);
+    if (month >= 1 && month <= 12)
+        showMonth(m_date.year(), month);
 }
 
 void QLunarCalendar::setMarks(const QMap<QString, int> &marks)
