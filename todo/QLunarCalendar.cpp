@@ -396,7 +396,15 @@ void QLunarCalendar::startHolidayTask(int year)
         m_holidayGate.requestFinished(year, guard && guard->delivered());
     });
     connect(task, &QThread::finished, task, &QObject::deleteLater);
-    connect(task, &QTaskRefreshHoliday::sigResult, this, &QLunarCalendar::slotRefreshHolidayResult);
+    // Delivered on the GUI thread; records that arrive after this calendar
+    // is gone are freed instead of lost.
+    const QPointer<QLunarCalendar> receiver(this);
+    connect(task, &QTaskRefreshHoliday::sigResult, task, [receiver](int nYear, QList<QHolidayData *> lsData) {
+        if (receiver)
+            receiver->slotRefreshHolidayResult(nYear, lsData);
+        else
+            qDeleteAll(lsData);
+    });
     emit sigHolidayRequested(year);
     task->start(QThread::InheritPriority);
 }
