@@ -13,6 +13,7 @@ const char kVersion[] = "3.07.009";
 const char kShortVersion[] = "3.07";
 const char kDefaultApiHost[] = "api.norvo.cn";
 const char kDefaultWebHost[] = "www.norvo.cn";
+const char kDefaultHolidayBaseUrl[] = "https://cdn.jsdelivr.net/gh/NateScarlet/holiday-cn@master/";
 
 // The API server's RSA public key (1024 bits), SubjectPublicKeyInfo. The body
 // is one line; there is no line feed after the end line.
@@ -42,6 +43,9 @@ void QStaticManager::reloadServerSettings()
     QString web = s.value(QStringLiteral("WebHost")).toString().trimmed();
     const QString keyFile = s.value(QStringLiteral("PublicKeyFile")).toString().trimmed();
     const QString ca = s.value(QStringLiteral("CaBundle")).toString().trimmed();
+    QString holidays = s.value(QStringLiteral("HolidayBaseUrl")).toString().trimmed();
+    if (!holidays.startsWith(QLatin1String("https://")))
+        holidays = QString::fromLatin1(kDefaultHolidayBaseUrl);
 
     QByteArray key;
     if (!keyFile.isEmpty()) {
@@ -68,6 +72,7 @@ void QStaticManager::reloadServerSettings()
     m_apiHost = api;
     m_webHost = web;
     m_caBundle = ca;
+    m_holidayBaseUrl = holidays;
     m_publicKey = key.isEmpty() ? QByteArray(kDefaultPublicKey) : key;
 }
 
@@ -131,6 +136,12 @@ QString QStaticManager::caBundle() const
 {
     QReadLocker locker(&m_lock);
     return m_caBundle;
+}
+
+QString QStaticManager::holidayBaseUrl() const
+{
+    QReadLocker locker(&m_lock);
+    return m_holidayBaseUrl;
 }
 
 QString QStaticManager::api(const QString &pathAndQuery) const

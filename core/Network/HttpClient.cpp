@@ -200,6 +200,8 @@ size_t HttpClient::writeCallback(char *data, size_t size, size_t count, void *us
     auto *self = static_cast<HttpClient *>(user);
     if (!self || !self->running())
         return 0; // aborts the transfer
+    if (self->maxBodyBytes > 0 && qint64(self->body.size()) + qint64(size * count) > self->maxBodyBytes)
+        return 0;
     self->body.append(data, int(size * count));
     return size * count;
 }

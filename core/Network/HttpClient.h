@@ -22,6 +22,8 @@
 //   are dropped once a redirect leads elsewhere.
 // - No proxy is used; proxy environment variables are ignored.
 // - With `runFlag` set, a transfer aborts as soon as that flag turns false.
+// - With `maxBodyBytes` above 0, a reply longer than that aborts the transfer
+//   (the request then fails).
 
 #include <QByteArray>
 #include <QString>
@@ -59,6 +61,7 @@ public:
     CURLcode lastResult = CURLE_OK;
     long responseCode = 0;            // status of the final reply, 0 when none
     int maxRedirects = 10;
+    qint64 maxBodyBytes = 0;          // 0 = no limit
     const std::atomic<bool> *runFlag = nullptr; // not owned
 
 private:

@@ -128,6 +128,19 @@ TEST_F(HttpClientTest, OnlyStatus200IsSuccess)
     EXPECT_EQ(httpGetText(url("/ok")), QByteArray("hello"));
 }
 
+TEST_F(HttpClientTest, ReplyLongerThanTheLimitFails)
+{
+    HttpClient exact;
+    exact.maxBodyBytes = 5;
+    EXPECT_TRUE(exact.get(url("/ok")));
+    EXPECT_EQ(exact.body, QByteArray("hello"));
+
+    HttpClient shorter;
+    shorter.maxBodyBytes = 4;
+    EXPECT_FALSE(shorter.get(url("/ok")));
+    EXPECT_EQ(shorter.lastResult, CURLE_WRITE_ERROR);
+}
+
 TEST_F(HttpClientTest, RedirectsAreFollowedOverHttpsOnly)
 {
     HttpClient client;
