@@ -181,6 +181,17 @@ void CComboUI::CloseDropBox()
         m_dropBox->close();
 }
 
+bool CComboUI::AddAt(CControlUI *control, int index)
+{
+    if (!CContainerUI::AddAt(control, index))
+        return false;
+    control->hide();
+    auto *row = qobject_cast<CListLabelElementUI *>(control);
+    if (row && row->IsSelected())
+        m_iCurSel = GetItemIndex(control);
+    return true;
+}
+
 void CComboUI::SetAttribute(const QString &name, const QString &value)
 {
     const QString n = name.toLower();

@@ -39,6 +39,7 @@ public:
     bool IsDropped() const;
     void CloseDropBox();
 
+    bool AddAt(CControlUI *control, int index) override;
     void SetAttribute(const QString &name, const QString &value) override;
     void SetPos(const QRect &rc) override;
     void DoEvent(TEventUI &event) override;

@@ -15,4 +15,12 @@ void *CListLabelElementUI::GetInterface(const QString &name)
     return CLabelUI::GetInterface(name);
 }
 
+void CListLabelElementUI::SetAttribute(const QString &name, const QString &value)
+{
+    if (name.compare(QLatin1String("selected"), Qt::CaseInsensitive) == 0)
+        m_bSelected = value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    else
+        CLabelUI::SetAttribute(name, value);
+}
+
 } // namespace DuiLib

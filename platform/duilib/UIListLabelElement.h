@@ -12,6 +12,13 @@ class CListLabelElementUI : public CLabelUI
 public:
     QString GetClass() const override;
     void *GetInterface(const QString &name) override;
+
+    // Whether the skin marks the row as the selected one (selected="true").
+    bool IsSelected() const { return m_bSelected; }
+    void SetAttribute(const QString &name, const QString &value) override;
+
+private:
+    bool m_bSelected = false;
 };
 
 } // namespace DuiLib
