@@ -203,7 +203,29 @@ void CRenderEngine::DrawText(QPainter &painter, CPaintManagerUI *manager, const 
     const QFontMetrics fm(f);
     const Qt::Alignment align = alignmentOf(style);
     if (style & DT_WORDBREAK) {
-        painter.drawText(rc, int(align) | Qt::TextWordWrap, text);
+        // Lines step by 1.38 em, the spacing the skins' heights are made for
+        // (18 pixels for a 13-pixel font), whatever the face's own leading.
+        const qreal step = qMax<qreal>(1.0, f.pixelSize() > 0 ? f.pixelSize() * 1.38 : fm.height());
+        QTextLayout layout(text, f);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setAlignment(align & Qt::AlignHorizontal_Mask);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(rc.width());
+            line.setPosition(QPointF(0, y + (step - fm.height()) / 2));
+            y += step;
+        }
+        layout.endLayout();
+        qreal top = rc.top();
+        if (align & Qt::AlignVCenter)
+            top += (rc.height() - y) / 2;
+        else if (align & Qt::AlignBottom)
+            top += rc.height() - y;
+        painter.setClipRect(rc, Qt::IntersectClip);
+        layout.draw(&painter, QPointF(rc.left(), top));
     } else {
         QString line = text;
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
