@@ -38,17 +38,8 @@ bool CButtonUI::Activate()
 void CButtonUI::SetAttribute(const QString &name, const QString &value)
 {
     const QString n = name.toLower();
-    if (n == QLatin1String("normalimage"))
-        m_sNormalImage = value;
-    else if (n == QLatin1String("hotimage"))
-        m_sHotImage = value;
-    else if (n == QLatin1String("pushedimage"))
-        m_sPushedImage = value;
-    else if (n == QLatin1String("focusedimage"))
-        m_sFocusedImage = value;
-    else if (n == QLatin1String("disabledimage"))
-        m_sDisabledImage = value;
-    else if (n == QLatin1String("hotbkcolor"))
+    if (m_images.SetAttribute(n, value)) {
+    } else if (n == QLatin1String("hotbkcolor"))
         m_dwHotBkColor = CRenderEngine::ParseColor(value);
     else if (n == QLatin1String("pushedbkcolor"))
         m_dwPushedBkColor = CRenderEngine::ParseColor(value);
@@ -135,17 +126,7 @@ void CButtonUI::PaintBkColor(QPainter &painter)
 
 void CButtonUI::PaintStatusImage(QPainter &painter)
 {
-    QString image = m_sNormalImage;
-    if (!m_bEnabled) {
-        if (!m_sDisabledImage.isEmpty())
-            image = m_sDisabledImage;
-    } else if (m_bPushed && !m_sPushedImage.isEmpty()) {
-        image = m_sPushedImage;
-    } else if ((m_bHot || m_bPushed) && !m_sHotImage.isEmpty()) {
-        image = m_sHotImage;
-    } else if (hasFocus() && !m_sFocusedImage.isEmpty()) {
-        image = m_sFocusedImage;
-    }
+    const QString image = m_images.Pick(m_bEnabled, m_bHot, m_bPushed, hasFocus());
     if (!image.isEmpty())
         DrawImage(painter, image);
 }

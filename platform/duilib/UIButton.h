@@ -8,6 +8,7 @@
 // pushedtextcolor, focusedtextcolor, hotbordercolor.
 
 #include "UILabel.h"
+#include "UIStateImages_p.h"
 
 namespace DuiLib {
 
@@ -39,11 +40,7 @@ protected:
 
     bool m_bHot = false;
     bool m_bPushed = false;
-    QString m_sNormalImage;
-    QString m_sHotImage;
-    QString m_sPushedImage;
-    QString m_sFocusedImage;
-    QString m_sDisabledImage;
+    TStateImages m_images;
     QColor m_dwHotBkColor;
     QColor m_dwPushedBkColor;
     QColor m_dwDisabledBkColor;

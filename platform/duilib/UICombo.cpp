@@ -195,15 +195,8 @@ bool CComboUI::AddAt(CControlUI *control, int index)
 void CComboUI::SetAttribute(const QString &name, const QString &value)
 {
     const QString n = name.toLower();
-    if (n == QLatin1String("normalimage"))
-        m_sNormalImage = value;
-    else if (n == QLatin1String("hotimage"))
-        m_sHotImage = value;
-    else if (n == QLatin1String("pushedimage"))
-        m_sPushedImage = value;
-    else if (n == QLatin1String("disabledimage"))
-        m_sDisabledImage = value;
-    else if (n == QLatin1String("textpadding"))
+    if (m_images.SetAttribute(n, value)) {
+    } else if (n == QLatin1String("textpadding"))
         m_rcTextPadding = CRenderEngine::ParseMargins(value);
     else if (n == QLatin1String("font"))
         m_iFont = value.toInt();
@@ -271,15 +264,7 @@ void CComboUI::DoEvent(TEventUI &event)
 
 void CComboUI::PaintStatusImage(QPainter &painter)
 {
-    QString image = m_sNormalImage;
-    if (!m_bEnabled) {
-        if (!m_sDisabledImage.isEmpty())
-            image = m_sDisabledImage;
-    } else if ((m_bPushed || IsDropped()) && !m_sPushedImage.isEmpty()) {
-        image = m_sPushedImage;
-    } else if (m_bHot && !m_sHotImage.isEmpty()) {
-        image = m_sHotImage;
-    }
+    const QString image = m_images.Pick(m_bEnabled, m_bHot, m_bPushed || IsDropped(), false);
     if (!image.isEmpty())
         DrawImage(painter, image);
 }

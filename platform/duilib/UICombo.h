@@ -12,6 +12,7 @@
 // itemtextpadding.
 
 #include "UIContainer.h"
+#include "UIStateImages_p.h"
 
 #include <QPointer>
 
@@ -53,10 +54,7 @@ private:
     int m_iCurSel = -1;
     bool m_bHot = false;
     bool m_bPushed = false;
-    QString m_sNormalImage;
-    QString m_sHotImage;
-    QString m_sPushedImage;
-    QString m_sDisabledImage;
+    TStateImages m_images;
     QMargins m_rcTextPadding;
     int m_iFont = -1;
     QColor m_dwTextColor;
