@@ -1,12 +1,12 @@
 #include "HttpDownloader.h"
 
 #include "CurlOptions.h"
+#include "core/AtomicFile.h"
 #include "core/Crypto.h"
 #include "core/SystemUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 HttpDownloader::HttpDownloader(IDlProgress *sink)
     : handle(curl_easy_init())
@@ -39,9 +39,10 @@ bool HttpDownloader::download()
     delete file;
     // The data goes to a temporary file beside the target; only a complete
     // download replaces the target.
-    file = new QSaveFile(targetPath);
+    file = new AtomicFile(targetPath);
     if (targetPath.isEmpty() || !file->open(QIODevice::WriteOnly)) {
-        qWarning("[HttpDownloader] cannot write %s", qPrintable(targetPath));
+        qWarning("[HttpDownloader] cannot write %s: %s", qUtf8Printable(targetPath),
+                 qUtf8Printable(file->errorString()));
         delete file;
         file = nullptr;
         lastResult = CURLE_WRITE_ERROR;
@@ -76,8 +77,7 @@ bool HttpDownloader::download()
     if (ok) {
         ok = file->commit();
         if (!ok) {
-            qWarning("[HttpDownloader] cannot store %s: %s", qPrintable(targetPath),
-                     qPrintable(file->errorString()));
+            qWarning("[HttpDownloader] cannot store the download: %s", qUtf8Printable(file->errorString()));
             lastResult = CURLE_WRITE_ERROR;
         }
     } else {
