@@ -120,7 +120,9 @@ bool QtLocalPeer::isClient()
     }
 
     // We hold the lock, so a socket left at our name by a crashed instance is
-    // stale: remove it, or listening would fail for good.
+    // stale: remove it, or a plain listen would fail for good. (With an access
+    // option Qt binds beside the name and renames over it, which replaces a
+    // leftover too; the removal keeps that from being the only safeguard.)
     QLocalServer::removeServer(m_socketName);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_socketName))
