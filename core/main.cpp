@@ -54,8 +54,9 @@ int main(int argc, char *argv[])
         // Without its private channel the program could neither tell whether
         // it runs already nor be reached: it does not start, and says why.
         qCritical("norvo: cannot start: %s", qUtf8Printable(channelError));
-        MessageDialog::showMessageDetail(nullptr, QStringLiteral("程序无法启动：没有可用的私有运行目录。"), channelError,
-                                         statics->productTitle(true), 0x10, QStringLiteral("确定"));
+        MessageDialog::showMessageDetail(nullptr, QStringLiteral("程序无法启动：没有可用的私有运行目录。"),
+                                         channelError, statics->productTitle(true), 0x10,
+                                         QStringLiteral("确定"));
         delete app;
         curl_global_cleanup();
         return 1;

@@ -73,6 +73,20 @@ const QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile:
 // The user "nobody" of Debian.
 const uid_t kOtherUid = 65534;
 
+bool giveToOtherUser(const QString &path)
+{
+    return ::chown(QFile::encodeName(path).constData(), kOtherUid, kOtherUid) == 0;
+}
+
+// Rows that play another user need root; elsewhere they are left out, and said so.
+bool leftOutWithoutRoot(bool needsRoot, const char *name)
+{
+    if (!needsRoot || ::geteuid() == 0)
+        return false;
+    std::cout << "left out without root: " << name << std::endl;
+    return true;
+}
+
 // Points the channel at folders of the test: XDG_RUNTIME_DIR at a private
 // "run" folder and the fallback's shared folder at "shared" (mode 1777, as
 // /tmp); both are restored afterwards.
@@ -387,21 +401,19 @@ TEST(QtLocalPeer, ARuntimeFolderThatIsNotPrivateIsRefusedNeverReplaced)
         {"fallback open to others", false, [&](const QString &p) { return makeDir(p, kOwner | kOthers); },
          "open to other users", false},
         {"fallback is a link to a private folder", false,
-         [&](const QString &p) { return makeDir(p + QStringLiteral(".real"), kOwner) && QFile::link(p + QStringLiteral(".real"), p); },
+         [&](const QString &p) {
+             return makeDir(p + QStringLiteral(".real"), kOwner) && QFile::link(p + QStringLiteral(".real"), p);
+         },
          "is not a folder", false},
         {"fallback is a file", false,
          [](const QString &p) { QFile f(p); return f.open(QIODevice::WriteOnly); }, "is not a folder", false},
         {"fallback made first by another user", false,
-         [&](const QString &p) {
-             return makeDir(p, kOwner) && ::chown(QFile::encodeName(p).constData(), kOtherUid, kOtherUid) == 0;
-         },
+         [&](const QString &p) { return makeDir(p, kOwner) && giveToOtherUser(p); },
          "belongs to another user", true},
     };
     for (const Case &c : cases) {
-        if (c.needsRoot && ::geteuid() != 0) {
-            std::cout << "skipped without root: " << c.name << std::endl;
+        if (leftOutWithoutRoot(c.needsRoot, c.name))
             continue;
-        }
         RuntimeScope runtime;
         if (!c.xdgPrivate)
             runtime.setXdgOpenToOthers();
@@ -460,16 +472,13 @@ TEST(QtLocalPeer, ALockFileThatIsNotOursTurnsTheChannelOffInsteadOfMeaningAnothe
         {"a file of another user",
          [](const QString &lock, const QString &) {
              QFile f(lock);
-             return f.open(QIODevice::WriteOnly)
-                    && ::chown(QFile::encodeName(lock).constData(), kOtherUid, kOtherUid) == 0;
+             return f.open(QIODevice::WriteOnly) && giveToOtherUser(lock);
          },
          "belongs to another user", true},
     };
     for (const Case &c : cases) {
-        if (c.needsRoot && ::geteuid() != 0) {
-            std::cout << "skipped without root: " << c.name << std::endl;
+        if (leftOutWithoutRoot(c.needsRoot, c.name))
             continue;
-        }
         RuntimeScope runtime;
         const QString id = uniqueId();
         const QString lock = QtLocalPeer::serverPath(id) + QStringLiteral("-lockfile");
