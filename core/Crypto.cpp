@@ -101,13 +101,20 @@ QByteArray fileMd5(const QString &path)
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return QByteArray();
+    return deviceMd5(file);
+}
+
+QByteArray deviceMd5(QIODevice &device)
+{
+    if (!device.isReadable())
+        return QByteArray();
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
     if (!ctx)
         return QByteArray();
     bool ok = EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) == 1;
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     while (ok) {
-        const qint64 n = file.read(buffer.data(), buffer.size());
+        const qint64 n = device.read(buffer.data(), buffer.size());
         if (n < 0)
             ok = false; // a read error must not pass for the digest of a shorter file
         if (n <= 0)

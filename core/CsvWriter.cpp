@@ -83,8 +83,9 @@ bool CsvWriter::close()
     const bool streamOk = m_stream.status() == QTextStream::Ok;
     m_stream.setDevice(nullptr);
     if (!streamOk) {
+        qWarning("[CsvWriter] cannot save %s: %s", qUtf8Printable(m_file.fileName()),
+                 qUtf8Printable(m_file.errorString()));
         m_file.cancelWriting();
-        m_file.commit();
         return false;
     }
     if (!m_file.commit()) {
@@ -101,5 +102,4 @@ void CsvWriter::cancel()
         return;
     m_stream.setDevice(nullptr);
     m_file.cancelWriting();
-    m_file.commit();
 }

@@ -1,12 +1,12 @@
 #include "PartitionList.h"
 
+#include "AtomicFile.h"
 #include "QDeskSettingManger.h"
 #include "QSettingManager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -181,9 +181,9 @@ void migratePartitionFiles()
 
     // 4. The marker.
     if (!hadMarker) {
-        QSaveFile marker(folder + kMarker);
-        if (!marker.open(QIODevice::WriteOnly) || marker.write("1") != 1 || !marker.commit())
-            qWarning("[QSettingManager] cannot write %s%s", qPrintable(folder), qPrintable(kMarker));
+        QString error;
+        if (!writeFileAtomically(folder + kMarker, "1", &error))
+            qWarning("[QSettingManager] cannot write the migration marker: %s", qUtf8Printable(error));
     }
 }
 

@@ -6,6 +6,7 @@ QtLockedFile::QtLockedFile() = default;
 
 QtLockedFile::QtLockedFile(const QString &name)
     : QFile(name)
+    , m_path(name)
 {
 }
 
@@ -21,21 +22,37 @@ bool QtLockedFile::open(OpenMode mode)
         qWarning("QtLockedFile::open(): Truncate mode not allowed.");
         return false;
     }
-    return QFile::open(mode);
+    QString error;
+    const int fd = platform::openOwnFile(m_path, &error);
+    if (fd < 0) {
+        qWarning("QtLockedFile::open(): %s", qUtf8Printable(error));
+        setErrorString(error);
+        return false;
+    }
+    return QFile::open(fd, mode, QFileDevice::AutoCloseHandle);
 }
 
 bool QtLockedFile::lock()
 {
+    m_lockedElsewhere = false;
     if (!isOpen()) {
         qWarning("QtLockedFile::lock(): file is not opened");
         return false;
     }
     if (m_lockMode == WriteLock)
         return true;
-    if (!platform::lockFileExclusive(handle()))
+    switch (platform::lockFileExclusive(handle())) {
+    case platform::LockResult::Locked:
+        m_lockMode = WriteLock;
+        return true;
+    case platform::LockResult::HeldElsewhere:
+        m_lockedElsewhere = true;
         return false;
-    m_lockMode = WriteLock;
-    return true;
+    case platform::LockResult::Failed:
+        qWarning("QtLockedFile::lock(): the system cannot lock %s", qUtf8Printable(m_path));
+        return false;
+    }
+    return false;
 }
 
 bool QtLockedFile::unlock()

@@ -1,5 +1,6 @@
 #include "core/SystemUtils.h"
 
+#include "core/AtomicFile.h"
 #include "platform/fileicons.h"
 #include "platform/mounts.h"
 #include "platform/process.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
@@ -176,19 +176,11 @@ bool setClipboardText(const QString &text)
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    if (path.isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("[SystemUtils] cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        qWarning("[SystemUtils] short write to %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QString error;
+    if (writeFileAtomically(path, bytes, &error))
+        return true;
+    qWarning("[SystemUtils] %s", qUtf8Printable(error));
+    return false;
 }
 
 qint32 makeDirectoryTree(const QString &path)

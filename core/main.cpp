@@ -11,6 +11,7 @@
 #include "mainwindow/MainWindow.h"
 #include "widgets/app/ApplicationStyle.h"
 #include "widgets/app/QtSingleApplication.h"
+#include "widgets/frameless/MessageDialog.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -49,6 +50,19 @@ int main(int argc, char *argv[])
     app->setQuitOnLastWindowClosed(false);
     QStaticManager *statics = QStaticManager::instance();
     QCoreApplication::setApplicationName(statics->productTitle(true));
+
+    const QString channelError = app->peer()->errorString();
+    if (!channelError.isEmpty()) {
+        // Without its private channel the program could neither tell whether
+        // it runs already nor be reached: it does not start, and says why.
+        qCritical("norvo: cannot start: %s", qUtf8Printable(channelError));
+        MessageDialog::showMessageDetail(nullptr, QStringLiteral("程序无法启动：没有可用的私有运行目录。"),
+                                         channelError, statics->productTitle(true), 0x10,
+                                         QStringLiteral("确定"));
+        delete app;
+        curl_global_cleanup();
+        return 1;
+    }
 
     if (app->isRunning() && !startup::isSoleSelfRestart(arguments)) {
         // Another instance runs: hand it the request and leave, answered or not.

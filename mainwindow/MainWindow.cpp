@@ -4,6 +4,7 @@
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
+#include "core/QtLocalPeer.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -44,7 +45,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::slotReceiveMsgFromOtherInstance(const QString &message)
 {
-    qDebug() << "[MainWindow] message from another instance:" << message;
+    qDebug() << "[MainWindow] message from another instance:" << QtLocalPeer::messagePreview(message);
     if (message == QLatin1String("active")) {
         QTimer::singleShot(kActDelayMs, this, &MainWindow::showAndActivate);
     } else if (message == QLatin1String("DesktopManager=Enable")) {

@@ -122,6 +122,11 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
 
     curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connectTimeout);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, lowSpeedLimit);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, lowSpeedTime);
+    // Refuses a declared Content-Length above the limit before the body
+    // comes; the write callback holds the limit for the bytes that arrive.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(qMax<qint64>(0, maxReplyBytes)));
     if (runFlag) {
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpClient::transferCallback);
@@ -160,7 +165,16 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
         }
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
 
+        m_replyTooLarge = false;
         lastResult = curl_easy_perform(handle);
+        if (m_replyTooLarge || lastResult == CURLE_FILESIZE_EXCEEDED) {
+            qWarning("[HttpClient] reply too large (more than %lld bytes)", qlonglong(maxReplyBytes));
+            qstrncpy(errorBuffer, "reply too large", sizeof(errorBuffer));
+            lastResult = CURLE_FILESIZE_EXCEEDED;
+            body.clear();
+            body.squeeze();
+            break;
+        }
         if (lastResult != CURLE_OK)
             break;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &responseCode);
@@ -200,10 +214,20 @@ size_t HttpClient::writeCallback(char *data, size_t size, size_t count, void *us
     auto *self = static_cast<HttpClient *>(user);
     if (!self || !self->running())
         return 0; // aborts the transfer
-    if (self->maxBodyBytes > 0 && qint64(self->body.size()) + qint64(size * count) > self->maxBodyBytes)
+    const size_t n = size * count;
+    if (qint64(n) > self->maxReplyBytes - qint64(self->body.size())) {
+        self->m_replyTooLarge = true;
         return 0;
-    self->body.append(data, int(size * count));
-    return size * count;
+    }
+    // No exception may unwind through libcurl: a body that cannot be held
+    // ends the transfer as one that is too large.
+    try {
+        self->body.append(data, int(n));
+    } catch (...) {
+        self->m_replyTooLarge = true;
+        return 0;
+    }
+    return n;
 }
 
 int HttpClient::transferCallback(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)

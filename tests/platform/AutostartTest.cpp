@@ -1,3 +1,4 @@
+#include "platform/atomicfile.h"
 #include "platform/autostart.h"
 #include "tests/support/TempInstallDir.h"
 
@@ -81,6 +82,14 @@ TEST(Autostart, CreatePointsReplacesAndDeletes)
     // The same path in other letters counts, as a different program does not.
     EXPECT_TRUE(platform::taskPointsToExecutable(kTask, exe.toUpper()));
     EXPECT_FALSE(platform::taskPointsToExecutable(kTask, dir.filePath(QStringLiteral("other/norvo"))));
+
+    // A disk that refuses the new entry leaves the old one whole.
+    platform::setWriteFaultForTesting(platform::WriteFault::DiskFull, 10);
+    EXPECT_FALSE(platform::createLogonTask(kTask, dir.filePath(QStringLiteral("other/norvo"))));
+    platform::setWriteFaultForTesting(platform::WriteFault::None);
+    EXPECT_EQ(readEntry(), text);
+    EXPECT_EQ(QDir(QFileInfo(entryPath()).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("norvo.desktop")});
 
     ASSERT_TRUE(platform::deleteLogonTask(kTask));
     EXPECT_FALSE(QFileInfo::exists(entryPath()));
