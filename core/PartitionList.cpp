@@ -159,19 +159,12 @@ void migratePartitionFiles()
     }
 
     // 2. Re-point the list.
-    {
-        QMutexLocker locker(&settings->m_fileLock);
-        const QStringList stored = settings->readCardArray();
-        QStringList list;
-        for (const QString &entry : stored) {
-            const QString n = normalizeCardPath(entry);
-            list << (n != cleanEntry(entry) ? n : entry);
-        }
-        list = dedupeCardPaths(list);
-        if (list != stored)
-            settings->writeCardArray(list);
-        settings->m_cardList = list;
+    QStringList list;
+    for (const QString &entry : settings->storedCardList()) {
+        const QString n = normalizeCardPath(entry);
+        list << (n != cleanEntry(entry) ? n : entry);
     }
+    settings->setCardList(list);
 
     // 3. Re-point the item-order paths.
     const QFileInfoList inis = QDir(folder).entryInfoList({QStringLiteral("desktop_*.ini")},
@@ -189,7 +182,7 @@ void migratePartitionFiles()
 
 // --- QSettingManager: the list ---------------------------------------------------------
 
-QStringList QSettingManager::readCardArray()
+QStringList QSettingManager::storedCardList()
 {
     QMutexLocker locker(&m_fileLock);
     // A damaged size must not make us walk millions of empty entries.
@@ -223,7 +216,7 @@ void QSettingManager::writeCardArray(const QStringList &paths)
 QStringList QSettingManager::cardList()
 {
     QMutexLocker locker(&m_fileLock);
-    const QStringList stored = readCardArray();
+    const QStringList stored = storedCardList();
     bool changed = false;
     QStringList result;
 
@@ -323,7 +316,7 @@ void QSettingManager::setCardList(const QStringList &paths)
 {
     QMutexLocker locker(&m_fileLock);
     const QStringList cleaned = dedupeCardPaths(paths);
-    if (cleaned != readCardArray())
+    if (cleaned != storedCardList())
         writeCardArray(cleaned);
     m_cardList = cleaned;
 }

@@ -33,8 +33,8 @@ QStringList dedupeCardPaths(const QStringList &paths);
 void repointJsonPath(const QString &iniPath, const QString &oldFolder, const QString &newFolder);
 
 // Moves every "desktop_*" file of <install>/config/ into the partition folder
-// and re-points CardList and the item-order paths. Run by the first
-// QSettingManager::instance() of each process.
+// and re-points CardList and the item-order paths. Run once by the program's
+// start-up, after the settings are read and before the cards are built.
 void migratePartitionFiles();
 
 // The item-order file of a partition file that may be deleted with it: the

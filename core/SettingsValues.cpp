@@ -51,6 +51,31 @@ QString readStringSetting(const QSettings &settings, const QString &key, const Q
     return v.toString();
 }
 
+QKeySequence readKeySequenceSetting(const QSettings &settings, const QString &key,
+                                    const QKeySequence &fallback)
+{
+    const QVariant v = settings.value(key);
+    if (!v.isValid())
+        return fallback;
+    if (v.userType() == QMetaType::QKeySequence)
+        return v.value<QKeySequence>();
+    const QString text = readStringSetting(settings, key).trimmed();
+    if (text.isEmpty())
+        return QKeySequence(); // cleared on purpose: no hot key
+    for (const auto format : {QKeySequence::PortableText, QKeySequence::NativeText}) {
+        const QKeySequence seq = QKeySequence::fromString(text, format);
+        if (!seq.isEmpty() && seq[0] != Qt::Key_unknown)
+            return seq;
+    }
+    qWarning("[Settings] %s holds no key sequence; using the default", qPrintable(key));
+    return fallback;
+}
+
+void warnWrongType(const QString &key)
+{
+    qWarning("[Settings] %s holds a value of another kind; using the default", qPrintable(key));
+}
+
 bool iniFileParses(const QString &path)
 {
     QFile file(path);

@@ -69,6 +69,7 @@ TEST_F(PartitionListTest, OldFilesMoveOnceAndPathsFollow)
                    QStringLiteral("/elsewhere/desktop_custom_5.ini")});
 
     QSettingManager::instance();
+    migratePartitionFiles();
 
     QStringList left = QDir(m_dir.filePath(QStringLiteral("config"))).entryList(QDir::Files);
     left.removeAll(QStringLiteral("settings.ini.lock"));
@@ -91,6 +92,7 @@ TEST_F(PartitionListTest, OldFilesMoveOnceAndPathsFollow)
     const qulonglong settingsInode = inode(settingsFile());
     const qulonglong appInode = inode(cache(QStringLiteral("desktop_app.ini")));
     restart();
+    migratePartitionFiles();
     QSettingManager::resetInstanceForTests();
     EXPECT_EQ(inode(settingsFile()), settingsInode);
     EXPECT_EQ(inode(cache(QStringLiteral("desktop_app.ini"))), appInode);
