@@ -8,7 +8,7 @@
 #include "core/QStaticManager.h"
 #include "core/QtLocalPeer.h"
 #include "core/StartUp.h"
-#include "desktop/SysContextMenu.h"
+#include "desktop/contextmenu/SysContextMenu.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/app/ApplicationStyle.h"
 #include "widgets/app/QtSingleApplication.h"
