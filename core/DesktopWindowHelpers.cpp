@@ -1,4 +1,5 @@
 #include "DesktopWindowHelpers.h"
+#include "core/CoreLog.h"
 
 #include <QDebug>
 
@@ -142,7 +143,7 @@ void hideDesktopIcons()
     const DesktopWindowHandle b = findDesktopListViewInProgman();
     if (!a && !b) {
         if (!g_saidCannotHide.exchange(true))
-            qInfo().noquote() << "[DesktopLayer]" << desktopIconsProblem();
+            qCInfo(lcCore).noquote() << desktopIconsProblem();
         return;
     }
     hideDesktopListView(a);

@@ -1,4 +1,5 @@
 #include "PartitionList.h"
+#include "core/CoreLog.h"
 
 #include "QDeskSettingManger.h"
 #include "QSettingManager.h"
@@ -35,9 +36,9 @@ void removePartitionFiles(const QString &iniPath, const QString &jsonPath)
 {
     const QString companion = deletableCompanionPath(iniPath, jsonPath);
     if (!companion.isEmpty() && QFileInfo::exists(companion) && !QFile::remove(companion))
-        qWarning("[QSettingManager] cannot delete %s", qPrintable(companion));
+        qCWarning(lcCore, "cannot delete %s", qPrintable(companion));
     if (!QFile::remove(iniPath))
-        qWarning("[QSettingManager] cannot delete %s", qPrintable(iniPath));
+        qCWarning(lcCore, "cannot delete %s", qPrintable(iniPath));
 }
 
 } // namespace
@@ -63,8 +64,8 @@ QString deletableCompanionPath(const QString &iniPath, const QString &jsonPath)
     if (!isInPartitionFolder(companion)
         || fileNameOf(companion).compare(ownName, Qt::CaseInsensitive) != 0) {
         if (!jsonPath.trimmed().isEmpty())
-            qWarning("[QSettingManager] item-order file %s is not the partition's own; kept",
-                     qPrintable(jsonPath));
+            qCWarning(lcCore, "item-order file %s is not the partition's own; kept",
+                      qPrintable(jsonPath));
         return QString();
     }
     return QDir::toNativeSeparators(companion);
@@ -155,7 +156,7 @@ void migratePartitionFiles()
         if (QFile::copy(source, target))
             QFile::remove(source);
         else
-            qWarning("[QSettingManager] cannot move %s; tried again next start", qPrintable(source));
+            qCWarning(lcCore, "cannot move %s; tried again next start", qPrintable(source));
     }
 
     // 2. Re-point the list.
@@ -176,7 +177,7 @@ void migratePartitionFiles()
     if (!hadMarker) {
         QSaveFile marker(folder + kMarker);
         if (!marker.open(QIODevice::WriteOnly) || marker.write("1") != 1 || !marker.commit())
-            qWarning("[QSettingManager] cannot write %s%s", qPrintable(folder), qPrintable(kMarker));
+            qCWarning(lcCore, "cannot write %s%s", qPrintable(folder), qPrintable(kMarker));
     }
 }
 
@@ -250,8 +251,8 @@ QStringList QSettingManager::cardList()
             if (desk.isUnreadable()) {
                 // Perhaps only for now (a half-written file, a full disk): a
                 // partition is never given up on one bad read.
-                qWarning("[QSettingManager] partition file %s cannot be read; kept as it is",
-                         qPrintable(p));
+                qCWarning(lcCore, "partition file %s cannot be read; kept as it is",
+                          qPrintable(p));
                 result << p;
                 continue;
             }
@@ -272,8 +273,8 @@ QStringList QSettingManager::cardList()
             if (isInPartitionFolder(p))
                 removePartitionFiles(p, jsonPath);
             else
-                qWarning("[QSettingManager] broken partition %s lies outside the partition folder; "
-                         "dropped from the list, files kept", qPrintable(p));
+                qCWarning(lcCore, "broken partition %s lies outside the partition folder; "
+                          "dropped from the list, files kept", qPrintable(p));
         }
     }
 

@@ -1,4 +1,5 @@
 #include "QDeskSettingManger.h"
+#include "core/CoreLog.h"
 
 #include "QSettingManager.h"
 #include "SettingsValues.h"
@@ -37,7 +38,7 @@ void QDeskSettingManger::load()
                    && (m_readStatus != QSettings::NoError || !m_filterType.isStored()
                        || !norvo::iniFileParses(m_path));
     if (m_unreadable)
-        qWarning("[QDeskSettingManger] cannot read partition file %s", qPrintable(m_path));
+        qCWarning(lcCore, "cannot read partition file %s", qPrintable(m_path));
 }
 
 QCustomsData QDeskSettingManger::customs() const

@@ -1,4 +1,5 @@
 #include "QSettingManager.h"
+#include "core/CoreLog.h"
 
 #include "InstallDir.h"
 #include "QStaticManager.h"
@@ -98,10 +99,10 @@ QSettingManager::QSettingManager()
         const QString backup = fileName() + QStringLiteral(".broken");
         QFile::remove(backup);
         QFile::copy(fileName(), backup);
-        qWarning("[QSettingManager] %s is damaged; a copy was kept as %s", qPrintable(fileName()),
-                 qPrintable(backup));
+        qCWarning(lcCore, "settings file %s is damaged; a copy was kept as %s", qPrintable(fileName()),
+                  qPrintable(backup));
     } else if (m_readStatus == QSettings::AccessError) {
-        qWarning("[QSettingManager] cannot read %s; using defaults", qPrintable(fileName()));
+        qCWarning(lcCore, "cannot read %s; using defaults", qPrintable(fileName()));
     }
     readAll();
     m_autoRun = isAutoRun();
@@ -295,13 +296,13 @@ void QSettingManager::setAutoRun(bool on)
     const QString exe = platform::currentExecutablePath();
     if (on) {
         if (!platform::taskPointsToExecutable(task, exe) && !platform::createLogonTask(task, exe)) {
-            qWarning("[QSettingManager] cannot set up autostart");
+            qCWarning(lcCore, "cannot set up autostart");
             return;
         }
         m_autoRun = true;
     } else {
         if (!platform::deleteLogonTask(task))
-            qWarning("[QSettingManager] cannot remove the autostart entry");
+            qCWarning(lcCore, "cannot remove the autostart entry");
         m_autoRun = false;
     }
 }
@@ -340,7 +341,7 @@ QString QSettingManager::ensureDataFolder(const QString &candidate, bool *usedFa
     const QString fallback = appDataFallback();
     *usedFallback = true;
     if (!usableFolder(fallback))
-        qWarning("[QSettingManager] cannot create the data folder %s", qPrintable(fallback));
+        qCWarning(lcCore, "cannot create the data folder %s", qPrintable(fallback));
     return fallback;
 }
 

@@ -1,4 +1,5 @@
 #include "QtLocalPeer.h"
+#include "core/CoreLog.h"
 
 #include "QtLockedFile.h"
 #include "platform/session.h"
@@ -91,8 +92,8 @@ bool QtLocalPeer::isClient()
     QLocalServer::removeServer(m_socketName);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_socketName))
-        qWarning("QtSingleCoreApplication: listen on local socket failed, %s",
-                 qPrintable(m_server->errorString()));
+        qCWarning(lcCore, "QtSingleCoreApplication: listen on local socket failed, %s",
+                  qPrintable(m_server->errorString()));
     connect(m_server, &QLocalServer::newConnection, this, &QtLocalPeer::receiveConnection,
             Qt::UniqueConnection);
     return false;

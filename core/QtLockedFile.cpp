@@ -1,4 +1,5 @@
 #include "QtLockedFile.h"
+#include "core/CoreLog.h"
 
 #include "platform/session.h"
 
@@ -18,7 +19,7 @@ QtLockedFile::~QtLockedFile()
 bool QtLockedFile::open(OpenMode mode)
 {
     if (mode & QIODevice::Truncate) {
-        qWarning("QtLockedFile::open(): Truncate mode not allowed.");
+        qCWarning(lcCore, "QtLockedFile::open(): Truncate mode not allowed.");
         return false;
     }
     return QFile::open(mode);
@@ -27,7 +28,7 @@ bool QtLockedFile::open(OpenMode mode)
 bool QtLockedFile::lock()
 {
     if (!isOpen()) {
-        qWarning("QtLockedFile::lock(): file is not opened");
+        qCWarning(lcCore, "QtLockedFile::lock(): file is not opened");
         return false;
     }
     if (m_lockMode == WriteLock)
@@ -41,7 +42,7 @@ bool QtLockedFile::lock()
 bool QtLockedFile::unlock()
 {
     if (!isOpen()) {
-        qWarning("QtLockedFile::unlock(): file is not opened");
+        qCWarning(lcCore, "QtLockedFile::unlock(): file is not opened");
         return false;
     }
     if (m_lockMode == NoLock)

@@ -1,4 +1,5 @@
 #include "SettingsTable.h"
+#include "core/CoreLog.h"
 
 #include <QMutexLocker>
 #include <QRecursiveMutex>
@@ -30,7 +31,7 @@ bool SettingBase::isStored() const
 
 void SettingBase::warnOutOfRange() const
 {
-    qWarning("[Settings] %s holds a value out of range; using the default", qPrintable(m_key));
+    qCWarning(lcCore, "setting %s holds a value out of range; using the default", qPrintable(m_key));
 }
 
 SettingsTable::SettingsTable(QSettings &file, QRecursiveMutex *lock)

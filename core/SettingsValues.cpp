@@ -1,4 +1,5 @@
 #include "SettingsValues.h"
+#include "core/CoreLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +22,8 @@ bool readBoolSetting(const QSettings &settings, const QString &key, bool fallbac
         return true;
     if (text == QLatin1String("false") || text == QLatin1String("0"))
         return false;
-    qWarning("[Settings] %s holds no boolean; using %s", qPrintable(key),
-             fallback ? "true" : "false");
+    qCWarning(lcCore, "setting %s holds no boolean; using %s", qPrintable(key),
+              fallback ? "true" : "false");
     return fallback;
 }
 
@@ -36,7 +37,7 @@ int readIntSetting(const QSettings &settings, const QString &key, int fallback)
                                                       : v.toInt(&ok);
     if (ok)
         return n;
-    qWarning("[Settings] %s holds no number; using %d", qPrintable(key), fallback);
+    qCWarning(lcCore, "setting %s holds no number; using %d", qPrintable(key), fallback);
     return fallback;
 }
 
@@ -67,13 +68,13 @@ QKeySequence readKeySequenceSetting(const QSettings &settings, const QString &ke
         if (!seq.isEmpty() && seq[0] != Qt::Key_unknown)
             return seq;
     }
-    qWarning("[Settings] %s holds no key sequence; using the default", qPrintable(key));
+    qCWarning(lcCore, "setting %s holds no key sequence; using the default", qPrintable(key));
     return fallback;
 }
 
 void warnWrongType(const QString &key)
 {
-    qWarning("[Settings] %s holds a value of another kind; using the default", qPrintable(key));
+    qCWarning(lcCore, "setting %s holds a value of another kind; using the default", qPrintable(key));
 }
 
 bool iniFileParses(const QString &path)

@@ -1,4 +1,5 @@
 #include "core/SystemUtils.h"
+#include "core/CoreLog.h"
 
 #include "platform/fileicons.h"
 #include "platform/mounts.h"
@@ -135,8 +136,8 @@ bool startDetachedProcess(const QString &commandLine, const QString &workingFold
         return true;
     if (workingFolder.isEmpty())
         return false;
-    qWarning("[SystemUtils] start of %s failed, retrying in %s", qUtf8Printable(program),
-             qUtf8Printable(workingFolder));
+    qCWarning(lcCore, "start of %s failed, retrying in %s", qUtf8Printable(program),
+              qUtf8Printable(workingFolder));
     return platform::startDetached(program, arguments, workingFolder);
 }
 
@@ -180,11 +181,11 @@ bool writeFile(const QString &path, const QByteArray &bytes)
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("[SystemUtils] cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+        qCWarning(lcCore, "cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         return false;
     }
     if (file.write(bytes) != bytes.size()) {
-        qWarning("[SystemUtils] short write to %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+        qCWarning(lcCore, "short write to %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         file.cancelWriting();
         return false;
     }
@@ -220,7 +221,7 @@ bool makeDirectories(const QString &path)
         if (prefix.isEmpty() || prefix.endsWith(QLatin1Char('/')) || QFileInfo::exists(prefix))
             continue;
         if (!QDir().mkdir(prefix)) {
-            qWarning("[SystemUtils] cannot create folder %s", qUtf8Printable(prefix));
+            qCWarning(lcCore, "cannot create folder %s", qUtf8Printable(prefix));
             return false;
         }
     }

@@ -1,4 +1,5 @@
 #include "desktoplayer.h"
+#include "platform/platformlog.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -64,8 +65,8 @@ public:
         if (scan().desktops.isEmpty()) {
             if (!m_saidBare) {
                 m_saidBare = true;
-                qInfo() << "[DesktopLayer] this X server shows no desktop window:"
-                           " the host window is the desktop layer itself";
+                qCInfo(lcPlatform) << "this X server shows no desktop window:"
+                                      " the host window is the desktop layer itself";
             }
             return DesktopLayerKind::BareServer;
         }
@@ -361,7 +362,7 @@ private:
                 xcb_disconnect(c);
             if (!m_saidNoDisplay) {
                 m_saidNoDisplay = true;
-                qWarning() << "[DesktopLayer] cannot open the X display" << qgetenv("DISPLAY");
+                qCWarning(lcPlatform) << "cannot open the X display" << qgetenv("DISPLAY");
             }
             return false;
         }

@@ -1,4 +1,5 @@
 #include "hotkeys.h"
+#include "platform/platformlog.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -198,16 +199,16 @@ private:
             || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")) {
             if (!m_warned) {
                 m_warned = true;
-                qWarning() << "[Hotkeys] Wayland session: system-wide hot keys are unavailable";
+                qCWarning(lcPlatform) << "Wayland session: system-wide hot keys are unavailable";
             }
             return false;
         }
         if (!QX11Info::isPlatformX11()) {
             if (!m_warned) {
                 m_warned = true;
-                qWarning().noquote() << "[Hotkeys] no X11 display (Qt platform"
-                                     << QGuiApplication::platformName()
-                                     << "): system-wide hot keys are unavailable";
+                qCWarning(lcPlatform).noquote() << "no X11 display (Qt platform"
+                                                << QGuiApplication::platformName()
+                                                << "): system-wide hot keys are unavailable";
             }
             return false;
         }
@@ -426,8 +427,8 @@ private:
             if (grab(b) == HotkeyResult::Ok)
                 m_bindings.append(b);
             else
-                qWarning() << "[Hotkeys] lost a hot key after a keyboard change, virtual key" << Qt::hex
-                           << b.virtualKey << "modifiers" << b.modifiers;
+                qCWarning(lcPlatform) << "lost a hot key after a keyboard change, virtual key" << Qt::hex
+                                      << b.virtualKey << "modifiers" << b.modifiers;
         }
     }
 

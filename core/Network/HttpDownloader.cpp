@@ -1,4 +1,5 @@
 #include "HttpDownloader.h"
+#include "core/CoreLog.h"
 
 #include "CurlOptions.h"
 #include "core/Crypto.h"
@@ -41,7 +42,7 @@ bool HttpDownloader::download()
     // download replaces the target.
     file = new QSaveFile(targetPath);
     if (targetPath.isEmpty() || !file->open(QIODevice::WriteOnly)) {
-        qWarning("[HttpDownloader] cannot write %s", qPrintable(targetPath));
+        qCWarning(lcCore, "cannot write %s", qPrintable(targetPath));
         delete file;
         file = nullptr;
         lastResult = CURLE_WRITE_ERROR;
@@ -76,14 +77,14 @@ bool HttpDownloader::download()
     if (ok) {
         ok = file->commit();
         if (!ok) {
-            qWarning("[HttpDownloader] cannot store %s: %s", qPrintable(targetPath),
-                     qPrintable(file->errorString()));
+            qCWarning(lcCore, "cannot store %s: %s", qPrintable(targetPath),
+                      qPrintable(file->errorString()));
             lastResult = CURLE_WRITE_ERROR;
         }
     } else {
         file->cancelWriting();
         if (rc != CURLE_OK && !cancelled)
-            qWarning("[HttpDownloader] download failed (%d): %s", int(rc), errorBuffer);
+            qCWarning(lcCore, "download failed (%d): %s", int(rc), errorBuffer);
     }
     delete file;
     file = nullptr;
