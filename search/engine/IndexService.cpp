@@ -349,7 +349,7 @@ void IndexService::runEnsureIndex()
             live = liveRecords(db);
         }
         if (live == 0) {
-            emit indexReady(false, tr("索引建立失败。请尝试以管理员身份运行以启用 NTFS MFT 索引。"));
+            emit indexReady(false, tr("索引建立失败：没有读到任何文件。以 root 身份运行可读取所有文件夹，并且跟踪文件变化不受监视数量的限制。"));
             return;
         }
         emit statusChanged(tr("正在保存索引…"));
