@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QSaveFile>
 #include <QSet>
 
@@ -30,6 +32,82 @@ bool isPartitionFileName(const QString &name)
 QString fileNameOf(const QString &path)
 {
     return QFileInfo(path).fileName();
+}
+
+// Whether a file of the partition folder holds anything: not empty, and a
+// ".ini" a partition file that reads, a ".json" a JSON document.
+bool holdsPartitionData(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.size() <= 0)
+        return false;
+    const QString suffix = info.suffix().toLower();
+    if (suffix == QLatin1String("ini"))
+        return !QDeskSettingManger(path).isUnreadable();
+    if (suffix == QLatin1String("json")) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QJsonParseError error;
+        QJsonDocument::fromJson(file.readAll(), &error);
+        return error.error == QJsonParseError::NoError;
+    }
+    return true;
+}
+
+bool sameContent(const QString &a, const QString &b)
+{
+    QFile fa(a);
+    QFile fb(b);
+    return fa.size() == fb.size() && fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly)
+           && fa.readAll() == fb.readAll();
+}
+
+// A rename, else (across file systems) a copy and then the removal of the
+// old file once the copy is there.
+bool moveFile(const QString &source, const QString &target)
+{
+    if (QFile::rename(source, target))
+        return true;
+    if (QFile::copy(source, target)) {
+        QFile::remove(source);
+        return true;
+    }
+    qCWarning(lcCore, "cannot move %s; tried again next start", qPrintable(source));
+    return false;
+}
+
+// The old folder and the partition folder both hold a file of one name (an
+// earlier start moved it, or a newer version made its own). Nothing that
+// holds data is deleted: the old file goes only when it is the same or
+// empty; it replaces a new one that is empty or unreadable (which is kept as
+// "<name>.broken" when not empty); when both hold data, both stay and the
+// partition folder's one is used.
+void settleMovedTwice(const QString &source, const QString &target)
+{
+    if (sameContent(source, target) || QFileInfo(source).size() == 0) {
+        QFile::remove(source);
+        return;
+    }
+    if (!holdsPartitionData(source) || holdsPartitionData(target)) {
+        qCWarning(lcCore, "%s differs from %s, which is in use; both are kept", qPrintable(source),
+                  qPrintable(target));
+        return;
+    }
+    if (QFileInfo(target).size() > 0) {
+        const QString broken = target + QStringLiteral(".broken");
+        QFile::remove(broken);
+        if (!QFile::rename(target, broken)) {
+            qCWarning(lcCore, "cannot set %s aside; %s stays where it is", qPrintable(target),
+                      qPrintable(source));
+            return;
+        }
+        qCWarning(lcCore, "%s cannot be read; kept as %s, replaced by %s", qPrintable(target),
+                  qPrintable(broken), qPrintable(source));
+    } else {
+        QFile::remove(target);
+    }
+    moveFile(source, target);
 }
 
 void removePartitionFiles(const QString &iniPath, const QString &jsonPath)
@@ -147,16 +225,10 @@ void migratePartitionFiles()
         const QString target = folder + old.fileName();
         if (QFileInfo::exists(target)) {
             if (QDir::cleanPath(source).compare(QDir::cleanPath(target), Qt::CaseInsensitive) != 0)
-                QFile::remove(source);
+                settleMovedTwice(source, target);
             continue;
         }
-        if (QFile::rename(source, target))
-            continue;
-        // Across file systems: copy, and drop the old file only once the copy is there.
-        if (QFile::copy(source, target))
-            QFile::remove(source);
-        else
-            qCWarning(lcCore, "cannot move %s; tried again next start", qPrintable(source));
+        moveFile(source, target);
     }
 
     // 2. Re-point the list.
@@ -212,6 +284,9 @@ void QSettingManager::writeCardArray(const QStringList &paths)
         setValue(kPathKey, paths.at(i));
     }
     endArray();
+    for (int i = 0; i < paths.size(); ++i)
+        m_table.noteWritten(kCardList + QLatin1Char('/') + QString::number(i + 1) + QLatin1Char('/') + kPathKey,
+                            paths.at(i));
 }
 
 QStringList QSettingManager::cardList()

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 namespace {
@@ -91,19 +92,11 @@ QSettingManager::QSettingManager()
     , m_readStatus(status())
 {
     QMutexLocker locker(&m_fileLock);
-    if (m_readStatus == QSettings::FormatError
-        || (QFileInfo::exists(fileName()) && m_readStatus == QSettings::NoError
-            && !norvo::iniFileParses(fileName()))) {
-        // QSettings drops what it could not parse on its next write; keep the
-        // user's file as it was beside the repaired one.
-        const QString backup = fileName() + QStringLiteral(".broken");
-        QFile::remove(backup);
-        QFile::copy(fileName(), backup);
-        qCWarning(lcCore, "settings file %s is damaged; a copy was kept as %s", qPrintable(fileName()),
-                  qPrintable(backup));
-    } else if (m_readStatus == QSettings::AccessError) {
+    m_seenStatus = m_readStatus;
+    if (m_readStatus == QSettings::AccessError)
         qCWarning(lcCore, "cannot read %s; using defaults", qPrintable(fileName()));
-    }
+    else
+        keepDamagedFile();
     readAll();
     m_autoRun = isAutoRun();
     // A file we cannot read is not ours to overwrite.
@@ -119,7 +112,11 @@ QSettingManager::~QSettingManager()
 bool QSettingManager::event(QEvent *event)
 {
     QMutexLocker locker(&m_fileLock);
-    return QSettings::event(event);
+    const bool save = event->type() == QEvent::UpdateRequest;
+    const bool handled = QSettings::event(event);
+    if (save)
+        checkSaved();
+    return handled;
 }
 
 void QSettingManager::readAll()
@@ -143,10 +140,66 @@ void QSettingManager::readAll()
         m_frequentGeometry.hold(QRect(m_frequentX, m_frequentY, m_frequentW, m_frequentH));
 }
 
+void QSettingManager::keepDamagedFile()
+{
+    QFile file(fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return; // no file yet
+    const QByteArray text = file.readAll();
+    file.close();
+    if (m_readStatus != QSettings::FormatError && norvo::iniFileParses(fileName()) && norvo::iniTextIsSound(text))
+        return;
+    // QSettings drops what it could not read on its next write; keep the
+    // user's file as it was beside the repaired one.
+    const QString backup = fileName() + QStringLiteral(".broken");
+    QFile::remove(backup);
+    if (QFile::copy(fileName(), backup))
+        qCWarning(lcCore, "settings file %s is damaged; a copy was kept as %s", qPrintable(fileName()),
+                  qPrintable(backup));
+    else
+        qCWarning(lcCore, "settings file %s is damaged and no copy could be kept", qPrintable(fileName()));
+}
+
 void QSettingManager::flush()
 {
     QMutexLocker locker(&m_fileLock);
     sync();
+    checkSaved();
+}
+
+void QSettingManager::checkSaved()
+{
+    // QSettings keeps the first error it met, so its status tells of a
+    // failed write only when it turns into AccessError; reading the file
+    // back tells in every case.
+    const QSettings::Status now = status();
+    const bool newError = now == QSettings::AccessError && m_seenStatus != QSettings::AccessError;
+    m_seenStatus = now;
+    // Compared with what this object holds now: after a save QSettings also
+    // holds what other writers put into the file since.
+    QHash<QString, QVariant> expected;
+    for (auto it = m_table.written().cbegin(); it != m_table.written().cend(); ++it) {
+        const QVariant held = value(it.key());
+        if (held.isValid())
+            expected.insert(it.key(), held);
+    }
+    if (!newError && norvo::iniFileHolds(fileName(), expected)) {
+        m_table.clearWritten();
+        m_saveFailureReported = false;
+        return;
+    }
+    if (m_saveFailureReported)
+        return;
+    m_saveFailureReported = true;
+    const QString folder = QFileInfo(fileName()).absolutePath();
+    const QStorageInfo storage(folder);
+    const char *why = "the file cannot be written";
+    if (storage.isReadOnly() || !QFileInfo(folder).isWritable())
+        why = "the folder is read-only";
+    else if (storage.bytesAvailable() < 64 * 1024)
+        why = "the disk is full";
+    qCWarning(lcCore, "settings cannot be saved to %s: %s; the changes are kept and saved with the next change",
+              qPrintable(fileName()), why);
 }
 
 // --- command line -------------------------------------------------------------------

@@ -23,6 +23,12 @@
 // A key that is missing or holds something unreadable reads as its default; a
 // new install folder gets a settings.ini with every default written out.
 //
+// A file that QSettings cannot parse, or whose text is not what QSettings
+// reads (an open quote, UTF-16, binary), is copied to settings.ini.broken
+// before anything is written into it. A save that does not reach the disk
+// (read-only folder, full disk) is reported once in the log; the values stay
+// held and are written again with the next save.
+//
 // The file is shared: the search program keeps its own keys in Generals, the
 // folder-menu extension reads [Desktop] Enable ("true"/"false"). QSettings
 // writes through a temporary file and a rename, and merges with what other
@@ -229,13 +235,19 @@ private:
     QSettingManager();
 
     void readAll();
+    void keepDamagedFile();
     void flush();
+    // After a save: whether the file holds what was written; reports the
+    // first failure of a run of failures.
+    void checkSaved();
     bool setShortcut(int kind, SettingValue<QKeySequence> &setting, const QKeySequence &sequence);
     QString ensureDataFolder(const QString &candidate, bool *usedFallback);
     void writeCardArray(const QStringList &paths);
 
     mutable QRecursiveMutex m_fileLock;
     QSettings::Status m_readStatus = QSettings::NoError;
+    QSettings::Status m_seenStatus = QSettings::NoError; // status() at the last check
+    bool m_saveFailureReported = false;
 
     // The keys, one line each: key, default, then the signal a change emits
     // and the check a value must pass (see SettingValue.h).

@@ -21,6 +21,7 @@ void SettingBase::write(const QVariant &stored)
 {
     QMutexLocker locker(m_table.lock());
     m_table.file().setValue(m_key, stored);
+    m_table.noteWritten(m_key, stored);
 }
 
 bool SettingBase::isStored() const
@@ -64,6 +65,7 @@ bool SettingsTable::writeMissing()
     for (const SettingBase *entry : qAsConst(m_entries)) {
         if (entry->writesDefault() && !m_file.contains(entry->key())) {
             m_file.setValue(entry->key(), entry->storedValue());
+            noteWritten(entry->key(), entry->storedValue());
             wrote = true;
         }
     }

@@ -10,6 +10,7 @@
 // them in the owner, so it is built first and destroyed last. Every use of
 // the file goes through the owner's lock when one is given.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -75,6 +76,11 @@ public:
     QList<QPair<QString, QVariant>> writtenDefaults() const;
 
     void readAll();
+    // What was written since the last clearWritten(), key -> stored form: the
+    // owner checks after a save that the file holds these keys.
+    const QHash<QString, QVariant> &written() const { return m_written; }
+    void noteWritten(const QString &key, const QVariant &stored) { m_written.insert(key, stored); }
+    void clearWritten() { m_written.clear(); }
     // Writes the held value of each entry with a written default that the
     // file lacks; true when it wrote anything. The held value of a missing
     // key is its default unless the owner derived another one after readAll.
@@ -86,4 +92,5 @@ private:
     QSettings &m_file;
     QRecursiveMutex *m_lock;
     QList<SettingBase *> m_entries;
+    QHash<QString, QVariant> m_written;
 };

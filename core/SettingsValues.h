@@ -5,6 +5,7 @@
 // warning for a value that is present but broken), never a guess: QVariant
 // would read "yes please" as true and "abc" as 0.
 
+#include <QHash>
 #include <QKeySequence>
 #include <QSettings>
 #include <QString>
@@ -71,5 +72,19 @@ QVariant storedSettingForm(const T &value)
 // that was opened before; this reads a private copy afresh. False for a file
 // that cannot be read.
 bool iniFileParses(const QString &path);
+
+// Whether an INI text reads back as the text it is: valid UTF-8 (a UTF-8
+// byte-order mark allowed) without NUL or other control bytes, every line a
+// [section], a key=value or a comment (";" or "#"), no quote left open and no
+// line continued by a trailing backslash. QSettings reads many damaged files
+// without an error (an open quote swallows the rest of the file, a UTF-16
+// file gives keys of garbage); such a file must not be rewritten without a
+// copy. An empty text is sound.
+bool iniTextIsSound(const QByteArray &text);
+
+// Whether the INI file at path holds each of values (key -> what was
+// written) as it is read afresh; for checking that a save reached the disk.
+// A value matches when it equals the one read, or reads as the same text.
+bool iniFileHolds(const QString &path, const QHash<QString, QVariant> &values);
 
 } // namespace norvo
