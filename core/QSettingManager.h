@@ -12,7 +12,7 @@
 // and setter here (a setter with nothing special is a one-line set() call):
 //   bool fooBar() const { return m_fooBar; }
 //   void setFooBar(bool value) { m_fooBar.set(value); }
-//   SettingValue<bool> m_fooBar{m_table, "Desktop/FooBar", false, &QSettingManager::sigFooBar};
+//   SettingValue<bool> m_fooBar{m_table, "Desktop/FooBar", false, &Self::sigFooBar};
 // The new key is then read, written as a default into a file that lacks it,
 // and checked by the defaults test, which reads the same table.
 //
@@ -251,49 +251,52 @@ private:
 
     // The keys, one line each: key, default, then the signal a change emits
     // and the check a value must pass (see SettingValue.h).
+    // clang-format off
     using Policy = SettingBase::DefaultPolicy;
+    using Self = QSettingManager;
     SettingsTable m_table{*this, &m_fileLock};
     SettingValue<bool> m_firstClientLaunch{m_table, "Generals/FirstClientLaunch", true};
     SettingValue<bool> m_quitWhenClose{m_table, "Generals/QuitWhenClose", false};
-    SettingValue<bool> m_enableHighDpi{m_table, "Generals/EnableHighDpi", true, &QSettingManager::sigHighDpiStateChanged};
+    SettingValue<bool> m_enableHighDpi{m_table, "Generals/EnableHighDpi", true, &Self::sigHighDpiStateChanged};
     SettingValue<QRect> m_frequentGeometry{m_table, "Generals/FrequentGeometry", QRect()};
     SettingValue<int> m_frequentX{m_table, "Generals/FrequentX", 0, Policy::NotWritten};
     SettingValue<int> m_frequentY{m_table, "Generals/FrequentY", 0, Policy::NotWritten};
     SettingValue<int> m_frequentW{m_table, "Generals/FrequentW", 0, Policy::NotWritten};
     SettingValue<int> m_frequentH{m_table, "Generals/FrequentH", 0, Policy::NotWritten};
     SettingValue<int> m_frequentMaxCount{m_table, "Generals/FrequentMaxCount", 30};
-    SettingValue<QKeySequence> m_quickOpenShortcut{m_table, "Shortcut/QuickOpen", QKeySequence(Qt::ALT | Qt::Key_Space), &QSettingManager::sigHotkeyChanged};
-    SettingValue<QKeySequence> m_frequentPanelShortcut{m_table, "Shortcut/FrequentPanel", QKeySequence(Qt::ALT | Qt::Key_X), &QSettingManager::sigHotkeyChanged};
-    SettingValue<QKeySequence> m_desktopPeekShortcut{m_table, "Shortcut/DesktopPeek", QKeySequence(Qt::CTRL | Qt::Key_Space), &QSettingManager::sigHotkeyChanged};
+    SettingValue<QKeySequence> m_quickOpenShortcut{m_table, "Shortcut/QuickOpen", QKeySequence(Qt::ALT | Qt::Key_Space), &Self::sigHotkeyChanged};
+    SettingValue<QKeySequence> m_frequentPanelShortcut{m_table, "Shortcut/FrequentPanel", QKeySequence(Qt::ALT | Qt::Key_X), &Self::sigHotkeyChanged};
+    SettingValue<QKeySequence> m_desktopPeekShortcut{m_table, "Shortcut/DesktopPeek", QKeySequence(Qt::CTRL | Qt::Key_Space), &Self::sigHotkeyChanged};
     SettingValue<bool> m_autoInitSearchIndex{m_table, "Generals/AutoInitSearchIndex", true};
-    SettingValue<bool> m_desktopEnable{m_table, "Desktop/Enable", false, &QSettingManager::sigDesktopManagerStateChanged};
+    SettingValue<bool> m_desktopEnable{m_table, "Desktop/Enable", false, &Self::sigDesktopManagerStateChanged};
     SettingValue<bool> m_fastOpenDir{m_table, "Desktop/FastOpenDir", true};
     SettingValue<int> m_fastOpenDeep{m_table, "Desktop/FastOpenDeep", 5};
     SettingValue<bool> m_naverNotice{m_table, "Desktop/NaverNotice", false};
-    SettingValue<bool> m_cardAutoFold{m_table, "Desktop/CardAutoFold", false, &QSettingManager::sigDesktopCardAutoFoldChanged};
+    SettingValue<bool> m_cardAutoFold{m_table, "Desktop/CardAutoFold", false, &Self::sigDesktopCardAutoFoldChanged};
     SettingValue<bool> m_eyeGuard{m_table, "Desktop/EyeGuard", false};
     SettingValue<int> m_eyeColorMode{m_table, "Desktop/EyeColorMode", 0};
     SettingValue<int> m_eyeColorValue{m_table, "Desktop/EyeColorValue", 0};
     SettingValue<bool> m_closeTodoNaverNotice{m_table, "Desktop/CloseTodoNaverNotice", false};
     SettingValue<bool> m_uncollectTipShown{m_table, "Desktop/UncollectTipShown", false};
     SettingValue<bool> m_uncollectPosCustomized{m_table, "Desktop/UncollectPosCustomized", false};
-    SettingValue<bool> m_todoEnabled{m_table, "Desktop/TodoEnabled", true, &QSettingManager::sigDesktopTodoEnabled};
-    SettingValue<int> m_deskIconSize{m_table, "Desktop/DeskIconSize", 4, &QSettingManager::sigDesktopIconSizeChanged, &inRange<0, 9>};
-    SettingValue<bool> m_autoCollect{m_table, "Desktop/AutoCollect", true, &QSettingManager::sigDesktopAutoCollect};
-    SettingValue<bool> m_hideEmptyTypePartitions{m_table, "Desktop/HideEmptyTypePartitions", false, &QSettingManager::sigHideEmptyTypePartitionsChanged};
-    SettingValue<bool> m_doubleClickHidePartitions{m_table, "Desktop/DoubleClickHidePartitions", false, &QSettingManager::sigDesktopDoubleClickHidePartitionsChanged};
+    SettingValue<bool> m_todoEnabled{m_table, "Desktop/TodoEnabled", true, &Self::sigDesktopTodoEnabled};
+    SettingValue<int> m_deskIconSize{m_table, "Desktop/DeskIconSize", 4, &Self::sigDesktopIconSizeChanged, &inRange<0, 9>};
+    SettingValue<bool> m_autoCollect{m_table, "Desktop/AutoCollect", true, &Self::sigDesktopAutoCollect};
+    SettingValue<bool> m_hideEmptyTypePartitions{m_table, "Desktop/HideEmptyTypePartitions", false, &Self::sigHideEmptyTypePartitionsChanged};
+    SettingValue<bool> m_doubleClickHidePartitions{m_table, "Desktop/DoubleClickHidePartitions", false, &Self::sigDesktopDoubleClickHidePartitionsChanged};
     SettingValue<bool> m_cleanHideTipShown{m_table, "Desktop/CleanHideTipShown", false};
-    SettingValue<bool> m_blurBackground{m_table, "Desktop/BlurBackground", true, &QSettingManager::sigDesktopBlurChanged};
-    SettingValue<bool> m_showFileExt{m_table, "Desktop/ShowFileExt", false, &QSettingManager::sigShowFileExtChanged};
-    SettingValue<bool> m_hideLinkIcon{m_table, "Desktop/HideLinkIcon", false, &QSettingManager::sigHideLinkIconChanged};
+    SettingValue<bool> m_blurBackground{m_table, "Desktop/BlurBackground", true, &Self::sigDesktopBlurChanged};
+    SettingValue<bool> m_showFileExt{m_table, "Desktop/ShowFileExt", false, &Self::sigShowFileExtChanged};
+    SettingValue<bool> m_hideLinkIcon{m_table, "Desktop/HideLinkIcon", false, &Self::sigHideLinkIconChanged};
     SettingValue<int> m_todoLeftWidth{m_table, "Desktop/TodoLeftWidth", 160};
     SettingValue<bool> m_autoWallpaperSkin{m_table, "Desktop/AutoWallpaperSkin", false};
     SettingValue<int> m_cardSkinId{m_table, "Desktop/CardSkinId", 0}; // signal with two arguments: setCardSkinId
-    SettingValue<int> m_cardRadius{m_table, "Desktop/CardRadius", 8, &QSettingManager::sigDesktopCardRadiusChanged};
-    SettingValue<bool> m_cardShadowVisible{m_table, "Desktop/CardShadowVisible", true, &QSettingManager::sigDesktopCardShadowVisible};
+    SettingValue<int> m_cardRadius{m_table, "Desktop/CardRadius", 8, &Self::sigDesktopCardRadiusChanged};
+    SettingValue<bool> m_cardShadowVisible{m_table, "Desktop/CardShadowVisible", true, &Self::sigDesktopCardShadowVisible};
     SettingValue<bool> m_testBuildStored{m_table, "Generals/TestBuild", false};
     SettingValue<bool> m_frequentManualSize{m_table, "Generals/FrequentManualSize", false};
     SettingValue<QString> m_dataPath{m_table, "Generals/DataPath", QString(), Policy::NotWritten};
+    // clang-format on
 
     // Never stored.
     int m_launchMode = 0;

@@ -41,7 +41,7 @@
 
 namespace platform {
 
-// Reasons of a journal entry (the values of the NTFS change journal).
+// Reasons of a journal entry: bits, several per entry; the values are fixed.
 enum JournalReason : std::uint32_t {
     JournalDataOverwrite = 0x1,
     JournalDataExtend = 0x2,
