@@ -1,4 +1,5 @@
 #include "Crypto.h"
+#include "core/CoreLog.h"
 
 #include "core/Encoding.h"
 #include "core/QStaticManager.h"
@@ -74,7 +75,7 @@ QByteArray encryptRequestBody(const QByteArray &plain)
     const QByteArray pem = QStaticManager::instance()->serverPublicKey();
     RsaKeyPtr key = rsaPublicKeyFromPem(pem.constData());
     if (!key) {
-        qWarning("[Crypto] the server key cannot be read");
+        qCWarning(lcCore, "the server key cannot be read");
         return QByteArray();
     }
     const QByteArray cipher = rsaPublicEncrypt(key.get(), plain);

@@ -1,4 +1,5 @@
 #include "QStaticManager.h"
+#include "core/CoreLog.h"
 
 #include "InstallDir.h"
 #include "RegionTable.h"
@@ -53,8 +54,8 @@ void QStaticManager::reloadServerSettings()
         if (f.open(QIODevice::ReadOnly))
             key = f.readAll().trimmed();
         if (!key.startsWith("-----BEGIN PUBLIC KEY-----")) {
-            qWarning("[QStaticManager] server key file %s is unreadable; using the built-in key",
-                     qPrintable(keyFile));
+            qCWarning(lcCore, "server key file %s is unreadable; using the built-in key",
+                      qPrintable(keyFile));
             key.clear();
         }
     }

@@ -1,4 +1,5 @@
 #include "QtLocalPeer.h"
+#include "core/CoreLog.h"
 
 #include "QtLockedFile.h"
 #include "platform/session.h"
@@ -53,7 +54,7 @@ QtLocalPeer::QtLocalPeer(QObject *parent, const QString &appId)
     const QString runtime = platform::userRuntimeDirectory(&problem);
     if (runtime.isEmpty()) {
         m_error = QStringLiteral("no private folder for the single-instance channel: ") + problem;
-        qWarning("QtLocalPeer: %s", qUtf8Printable(m_error));
+        qCWarning(lcCore, "%s", qUtf8Printable(m_error));
         return;
     }
     m_socketName = runtime + QLatin1Char('/') + pipeName(m_id);
@@ -61,7 +62,7 @@ QtLocalPeer::QtLocalPeer(QObject *parent, const QString &appId)
     m_lockFile = new QtLockedFile(m_socketName + QStringLiteral("-lockfile"));
     if (!m_lockFile->open(QIODevice::ReadWrite)) {
         m_error = m_lockFile->errorString();
-        qWarning("QtLocalPeer: the single-instance channel is off: %s", qUtf8Printable(m_error));
+        qCWarning(lcCore, "the single-instance channel is off: %s", qUtf8Printable(m_error));
     }
 }
 
@@ -126,8 +127,8 @@ bool QtLocalPeer::isClient()
     QLocalServer::removeServer(m_socketName);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_socketName))
-        qWarning("QtSingleCoreApplication: listen on local socket failed, %s",
-                 qPrintable(m_server->errorString()));
+        qCWarning(lcCore, "QtSingleCoreApplication: listen on local socket failed, %s",
+                  qPrintable(m_server->errorString()));
     connect(m_server, &QLocalServer::newConnection, this, &QtLocalPeer::receiveConnection,
             Qt::UniqueConnection);
     return false;
@@ -163,7 +164,7 @@ bool QtLocalPeer::sendMessage(const QString &message, int timeoutMs)
         return false;
     uint uid = 0;
     if (!peerIsOurUser(socket, &uid)) {
-        qWarning("QtLocalPeer: the channel's server runs as another user (uid %u); nothing was sent", uid);
+        qCWarning(lcCore, "the channel's server runs as another user (uid %u); nothing was sent", uid);
         socket.abort();
         return false;
     }
@@ -194,7 +195,7 @@ void QtLocalPeer::receiveConnection()
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         uint uid = 0;
         if (!peerIsOurUser(*socket, &uid)) {
-            qWarning("QtLocalPeer: dropped a connection from another user (uid %u)", uid);
+            qCWarning(lcCore, "dropped a connection from another user (uid %u)", uid);
             socket->abort();
             socket->deleteLater();
             continue;

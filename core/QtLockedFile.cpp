@@ -1,4 +1,5 @@
 #include "QtLockedFile.h"
+#include "core/CoreLog.h"
 
 #include "platform/session.h"
 
@@ -19,13 +20,13 @@ QtLockedFile::~QtLockedFile()
 bool QtLockedFile::open(OpenMode mode)
 {
     if (mode & QIODevice::Truncate) {
-        qWarning("QtLockedFile::open(): Truncate mode not allowed.");
+        qCWarning(lcCore, "QtLockedFile::open(): Truncate mode not allowed.");
         return false;
     }
     QString error;
     const int fd = platform::openOwnFile(m_path, &error);
     if (fd < 0) {
-        qWarning("QtLockedFile::open(): %s", qUtf8Printable(error));
+        qCWarning(lcCore, "QtLockedFile::open(): %s", qUtf8Printable(error));
         setErrorString(error);
         return false;
     }
@@ -36,7 +37,7 @@ bool QtLockedFile::lock()
 {
     m_lockedElsewhere = false;
     if (!isOpen()) {
-        qWarning("QtLockedFile::lock(): file is not opened");
+        qCWarning(lcCore, "QtLockedFile::lock(): file is not opened");
         return false;
     }
     if (m_lockMode == WriteLock)
@@ -49,7 +50,7 @@ bool QtLockedFile::lock()
         m_lockedElsewhere = true;
         return false;
     case platform::LockResult::Failed:
-        qWarning("QtLockedFile::lock(): the system cannot lock %s", qUtf8Printable(m_path));
+        qCWarning(lcCore, "QtLockedFile::lock(): the system cannot lock %s", qUtf8Printable(m_path));
         return false;
     }
     return false;
@@ -58,7 +59,7 @@ bool QtLockedFile::lock()
 bool QtLockedFile::unlock()
 {
     if (!isOpen()) {
-        qWarning("QtLockedFile::unlock(): file is not opened");
+        qCWarning(lcCore, "QtLockedFile::unlock(): file is not opened");
         return false;
     }
     if (m_lockMode == NoLock)

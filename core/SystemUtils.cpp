@@ -1,4 +1,5 @@
 #include "core/SystemUtils.h"
+#include "core/CoreLog.h"
 
 #include "core/AtomicFile.h"
 #include "platform/fileicons.h"
@@ -135,8 +136,8 @@ bool startDetachedProcess(const QString &commandLine, const QString &workingFold
         return true;
     if (workingFolder.isEmpty())
         return false;
-    qWarning("[SystemUtils] start of %s failed, retrying in %s", qUtf8Printable(program),
-             qUtf8Printable(workingFolder));
+    qCWarning(lcCore, "start of %s failed, retrying in %s", qUtf8Printable(program),
+              qUtf8Printable(workingFolder));
     return platform::startDetached(program, arguments, workingFolder);
 }
 
@@ -179,7 +180,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QString error;
     if (writeFileAtomically(path, bytes, &error))
         return true;
-    qWarning("[SystemUtils] %s", qUtf8Printable(error));
+    qCWarning(lcCore, "%s", qUtf8Printable(error));
     return false;
 }
 
@@ -212,7 +213,7 @@ bool makeDirectories(const QString &path)
         if (prefix.isEmpty() || prefix.endsWith(QLatin1Char('/')) || QFileInfo::exists(prefix))
             continue;
         if (!QDir().mkdir(prefix)) {
-            qWarning("[SystemUtils] cannot create folder %s", qUtf8Printable(prefix));
+            qCWarning(lcCore, "cannot create folder %s", qUtf8Printable(prefix));
             return false;
         }
     }

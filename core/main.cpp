@@ -3,11 +3,12 @@
 // autostart, the application's look, the main window and, after the event
 // loop, the last clean-up and the relaunch an exit code asks for.
 #include "core/DesktopWindowHelpers.h"
+#include "core/PartitionList.h"
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
 #include "core/QtLocalPeer.h"
 #include "core/StartUp.h"
-#include "desktop/SysContextMenu.h"
+#include "desktop/contextmenu/SysContextMenu.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/app/ApplicationStyle.h"
 #include "widgets/app/QtSingleApplication.h"
@@ -35,6 +36,7 @@ int main(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
 
     QSettingManager *settings = QSettingManager::instance();
+    migratePartitionFiles();
     settings->parseCommandLine(arguments);
 
     const bool highDpi = settings->enableHighDpi();

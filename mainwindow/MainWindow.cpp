@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "mainwindow/MainWindowLog.h"
 
 #include "core/DesktopWindowHelpers.h"
 #include "core/QLogWorker.h"
@@ -45,7 +46,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::slotReceiveMsgFromOtherInstance(const QString &message)
 {
-    qDebug() << "[MainWindow] message from another instance:" << QtLocalPeer::messagePreview(message);
+    qCDebug(lcMainWindow) << "message from another instance:" << QtLocalPeer::messagePreview(message);
     if (message == QLatin1String("active")) {
         QTimer::singleShot(kActDelayMs, this, &MainWindow::showAndActivate);
     } else if (message == QLatin1String("DesktopManager=Enable")) {

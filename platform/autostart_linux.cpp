@@ -1,4 +1,5 @@
 #include "autostart.h"
+#include "platform/platformlog.h"
 #include "atomicfile.h"
 
 #include <QDir>
@@ -223,7 +224,7 @@ bool createLogonTask(const QString &taskName, const QString &executablePath)
     QString error;
     if (writeFileAtomically(path, text.toUtf8(), &error))
         return true;
-    qWarning("[Autostart] %s", qUtf8Printable(error));
+    qCWarning(lcPlatform, "%s", qUtf8Printable(error));
     return false;
 }
 

@@ -1,4 +1,5 @@
 #include "HttpClient.h"
+#include "core/CoreLog.h"
 
 #include "CurlOptions.h"
 
@@ -62,7 +63,7 @@ void HttpClient::addHeader(const char *line)
     // libcurl sends the line verbatim: a line break (a token from a server
     // reply, say) would smuggle further header lines into the request.
     if (std::strpbrk(line, "\r\n")) {
-        qWarning("[HttpClient] dropped a header line that contains a line break");
+        qCWarning(lcCore, "dropped a header line that contains a line break");
         return;
     }
     headers = curl_slist_append(headers, line);
@@ -168,7 +169,7 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
         m_replyTooLarge = false;
         lastResult = curl_easy_perform(handle);
         if (m_replyTooLarge || lastResult == CURLE_FILESIZE_EXCEEDED) {
-            qWarning("[HttpClient] reply too large (more than %lld bytes)", qlonglong(maxReplyBytes));
+            qCWarning(lcCore, "reply too large (more than %lld bytes)", qlonglong(maxReplyBytes));
             qstrncpy(errorBuffer, "reply too large", sizeof(errorBuffer));
             lastResult = CURLE_FILESIZE_EXCEEDED;
             body.clear();
@@ -187,7 +188,7 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
 
         const QUrl next(QString::fromUtf8(location));
         if (next.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
-            qWarning("[HttpClient] refused a redirect to a non-https address");
+            qCWarning(lcCore, "refused a redirect to a non-https address");
             lastResult = CURLE_UNSUPPORTED_PROTOCOL;
             break;
         }

@@ -1,4 +1,5 @@
 #include "HttpDownloader.h"
+#include "core/CoreLog.h"
 
 #include "CurlOptions.h"
 #include "core/AtomicFile.h"
@@ -41,8 +42,8 @@ bool HttpDownloader::download()
     // download replaces the target.
     file = new AtomicFile(targetPath);
     if (targetPath.isEmpty() || !file->open(QIODevice::WriteOnly)) {
-        qWarning("[HttpDownloader] cannot write %s: %s", qUtf8Printable(targetPath),
-                 qUtf8Printable(file->errorString()));
+        qCWarning(lcCore, "cannot write %s: %s", qUtf8Printable(targetPath),
+                  qUtf8Printable(file->errorString()));
         delete file;
         file = nullptr;
         lastResult = CURLE_WRITE_ERROR;
@@ -77,13 +78,14 @@ bool HttpDownloader::download()
     if (ok) {
         ok = file->commit();
         if (!ok) {
-            qWarning("[HttpDownloader] cannot store the download: %s", qUtf8Printable(file->errorString()));
+            qCWarning(lcCore, "cannot store the download %s: %s", qUtf8Printable(targetPath),
+                      qUtf8Printable(file->errorString()));
             lastResult = CURLE_WRITE_ERROR;
         }
     } else {
         file->cancelWriting();
         if (rc != CURLE_OK && !cancelled)
-            qWarning("[HttpDownloader] download failed (%d): %s", int(rc), errorBuffer);
+            qCWarning(lcCore, "download failed (%d): %s", int(rc), errorBuffer);
     }
     delete file;
     file = nullptr;

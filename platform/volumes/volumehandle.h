@@ -1,8 +1,8 @@
 #pragma once
 
-// Reading a volume's file table and following its changes: the stand-in for
-// the NTFS volume controls (journal query, file-table enumeration, journal
-// reads, open by file id).
+// Reading a volume's file table and following its changes: the journal
+// query, the enumeration of the file table, the journal reads and the
+// metadata of a record by its file number.
 //
 // A handle is opened for a folder: the mount point of a volume, or any folder
 // tree (tests and folder roots). Records name themselves by a file reference
@@ -41,7 +41,7 @@
 
 namespace platform {
 
-// Reasons of a journal entry (the values of the NTFS change journal).
+// Reasons of a journal entry: bits, several per entry; the values are fixed.
 enum JournalReason : std::uint32_t {
     JournalDataOverwrite = 0x1,
     JournalDataExtend = 0x2,
@@ -53,7 +53,8 @@ enum JournalReason : std::uint32_t {
     JournalClose = 0x80000000u,
 };
 
-// Error codes of the volume calls (the Windows codes they stand for).
+// Error codes of the volume calls. The values are fixed: callers keep them
+// in their state and compare them as numbers.
 enum VolumeError : int {
     VolumeOk = 0,
     VolumeAccessDenied = 5,

@@ -1,4 +1,5 @@
 #include "volumejournal_linux_p.h"
+#include "platform/volumes/volumeslog.h"
 
 #include <QtGlobal>
 
@@ -196,7 +197,7 @@ bool TreeJournal::start(JournalMode mode, int *error)
                                 path.constData()) != 0
                 && ::fanotify_mark(m_fanotifyFd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM,
                                    base | FAN_MOVED_FROM | FAN_MOVED_TO, AT_FDCWD, path.constData()) != 0) {
-                qWarning("[usn] fanotify mark on %s failed: %s", path.constData(), std::strerror(errno));
+                qCWarning(lcVolumes, "fanotify mark on %s failed: %s", path.constData(), std::strerror(errno));
                 ::close(m_fanotifyFd);
                 m_fanotifyFd = -1;
             } else {
@@ -212,7 +213,7 @@ bool TreeJournal::start(JournalMode mode, int *error)
     if (m_fanotifyFd < 0) {
         m_inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (m_inotifyFd < 0) {
-            qWarning("[usn] inotify unavailable: %s", std::strerror(errno));
+            qCWarning(lcVolumes, "inotify unavailable: %s", std::strerror(errno));
             *error = JournalNotActive;
             return false;
         }
@@ -292,7 +293,7 @@ void TreeJournal::loseContinuity(const char *why)
     m_entries.clear();
     m_journalId = newJournalId();
     m_firstUsn = m_lowestValidUsn = m_nextUsn;
-    qWarning("[usn] journal of %s restarted: %s", m_rootPath.c_str(), why);
+    qCWarning(lcVolumes, "journal of %s restarted: %s", m_rootPath.c_str(), why);
 }
 
 void TreeJournal::holdReader(bool hold)
@@ -383,8 +384,8 @@ bool TreeJournal::watchFolder(int fd, std::uint64_t inode)
                 m_watchLimit = true;
             }
             if (first) {
-                qWarning("[usn] inotify watch limit reached on %s; raise fs.inotify.max_user_watches "
-                         "to follow changes", m_rootPath.c_str());
+                qCWarning(lcVolumes, "inotify watch limit reached on %s; raise fs.inotify.max_user_watches "
+                          "to follow changes", m_rootPath.c_str());
                 loseContinuity("watch limit reached");
             }
         }

@@ -2,6 +2,7 @@
 // loading (layout in IndexFileFormat.h).
 
 #include "Database.h"
+#include "search/engine/SearchLog.h"
 
 #include "IndexFileFormat.h"
 #include "PayloadTransform.h"
@@ -436,7 +437,7 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
         std::vector<std::uint8_t> stored;
         std::uint32_t flags = IndexFileTransformed;
         if (!encodePayload(payload.data(), payload.size(), stored) || stored.empty()) {
-            std::fprintf(stderr, "[save] BZIP2 compression failed, saving uncompressed.\n");
+            qCWarning(lcSearch, "compressing the index failed; it is saved uncompressed");
             flags = 0;
         }
         const std::vector<std::uint8_t> &body = flags ? stored : payload;

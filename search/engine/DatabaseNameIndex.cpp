@@ -2,6 +2,7 @@
 // extension buckets and presorted orders.
 
 #include "Database.h"
+#include "search/engine/SearchLog.h"
 
 #include "ParallelSort_p.h"
 
@@ -134,8 +135,8 @@ void Database::noteRecordAppended()
     if (sorted + 1 == slotCount) {
         nameIndex.appendNewFiles(*this, std::uint32_t(slotCount - 1));
         if (nameIndex.nameOrder.size() != records.size()) {
-            qDebug("[search-index] DIRTY after AppendNewFiles (sorted=%zu files=%zu)",
-                   nameIndex.nameOrder.size(), records.size());
+            qCDebug(lcSearch, "DIRTY after AppendNewFiles (sorted=%zu files=%zu)",
+                    nameIndex.nameOrder.size(), records.size());
             searchIndexDirty = 1;
         }
     } else if (sorted >= slotCount) {
@@ -165,8 +166,8 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
         }
     }
 
-    qDebug("[search-index] REBUILD start files=%zu dirty=%d ready=%d", records.size(),
-           int(searchIndexDirty), int(searchIndexReady));
+    qCDebug(lcSearch, "REBUILD start files=%zu dirty=%d ready=%d", records.size(),
+            int(searchIndexDirty), int(searchIndexReady));
     QElapsedTimer timer;
     timer.start();
 
@@ -174,7 +175,7 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
         nameIndex.reset();
         searchIndexReady = 1;
         searchIndexDirty = 0;
-        qDebug("[search-index] REBUILD done (empty) %lld ms", timer.elapsed());
+        qCDebug(lcSearch, "REBUILD done (empty) %lld ms", timer.elapsed());
         return true;
     }
 
@@ -292,17 +293,17 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
         rebuildRunning = 0;
         if (searchIndexUsable()) {
             searchIndexReady = 1;
-            qDebug("[search-index] REBUILD cancelled but existing index still usable %lld ms", timer.elapsed());
+            qCDebug(lcSearch, "REBUILD cancelled but existing index still usable %lld ms", timer.elapsed());
             return true;
         }
         searchIndexDirty = 1;
-        qDebug("[search-index] REBUILD cancelled %lld ms", timer.elapsed());
+        qCDebug(lcSearch, "REBUILD cancelled %lld ms", timer.elapsed());
         return false;
     }
     if (!searchIndexDirty && searchIndexUsable()) {
         rebuildRunning = 0;
         searchIndexReady = 1;
-        qDebug("[search-index] REBUILD skipped (already usable) %lld ms", timer.elapsed());
+        qCDebug(lcSearch, "REBUILD skipped (already usable) %lld ms", timer.elapsed());
         return true;
     }
     // Ids of the snapshot are only valid while the layout is the one it was
@@ -310,7 +311,7 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
     if (layoutGeneration.load() != generation || records.size() < n) {
         rebuildRunning = 0;
         searchIndexDirty = 1;
-        qDebug("[search-index] REBUILD stale snapshot (shrunk), retry later %lld ms", timer.elapsed());
+        qCDebug(lcSearch, "REBUILD stale snapshot (shrunk), retry later %lld ms", timer.elapsed());
         return searchIndexUsable();
     }
 
@@ -327,8 +328,8 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
         searchIndexDirty = 1;
     }
     rebuildRunning = 0;
-    qDebug("[search-index] REBUILD done %lld ms files=%zu sorted=%zu dirty=%d", timer.elapsed(),
-           records.size(), nameIndex.nameOrder.size(), int(searchIndexDirty));
+    qCDebug(lcSearch, "REBUILD done %lld ms files=%zu sorted=%zu dirty=%d", timer.elapsed(),
+            records.size(), nameIndex.nameOrder.size(), int(searchIndexDirty));
     return !searchIndexDirty;
 }
 
@@ -349,14 +350,14 @@ bool ensureUsable(Database &db, std::unique_lock<std::mutex> &lock, bool allowRe
         if (db.searchIndexUsable()) {
             db.searchIndexReady = 1;
             db.searchIndexDirty = 0;
-            qDebug("[search-index] TryEnsure repaired via AppendNewFiles sorted=%zu",
-                   db.nameIndex.nameOrder.size());
+            qCDebug(lcSearch, "TryEnsure repaired via AppendNewFiles sorted=%zu",
+                    db.nameIndex.nameOrder.size());
             return true;
         }
     }
-    qDebug("[search-index] TryEnsure needs rebuild (files=%zu sorted=%zu dirty=%d ready=%d)",
-           db.records.size(), db.nameIndex.nameOrder.size(), int(db.searchIndexDirty),
-           int(db.searchIndexReady));
+    qCDebug(lcSearch, "TryEnsure needs rebuild (files=%zu sorted=%zu dirty=%d ready=%d)",
+            db.records.size(), db.nameIndex.nameOrder.size(), int(db.searchIndexDirty),
+            int(db.searchIndexReady));
     return db.rebuildSearchIndex(lock);
 }
 
@@ -375,15 +376,15 @@ void Database::idleMaintenance(bool allowCompaction)
     const bool due = tombstones != 0
             && (tombstones >= 4096 || (slotCount >= 1 && slotCount < std::size_t(tombstones) * 50));
     if (due && allowCompaction) {
-        qDebug("[search-index] idle compact tombstones=%zu slots=%zu", std::size_t(tombstones), slotCount);
+        qCDebug(lcSearch, "idle compact tombstones=%zu slots=%zu", std::size_t(tombstones), slotCount);
         compact(lock);
         return;
     }
     if (due)
-        qDebug("[search-index] idle compact deferred (live results) tombstones=%zu", std::size_t(tombstones));
+        qCDebug(lcSearch, "idle compact deferred (live results) tombstones=%zu", std::size_t(tombstones));
     if (searchIndexDirty || !searchIndexUsable()) {
-        qDebug("[search-index] idle rebuild (dirty=%d tombstones=%zu)", int(searchIndexDirty),
-               std::size_t(tombstones));
+        qCDebug(lcSearch, "idle rebuild (dirty=%d tombstones=%zu)", int(searchIndexDirty),
+                std::size_t(tombstones));
         rebuildSearchIndex(lock);
     }
 }
@@ -452,7 +453,7 @@ void Database::ensureExtensionBucket(const char *ext, std::uint32_t length)
         lock.unlock();
         if (unlockedReadHook)
             unlockedReadHook();
-        qDebug("[search-index] EnsureExtensionBucket build .%s over %zu files...", key.c_str(), std::size_t(n));
+        qCDebug(lcSearch, "EnsureExtensionBucket build .%s over %zu files...", key.c_str(), std::size_t(n));
         QElapsedTimer timer;
         timer.start();
         try {
@@ -501,7 +502,7 @@ void Database::ensureExtensionBucket(const char *ext, std::uint32_t length)
             } catch (const std::bad_alloc &) {
                 lowMemory = 1;
             }
-            qDebug("[search-index] EnsureExtensionBucket done %lld ms", timer.elapsed());
+            qCDebug(lcSearch, "EnsureExtensionBucket done %lld ms", timer.elapsed());
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "search/engine/QueryEngine.h"
+#include "search/engine/SearchLog.h"
 #include "search/engine/ScanPool.h"
 
 #include <algorithm>
@@ -700,8 +701,8 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
     QElapsedTimer phase;
     phase.start();
     const bool indexReady = catalogue.tryEnsureSearchIndex(false);
-    qDebug("[search] phase TryEnsureSearchIndex %lld ms ready=%d simple_contains=%d", phase.elapsed(),
-           int(indexReady), int(simpleNeedle != nullptr));
+    qCDebug(lcSearch, "phase TryEnsureSearchIndex %lld ms ready=%d simple_contains=%d", phase.elapsed(),
+            int(indexReady), int(simpleNeedle != nullptr));
 
     if (indexReady && !containsOrOrNot(query)) {
         if (const QueryNode *anchor = findAnchor(query)) {
@@ -709,7 +710,7 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
             if (!ext.empty()) {
                 phase.restart();
                 catalogue.ensureExtensionBucket(ext.data(), uint32_t(ext.size()));
-                qDebug("[search] phase EnsureExtensionBucket .%s %lld ms", ext.c_str(), phase.elapsed());
+                qCDebug(lcSearch, "phase EnsureExtensionBucket .%s %lld ms", ext.c_str(), phase.elapsed());
             }
         }
     }
@@ -722,7 +723,7 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
         phase.restart();
         for (const QueryNode &item : query.children)
             catalogue.ensureExtensionBucket(item.text.data(), uint32_t(item.text.size()));
-        qDebug("[search] phase EnsureExtensionBucket x%zu %lld ms", query.children.size(), phase.elapsed());
+        qCDebug(lcSearch, "phase EnsureExtensionBucket x%zu %lld ms", query.children.size(), phase.elapsed());
     }
 
     LoggedDbLock lock(catalogue.catalogueMutex, "plan and scan");
@@ -750,7 +751,7 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
         root = normalizeRootPath(std::move(root));
     const MatchContext context(plan.residual);
     const size_t candidates = plan.candidateCount();
-    qDebug("[search] phase plan %lld ms candidates=%zu linear=%d", phase.elapsed(), candidates, int(plan.linear));
+    qCDebug(lcSearch, "phase plan %lld ms candidates=%zu linear=%d", phase.elapsed(), candidates, int(plan.linear));
 
     phase.restart();
     const bool containsFast = simpleNeedle && !(plan.hasContainsNeedle ? plan.containsNeedle : *simpleNeedle).empty();
@@ -877,11 +878,11 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
             }
         }
     }
-    qDebug("[search] phase scan %lld ms threads=%zu hits=%zu contains_fast=%d", phase.elapsed(), threadsUsed,
-           result.ids.size(), int(containsFast));
+    qCDebug(lcSearch, "phase scan %lld ms threads=%zu hits=%zu contains_fast=%d", phase.elapsed(), threadsUsed,
+            result.ids.size(), int(containsFast));
 
     lock.unlock();
-    qDebug("[search] Execute total %lld ms", total.elapsed());
+    qCDebug(lcSearch, "Execute total %lld ms", total.elapsed());
 
     result.threads = uint32_t(threadsUsed);
     result.candidates = candidates;

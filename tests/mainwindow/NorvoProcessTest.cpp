@@ -52,6 +52,8 @@ protected:
         m_env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("home/.local/share")));
         m_env.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("home/.cache")));
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The main window reports received messages in its debug output.
+        m_env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("norvo.mainwindow.debug=true"));
         m_socket = root.filePath(QStringLiteral("run/")) + QtLocalPeer::pipeName(QStringLiteral("NorvoClient"));
 
         m_server.server().Post("/client/postLog", [this](const httplib::Request &req, httplib::Response &res) {

@@ -3,6 +3,7 @@
 #include "tests/support/TempInstallDir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -61,6 +62,38 @@ TEST(Autostart, EntryUnderTheConfigHomeOnly)
     EXPECT_EQ(platform::logonTaskPath(kTask), entryPath());
     EXPECT_TRUE(platform::logonTaskPath(QStringLiteral("../evil")).isEmpty());
     EXPECT_TRUE(platform::logonTaskPath(QStringLiteral("  ")).isEmpty());
+}
+
+TEST(Autostart, NamesThatLeaveTheFolderAreRefused)
+{
+    testsupport::TempInstallDir dir;
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // Where each name would lead: files that must neither appear nor go.
+    QDir(config).mkpath(QStringLiteral("autostart/sub"));
+    for (const char *victim : {"victim.desktop", "autostart/sub/victim.desktop", "autostart/..desktop"})
+        ASSERT_TRUE(dir.writeFile(config + QLatin1Char('/') + QLatin1String(victim), "mine"));
+    auto tree = [&] {
+        QStringList files;
+        QDirIterator it(dir.path() + QStringLiteral("/.."), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = QDir::cleanPath(it.next());
+            QFile f(path);
+            files << path + QLatin1Char('=') + QString::fromUtf8(f.open(QIODevice::ReadOnly) ? f.readAll() : "?");
+        }
+        files.sort();
+        return files;
+    };
+    const QStringList before = tree();
+    for (const char *name : {"../victim", "sub/victim", "a/../../victim", "/tmp/victim", "..", ".hidden",
+                             " ../victim "}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(platform::logonTaskPath(QLatin1String(name)).isEmpty());
+        EXPECT_FALSE(platform::createLogonTask(QLatin1String(name), QStringLiteral("/opt/norvo/norvo")));
+        EXPECT_FALSE(platform::deleteLogonTask(QLatin1String(name)));
+        EXPECT_FALSE(platform::taskPointsToExecutable(QLatin1String(name), QStringLiteral("/opt/norvo/norvo")));
+    }
+    EXPECT_EQ(tree(), before);
 }
 
 TEST(Autostart, CreatePointsReplacesAndDeletes)

@@ -198,9 +198,9 @@ TEST_F(IndexServiceTest, FailuresAreReportedWithTheirTexts)
         {"no catalogue", false, {{'C', FakeVolume{"/", true, {"a"}}}}, "数据库不可用。"},
         {"no volume", true, {}, "未找到可索引的磁盘。"},
         {"nothing readable", true, {{'C', FakeVolume{"/", true, {"a"}, true}}},
-         "索引建立失败。请尝试以管理员身份运行以启用 NTFS MFT 索引。"},
+         "索引建立失败：没有读到任何文件。以 root 身份运行可读取所有文件夹，并且跟踪文件变化不受监视数量的限制。"},
         {"empty volumes", true, {{'C', FakeVolume{"/", false, {}}}},
-         "索引建立失败。请尝试以管理员身份运行以启用 NTFS MFT 索引。"},
+         "索引建立失败：没有读到任何文件。以 root 身份运行可读取所有文件夹，并且跟踪文件变化不受监视数量的限制。"},
         {"exception before any record", true,
          {{'C', FakeVolume{"/", true, {"a"}, false, false, false, "设备未就绪"}}}, "索引失败：设备未就绪"},
     };

@@ -1,11 +1,10 @@
 #pragma once
 
-// The file context menu for items of a partition card, built on a private
-// apartment thread so that a slow menu handler never blocks the cards.
-//
-// For now this holds the apartment thread's lifetime only: the program's
-// shut-down stops it once after the event loop, and a stopped host refuses
-// every later menu request at once.
+// The host of the file context menus of both programs (the organiser's cards
+// and the search window): menu handlers run on a private apartment thread so
+// that a slow one never blocks a window. The program's shut-down stops the
+// thread once after the event loop, and a stopped host refuses every later
+// menu request at once.
 
 #include <atomic>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "desktop/SysContextMenu.h"
+#include "desktop/contextmenu/SysContextMenu.h"
 
 #include <atomic>
 #include <chrono>
