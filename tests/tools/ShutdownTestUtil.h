@@ -1,0 +1,64 @@
+#pragma once
+
+// What the scheduled-shutdown tests share: a clock the test moves by hand, a
+// throw-away install folder, the recording power backend (no test ever
+// powers off, suspends or locks this machine), and a way to let a timer's
+// wait be over without waiting for it.
+
+#include "tests/support/RecordingPower.h"
+#include "tests/support/TempInstallDir.h"
+#include "tools/shutdown/AutoShutdownClock.h"
+#include "tools/shutdown/QAutoShutdownManager.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+class FakeShutdownClock : public AutoShutdownClock
+{
+public:
+    FakeShutdownClock() { AutoShutdownClock::setCurrent(this); }
+    ~FakeShutdownClock() override { AutoShutdownClock::setCurrent(nullptr); }
+
+    QDateTime now() const override { return wall; }
+    qint64 monotonicMsec() const override { return monotonic; }
+    // Time passes: the wall clock and the monotonic count move together.
+    void advance(qint64 msec)
+    {
+        wall = wall.addMSecs(msec);
+        monotonic += msec;
+    }
+
+    QDateTime wall{QDate(2025, 3, 1), QTime(22, 0, 0)};
+    qint64 monotonic = 5'000'000'000; // beyond 32 bits from the start
+};
+
+// The timer fires now (its wait is over as far as the fake clock goes).
+inline void fireNow(QTimer &timer)
+{
+    ASSERT_TRUE(timer.isActive());
+    timer.start(0);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+class ShutdownFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(install.isValid());
+        // Tasks of earlier tests stay with the singleton: forget them.
+        QAutoShutdownManager::instance()->stopTask(true);
+    }
+    void TearDown() override { QAutoShutdownManager::instance()->stopTask(true); }
+
+    TempInstallDir install;
+    PowerRecorder power;
+    FakeShutdownClock clock;
+};
+
+} // namespace testsupport
