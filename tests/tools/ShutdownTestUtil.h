@@ -9,8 +9,11 @@
 #include "tests/support/TempInstallDir.h"
 #include "tools/shutdown/AutoShutdownClock.h"
 #include "tools/shutdown/QAutoShutdownManager.h"
+#include "widgets/frameless/MessageDialog.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QStringList>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -45,6 +48,30 @@ inline void fireNow(QTimer &timer)
         QCoreApplication::processEvents();
 }
 
+// Answers every message box with `answer` (6 the first button, 7 the
+// second, 8 the title-bar close) and keeps what each box said.
+struct MessageBoxAnswers
+{
+    explicit MessageBoxAnswers(int answerWith)
+        : answer(answerWith)
+    {
+        QDialogEx::setExecAnswer([this](QDialogEx *dialog) {
+            if (auto *box = qobject_cast<MessageDialog *>(dialog)) {
+                texts.append(box->messagePlainText());
+                titles.append(box->titleLabel()->text());
+                flags.append(box->flags());
+            }
+            return answer;
+        });
+    }
+    ~MessageBoxAnswers() { QDialogEx::setExecAnswer({}); }
+
+    int answer;
+    QStringList texts;
+    QStringList titles;
+    QList<int> flags;
+};
+
 class ShutdownFixture : public ::testing::Test
 {
 protected:
@@ -59,6 +86,9 @@ protected:
     TempInstallDir install;
     PowerRecorder power;
     FakeShutdownClock clock;
+    // No message box ever waits for a person; by default each is answered
+    // with its second button.
+    MessageBoxAnswers boxes{QDialogEx::ResultNo};
 };
 
 } // namespace testsupport
