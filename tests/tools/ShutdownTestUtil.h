@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -39,13 +40,12 @@ public:
     qint64 monotonic = 5'000'000'000; // beyond 32 bits from the start
 };
 
-// The timer fires now (its wait is over as far as the fake clock goes).
+// The timer fires now, as if its wait were over (the fake clock says how
+// much time really passed); its own interval and state are left alone.
 inline void fireNow(QTimer &timer)
 {
     ASSERT_TRUE(timer.isActive());
-    timer.start(0);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    QMetaObject::invokeMethod(&timer, "timeout");
 }
 
 // Answers every message box with `answer` (6 the first button, 7 the
@@ -81,7 +81,12 @@ protected:
         // Tasks of earlier tests stay with the singleton: forget them.
         QAutoShutdownManager::instance()->stopTask(true);
     }
-    void TearDown() override { QAutoShutdownManager::instance()->stopTask(true); }
+    void TearDown() override
+    {
+        // A message box the test left queued is answered here, not in the next test.
+        QTest::qWait(5);
+        QAutoShutdownManager::instance()->stopTask(true);
+    }
 
     TempInstallDir install;
     PowerRecorder power;

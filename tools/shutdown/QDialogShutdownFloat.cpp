@@ -209,6 +209,9 @@ void QDialogShutdownFloat::showFloat()
 
 void QDialogShutdownFloat::showFloatFrom(QPoint from)
 {
+    // It ends fully visible in the corner, whatever state it was hidden in:
+    // a panel still marked as slid in would jump away at the first hover.
+    folded = false;
     move(from);
     show();
     const QPoint corner = cornerPosition();
