@@ -14,8 +14,6 @@ namespace {
 class AutoShutdownManagerTest : public testsupport::ShutdownFixture
 {
 protected:
-    QByteArray taskFile() const { return install.readFile(QStringLiteral("config/autoshutdown.json")); }
-    bool taskFileExists() const { return QFile::exists(QAutoShutdownManager::taskFilePath()); }
     void writeTaskFile(const QByteArray &content)
     {
         ASSERT_TRUE(install.writeFile(QStringLiteral("config/autoshutdown.json"), content));

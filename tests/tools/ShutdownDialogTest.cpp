@@ -22,17 +22,9 @@ const QString kWords = QStringLiteral("<font style=\"font-size:11px; color:#FFFF
 const QString kField = QStringLiteral("<font style = \"font-size:11px; color:#FE8A10;\"> %1 </font>");
 const QString kName = QStringLiteral("<font style = \"font-size:11px; color:#FE8A10;\"> %1</font>");
 
-class ShutdownDialogTest : public testsupport::ShutdownFixture
+class ShutdownDialogTest : public testsupport::ShutdownWindowsFixture
 {
 protected:
-    void TearDown() override
-    {
-        if (dialog)
-            dialog->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QDialogShutdownFloat::instance()->hide();
-        ShutdownFixture::TearDown();
-    }
     QDialogToolShutdown *open()
     {
         dialog = new QDialogToolShutdown;
@@ -51,9 +43,6 @@ protected:
     }
     bool showsRunning() const { return dialog->cancelButton()->isVisible() && !dialog->startButton()->isVisible(); }
     bool showsEditing() const { return !dialog->cancelButton()->isVisible() && dialog->startButton()->isVisible(); }
-    bool taskFileExists() const { return QFile::exists(QAutoShutdownManager::taskFilePath()); }
-
-    QPointer<QDialogToolShutdown> dialog;
 };
 
 } // namespace

@@ -21,21 +21,8 @@ using platform::PowerAction;
 
 namespace {
 
-class ShutdownScenario : public testsupport::ShutdownFixture
+class ShutdownScenario : public testsupport::ShutdownWindowsFixture
 {
-protected:
-    void TearDown() override
-    {
-        if (dialog)
-            dialog->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QDialogShutdownFloat::instance()->hide();
-        ShutdownFixture::TearDown();
-    }
-    QByteArray taskFile() const { return install.readFile(QStringLiteral("config/autoshutdown.json")); }
-    bool taskFileExists() const { return QFile::exists(QAutoShutdownManager::taskFilePath()); }
-
-    QPointer<QDialogToolShutdown> dialog;
 };
 
 } // namespace

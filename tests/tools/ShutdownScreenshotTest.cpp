@@ -3,6 +3,7 @@
 // With NORVO_SCREENSHOT_DIR set the pictures are also written there as PNG
 // files.
 
+#include "tests/support/Screenshots.h"
 #include "tests/tools/ShutdownTestUtil.h"
 #include "tools/shutdown/QDialogShutdownFloat.h"
 #include "tools/shutdown/QDialogToolShutdown.h"
@@ -20,21 +21,12 @@
 
 namespace {
 
-void save(const QImage &image, const char *name)
-{
-    const QString dir = qEnvironmentVariable("NORVO_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        image.save(QDir(dir).filePath(QString::fromLatin1(name)));
-}
+using testsupport::saveScreenshot;
 
 // The window on a grey desktop, so that its shadow and corners show.
 QImage grab(QWidget *widget)
 {
-    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(QStringLiteral("#C9CED8")));
-    QPainter painter(&image);
-    widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
+    return testsupport::renderWidget(widget, QColor(QStringLiteral("#C9CED8")));
 }
 
 class ShutdownScreenshot : public testsupport::ShutdownFixture
@@ -49,7 +41,7 @@ TEST_F(ShutdownScreenshot, DialogEditingAndRunning)
     dialog->show();
     QTest::qWait(50);
     const QImage editing = grab(dialog);
-    save(editing, "shutdown-dialog.png");
+    saveScreenshot(editing, "shutdown-dialog.png");
     EXPECT_EQ(editing.size(), QSize(536, 416));
     // The status bar is dark, the body white.
     EXPECT_LT(qGray(editing.pixel(30, 70)), 80);
@@ -62,8 +54,8 @@ TEST_F(ShutdownScreenshot, DialogEditingAndRunning)
     dialog->startButton()->click();
     QTest::qWait(300);
     const QImage running = grab(dialog);
-    save(running, "shutdown-dialog-running.png");
-    save(grab(QDialogShutdownFloat::instance()), "shutdown-float.png");
+    saveScreenshot(running, "shutdown-dialog-running.png");
+    saveScreenshot(grab(QDialogShutdownFloat::instance()), "shutdown-float.png");
     dialog->close();
 }
 
@@ -83,7 +75,7 @@ TEST_F(ShutdownScreenshot, PanelOfEachTimeType)
         panel->showFloatFrom(QPoint(100, 100));
         QTest::qWait(250);
         const QImage image = grab(panel);
-        save(image, c.file);
+        saveScreenshot(image, c.file);
         EXPECT_EQ(image.size(), QSize(336, 76));
         EXPECT_EQ(image.pixelColor(100, 38), QColor(Qt::white));
         panel->hide();

@@ -9,10 +9,14 @@
 #include "tests/support/TempInstallDir.h"
 #include "tools/shutdown/AutoShutdownClock.h"
 #include "tools/shutdown/QAutoShutdownManager.h"
+#include "tools/shutdown/QDialogShutdownFloat.h"
+#include "tools/shutdown/QDialogToolShutdown.h"
 #include "widgets/frameless/MessageDialog.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -87,6 +91,8 @@ protected:
         QTest::qWait(5);
         QAutoShutdownManager::instance()->stopTask(true);
     }
+    QByteArray taskFile() const { return install.readFile(QStringLiteral("config/autoshutdown.json")); }
+    bool taskFileExists() const { return QFile::exists(QAutoShutdownManager::taskFilePath()); }
 
     TempInstallDir install;
     PowerRecorder power;
@@ -94,6 +100,23 @@ protected:
     // No message box ever waits for a person; by default each is answered
     // with its second button.
     MessageBoxAnswers boxes{QDialogEx::ResultNo};
+};
+
+// For tests that open the dialog: it is closed (and deleted) and the panel
+// hidden after each test.
+class ShutdownWindowsFixture : public ShutdownFixture
+{
+protected:
+    void TearDown() override
+    {
+        if (dialog)
+            dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QDialogShutdownFloat::instance()->hide();
+        ShutdownFixture::TearDown();
+    }
+
+    QPointer<QDialogToolShutdown> dialog;
 };
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 // pointer leaves. With NORVO_SCREENSHOT_DIR set the screen is written there
 // at each step.
 
+#include "tests/support/Screenshots.h"
 #include "tests/tools/ShutdownTestUtil.h"
 #include "core/SystemUtils.h"
 #include "tools/shutdown/QDialogShutdownFloat.h"
@@ -23,9 +24,7 @@ namespace {
 QImage screenImage(const char *name)
 {
     const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const QString dir = qEnvironmentVariable("NORVO_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        image.save(QDir(dir).filePath(QString::fromLatin1(name)));
+    testsupport::saveScreenshot(image, name);
     return image;
 }
 
