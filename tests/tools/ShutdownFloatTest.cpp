@@ -40,8 +40,7 @@ protected:
     }
     QString countdown() const { return panel->countdownLabel()->text(); }
     QString detail() const { return panel->detailLabel()->text(); }
-    // Lets the geometry animations (200 ms, or two in a row) finish.
-    static void settle() { QTest::qWait(500); }
+    void settle() const { ASSERT_TRUE(testsupport::waitForSlides(panel)); }
 
     QDialogShutdownFloat *panel = nullptr;
     QAutoShutdownManager *manager = nullptr;
@@ -182,7 +181,7 @@ TEST_F(ShutdownFloatTest, HidesWhenTheActionRanOrFailed)
     clock.advance(60000);
     testsupport::fireNow(manager->deadlineTimer);
     EXPECT_FALSE(panel->isVisible());
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return !boxes.texts.isEmpty(); }, 2000));
     ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(boxes.texts[0], QStringLiteral("未能执行“锁屏”：找不到当前用户的登录会话"));
     EXPECT_EQ(boxes.flags[0], 0x10);

@@ -54,10 +54,10 @@ TEST_F(ShutdownScenario, LockInOneMinuteWithTheNotice)
     ASSERT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->titleLabel()->text(), QStringLiteral("锁屏"));
     EXPECT_EQ(panel->countdownLabel()->text(), QStringLiteral("剩余1分钟"));
-    QTest::qWait(300);
+    ASSERT_TRUE(testsupport::waitForSlides(panel));
     EXPECT_EQ(panel->pos(), panel->cornerPosition());
     panel->foldButton()->click();
-    QTest::qWait(500);
+    ASSERT_TRUE(testsupport::waitForSlides(panel));
     EXPECT_TRUE(panel->isFolded());
     EXPECT_EQ(panel->x(), screenGeometry(true).right() - 44);
 

@@ -52,7 +52,7 @@ TEST_F(ShutdownScreenshot, DialogEditingAndRunning)
     dialog->durationMinuteEdit()->setText(QStringLiteral("1"));
     dialog->notifyCheckBox()->setChecked(true);
     dialog->startButton()->click();
-    QTest::qWait(300);
+    ASSERT_TRUE(testsupport::waitForSlides(QDialogShutdownFloat::instance()));
     const QImage running = grab(dialog);
     saveScreenshot(running, "shutdown-dialog-running.png");
     saveScreenshot(grab(QDialogShutdownFloat::instance()), "shutdown-float.png");
@@ -73,7 +73,7 @@ TEST_F(ShutdownScreenshot, PanelOfEachTimeType)
     for (const Case &c : cases) {
         ASSERT_EQ(manager->startTask(c.taskType, c.timeType, QString::fromLatin1(c.text), false), 0);
         panel->showFloatFrom(QPoint(100, 100));
-        QTest::qWait(250);
+        ASSERT_TRUE(testsupport::waitForSlides(panel));
         const QImage image = grab(panel);
         saveScreenshot(image, c.file);
         EXPECT_EQ(image.size(), QSize(336, 76));

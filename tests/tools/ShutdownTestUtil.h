@@ -13,6 +13,7 @@
 #include "tools/shutdown/QDialogToolShutdown.h"
 #include "widgets/frameless/MessageDialog.h"
 
+#include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -50,6 +51,22 @@ inline void fireNow(QTimer &timer)
 {
     ASSERT_TRUE(timer.isActive());
     QMetaObject::invokeMethod(&timer, "timeout");
+}
+
+// Waits until the widget's geometry animations have finished (a slide may be
+// two animations in a row); false after five seconds.
+inline bool waitForSlides(QWidget *widget)
+{
+    const bool settled = QTest::qWaitFor(
+        [widget]() {
+            for (const QAbstractAnimation *a : widget->findChildren<QAbstractAnimation *>())
+                if (a->state() == QAbstractAnimation::Running)
+                    return false;
+            return true;
+        },
+        5000);
+    QCoreApplication::processEvents();
+    return settled;
 }
 
 // Answers every message box with `answer` (6 the first button, 7 the

@@ -51,7 +51,7 @@ TEST_F(ShutdownFloatX11, SlidesAtTheRightEdgeOfTheScreen)
     ASSERT_EQ(QAutoShutdownManager::instance()->startTask(TaskShutdown, TimeDaily, QStringLiteral("06:00:00"), false), 0);
     panel->showFloat();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
-    QTest::qWait(600);
+    ASSERT_TRUE(testsupport::waitForSlides(panel));
 
     // Slid in: only its 44 left columns (8 of them shadow) are on the screen.
     EXPECT_TRUE(panel->isFolded());
@@ -63,7 +63,8 @@ TEST_F(ShutdownFloatX11, SlidesAtTheRightEdgeOfTheScreen)
 
     // The pointer comes: it slides out, flush with the edge.
     QCursor::setPos(screen.right() - 10, middle);
-    QTest::qWait(600);
+    ASSERT_TRUE(QTest::qWaitFor([panel]() { return !panel->isFolded(); }, 5000));
+    ASSERT_TRUE(testsupport::waitForSlides(panel));
     EXPECT_FALSE(panel->isFolded());
     EXPECT_EQ(panel->geometry().right(), screen.right());
     shot = screenImage("shutdown-float-x11-open.png");
@@ -71,7 +72,8 @@ TEST_F(ShutdownFloatX11, SlidesAtTheRightEdgeOfTheScreen)
 
     // The pointer leaves: back into the edge.
     QCursor::setPos(screen.center());
-    QTest::qWait(600);
+    ASSERT_TRUE(QTest::qWaitFor([panel]() { return panel->isFolded(); }, 5000));
+    ASSERT_TRUE(testsupport::waitForSlides(panel));
     EXPECT_TRUE(panel->isFolded());
     EXPECT_EQ(panel->x(), screen.right() - 43);
     shot = screenImage("shutdown-float-x11-back.png");
@@ -94,7 +96,7 @@ TEST_F(ShutdownFloatX11, ThePanelComesFromTheDialogsCorner)
     dialog->startButton()->click();
     QDialogShutdownFloat *panel = QDialogShutdownFloat::instance();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
-    QTest::qWait(600);
+    ASSERT_TRUE(testsupport::waitForSlides(panel));
     EXPECT_EQ(panel->pos(), panel->cornerPosition());
     EXPECT_FALSE(panel->isFolded());
     const QImage shot = screenImage("shutdown-dialog-running-x11.png");
