@@ -65,18 +65,28 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildTitleBar();
 
-    auto *panel = new QRoundWidget(QColor(0xFF, 0xFF, 0xFF), 0, 0, 8, 8, central);
+    // One white rounded backing under the title bar and the panel: at a
+    // fractional scale their antialiased edges meet on one device pixel row,
+    // which would otherwise let the transparent window shine through.
+    m_backing = new QRoundWidget(QColor(0xFF, 0xFF, 0xFF), 8, 8, 8, 8, central);
+    auto *backingLayout = new QVBoxLayout(m_backing);
+    backingLayout->setSpacing(0);
+    backingLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_panel = new QRoundWidget(QColor(0xFF, 0xFF, 0xFF), 0, 0, 8, 8, m_backing);
+    QRoundWidget *panel = m_panel;
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setSpacing(0);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     m_quickSearchView = new QViewQuickSearch(panel);
     panelLayout->addWidget(m_quickSearchView);
+    backingLayout->addWidget(m_titleBar, 0);
+    backingLayout->addWidget(panel, 1);
 
     m_centralLayout = new QVBoxLayout(central);
     m_centralLayout->setSpacing(0);
     m_centralLayout->setContentsMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
-    m_centralLayout->addWidget(m_titleBar, 0);
-    m_centralLayout->addWidget(panel, 1);
+    m_centralLayout->addWidget(m_backing);
 
     connect(m_helper, &QFramelessWindowHelper::sigShowMaximized, this, &MainWindow::slotShowMaximized);
     connect(m_helper, &QFramelessWindowHelper::sigTitlebarBtnClicked, this, &MainWindow::slotTitlebarBtnClicked);
@@ -94,6 +104,11 @@ MainWindow::~MainWindow()
 {
     if (mainWindowPointer == this)
         mainWindowPointer = nullptr;
+}
+
+QWidget *MainWindow::titleBar() const
+{
+    return m_titleBar;
 }
 
 void MainWindow::buildTitleBar()
@@ -155,6 +170,11 @@ void MainWindow::slotShowMaximized(bool b)
 {
     const int m = b ? 0 : kShadowMargin;
     m_centralLayout->setContentsMargins(m, m, m, m);
+    // A maximised window has square corners.
+    const int r = b ? 0 : 8;
+    m_backing->setRadius(r, r, r, r);
+    m_titleBar->setRadius(r, r, 0, 0);
+    m_panel->setRadius(0, 0, r, r);
 }
 
 void MainWindow::slotTitlebarBtnClicked(int nBtnId)

@@ -26,6 +26,7 @@
 class FacileMenu;
 class FacileMenuItem;
 class QFramelessWindowHelper;
+class QRoundWidget;
 class QScreen;
 class QTimer;
 class QVBoxLayout;
@@ -73,7 +74,7 @@ public:
     QFramelessWindowHelper *helper() const { return m_helper; }
     QSystemTray *trayIcon() const { return m_trayIcon; }
     QViewQuickSearch *quickSearchView() const { return m_quickSearchView; }
-    QWidget *titleBar() const { return m_titleBar; }
+    QWidget *titleBar() const;
     // The tray's popup menu, opened at `pos` (tests reach its rows).
     FacileMenu *openTrayMenu(const QPoint &pos);
 
@@ -110,7 +111,9 @@ private:
     QVBoxLayout *m_centralLayout = nullptr;
     QSystemTray *m_trayIcon = nullptr;
     QViewQuickSearch *m_quickSearchView = nullptr; // a child; forgotten at quit
-    QWidget *m_titleBar = nullptr;
+    QRoundWidget *m_titleBar = nullptr;
+    QRoundWidget *m_backing = nullptr; // white under the title bar and the panel
+    QRoundWidget *m_panel = nullptr;
     bool m_compact = false;
     bool m_hiddenStart = false;
     bool m_firstShown = false;

@@ -5,6 +5,7 @@
 #include "QSettingManager.h"
 #include "QViewQuickSearch.h"
 #include "ScreenPlacement.h"
+#include "SearchAppLog.h"
 
 #include "widgets/frameless/QFramelessWindowHelper.h"
 
@@ -57,6 +58,7 @@ void MainWindow::showEvent(QShowEvent *event)
     else
         move(settings->searchPos());
     ensureOnScreen(false);
+    qCDebug(lcSearchApp) << "window shown at" << pos() << "size" << size() << (m_compact ? "compact" : "detail");
     const QString keyword = settings->keyword();
     if (!keyword.isEmpty() && m_quickSearchView)
         QTimer::singleShot(0, this, [this, keyword] {
@@ -99,6 +101,7 @@ void MainWindow::ensureOnScreen(bool force)
         const QPoint target = placement::clampedInto(frame, current->availableGeometry());
         if (target == frame.topLeft())
             return;
+        qCDebug(lcSearchApp) << "window pushed inside its screen:" << frame.topLeft() << "->" << target;
         move(pos() + (target - frame.topLeft()));
         QSettingManager::instance()->setSearchPos(pos());
         return;
@@ -110,6 +113,8 @@ void MainWindow::ensureOnScreen(bool force)
     if (!targetScreen)
         return;
     const QRect area = targetScreen->availableGeometry();
+    qCDebug(lcSearchApp) << "window centred on" << targetScreen->name() << area << (force ? "(reset)" : "(unreachable)")
+                         << "from" << frame.topLeft();
     move(placement::centredOn(area, size()));
     const bool screenChanged = force || targetScreen != current;
     finishPlacement(area, screenChanged);

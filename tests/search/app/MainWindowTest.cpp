@@ -237,3 +237,24 @@ TEST_F(SearchMainWindow, QuitSavesAPendingPositionAndEndsTheEventLoopWithZero)
     QTest::qWait(20);
     EXPECT_TRUE(watched.isNull()); // the menu closed and went
 }
+
+TEST_F(SearchMainWindow, TheDetailFormGrowsALowWindowForResultsAndAltSpaceReachesNoWidget)
+{
+    QSettingManager::instance()->setSearchShowMode(1);
+    QSettingManager::instance()->setSearchSize(QSize(700, 540));
+    MainWindow window;
+    window.show();
+    QTest::qWait(20);
+    EXPECT_EQ(window.size(), QSize(716, 556));
+
+    window.quickSearchView()->applyKeyword(QStringLiteral("foo"));
+    ASSERT_TRUE(showsResults(window, QStringLiteral("foo")));
+    ASSERT_TRUE(waitFor([&] { return window.height() == 736; }));
+    EXPECT_EQ(window.width(), 716);
+
+    // Alt+Space belongs to the window menu of the desktop, never to the query box.
+    QLineEditKx *box = window.quickSearchView()->queryEdit();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Space, Qt::AltModifier);
+    EXPECT_EQ(box->text(), QStringLiteral("foo"));
+}
