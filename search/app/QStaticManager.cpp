@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <QUrl>
 
 namespace searchapp {
 
@@ -26,10 +27,12 @@ QString translate(const char *text)
     return QCoreApplication::translate("QStaticManager", text);
 }
 
+// "host" or "host:port" and nothing else: no scheme, user, path or query.
 bool isHostName(const QString &host)
 {
-    return !host.isEmpty() && !host.contains(QLatin1Char('/')) && !host.contains(QLatin1Char('@'))
-           && !host.contains(QLatin1Char(' '));
+    const QUrl url(QStringLiteral("https://") + host + QLatin1String(kLogUploadPath), QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() && url.userInfo().isEmpty()
+           && url.path() == QLatin1String(kLogUploadPath) && !url.hasQuery() && !url.hasFragment();
 }
 
 } // namespace

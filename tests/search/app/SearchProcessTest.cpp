@@ -5,6 +5,7 @@
 // as its only catalogued volume.
 #include "core/QtLocalPeer.h"
 #include "search/app/SearchProgram.h"
+#include "tests/support/ProgramSandbox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,44 +29,20 @@ protected:
         if (!QFileInfo(m_program).isExecutable())
             GTEST_SKIP() << "the norvoSearch program is not built";
         QDir root(m_dir.path());
-        for (const char *sub : {"install/config", "run", "tmp", "home/.config", "home/.local/share", "home/.cache",
-                                "tree/docs"})
-            root.mkpath(QString::fromLatin1(sub));
+        m_env = testsupport::programSandbox(root.path());
+        root.mkpath(QStringLiteral("tree/docs"));
         for (const char *file : {"tree/docs/foo-report.txt", "tree/docs/food.pdf", "tree/bar.txt"}) {
             QFile f(root.filePath(QString::fromLatin1(file)));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
-        QFile::setPermissions(root.filePath(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert(QStringLiteral("NORVO_INSTALL_DIR"), root.filePath(QStringLiteral("install")));
         m_env.insert(QStringLiteral("NORVO_SEARCH_ROOTS"), root.filePath(QStringLiteral("tree")));
-        m_env.insert(QStringLiteral("NORVO_REGISTRY_ROOT"), root.filePath(QStringLiteral("home/.config/registry")));
-        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
-        m_env.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("tmp")));
-        m_env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("home/.config")));
-        m_env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("home/.local/share")));
-        m_env.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("home/.cache")));
-        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("norvo.searchapp.debug=true"));
         m_socket = root.filePath(QStringLiteral("run/"))
                    + QtLocalPeer::pipeName(QString::fromLatin1(searchapp::applicationId()));
         m_data = root.filePath(QStringLiteral("install/data"));
     }
 
-    void TearDown() override
-    {
-        for (QProcess *p : qAsConst(m_started)) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000))
-                    p->kill();
-                p->waitForFinished(2000);
-            }
-            delete p;
-        }
-    }
+    void TearDown() override { testsupport::endProcesses(m_started); }
 
     QProcess *start(const QStringList &arguments)
     {

@@ -122,6 +122,10 @@ TEST_F(SearchSettings, FixedValuesAndCrashLogsNeverTravelInTheClear)
          QStringLiteral("https://127.0.0.1:8443/api/common/uploadLogFile")},
         {"[Generals]\nTestBuild=true\n[Server]\nTestApiHost=http://evil/x\n",
          QStringLiteral("https://test-api.norvo.cn/api/common/uploadLogFile")},
+        {"[Generals]\nTestBuild=true\n[Server]\nTestApiHost=user@evil.example\n",
+         QStringLiteral("https://test-api.norvo.cn/api/common/uploadLogFile")},
+        {"[Generals]\nTestBuild=true\n[Server]\nTestApiHost=evil.example?x=\n",
+         QStringLiteral("https://test-api.norvo.cn/api/common/uploadLogFile")},
     };
     for (const Case &c : cases) {
         QSettingManager::resetInstanceForTests();
