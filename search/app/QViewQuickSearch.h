@@ -5,9 +5,8 @@
 // switch. It owns the catalogue and runs the two worker threads: the index
 // thread (IndexService) and the search thread (SearchWorker).
 //
-// The result area shows the outcome of the current search (its count and
-// first paths); the result list, the category chips and the file actions
-// take its place in the finished panel.
+// The result area shows the outcome of the current search: the number of
+// matches and the first paths.
 //
 // What callers may rely on:
 // - The index is asked for by the first search or by beginSilentIndex, never
