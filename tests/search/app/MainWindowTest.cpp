@@ -228,7 +228,10 @@ TEST_F(SearchMainWindow, QuitSavesAPendingPositionAndEndsTheEventLoopWithZero)
     const QPointer<FacileMenu> watched(menu);
     window.slotActionTriggered(menu->items().at(2));
 
-    QTimer::singleShot(15000, [] { QCoreApplication::exit(99); });
+    QTimer stuck; // ends only this test's loop when the quit never comes
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    stuck.start(15000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.trayIcon()->isVisible());
