@@ -578,11 +578,11 @@ bool Database::load(const QString &path, QString *errorText)
         if (flags & IndexFileTransformed) {
             std::vector<std::uint8_t> decoded;
             if (!decodePayload(payload.data(), payload.size(), decoded))
-                return fail("BZIP2 decompress failed");
+                return fail("cannot decode the transformed payload");
             payload.swap(decoded);
         }
         if (rawSize != 0 && payload.size() != rawSize)
-            return fail("payload size mismatch after decompress");
+            return fail("payload size mismatch after decoding");
         if (!parsePayload(payload.data(), payload.size(), true, version))
             return fail("database payload parse failed");
     } catch (const std::bad_alloc &) {
