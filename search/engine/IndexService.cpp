@@ -263,6 +263,12 @@ void IndexService::runEnsureIndex()
                 db.ensureFrnMaps();
                 db.ensureDirectoryRecords();
                 unsaved = db.epoch.load() != db.savedEpoch.load();
+                // A build that finds no file fails and saves nothing, so a
+                // file that gives none was not written by a good build.
+                if (liveRecords(db) == 0) {
+                    loaded = false;
+                    error = QStringLiteral("the index holds no files");
+                }
             }
         }
         if (!loaded) {

@@ -160,8 +160,28 @@ TEST_F(IndexServiceTest, JournalThatCannotBeFollowedRebuildsTheVolumeAfterLoad)
 
 TEST_F(IndexServiceTest, UnreadableIndexFileIsRebuilt)
 {
-    const QList<QByteArray> broken = {QByteArray("EZDB"), QByteArray("not an index at all"),
-                                      QByteArray(4096, '\xff')};
+    QList<QByteArray> broken = {QByteArray("EZDB"), QByteArray("not an index at all"),
+                                QByteArray(4096, '\xff')};
+    // A good file with one flipped bit in its record count (3 read as 1).
+    buildOnce();
+    QByteArray flipped = install.readFile("data/searchIndex.db");
+    ASSERT_EQ(flipped.at(28 + 7), 3);
+    flipped[28 + 7] = 1;
+    broken << flipped;
+    // A well-formed file of self-parented folders without a root: no files.
+    {
+        seek::Database crafted;
+        crafted.volumes.push_back({'C', 1, 77, 1, 1, "/"});
+        for (int i = 0; i < 3; ++i) {
+            seek::FolderEntry f;
+            f.frn = 100 + i;
+            f.letter = 'C';
+            crafted.addFolder(f, "dir", 3);
+            crafted.folders.back().parent = std::uint32_t(i);
+        }
+        ASSERT_TRUE(crafted.save(install.filePath("crafted.db"), false));
+        broken << install.readFile("crafted.db");
+    }
     for (const QByteArray &bytes : broken) {
         ASSERT_TRUE(install.writeFile("data/searchIndex.db", bytes));
         seek::Database db;
