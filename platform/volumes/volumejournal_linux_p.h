@@ -21,6 +21,8 @@ struct inotify_event;
 namespace platform {
 namespace detail {
 
+struct FanotifyEvent;
+
 // Inode numbers -> FRNs for one tree; see volumehandle.h. Thread-safe.
 class FrnTranslator
 {
@@ -99,6 +101,7 @@ private:
     void run();
     void drainInotify();
     void drainFanotify();
+    void handleFanotifyEvent(const FanotifyEvent &event);
     void handleInotify(const ::inotify_event *ev, const ::inotify_event *next,
                        const char *bufferEnd);
     void handleFanotifyName(std::uint64_t mask, int dirFd, std::uint64_t dirInode, const std::string &name,
