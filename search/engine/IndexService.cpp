@@ -687,19 +687,29 @@ void IndexService::createMonitors()
     std::vector<seek::VolumeRoot> watched;
     {
         std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        bool anyJournal = false;
         for (const seek::VolumeState &v : db.volumes) {
             if (!v.present || v.journalId == 0)
+                continue;
+            anyJournal = true;
+            // A volume waiting to be read again has a journal that this
+            // process does not follow (the stored one of an earlier run, or
+            // one that was lost): a monitor would fail at its first poll.
+            // The read's refresh starts it, with the journal then known.
+            if (m_pendingLetters.find(char(v.letter)) != std::string::npos)
                 continue;
             if (const seek::VolumeRoot *root = currentRoot(v.letter))
                 watched.push_back(*root);
             else
                 watched.push_back({v.letter, v.mountPoint});
         }
-        if (watched.empty()) {
+        if (!anyJournal) {
             db.frnMapsBuilt = 0;
             db.dropFrnMaps();
             return;
         }
+        if (watched.empty())
+            return;
         db.ensureFrnMaps();
     }
 

@@ -158,6 +158,34 @@ TEST_F(IndexServiceTest, JournalThatCannotBeFollowedRebuildsTheVolumeAfterLoad)
     service->stopMonitors();
 }
 
+TEST_F(IndexServiceTest, MonitorOfAVolumeReadAgainStartsOnceItsJournalIsKnown)
+{
+    buildOnce();
+    // As in every new process: the stored journal of C cannot be followed.
+    script->volumes['C'].rebuildAfterLoad = true;
+    script->volumes['C'].files = {"alpha.txt", "delta.txt"};
+    seek::Database db;
+    auto service = makeService(&db);
+    QSignalSpy ready(service.get(), &IndexService::indexReady);
+    service->ensureIndex();
+    ASSERT_EQ(ready.count(), 1);
+    service->startBackgroundMonitor(); // as the program does once the index is ready
+    auto starts = [&](std::uint8_t letter) {
+        std::lock_guard<std::mutex> lock(script->mutex);
+        return script->monitorStarts[letter];
+    };
+    EXPECT_EQ(starts('C'), 0) << "no monitor on the journal of an earlier run";
+    EXPECT_EQ(starts('D'), 1);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return starts('C') > 0; }, 5000));
+    EXPECT_EQ(namesOf(db), (std::set<std::string>{"alpha.txt", "delta.txt", "gamma.pdf"}))
+            << "C was read again before its monitor started";
+    QTest::qWait(100); // the refresh queued by the start runs as well
+    EXPECT_EQ(starts('C'), 1) << "one monitor for C";
+    EXPECT_EQ(service->monitorCount(), 2);
+    service->stopMonitors();
+}
+
 TEST_F(IndexServiceTest, UnreadableIndexFileIsRebuilt)
 {
     QList<QByteArray> broken = {QByteArray("EZDB"), QByteArray("not an index at all"),
