@@ -1,7 +1,10 @@
 #include "volumehandle.h"
 
-#include "volumejournal_linux_p.h"
+#include "inotifynotifier_p.h"
+#include "itemstat_p.h"
+#include "treejournal_p.h"
 #include "volumes.h"
+#include "volumetesthooks_p.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -417,6 +420,11 @@ bool settleJournal(const QString &rootPath, int timeoutMs)
 {
     auto journal = detail::existingTreeJournal(cleanRoot(rootPath));
     return journal && journal->settle(timeoutMs);
+}
+
+void setJournalReadSize(std::size_t bytes)
+{
+    detail::InotifyNotifier::setReadSize(bytes);
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 // test writes, served through the platform's volume opener seam.
 
 #include "platform/volumes/volumehandle.h"
+#include "platform/volumes/volumetesthooks_p.h"
 #include "search/engine/Database.h"
 
 #include <algorithm>
