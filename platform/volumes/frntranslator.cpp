@@ -14,6 +14,16 @@ bool sameName(const std::string &a, const char *b, std::size_t length)
     return a.size() == length && std::memcmp(a.data(), b, length) == 0;
 }
 
+template<typename Links>
+bool holdsNumber(const Links &links, std::uint64_t frn)
+{
+    for (const auto &l : links) {
+        if (l.frn == frn)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::uint64_t FrnTranslator::allocate()
@@ -52,7 +62,7 @@ std::uint64_t FrnTranslator::frnOfLink(std::uint64_t inode, std::uint32_t links,
         if (l.parentFrn == parentFrn && sameName(l.name, name, length))
             return l.frn;
     }
-    const std::uint64_t frn = seen.empty() ? base : allocate();
+    const std::uint64_t frn = holdsNumber(seen, base) ? allocate() : base;
     seen.push_back({parentFrn, std::string(name, length), frn});
     return frn;
 }
@@ -71,8 +81,11 @@ std::uint64_t FrnTranslator::frnOfChangedLink(std::uint64_t inode, std::uint32_t
     }
     if (links <= 1)
         return base;
+    // The inode's own number belongs to the name it had before (which was
+    // not noted while it was the only one): a name that was not just made
+    // takes it while no noted name holds it.
     std::vector<Link> &seen = m_links[inode];
-    const std::uint64_t frn = seen.empty() && !created ? base : allocate();
+    const std::uint64_t frn = created || holdsNumber(seen, base) ? allocate() : base;
     seen.push_back({parentFrn, std::string(name, length), frn});
     return frn;
 }
