@@ -1,5 +1,6 @@
 #include "treejournal_p.h"
 
+#include "dirent64_p.h"
 #include "fanotifynotifier_p.h"
 #include "inotifynotifier_p.h"
 #include "itemstat_p.h"
@@ -293,14 +294,6 @@ void TreeJournal::scanNewFolder(std::uint64_t inode, const std::string &path, st
             if (got <= 0)
                 break;
             for (long pos = 0; pos < got;) {
-                struct Dirent64
-                {
-                    ino64_t d_ino;
-                    off64_t d_off;
-                    unsigned short d_reclen;
-                    unsigned char d_type;
-                    char d_name[1];
-                };
                 const auto *d = reinterpret_cast<const Dirent64 *>(buffer.data() + pos);
                 pos += d->d_reclen;
                 const char *name = d->d_name;

@@ -65,6 +65,21 @@ protected:
         ASSERT_TRUE(ready.at(0).at(0).toBool());
     }
 
+    // A start from the saved index after C changed and its journal was lost,
+    // as happens to every journal in a new process; the start reported ready.
+    std::unique_ptr<IndexService> startAfterCChanged(seek::Database *db)
+    {
+        buildOnce();
+        script->volumes['C'].rebuildAfterLoad = true;
+        script->volumes['C'].files = {"alpha.txt", "delta.txt"};
+        auto service = makeService(db);
+        QSignalSpy ready(service.get(), &IndexService::indexReady);
+        service->ensureIndex();
+        EXPECT_EQ(ready.count(), 1);
+        EXPECT_TRUE(!ready.isEmpty() && ready.at(0).at(0).toBool());
+        return service;
+    }
+
     testsupport::TempInstallDir install;
     std::shared_ptr<FakeScript> script;
 };
@@ -139,16 +154,8 @@ TEST_F(IndexServiceTest, LoadCatchesUpAndHandlesVolumesThatCameAndWent)
 
 TEST_F(IndexServiceTest, JournalThatCannotBeFollowedRebuildsTheVolumeAfterLoad)
 {
-    buildOnce();
-    script->volumes['C'].rebuildAfterLoad = true;
-    script->volumes['C'].files = {"alpha.txt", "delta.txt"};
-
     seek::Database db;
-    auto service = makeService(&db);
-    QSignalSpy ready(service.get(), &IndexService::indexReady);
-    service->ensureIndex();
-    ASSERT_EQ(ready.count(), 1);
-    EXPECT_TRUE(ready.at(0).at(0).toBool());
+    auto service = startAfterCChanged(&db);
     // The loaded index answers at once; the volume is read again afterwards.
     EXPECT_EQ(namesOf(db), (std::set<std::string>{"alpha.txt", "beta.txt", "gamma.pdf"}));
     EXPECT_EQ(script->indexCalls['C'], 1) << "only the first build read it so far";
@@ -160,15 +167,8 @@ TEST_F(IndexServiceTest, JournalThatCannotBeFollowedRebuildsTheVolumeAfterLoad)
 
 TEST_F(IndexServiceTest, MonitorOfAVolumeReadAgainStartsOnceItsJournalIsKnown)
 {
-    buildOnce();
-    // As in every new process: the stored journal of C cannot be followed.
-    script->volumes['C'].rebuildAfterLoad = true;
-    script->volumes['C'].files = {"alpha.txt", "delta.txt"};
     seek::Database db;
-    auto service = makeService(&db);
-    QSignalSpy ready(service.get(), &IndexService::indexReady);
-    service->ensureIndex();
-    ASSERT_EQ(ready.count(), 1);
+    auto service = startAfterCChanged(&db);
     service->startBackgroundMonitor(); // as the program does once the index is ready
     auto starts = [&](std::uint8_t letter) {
         std::lock_guard<std::mutex> lock(script->mutex);
