@@ -1,4 +1,5 @@
 #include "QStaticManager.h"
+#include "core/CoreLog.h"
 
 #include "InstallDir.h"
 #include "RegionTable.h"
@@ -13,6 +14,7 @@ const char kVersion[] = "3.07.009";
 const char kShortVersion[] = "3.07";
 const char kDefaultApiHost[] = "api.norvo.cn";
 const char kDefaultWebHost[] = "www.norvo.cn";
+const char kDefaultHolidayBaseUrl[] = "https://cdn.jsdelivr.net/gh/NateScarlet/holiday-cn@master/";
 
 // The API server's RSA public key (1024 bits), SubjectPublicKeyInfo. The body
 // is one line; there is no line feed after the end line.
@@ -42,6 +44,9 @@ void QStaticManager::reloadServerSettings()
     QString web = s.value(QStringLiteral("WebHost")).toString().trimmed();
     const QString keyFile = s.value(QStringLiteral("PublicKeyFile")).toString().trimmed();
     const QString ca = s.value(QStringLiteral("CaBundle")).toString().trimmed();
+    QString holidays = s.value(QStringLiteral("HolidayBaseUrl")).toString().trimmed();
+    if (!holidays.startsWith(QLatin1String("https://")))
+        holidays = QString::fromLatin1(kDefaultHolidayBaseUrl);
 
     QByteArray key;
     if (!keyFile.isEmpty()) {
@@ -49,8 +54,8 @@ void QStaticManager::reloadServerSettings()
         if (f.open(QIODevice::ReadOnly))
             key = f.readAll().trimmed();
         if (!key.startsWith("-----BEGIN PUBLIC KEY-----")) {
-            qWarning("[QStaticManager] server key file %s is unreadable; using the built-in key",
-                     qPrintable(keyFile));
+            qCWarning(lcCore, "server key file %s is unreadable; using the built-in key",
+                      qPrintable(keyFile));
             key.clear();
         }
     }
@@ -68,6 +73,7 @@ void QStaticManager::reloadServerSettings()
     m_apiHost = api;
     m_webHost = web;
     m_caBundle = ca;
+    m_holidayBaseUrl = holidays;
     m_publicKey = key.isEmpty() ? QByteArray(kDefaultPublicKey) : key;
 }
 
@@ -131,6 +137,12 @@ QString QStaticManager::caBundle() const
 {
     QReadLocker locker(&m_lock);
     return m_caBundle;
+}
+
+QString QStaticManager::holidayBaseUrl() const
+{
+    QReadLocker locker(&m_lock);
+    return m_holidayBaseUrl;
 }
 
 QString QStaticManager::api(const QString &pathAndQuery) const

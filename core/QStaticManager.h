@@ -11,6 +11,7 @@
 //   WebHost       host[:port] of the website
 //   PublicKeyFile PEM file of the API server's RSA public key
 //   CaBundle      CA certificate file that verifies the hosts (empty: the system's)
+//   HolidayBaseUrl https address that "<year>.json" of the public-holiday dataset follows
 // They are read once, on first use; reloadServerSettings() reads them again.
 // Every accessor is safe from any thread once the instance exists.
 
@@ -41,6 +42,7 @@ public:
     QString apiHost() const;
     QString webHost() const;
     QString caBundle() const;
+    QString holidayBaseUrl() const;
     void reloadServerSettings();
 
     // API endpoints. The version is in the query already; placeholders in the
@@ -79,5 +81,6 @@ private:
     QString m_apiHost;
     QString m_webHost;
     QString m_caBundle;
+    QString m_holidayBaseUrl;
     QByteArray m_publicKey;
 };

@@ -1,9 +1,11 @@
 #include "MainWindow.h"
+#include "mainwindow/MainWindowLog.h"
 
 #include "core/DesktopWindowHelpers.h"
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
+#include "core/QtLocalPeer.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -44,7 +46,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::slotReceiveMsgFromOtherInstance(const QString &message)
 {
-    qDebug() << "[MainWindow] message from another instance:" << message;
+    qCDebug(lcMainWindow) << "message from another instance:" << QtLocalPeer::messagePreview(message);
     if (message == QLatin1String("active")) {
         QTimer::singleShot(kActDelayMs, this, &MainWindow::showAndActivate);
     } else if (message == QLatin1String("DesktopManager=Enable")) {

@@ -4,9 +4,9 @@
 // and is the receiver of what other instances send through the
 // single-instance channel and of the quit requests.
 //
-// For now it carries the window itself, the handling of the channel's
-// messages, bringing the window to the front, the screen notifications and
-// the quit path; the navigation, the pages and the features grow here.
+// It carries the window itself, the handling of the channel's messages,
+// bringing the window to the front, the screen notifications and the quit
+// path.
 
 #include <QMainWindow>
 

@@ -1,5 +1,6 @@
 #include "desktoplayer.h"
 #include "desktoplayer_p.h"
+#include "platform/platformlog.h"
 
 #include "hiddenmark_p.h"
 #include "processsignals.h"
@@ -211,7 +212,7 @@ public:
             const bool wasHidden = mapStateLocked(w) == XCB_MAP_STATE_UNMAPPED;
             if (showLocked(w) && wasHidden) {
                 ++shown;
-                qInfo() << "[DesktopLayer] showed again a desktop window that process" << mark.pid
+                qCInfo(lcPlatform) << "showed again a desktop window that process" << mark.pid
                         << "hid and left hidden";
             }
         }
@@ -375,7 +376,7 @@ private:
         if (!m_x.ensure()) {
             if (m_x.displayFailed() && !m_saidNoDisplay) {
                 m_saidNoDisplay = true;
-                qWarning() << "[DesktopLayer] cannot open the X display" << qgetenv("DISPLAY");
+                qCWarning(lcPlatform) << "cannot open the X display" << qgetenv("DISPLAY");
             }
             m_scan.forget();
             return false;
@@ -400,7 +401,7 @@ private:
             return DesktopLayerKind::Desktop;
         if (!m_saidBare) {
             m_saidBare = true;
-            qInfo() << "[DesktopLayer] this X server shows no desktop window:"
+            qCInfo(lcPlatform) << "this X server shows no desktop window:"
                        " the host window is the desktop layer itself";
         }
         return DesktopLayerKind::BareServer;

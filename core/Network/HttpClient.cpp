@@ -1,4 +1,5 @@
 #include "HttpClient.h"
+#include "core/CoreLog.h"
 
 #include "CurlOptions.h"
 
@@ -62,7 +63,7 @@ void HttpClient::addHeader(const char *line)
     // libcurl sends the line verbatim: a line break (a token from a server
     // reply, say) would smuggle further header lines into the request.
     if (std::strpbrk(line, "\r\n")) {
-        qWarning("[HttpClient] dropped a header line that contains a line break");
+        qCWarning(lcCore, "dropped a header line that contains a line break");
         return;
     }
     headers = curl_slist_append(headers, line);
@@ -122,6 +123,11 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
 
     curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connectTimeout);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, lowSpeedLimit);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, lowSpeedTime);
+    // Refuses a declared Content-Length above the limit before the body
+    // comes; the write callback holds the limit for the bytes that arrive.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(qMax<qint64>(0, maxReplyBytes)));
     if (runFlag) {
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpClient::transferCallback);
@@ -160,7 +166,16 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
         }
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
 
+        m_replyTooLarge = false;
         lastResult = curl_easy_perform(handle);
+        if (m_replyTooLarge || lastResult == CURLE_FILESIZE_EXCEEDED) {
+            qCWarning(lcCore, "reply too large (more than %lld bytes)", qlonglong(maxReplyBytes));
+            qstrncpy(errorBuffer, "reply too large", sizeof(errorBuffer));
+            lastResult = CURLE_FILESIZE_EXCEEDED;
+            body.clear();
+            body.squeeze();
+            break;
+        }
         if (lastResult != CURLE_OK)
             break;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &responseCode);
@@ -173,7 +188,7 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
 
         const QUrl next(QString::fromUtf8(location));
         if (next.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
-            qWarning("[HttpClient] refused a redirect to a non-https address");
+            qCWarning(lcCore, "refused a redirect to a non-https address");
             lastResult = CURLE_UNSUPPORTED_PROTOCOL;
             break;
         }
@@ -200,8 +215,20 @@ size_t HttpClient::writeCallback(char *data, size_t size, size_t count, void *us
     auto *self = static_cast<HttpClient *>(user);
     if (!self || !self->running())
         return 0; // aborts the transfer
-    self->body.append(data, int(size * count));
-    return size * count;
+    const size_t n = size * count;
+    if (qint64(n) > self->maxReplyBytes - qint64(self->body.size())) {
+        self->m_replyTooLarge = true;
+        return 0;
+    }
+    // No exception may unwind through libcurl: a body that cannot be held
+    // ends the transfer as one that is too large.
+    try {
+        self->body.append(data, int(n));
+    } catch (...) {
+        self->m_replyTooLarge = true;
+        return 0;
+    }
+    return n;
 }
 
 int HttpClient::transferCallback(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)

@@ -22,6 +22,16 @@
 //   are dropped once a redirect leads elsewhere.
 // - No proxy is used; proxy environment variables are ignored.
 // - With `runFlag` set, a transfer aborts as soon as that flag turns false.
+// - Every request is bounded in time and size, also with the defaults: the
+//   connection (TCP and TLS handshakes) must be up within `connectTimeout`
+//   seconds; a transfer that stays below `lowSpeedLimit` bytes per second
+//   for `lowSpeedTime` seconds (a server that stalls before or after its
+//   headers) ends with CURLE_OPERATION_TIMEDOUT; a reply body larger than
+//   `maxReplyBytes` ends with CURLE_FILESIZE_EXCEEDED, "reply too large" in
+//   `errorBuffer` and an empty `body`. The size is checked on the declared
+//   Content-Length before any byte of the body, and while the body arrives,
+//   after decompression (a small compressed reply that inflates past the
+//   limit is refused too).
 
 #include <QByteArray>
 #include <QString>
@@ -56,6 +66,9 @@ public:
     char errorBuffer[CURL_ERROR_SIZE] = {};
     long connectTimeout = 60;         // seconds
     long totalTimeout = 0;            // seconds, 0 = no limit
+    long lowSpeedLimit = 1;           // bytes per second...
+    long lowSpeedTime = 30;           // ...for this many seconds ends the transfer
+    qint64 maxReplyBytes = 16 * 1024 * 1024; // largest reply body, decompressed
     CURLcode lastResult = CURLE_OK;
     long responseCode = 0;            // status of the final reply, 0 when none
     int maxRedirects = 10;
@@ -65,6 +78,8 @@ private:
     enum class Method { Get, Post };
     bool perform(Method method, const QString &url, const QByteArray *postBody);
     bool running() const { return !runFlag || runFlag->load(); }
+
+    bool m_replyTooLarge = false; // set by the write callback
 
     static size_t writeCallback(char *data, size_t size, size_t count, void *user);
     static int transferCallback(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);

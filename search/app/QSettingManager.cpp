@@ -4,7 +4,6 @@
 #include "SearchAppLog.h"
 
 #include "core/InstallDir.h"
-#include "core/SettingsValues.h"
 #include "core/SystemUtils.h"
 
 #include <memory>
@@ -13,44 +12,13 @@ namespace searchapp {
 
 namespace {
 
-// The keys this program reads; the last three are the only ones it writes.
-const QString kEnableHighDpi = QStringLiteral("Generals/EnableHighDpi");
-const QString kTestBuild = QStringLiteral("Generals/TestBuild");
-const QString kSearchPos = QStringLiteral("Generals/SearchPos");
-const QString kSearchSize = QStringLiteral("Generals/SearchSize");
-const QString kSearchShowMode = QStringLiteral("Generals/SearchShowMode");
-
-// Larger than any screen; a saved size beyond it was not written by us.
+// Larger than any screen.
 constexpr int kLargestSide = 32767;
 
 std::unique_ptr<QSettingManager> &singleton()
 {
     static std::unique_ptr<QSettingManager> instance;
     return instance;
-}
-
-QPoint readPoint(const QSettings &s, const QString &key, const QPoint &fallback)
-{
-    const QVariant v = s.value(key);
-    if (!v.isValid())
-        return fallback;
-    if (v.userType() == QMetaType::QPoint)
-        return v.toPoint();
-    qCWarning(lcSearchApp) << key << "holds no point; using" << fallback;
-    return fallback;
-}
-
-QSize readSize(const QSettings &s, const QString &key, const QSize &fallback)
-{
-    const QVariant v = s.value(key);
-    if (!v.isValid())
-        return fallback;
-    const QSize size = v.toSize();
-    if (v.userType() == QMetaType::QSize && size.width() >= 0 && size.height() >= 0
-        && size.width() <= kLargestSide && size.height() <= kLargestSide)
-        return size;
-    qCWarning(lcSearchApp) << key << "holds no usable size; using" << fallback;
-    return fallback;
 }
 
 QString configFolder()
@@ -83,10 +51,13 @@ void QSettingManager::resetInstanceForTests()
 QSettingManager::QSettingManager(const QString &path)
     : QSettings(path, QSettings::IniFormat)
 {
-    m_enableHighDpi = norvo::readBoolSetting(*this, kEnableHighDpi, true);
-    m_searchPos = readPoint(*this, kSearchPos, QPoint(0, 0));
-    m_searchSize = readSize(*this, kSearchSize, QSize(kDefaultWidth, kDefaultHeight));
-    m_searchShowMode = norvo::readIntSetting(*this, kSearchShowMode, 0);
+    // Only read: the search program adds no defaults to the shared file.
+    m_table.readAll();
+}
+
+bool QSettingManager::isUsableSize(const QSize &size)
+{
+    return size.width() >= 0 && size.height() >= 0 && size.width() <= kLargestSide && size.height() <= kLargestSide;
 }
 
 bool QSettingManager::parseCommandLine(const QStringList &arguments)
@@ -99,36 +70,29 @@ bool QSettingManager::parseCommandLine(const QStringList &arguments)
 
 void QSettingManager::setSearchPos(const QPoint &pos)
 {
-    if (pos == m_searchPos)
-        return;
-    setValue(kSearchPos, pos);
-    sync();
-    m_searchPos = pos;
+    if (m_searchPos.set(pos))
+        sync();
 }
 
 void QSettingManager::setSearchSize(const QSize &size)
 {
-    if (size == m_searchSize)
-        return;
-    setValue(kSearchSize, size);
-    sync();
-    m_searchSize = size;
+    if (m_searchSize.set(size))
+        sync();
 }
 
 void QSettingManager::setSearchShowMode(int mode)
 {
-    if (mode == m_searchShowMode)
-        return;
-    setValue(kSearchShowMode, mode);
-    sync();
-    m_searchShowMode = mode;
+    if (m_searchShowMode.set(mode))
+        sync();
 }
 
 bool QSettingManager::testBuild()
 {
-    if (m_testBuild < 0)
-        m_testBuild = norvo::readBoolSetting(*this, kTestBuild, false) ? 1 : 0;
-    return m_testBuild == 1;
+    if (!m_testBuildRead) {
+        m_testBuildRead = true;
+        m_testBuild.reread();
+    }
+    return m_testBuild;
 }
 
 } // namespace searchapp

@@ -7,8 +7,8 @@
 // values below, writes only Generals/SearchPos, Generals/SearchSize and
 // Generals/SearchShowMode, and emits no signals.
 //
-// Keys, read once in the constructor (a missing or unreadable value gives
-// its default):
+// Keys, each declared once below, read once in the constructor (a missing or
+// unreadable value gives its default):
 //   Generals/EnableHighDpi   bool, true     high-DPI scaling at start
 //   Generals/SearchPos       QPoint, (0,0)  top-left of the main window
 //                                           (outer frame); (0,0) = none saved
@@ -24,6 +24,8 @@
 //
 // The silent flag and the keyword come from the command line and live in
 // memory only. GUI thread only.
+
+#include "core/SettingValue.h"
 
 #include <QPoint>
 #include <QSettings>
@@ -65,19 +67,27 @@ public:
     // Generals/TestBuild as read on the first call.
     bool testBuild();
 
+    const SettingsTable &settingsTable() const { return m_table; }
+
     static constexpr int kDefaultWidth = 640;
     static constexpr int kDefaultHeight = 520;
 
 private:
     explicit QSettingManager(const QString &path);
+    // Sizes a window can have; a stored size beyond them was not written by us.
+    static bool isUsableSize(const QSize &size);
 
-    bool m_enableHighDpi = true;
+    SettingsTable m_table{*this};
+    SettingValue<bool> m_enableHighDpi{m_table, "Generals/EnableHighDpi", true};
+    SettingValue<QPoint> m_searchPos{m_table, "Generals/SearchPos", QPoint(0, 0)};
+    SettingValue<QSize> m_searchSize{m_table, "Generals/SearchSize", QSize(kDefaultWidth, kDefaultHeight),
+                                     &QSettingManager::isUsableSize};
+    SettingValue<int> m_searchShowMode{m_table, "Generals/SearchShowMode", 0};
+    SettingValue<bool> m_testBuild{m_table, "Generals/TestBuild", false};
+
     bool m_silentInit = false;
-    QPoint m_searchPos;
-    QSize m_searchSize{kDefaultWidth, kDefaultHeight};
-    int m_searchShowMode = 0;
     QString m_keyword;
-    int m_testBuild = -1; // -1 not read yet
+    bool m_testBuildRead = false;
 };
 
 } // namespace searchapp

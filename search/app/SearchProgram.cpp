@@ -10,7 +10,7 @@
 #include "SearchAppLog.h"
 
 #include "core/QtLocalPeer.h"
-#include "desktop/SysContextMenu.h"
+#include "desktop/contextmenu/SysContextMenu.h"
 #include "widgets/app/ApplicationStyle.h"
 #include "widgets/app/QtSingleApplication.h"
 

@@ -40,6 +40,8 @@ protected:
             GTEST_SKIP() << "the norvo program is not built";
         QDir root(m_dir.path());
         m_env = testsupport::programSandbox(root.path());
+        // The main window reports received messages in its debug output.
+        m_env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("norvo.mainwindow.debug=true"));
         m_socket = root.filePath(QStringLiteral("run/")) + QtLocalPeer::pipeName(QStringLiteral("NorvoClient"));
 
         m_server.server().Post("/client/postLog", [this](const httplib::Request &req, httplib::Response &res) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // A second X client for the tests: its own connection to the test display,
-// on which a test creates windows (a stand-in desktop of a desktop
-// environment, parents and children), holds key grabs like another program
+// on which a test creates windows (a desktop window such as a desktop
+// environment shows, parents and children), holds key grabs like another program
 // would, reads window states and types keys through XTest. Everything it
 // made goes away with its connection.
 

@@ -1,0 +1,3 @@
+#include "UILogging.h"
+
+Q_LOGGING_CATEGORY(lcDuiLib, "norvo.duilib")

@@ -1,0 +1,90 @@
+#include "UpdateLog.h"
+
+#include "SetupUtils.h"
+
+#include <QDir>
+#include <QMutexLocker>
+
+#include <cstdarg>
+#include <cstdio>
+
+UpdateLog &UpdateLog::instance()
+{
+    static UpdateLog log;
+    return log;
+}
+
+QByteArray UpdateLog::formatLine(const QDateTime &time, int level, const QByteArray &text)
+{
+    const QDate d = time.date();
+    const QTime t = time.time();
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "%02d%02d%02d-%02d%02d%02d-%02d: ", d.year(), d.month(), d.day(), t.hour(),
+                  t.minute(), t.second(), t.msec());
+    QByteArray line(prefix);
+    if (level == 1)
+        line += "[ERROR]";
+    line += text.left(kMaxText);
+    line += "\r\n";
+    return line;
+}
+
+bool UpdateLog::openIn(const QString &folder)
+{
+    QMutexLocker locker(&m_lock);
+    m_tried = true;
+    if (m_file.isOpen())
+        m_file.close();
+    QDir dir(folder);
+    if (!dir.exists() && !QDir().mkdir(folder))
+        return false;
+    m_file.setFileName(dir.filePath(QStringLiteral("updater.log")));
+    return m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
+}
+
+void UpdateLog::close()
+{
+    QMutexLocker locker(&m_lock);
+    m_file.close();
+    m_tried = false;
+}
+
+QString UpdateLog::fileName() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_file.isOpen() ? m_file.fileName() : QString();
+}
+
+void UpdateLog::openDefault()
+{
+    bool tried;
+    {
+        QMutexLocker locker(&m_lock);
+        tried = m_tried;
+    }
+    if (!tried)
+        openIn(GetExeFolder() + QStringLiteral("/cache/"));
+}
+
+void UpdateLog::write(int level, const char *format, ...)
+{
+    char buffer[kMaxText + 1];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0)
+        return;
+    writeText(level, QByteArray(buffer, qMin(n, kMaxText)));
+}
+
+void UpdateLog::writeText(int level, const QByteArray &text)
+{
+    openDefault();
+    const QByteArray line = formatLine(QDateTime::currentDateTime(), level, text);
+    QMutexLocker locker(&m_lock);
+    if (!m_file.isOpen())
+        return;
+    m_file.write(line);
+    m_file.flush();
+}
