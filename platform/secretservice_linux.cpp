@@ -111,19 +111,21 @@ SecretServiceKeyStore::SecretServiceKeyStore(const QString &busAddress)
 SecretServiceKeyStore::~SecretServiceKeyStore()
 {
     if (!m_session.isEmpty()) {
-        QDBusConnection bus = m_connectionName.isEmpty() ? QDBusConnection::sessionBus()
-                                                         : QDBusConnection(m_connectionName);
-        bus.call(methodCall(m_session, "org.freedesktop.Secret.Session", "Close"), QDBus::Block,
+        bus().call(methodCall(m_session, "org.freedesktop.Secret.Session", "Close"), QDBus::Block,
                  kCallTimeoutMs);
     }
     if (!m_connectionName.isEmpty())
         QDBusConnection::disconnectFromBus(m_connectionName);
 }
 
+QDBusConnection SecretServiceKeyStore::bus() const
+{
+    return m_connectionName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(m_connectionName);
+}
+
 bool SecretServiceKeyStore::isRunning()
 {
-    QDBusConnection bus = m_connectionName.isEmpty() ? QDBusConnection::sessionBus()
-                                                     : QDBusConnection(m_connectionName);
+    QDBusConnection bus = this->bus();
     if (!bus.isConnected() || !bus.interface())
         return false;
     // Asking for the owner never activates the service.
@@ -131,12 +133,21 @@ bool SecretServiceKeyStore::isRunning()
     return registered.isValid() && registered.value();
 }
 
+bool SecretServiceKeyStore::ready(QString *error)
+{
+    if (!isRunning()) {
+        if (error)
+            *error = QStringLiteral("secret service: not running");
+        return false;
+    }
+    return openSession(error);
+}
+
 bool SecretServiceKeyStore::openSession(QString *error)
 {
     if (!m_session.isEmpty())
         return true;
-    QDBusConnection bus = m_connectionName.isEmpty() ? QDBusConnection::sessionBus()
-                                                     : QDBusConnection(m_connectionName);
+    QDBusConnection bus = this->bus();
     QDBusMessage call = methodCall(QLatin1String(kServicePath), kServiceInterface, "OpenSession");
     call << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
     const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
@@ -154,15 +165,9 @@ bool SecretServiceKeyStore::openSession(QString *error)
 
 bool SecretServiceKeyStore::readKey(QByteArray *key, QString *error)
 {
-    if (!isRunning()) {
-        if (error)
-            *error = QStringLiteral("secret service: not running");
+    if (!ready(error))
         return false;
-    }
-    if (!openSession(error))
-        return false;
-    QDBusConnection bus = m_connectionName.isEmpty() ? QDBusConnection::sessionBus()
-                                                     : QDBusConnection(m_connectionName);
+    QDBusConnection bus = this->bus();
     QDBusMessage search = methodCall(QLatin1String(kServicePath), kServiceInterface, "SearchItems");
     search << QVariant::fromValue(keyAttributes());
     const QDBusMessage found = bus.call(search, QDBus::Block, kCallTimeoutMs);
@@ -195,15 +200,9 @@ bool SecretServiceKeyStore::readKey(QByteArray *key, QString *error)
 
 bool SecretServiceKeyStore::storeKey(const QByteArray &key, QString *error)
 {
-    if (!isRunning()) {
-        if (error)
-            *error = QStringLiteral("secret service: not running");
+    if (!ready(error))
         return false;
-    }
-    if (!openSession(error))
-        return false;
-    QDBusConnection bus = m_connectionName.isEmpty() ? QDBusConnection::sessionBus()
-                                                     : QDBusConnection(m_connectionName);
+    QDBusConnection bus = this->bus();
     QDBusMessage alias = methodCall(QLatin1String(kServicePath), kServiceInterface, "ReadAlias");
     alias << QStringLiteral("default");
     const QDBusMessage aliasReply = bus.call(alias, QDBus::Block, kCallTimeoutMs);

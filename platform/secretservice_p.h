@@ -8,6 +8,7 @@
 // Secrets travel in the "plain" session algorithm, on the user's own bus.
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QString>
 
 namespace platform {
@@ -31,6 +32,9 @@ public:
     bool storeKey(const QByteArray &key, QString *error);
 
 private:
+    QDBusConnection bus() const;
+    // Running, with a session open.
+    bool ready(QString *error);
     bool openSession(QString *error);
 
     QString m_connectionName;

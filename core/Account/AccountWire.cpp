@@ -43,6 +43,20 @@ QByteArray encryptJsonBody(const Json::Value &object)
     return encryptRequestBody(QByteArray::fromStdString(text));
 }
 
+int postForEnvelope(const QString &url, const QByteArray &body, const QString &token, QString *message)
+{
+    HttpClient client;
+    applyLimits(client, 30);
+    if (!token.isEmpty())
+        addTokenHeaders(client, token);
+    Json::Value root;
+    if (!client.postTls(url, body) || !parseJson(client.body, &root))
+        return -101;
+    const int code = intMember(root, "code");
+    *message = textMember(root, "message");
+    return code;
+}
+
 bool parseJson(const QByteArray &body, Json::Value *root)
 {
     if (body.isEmpty())

@@ -32,6 +32,12 @@ void addTokenHeaders(HttpClient &client, const QString &token);
 // Base64-encoded; empty when any step fails.
 QByteArray encryptJsonBody(const Json::Value &object);
 
+// POSTs an encrypted body (with the token headers when a token is given,
+// else the default ones) and returns the reply's code, its message in
+// *message; -101 with *message untouched when no usable reply came. Throws
+// Json::Exception for a reply value of the wrong type.
+int postForEnvelope(const QString &url, const QByteArray &body, const QString &token, QString *message);
+
 // Parses a reply body; false when it is no JSON.
 bool parseJson(const QByteArray &body, Json::Value *root);
 

@@ -2,7 +2,6 @@
 
 #include "AccountLogging.h"
 #include "AccountWire.h"
-#include "core/Network/HttpClient.h"
 #include "core/QStaticManager.h"
 
 QTaskForgetToReset::QTaskForgetToReset(const QString &tel, const QString &password, const QString &msgCode)
@@ -25,17 +24,11 @@ void QTaskForgetToReset::run()
             emit sigResult(-1, tr("参数错误"));
             return;
         }
-        HttpClient client;
-        account::applyLimits(client, 30);
-        Json::Value root;
-        if (!client.postTls(QStaticManager::instance()->resetPasswordUrl(), body)
-            || !account::parseJson(client.body, &root)) {
-            emit sigResult(-101, tr("网络错误或服务器错误"));
-            return;
-        }
-        const int code = account::intMember(root, "code");
+        QString message;
+        const int code = account::postForEnvelope(QStaticManager::instance()->resetPasswordUrl(), body,
+                                                  QString(), &message);
         qCDebug(lcAccount, "password reset: code %d", code);
-        emit sigResult(code, account::textMember(root, "message"));
+        emit sigResult(code, code == -101 && message.isEmpty() ? tr("网络错误或服务器错误") : message);
     } catch (...) {
         emit sigResult(-101, tr("数据异常"));
     }

@@ -2,7 +2,6 @@
 
 #include "AccountLogging.h"
 #include "AccountWire.h"
-#include "core/Network/HttpClient.h"
 #include "core/QStaticManager.h"
 
 QTaskModifyUserInfo::QTaskModifyUserInfo(const QString &token, const QString &nickName,
@@ -40,18 +39,11 @@ void QTaskModifyUserInfo::run()
             emit sigResult(-1, tr("参数错误"));
             return;
         }
-        HttpClient client;
-        account::applyLimits(client, 30);
-        account::addTokenHeaders(client, m_token);
-        Json::Value root;
-        if (!client.postTls(QStaticManager::instance()->userUpdateUrl(), body)
-            || !account::parseJson(client.body, &root)) {
-            emit sigResult(-101, tr("网络错误或服务器错误"));
-            return;
-        }
-        const int code = account::intMember(root, "code");
+        QString message;
+        const int code = account::postForEnvelope(QStaticManager::instance()->userUpdateUrl(), body, m_token,
+                                                  &message);
         qCDebug(lcAccount, "profile save: code %d", code);
-        emit sigResult(code, account::textMember(root, "message"));
+        emit sigResult(code, code == -101 && message.isEmpty() ? tr("网络错误或服务器错误") : message);
     } catch (...) {
         emit sigResult(-101, tr("数据异常"));
     }
