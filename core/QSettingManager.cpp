@@ -59,6 +59,9 @@ const QString kAutoWallpaperSkin = QStringLiteral("Desktop/AutoWallpaperSkin");
 const QString kCardSkinId = QStringLiteral("Desktop/CardSkinId");
 const QString kCardRadius = QStringLiteral("Desktop/CardRadius");
 const QString kCardShadowVisible = QStringLiteral("Desktop/CardShadowVisible");
+const QString kWallpaperPath = QStringLiteral("Desktop/WallpaperPath");
+const QString kWallpaperStyle = QStringLiteral("Desktop/WallpaperStyle");
+const QString kWallpaperColor = QStringLiteral("Desktop/WallpaperColor");
 // Read or written later.
 const QString kTestBuild = QStringLiteral("Generals/TestBuild");
 const QString kDataPath = QStringLiteral("Generals/DataPath");
@@ -253,6 +256,9 @@ void QSettingManager::readAll()
     m_cardSkinId = norvo::readIntSetting(*this, kCardSkinId, 0);
     m_cardRadius = norvo::readIntSetting(*this, kCardRadius, 8);
     m_cardShadowVisible = norvo::readBoolSetting(*this, kCardShadowVisible, true);
+    m_wallpaperPath = norvo::readStringSetting(*this, kWallpaperPath);
+    m_wallpaperStyle = norvo::readStringSetting(*this, kWallpaperStyle);
+    m_wallpaperColor = norvo::readStringSetting(*this, kWallpaperColor);
 }
 
 void QSettingManager::writeMissingDefaults()
@@ -295,6 +301,9 @@ void QSettingManager::writeMissingDefaults()
         {kCardSkinId, 0},
         {kCardRadius, 8},
         {kCardShadowVisible, true},
+        {kWallpaperPath, QString()},
+        {kWallpaperStyle, QString()},
+        {kWallpaperColor, QString()},
         {kTestBuild, false},
         {kFrequentManualSize, false},
     };

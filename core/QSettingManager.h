@@ -153,6 +153,12 @@ public:
     void setCardRadius(int value); // sigDesktopCardRadiusChanged
     bool cardShadowVisible() const { return m_cardShadowVisible; }
     void setCardShadowVisible(bool value); // sigDesktopCardShadowVisible
+    // The wallpaper the desktop host shows in place of the desktop
+    // environment's (picture file, style word, colour name); empty: the
+    // environment's. Edited by hand; constant while the program runs.
+    QString wallpaperPath() const { return m_wallpaperPath; }
+    QString wallpaperStyle() const { return m_wallpaperStyle; }
+    QString wallpaperColor() const { return m_wallpaperColor; }
 
     // --- autostart ----------------------------------------------------------------------
     // Asks the system whether autostart runs this executable; caches the answer.
@@ -259,6 +265,9 @@ private:
     int m_cardSkinId = 0;
     int m_cardRadius = 8;
     bool m_cardShadowVisible = true;
+    QString m_wallpaperPath;
+    QString m_wallpaperStyle;
+    QString m_wallpaperColor;
 
     // Never stored.
     int m_launchMode = 0;
