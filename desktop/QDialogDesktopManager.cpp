@@ -393,13 +393,16 @@ bool QDialogDesktopManager::setPinnedTop(bool on)
         updatePinnedShape();
         QLogWorker::logEvent(kPinEvent, QStringLiteral("进入分区置顶"));
     } else {
+        // Unpinned first: the host's hide and show around the change reach
+        // the cards, whose events would shape it again.
+        m_pinnedTop = false;
         clearMask();
         if (!makeHostLayer(false)) {
+            m_pinnedTop = true;
             updatePinnedShape();
             return false;
         }
         m_layerMade = true;
-        m_pinnedTop = false;
         m_wallpaperWindow->hide();
         QLogWorker::logEvent(kUnpinEvent, QStringLiteral("退出分区置顶"));
     }

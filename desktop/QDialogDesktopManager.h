@@ -107,11 +107,19 @@ public:
     bool captureOk() const { return m_captureOk; }
     quint64 captureGeneration() const { return m_captureGeneration; }
     bool isCapturing() const { return m_capturing; }
+    // The delay of the armed capture retry in ms; -1 when none is armed.
+    int captureRetryDelay() const { return m_captureRetryTimer.isActive() ? m_captureRetryTimer.interval() : -1; }
     QDesktopWallpaperWindow *wallpaperWindow() const { return m_wallpaperWindow; }
     QWallpaperMonitorThread *wallpaperMonitor() const;
 
     // The primary screen's full size in device pixels; (-1, -1) without one.
     static QSize physicalScreenSize();
+    // The part of a capture of the whole virtual screen (`virtualScreen`, in
+    // device pixels) that `monitor` covers; the capture as it is when it
+    // already has the monitor's size (within max(4, size / 40) pixels) or
+    // is neither of the virtual screen's size nor more than 1.08 times the
+    // monitor's.
+    static QPixmap cropToMonitor(const QPixmap &pixmap, const QRect &virtualScreen, const QRect &monitor);
 
 signals:
     void sigExpandAllCards(bool expand);

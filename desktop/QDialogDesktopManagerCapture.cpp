@@ -238,35 +238,37 @@ void QDialogDesktopManager::captureAgainLater()
         Qt::QueuedConnection);
 }
 
-void QDialogDesktopManager::cropCapturedPixmap()
+QPixmap QDialogDesktopManager::cropToMonitor(const QPixmap &pixmap, const QRect &virtualScreen, const QRect &monitor)
 {
-    if (m_desktopPixmap.isNull())
-        return;
-    QScreen *primary = primaryScreen();
-    if (!primary)
-        return;
-    QRect virtualScreen;
-    for (const QScreen *screen : QGuiApplication::screens())
-        virtualScreen |= devicePixels(screen);
-    const QRect monitor = devicePixels(primary);
-    if (virtualScreen.width() <= 0 || virtualScreen.height() <= 0 || monitor.isEmpty())
-        return;
-    const QSize size = m_desktopPixmap.size();
+    if (pixmap.isNull() || virtualScreen.width() <= 0 || virtualScreen.height() <= 0 || monitor.isEmpty())
+        return pixmap;
+    const QSize size = pixmap.size();
     if (sizeWithinTolerance(size, monitor.size()))
-        return;
+        return pixmap;
     const bool spansAll = sizeWithinTolerance(size, virtualScreen.size());
     const bool larger = size.width() > 1.08 * monitor.width() || size.height() > 1.08 * monitor.height();
     if (!spansAll && !larger)
-        return;
+        return pixmap;
     const double sx = double(size.width()) / virtualScreen.width();
     const double sy = double(size.height()) / virtualScreen.height();
     const QRect part = QRect(qRound((monitor.left() - virtualScreen.left()) * sx),
                              qRound((monitor.top() - virtualScreen.top()) * sy), qRound(monitor.width() * sx),
                              qRound(monitor.height() * sy))
-                           .intersected(m_desktopPixmap.rect());
-    if (part.width() < 8 || part.height() < 8 || part == m_desktopPixmap.rect())
+                           .intersected(pixmap.rect());
+    if (part.width() < 8 || part.height() < 8 || part == pixmap.rect())
+        return pixmap;
+    return pixmap.copy(part);
+}
+
+void QDialogDesktopManager::cropCapturedPixmap()
+{
+    QScreen *primary = primaryScreen();
+    if (m_desktopPixmap.isNull() || !primary)
         return;
-    m_desktopPixmap = m_desktopPixmap.copy(part);
+    QRect virtualScreen;
+    for (const QScreen *screen : QGuiApplication::screens())
+        virtualScreen |= devicePixels(screen);
+    m_desktopPixmap = cropToMonitor(m_desktopPixmap, virtualScreen, devicePixels(primary));
 }
 
 void QDialogDesktopManager::fitCapturedPixmap()
