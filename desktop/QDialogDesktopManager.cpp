@@ -131,11 +131,7 @@ QDialogDesktopManager::~QDialogDesktopManager()
 {
     m_iconRecheckTimer.stop();
     restoreDesktopIcons();
-    m_captureRetryTimer.stop();
-    ++m_captureGeneration;
-    m_captureRetryIndex = -1;
-    m_captureOk = false;
-    stopWallpaperMonitor();
+    stopCapturing();
     waitWorkerThreads();
     QShortcutManager::instance()->setDesktopPeekActive(false);
     delete m_wallpaperWindow;
@@ -252,11 +248,7 @@ void QDialogDesktopManager::setManagerEnabled(bool on)
         return;
     }
     m_iconRecheckTimer.stop();
-    m_captureRetryTimer.stop();
-    ++m_captureGeneration;
-    m_captureRetryIndex = -1;
-    m_captureOk = false;
-    stopWallpaperMonitor();
+    stopCapturing();
     QShortcutManager::instance()->setDesktopPeekActive(false);
     setPinnedTop(false);
     m_wallpaperWindow->hide();
@@ -282,11 +274,7 @@ void QDialogDesktopManager::closeManager()
     setPinnedTop(false);
     m_wallpaperWindow->hide();
     restoreDesktopIcons();
-    m_captureRetryTimer.stop();
-    ++m_captureGeneration;
-    m_captureRetryIndex = -1;
-    m_captureOk = false;
-    stopWallpaperMonitor();
+    stopCapturing();
     for (const QPointer<QWidget> &card : qAsConst(m_cards)) {
         if (!card)
             continue;
@@ -324,6 +312,16 @@ void QDialogDesktopManager::onWallpaperMonitorChanged()
     }
     captureDesktopBackground();
     update();
+}
+
+void QDialogDesktopManager::stopCapturing()
+{
+    m_captureRetryTimer.stop();
+    // A result still on its way belongs to a picture no longer wanted.
+    ++m_captureGeneration;
+    m_captureRetryIndex = -1;
+    m_captureOk = false;
+    stopWallpaperMonitor();
 }
 
 void QDialogDesktopManager::stopWallpaperMonitor()

@@ -162,6 +162,8 @@ private:
     void iconRecheck();
     void startWallpaperMonitor();
     void stopWallpaperMonitor();
+    // Disarms the retries, makes pending results stale, stops the monitor.
+    void stopCapturing();
     void onWallpaperMonitorChanged();
     void showCardsForAttach();
     void hideAllCards();

@@ -332,16 +332,9 @@ public:
         if (!g.ok() || !host)
             return false;
         const xcb_window_t w = xcb_window_t(host);
-        waitUntilWithdrawn(w);
-        const xcb_atom_t type = m_x.atom(Atom::NetWmWindowTypeDesktop);
-        const xcb_atom_t states[] = {m_x.atom(Atom::NetWmStateBelow), m_x.atom(Atom::NetWmStateSticky),
-                                     m_x.atom(Atom::NetWmStateSkipTaskbar), m_x.atom(Atom::NetWmStateSkipPager)};
-        // The host mark first: from the moment it has the desktop type it
-        // must not be taken for the environment's desktop.
-        bool ok = setHostMark(w);
-        ok = setProperty(w, Atom::NetWmWindowType, XCB_ATOM_ATOM, 32, 1, &type) && ok;
-        ok = setProperty(w, Atom::NetWmState, XCB_ATOM_ATOM, 32, 4, states) && ok;
-        ok = setAllWorkspaces(w) && ok;
+        const bool ok = setLayer(w, Atom::NetWmWindowTypeDesktop,
+                                 {Atom::NetWmStateBelow, Atom::NetWmStateSticky, Atom::NetWmStateSkipTaskbar,
+                                  Atom::NetWmStateSkipPager});
         // Just above the environment's desktop windows, else at the bottom.
         const X11DesktopSnapshot snapshot = m_scan.scan();
         if (!snapshot.desktops.isEmpty()) {
@@ -363,14 +356,8 @@ public:
         if (!g.ok() || !host)
             return false;
         const xcb_window_t w = xcb_window_t(host);
-        waitUntilWithdrawn(w);
-        const xcb_atom_t type = m_x.atom(Atom::NetWmWindowTypeNormal);
-        const xcb_atom_t states[] = {m_x.atom(Atom::NetWmStateSticky), m_x.atom(Atom::NetWmStateSkipTaskbar),
-                                     m_x.atom(Atom::NetWmStateSkipPager)};
-        bool ok = setHostMark(w);
-        ok = setProperty(w, Atom::NetWmWindowType, XCB_ATOM_ATOM, 32, 1, &type) && ok;
-        ok = setProperty(w, Atom::NetWmState, XCB_ATOM_ATOM, 32, 3, states) && ok;
-        ok = setAllWorkspaces(w) && ok;
+        const bool ok = setLayer(w, Atom::NetWmWindowTypeNormal,
+                                 {Atom::NetWmStateSticky, Atom::NetWmStateSkipTaskbar, Atom::NetWmStateSkipPager});
         return restack(w, XCB_STACK_MODE_ABOVE) && ok;
     }
 
@@ -438,16 +425,24 @@ private:
         return DesktopLayerKind::BareServer;
     }
 
-    bool setHostMark(xcb_window_t w)
+    // The host mark, a window type, states and every workspace on a host
+    // window that no window manager holds any more.
+    bool setLayer(xcb_window_t w, Atom type, std::initializer_list<Atom> states)
     {
+        waitUntilWithdrawn(w);
         const uint32_t pid = uint32_t(m_mark.pid);
-        return setProperty(w, Atom::NorvoDesktopHost, XCB_ATOM_CARDINAL, 32, 1, &pid);
-    }
-
-    bool setAllWorkspaces(xcb_window_t w)
-    {
+        const xcb_atom_t typeAtom = m_x.atom(type);
+        QVector<xcb_atom_t> stateAtoms;
+        for (Atom a : states)
+            stateAtoms.append(m_x.atom(a));
         const uint32_t allDesktops = 0xFFFFFFFFu;
-        return setProperty(w, Atom::NetWmDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+        // The host mark first: from the moment it has the desktop type it
+        // must not be taken for the environment's desktop.
+        bool ok = setProperty(w, Atom::NorvoDesktopHost, XCB_ATOM_CARDINAL, 32, 1, &pid);
+        ok = setProperty(w, Atom::NetWmWindowType, XCB_ATOM_ATOM, 32, 1, &typeAtom) && ok;
+        ok = setProperty(w, Atom::NetWmState, XCB_ATOM_ATOM, 32, uint32_t(stateAtoms.size()), stateAtoms.constData())
+            && ok;
+        return setProperty(w, Atom::NetWmDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops) && ok;
     }
 
     bool restack(xcb_window_t w, uint32_t mode)

@@ -105,39 +105,34 @@ QStringList profiles(const QString &preferred)
     return list;
 }
 
-bool readPcmanfm(const QString &profile, DesktopWallpaper *w)
+// Where pcmanfm and pcmanfm-qt keep their desktop's wallpaper.
+struct PcmanfmLayout
 {
-    QStringList candidates;
-    for (const QString &p : profiles(profile))
-        candidates << QStringLiteral("pcmanfm/%1/desktop-items-0.conf").arg(p);
-    const QString file = findConfigFile(candidates);
-    if (file.isEmpty())
-        return false;
-    const QHash<QString, QString> v = readIniGroup(file, QStringLiteral("*"));
-    w->imagePath = localPathFromUri(v.value(QStringLiteral("wallpaper")));
-    bool ok = false;
-    const WallpaperLayout layout = wallpaperLayoutFromName(v.value(QStringLiteral("wallpaper_mode")), &ok);
-    if (ok)
-        w->layout = layout;
-    w->colour = QColor(v.value(QStringLiteral("desktop_bg")));
-    return true;
-}
+    const char *file;    // below the configuration folder, %1 = profile
+    const char *group;
+    const char *picture; // keys
+    const char *mode;
+    const char *colour;
+};
 
-bool readPcmanfmQt(const QString &profile, DesktopWallpaper *w)
+const PcmanfmLayout kPcmanfm = {"pcmanfm/%1/desktop-items-0.conf", "*", "wallpaper", "wallpaper_mode", "desktop_bg"};
+const PcmanfmLayout kPcmanfmQt = {"pcmanfm-qt/%1/settings.conf", "Desktop", "Wallpaper", "WallpaperMode", "BgColor"};
+
+bool readPcmanfmFile(const PcmanfmLayout &layout, const QString &profile, DesktopWallpaper *w)
 {
     QStringList candidates;
     for (const QString &p : profiles(profile))
-        candidates << QStringLiteral("pcmanfm-qt/%1/settings.conf").arg(p);
+        candidates << QString::fromLatin1(layout.file).arg(p);
     const QString file = findConfigFile(candidates);
     if (file.isEmpty())
         return false;
-    const QHash<QString, QString> v = readIniGroup(file, QStringLiteral("Desktop"));
-    w->imagePath = localPathFromUri(v.value(QStringLiteral("Wallpaper")));
+    const QHash<QString, QString> v = readIniGroup(file, QLatin1String(layout.group));
+    w->imagePath = localPathFromUri(v.value(QLatin1String(layout.picture)));
     bool ok = false;
-    const WallpaperLayout layout = wallpaperLayoutFromName(v.value(QStringLiteral("WallpaperMode")), &ok);
+    const WallpaperLayout mode = wallpaperLayoutFromName(v.value(QLatin1String(layout.mode)), &ok);
     if (ok)
-        w->layout = layout;
-    w->colour = QColor(v.value(QStringLiteral("BgColor")));
+        w->layout = mode;
+    w->colour = QColor(v.value(QLatin1String(layout.colour)));
     return true;
 }
 
@@ -220,8 +215,9 @@ bool read(Reader reader, bool hinted, DesktopWallpaper *w)
     case Reader::Cinnamon: return readGSettingsWallpaper(GSettingsDesktop::Cinnamon, w);
     case Reader::Mate: return readGSettingsWallpaper(GSettingsDesktop::Mate, w);
     case Reader::Xfce: return readXfconf(hinted, w);
-    case Reader::Pcmanfm: return readPcmanfm(hinted ? QStringLiteral("LXDE") : QStringLiteral("default"), w);
-    case Reader::PcmanfmQt: return readPcmanfmQt(QStringLiteral("lxqt"), w);
+    case Reader::Pcmanfm:
+        return readPcmanfmFile(kPcmanfm, hinted ? QStringLiteral("LXDE") : QStringLiteral("default"), w);
+    case Reader::PcmanfmQt: return readPcmanfmFile(kPcmanfmQt, QStringLiteral("lxqt"), w);
     }
     return false;
 }
