@@ -185,6 +185,8 @@ private:
     void captureFailed(const QPixmap &previous);
     void captureAgainLater();
 
+    // Desktop/Enable.
+    static bool organiserOn();
     static DesktopCardInterface *cardInterface(QWidget *card);
     static int cardType(QWidget *card);
 

@@ -28,11 +28,6 @@ const int kRetryDelaysMs[] = {1000, 3000, 5000};
 const int kIconHideWaitMs = 300;
 const int kIconHideSettleMs = 49;
 
-bool organiserOn()
-{
-    return QSettingManager::instance()->isDesktopManagerEnabled();
-}
-
 bool sizeWithinTolerance(int a, int reference)
 {
     return qAbs(a - reference) <= qMax(4, reference / 40);
