@@ -232,6 +232,9 @@ void QDialogDesktopManager::setManagerEnabled(bool on)
     restoreDesktopIcons();
     hideAllCards();
     hide();
+    // Hidden, the window may lose its desktop-layer states: the next attach
+    // gives them again.
+    m_layerMade = false;
 }
 
 void QDialogDesktopManager::slotCloseDeskManager()
@@ -259,6 +262,7 @@ void QDialogDesktopManager::closeManager()
     }
     m_cards.clear();
     close();
+    m_layerMade = false;
 }
 
 void QDialogDesktopManager::startWallpaperMonitor()
@@ -334,9 +338,11 @@ void QDialogDesktopManager::iconRecheck()
 void QDialogDesktopManager::showWallpaperWindowAtBottom()
 {
     m_wallpaperWindow->setGeometry(geometry());
-    if (!m_wallpaperLayerMade) {
-        const platform::DesktopWindow w = m_wallpaperWindow->winId();
-        m_wallpaperLayerMade = w && platform::desktopLayer().makeDesktopLayer(w);
+    // Each time anew: a window manager may drop the states of a window it
+    // let go of when it was hidden.
+    if (!m_wallpaperWindow->isVisible()) {
+        if (const platform::DesktopWindow w = m_wallpaperWindow->winId())
+            platform::desktopLayer().makeDesktopLayer(w);
     }
     m_wallpaperWindow->show();
 }

@@ -197,7 +197,6 @@ private:
     QPixmap m_desktopPixmap;
     QPointer<QWallpaperMonitorThread> m_wallpaperMonitor;
     QDesktopWallpaperWindow *m_wallpaperWindow = nullptr;
-    bool m_wallpaperLayerMade = false;
     bool m_pinnedTop = false;
     bool m_rightPressOnBareDesktop = false;
     bool m_capturing = false;
