@@ -105,8 +105,12 @@ QDialogSkinBase::QDialogSkinBase(const QString &iniPath, QWidget *parent)
 
 QDialogSkinBase::~QDialogSkinBase()
 {
-    if (QFramelessWindowHelper *h = helper())
+    if (QFramelessWindowHelper *h = helper()) {
         h->resetDragState();
+        // QDialogEx detaches the helper after this part of the card is gone;
+        // the notifications it flushes then must not reach these slots.
+        disconnect(h, nullptr, this, nullptr);
+    }
 }
 
 void QDialogSkinBase::setExpandedContentVisible(bool)
