@@ -185,7 +185,7 @@ void QCardItem::paintItem(QPainter *p, const QRect &r)
     if (m_itemStyle == 0) {
         const QRect icon(r.left() + (r.width() - s) / 2, r.top() + margins.top(), s, s);
         paintIcon(p, icon);
-        paintShortcutArrow(p, icon, std::min(std::max(s / 3, 8), 16));
+        paintShortcutArrow(p, icon);
         if (!editing) {
             const int top = icon.bottom() + gap;
             const int h = std::max(14, r.bottom() - top);
@@ -196,7 +196,7 @@ void QCardItem::paintItem(QPainter *p, const QRect &r)
     } else {
         const QRect icon(r.left() + margins.left(), r.top() + (r.height() - s) / 2, s, s);
         paintIcon(p, icon);
-        paintShortcutArrow(p, icon, std::min(std::max(s / 3, 6), 10));
+        paintShortcutArrow(p, icon);
         if (!editing) {
             const QRect c(QPoint(icon.right() + gap, r.top()), QPoint(r.right() - margins.right(), r.bottom()));
             p->setPen(caption);
@@ -207,13 +207,20 @@ void QCardItem::paintItem(QPainter *p, const QRect &r)
     p->restore();
 }
 
-void QCardItem::paintShortcutArrow(QPainter *p, const QRect &icon, int a)
+QRect QCardItem::shortcutArrowRect(const QRect &icon, int itemStyle)
+{
+    const int s = icon.width();
+    const int a = itemStyle == 0 ? std::min(std::max(s / 3, 8), 16) : std::min(std::max(s / 3, 6), 10);
+    return QRect(QPoint(icon.left(), icon.bottom() - a), QPoint(icon.left() + a - 1, icon.bottom() - 1));
+}
+
+void QCardItem::paintShortcutArrow(QPainter *p, const QRect &icon)
 {
     if (!m_item.isLink || hideLinkIcon)
         return;
     if (!m_shortcutArrow.isLoaded())
         m_shortcutArrow.load(kShortcutArrow, 1, 1);
-    m_shortcutArrow.draw(p, 0, 0, QRect(QPoint(icon.left(), icon.bottom() - a), QPoint(icon.left() + a - 1, icon.bottom() - 1)));
+    m_shortcutArrow.draw(p, 0, 0, shortcutArrowRect(icon, m_itemStyle));
 }
 
 void QCardItem::paintIcon(QPainter *p, const QRect &icon)

@@ -68,6 +68,9 @@ public:
 
     // The metrics for the current Desktop/DeskIconSize.
     static const CardItemMetrics &metrics();
+    // Where the shortcut arrow goes on an icon: its bottom-left corner, a
+    // third of the icon's side, 8 to 16 px in icon view, 6 to 10 in list view.
+    static QRect shortcutArrowRect(const QRect &iconRect, int itemStyle);
     // The caption text as painted, elided to width - 5 px in `font`.
     static QString elidedCaption(const QString &text, const QFont &font, int width);
 
@@ -88,7 +91,7 @@ public slots:
 
 private:
     QFont captionFont() const;
-    void paintShortcutArrow(QPainter *p, const QRect &iconRect, int side);
+    void paintShortcutArrow(QPainter *p, const QRect &iconRect);
     void paintDropEdge(QPainter *p, const QRect &r);
 
     int m_itemStyle = 0;
