@@ -3,11 +3,8 @@
 #include "cards/skins/QSkinManager.h"
 #include "cards/views/QCardHost.h"
 #include "core/CardTypes.h"
-#include "core/DesktopWindowHelpers.h"
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
-#include "core/SystemUtils.h"
-#include "platform/nativewindow.h"
 #include "widgets/DevicePixelRatio.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
 
@@ -22,7 +19,6 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -83,9 +79,17 @@ QDialogSkinBase::QDialogSkinBase(const QString &iniPath, QWidget *parent)
     h->ensureNotifyTimers();
     refreshHelperWorkArea();
 
-    // The cards are tool windows of the host; made child windows of it when
-    // first shown.
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    // A card is a child of the host's window, in the host's coordinates. It
+    // is no native window of its own: the host paints the desktop picture
+    // under the cards, and the cards' translucent shadow margins and rounded
+    // corners blend over it, which native child windows cannot do without a
+    // compositing manager. Without a host it is a tool window kept below
+    // the others.
+    if (parent)
+        setWindowFlags(Qt::Widget | Qt::FramelessWindowHint);
+    else
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint
+                       | Qt::WindowStaysOnBottomHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_AlwaysShowToolTips);
     h->setShadowEnabled(settings->cardShadowVisible());
@@ -144,36 +148,11 @@ void QDialogSkinBase::showEvent(QShowEvent *event)
     }
     refreshHelperWorkArea();
     QDialogEx::showEvent(event);
-    // The show event comes before the window is mapped: the window is made a
-    // child of the host's before the window manager ever manages it.
-    attachToParentWindow();
-}
-
-void QDialogSkinBase::attachToParentWindow()
-{
-    QWidget *parent = parentWidget();
-    if (!parent || !isWindows10OrLater()) {
-        if (parent && windowHandle())
-            windowHandle()->setFlags(windowHandle()->flags() | Qt::WindowStaysOnBottomHint);
-        return;
-    }
-    const platform::DesktopWindow own = platform::nativeWindowOf(windowHandle());
-    const platform::DesktopWindow host = platform::nativeWindowOf(parent->window()->windowHandle());
-    if (own && host && attachWindowAsChild(own, host))
-        return;
-    if (windowHandle())
-        windowHandle()->setFlags(windowHandle()->flags() | Qt::WindowStaysOnBottomHint);
 }
 
 void QDialogSkinBase::refreshScreenGeometry()
 {
     refreshHelperWorkArea();
-    if (parentWidget() && isWindows10OrLater()) {
-        const platform::DesktopWindow own = platform::nativeWindowOf(windowHandle());
-        const platform::DesktopWindow host = platform::nativeWindowOf(parentWidget()->window()->windowHandle());
-        if (own && host)
-            attachWindowAsChild(own, host);
-    }
     if (layout())
         layout()->activate();
     updateGeometry();

@@ -2,8 +2,8 @@
 
 // The window base of every card on the desktop (the partition cards and the
 // to-do card). It owns what all cards share:
-//  - the frameless window with its 8 px shadow margin, a child window of the
-//    desktop host (QCardHost) that it is attached to when first shown;
+//  - the frameless window with its 8 px shadow margin, a child of the
+//    desktop host's window (QCardHost) in the host's coordinates;
 //  - moving by the title area and resizing by the shadow strips, with
 //    snapping to the other cards (the host computes it), the clamp to the
 //    work area, and the saving of position and size into the partition file;
@@ -141,7 +141,6 @@ private:
     void runGeometryAnimation(const QRect &from, const QRect &to, std::function<void()> finished);
     void finishGeometryAnimation(bool toStrip);
     void finishExpandedLayout(bool expand);
-    void attachToParentWindow();
     bool titleHeld() const;
     QRect foldArea() const;
 

@@ -115,7 +115,7 @@ void QDialogSkinBase::keepOnScreen()
     if (QRect(x, y, w, h) == f)
         return;
     QRect r(x, y, w, h);
-    if (!isWindow() && parentWidget())
+    if (parentWidget())
         r.moveTopLeft(parentWidget()->mapFromGlobal(r.topLeft()));
     setCardGeometry(r, true);
 }

@@ -24,6 +24,7 @@ protected:
         CardsTest::SetUp();
         host = std::make_unique<PlainHost>();
         host->setGeometry(QGuiApplication::primaryScreen()->geometry());
+        host->show();
     }
     void TearDown() override
     {
@@ -207,8 +208,13 @@ TEST_F(SkinBaseTest, TitleDragNeverStartsOnAButton)
     EXPECT_FALSE(card->helper()->pressFilter(QPoint(210, 20)));
     EXPECT_TRUE(card->helper()->pressFilter(QPoint(60, 20)));
     EXPECT_EQ(card->helper()->titleHeight, 40);
-    EXPECT_TRUE(card->windowFlags().testFlag(Qt::Tool));
     EXPECT_TRUE(card->testAttribute(Qt::WA_DeleteOnClose));
+    // A child of its host; without one, a tool window kept below the others.
+    EXPECT_FALSE(card->isWindow());
+    TestCard alone(partitionFile(QStringLiteral("desktop_file.ini")), nullptr);
+    EXPECT_TRUE(alone.windowFlags().testFlag(Qt::Tool));
+    EXPECT_TRUE(alone.windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
+    alone.setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
 TEST_F(SkinBaseTest, ReleaseAfterAMoveDropsTheMergeBackups)

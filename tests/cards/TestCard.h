@@ -46,6 +46,8 @@ class PlainHost : public QWidget, public QCardHost
 public:
     PlainHost()
     {
+        // Frameless, so that it covers the screen from its top-left corner.
+        setWindowFlags(Qt::FramelessWindowHint);
         picture = QPixmap(2000, 1200);
         picture.fill(QColor(255, 0, 0));
         QCardHost::setInstance(this);
