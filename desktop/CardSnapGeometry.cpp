@@ -178,6 +178,31 @@ QRect resized(const QRect &p, int edges, int dx, int dy)
     return r;
 }
 
+// The best pair of one x and one y candidate (not both none) by `score`,
+// smaller first, among those `accept` takes; a pair that ties keeps the
+// earlier one. False when no pair is taken.
+template<typename Score, typename ScoreFn, typename AcceptFn>
+bool bestPair(const QVector<Candidate> &xs, const QVector<Candidate> &ys, ScoreFn score, AcceptFn accept,
+              Candidate *bestX, Candidate *bestY)
+{
+    bool found = false;
+    Score best;
+    for (const Candidate &x : xs) {
+        for (const Candidate &y : ys) {
+            if (!x.snaps() && !y.snaps())
+                continue;
+            const Score s = score(x, y);
+            if ((found && !(s < best)) || !accept(x, y))
+                continue;
+            found = true;
+            best = s;
+            *bestX = x;
+            *bestY = y;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 SnapResult snapMoveRect(const QRect &w, const QRect &p, const QVector<SnapTarget> &targets,
@@ -189,31 +214,16 @@ SnapResult snapMoveRect(const QRect &w, const QRect &p, const QVector<SnapTarget
     const QVector<Candidate> xs = moveCandidates(AxisX, w, p, i, targets, previous);
     const QVector<Candidate> ys = moveCandidates(AxisY, w, p, i, targets, previous);
 
-    bool found = false;
-    MoveScore best;
     Candidate bestX, bestY;
-    for (const Candidate &x : xs) {
-        for (const Candidate &y : ys) {
-            if (!x.snaps() && !y.snaps())
-                continue;
-            const MoveScore score = moveScore(x, y);
-            if (found && !(score < best))
-                continue;
-            const QRect moved = i.translated(x.delta, y.delta);
-            if (x.besideTarget() && verticalOverlap(moved, findTarget(targets, x.target)->rect) < kSnapMinimumOverlap)
-                continue;
-            if (y.besideTarget()
-                && horizontalOverlap(moved, findTarget(targets, y.target)->rect) < kSnapMinimumOverlap)
-                continue;
-            if (coversMore(moved, i, targets))
-                continue;
-            found = true;
-            best = score;
-            bestX = x;
-            bestY = y;
-        }
-    }
-    if (!found)
+    const auto accept = [&](const Candidate &x, const Candidate &y) {
+        const QRect moved = i.translated(x.delta, y.delta);
+        if (x.besideTarget() && verticalOverlap(moved, findTarget(targets, x.target)->rect) < kSnapMinimumOverlap)
+            return false;
+        if (y.besideTarget() && horizontalOverlap(moved, findTarget(targets, y.target)->rect) < kSnapMinimumOverlap)
+            return false;
+        return !coversMore(moved, i, targets);
+    };
+    if (!bestPair<MoveScore>(xs, ys, moveScore, accept, &bestX, &bestY))
         return SnapResult();
     SnapResult result = resultOf(bestX, bestY);
     snapGuideLines(result, i.translated(result.dx, result.dy), targets);
@@ -230,33 +240,22 @@ SnapResult snapResizeRect(const QRect &p, const QRect &w, int edges, const QSize
     const QVector<Candidate> ys = resizeEdgeCandidates(AxisY, edges & 1, edges & 8, w, p, i, targets, previous);
 
     using ResizeScore = std::tuple<int, int, int, int, std::uintptr_t, std::uintptr_t>;
-    bool found = false;
-    ResizeScore best;
+    const auto score = [](const Candidate &x, const Candidate &y) {
+        const int ax = std::abs(x.delta);
+        const int ay = std::abs(y.delta);
+        return ResizeScore(-(int(x.sticky) + int(y.sticky)), -(int(x.snaps()) + int(y.snaps())), std::max(ax, ay),
+                           ax + ay, idKey(x.target), idKey(y.target));
+    };
+    const auto accept = [&](const Candidate &x, const Candidate &y) {
+        const QRect r = resized(p, edges, x.delta, y.delta);
+        if (r.width() < minimumSize.width() || r.height() < minimumSize.height()
+            || r.width() > maximumSize.width() || r.height() > maximumSize.height())
+            return false;
+        const QRect ri = inner(r);
+        return ri.isValid() && !coversMore(ri, i, targets);
+    };
     Candidate bestX, bestY;
-    for (const Candidate &x : xs) {
-        for (const Candidate &y : ys) {
-            if (!x.snaps() && !y.snaps())
-                continue;
-            const int ax = std::abs(x.delta);
-            const int ay = std::abs(y.delta);
-            const ResizeScore score(-(int(x.sticky) + int(y.sticky)), -(int(x.snaps()) + int(y.snaps())),
-                                    std::max(ax, ay), ax + ay, idKey(x.target), idKey(y.target));
-            if (found && !(score < best))
-                continue;
-            const QRect r = resized(p, edges, x.delta, y.delta);
-            if (r.width() < minimumSize.width() || r.height() < minimumSize.height()
-                || r.width() > maximumSize.width() || r.height() > maximumSize.height())
-                continue;
-            const QRect ri = inner(r);
-            if (!ri.isValid() || coversMore(ri, i, targets))
-                continue;
-            found = true;
-            best = score;
-            bestX = x;
-            bestY = y;
-        }
-    }
-    if (!found)
+    if (!bestPair<ResizeScore>(xs, ys, score, accept, &bestX, &bestY))
         return SnapResult();
     SnapResult result = resultOf(bestX, bestY);
     snapGuideLines(result, inner(resized(p, edges, result.dx, result.dy)), targets);

@@ -28,6 +28,15 @@ QPainterPath cardShape(const QRectF &r, double radius)
     return shape;
 }
 
+// Mirrors what the painter draws next about the centre of rect.
+void mirrorAbout(QPainter *p, const QRectF &rect, bool mirrorX, bool mirrorY)
+{
+    const QPointF c = rect.center();
+    p->translate(c);
+    p->scale(mirrorX ? -1 : 1, mirrorY ? -1 : 1);
+    p->translate(-c);
+}
+
 bool isSvgPath(const QString &path)
 {
     return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
@@ -349,12 +358,8 @@ void renderSkinSvg(QPainter *painter, const QString &path, const QRectF &rect, b
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setClipRect(rect, Qt::IntersectClip);
-    if (mirrorX || mirrorY) {
-        const QPointF c = rect.center();
-        painter->translate(c);
-        painter->scale(mirrorX ? -1 : 1, mirrorY ? -1 : 1);
-        painter->translate(-c);
-    }
+    if (mirrorX || mirrorY)
+        mirrorAbout(painter, rect, mirrorX, mirrorY);
     renderer->render(painter, rect);
     painter->restore();
 }
@@ -377,12 +382,8 @@ void renderSkinSvgStrip(QPainter *painter, const QString &path, const QRectF &re
         painter->save();
         painter->setClipRect(QRectF(x, rect.y(), visible, tileHeight), Qt::IntersectClip);
         const QRectF tile(x, rect.y(), tileWidth, tileHeight);
-        if (mirrorY) {
-            const QPointF c = tile.center();
-            painter->translate(c);
-            painter->scale(1, -1);
-            painter->translate(-c);
-        }
+        if (mirrorY)
+            mirrorAbout(painter, tile, false, true);
         renderer->render(painter, tile);
         painter->restore();
     }
