@@ -78,7 +78,7 @@ LRESULT CWndMain::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     case WM_SHOW_ERROR_AND_CLOSE: {
         QScopedPointer<QString> text(reinterpret_cast<QString *>(lParam));
         ShowMessageBox(this, text ? *text : QString(), GetLangString(QStringLiteral("update")), 16);
-        CloseAndQuit();
+        CloseForEngine();
         return 0;
     }
     case WM_SHOW_FINISHED_PAGE:
@@ -86,7 +86,7 @@ LRESULT CWndMain::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
             m_tab->SelectItem(1);
         return 0;
     case WM_CLOSE_UPDATER:
-        CloseAndQuit();
+        CloseForEngine();
         return 0;
     case WM_QUIT:
         // Another updater asks this one to end; not while files move.
@@ -100,7 +100,7 @@ LRESULT CWndMain::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
 
 LRESULT CWndMain::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool &bHandled)
 {
-    if (!EngineAllowsQuit()) {
+    if (!m_quitAllowed && !EngineAllowsQuit()) {
         bHandled = true;
         return 0;
     }
@@ -129,6 +129,16 @@ void CWndMain::CloseAndQuit()
 {
     if (!EngineAllowsQuit())
         return;
+    m_quitAllowed = true;
+    Close();
+    CPaintManagerUI::PostQuitMessage(0);
+}
+
+void CWndMain::CloseForEngine()
+{
+    // The engine asked for it and goes on to its own end (a last box, the
+    // clean-up), so it is not stopped here.
+    m_quitAllowed = true;
     Close();
     CPaintManagerUI::PostQuitMessage(0);
 }

@@ -44,7 +44,11 @@ public:
     DuiLib::CProgressUI *ProgressBar() const { return m_progress; }
 
 private:
+    // Closes the window and ends the program unless the engine is moving
+    // files (a close from the user or another updater); stops the engine.
     void CloseAndQuit();
+    // The same, asked for by the engine itself (it goes on to its end).
+    void CloseForEngine();
     // True when the engine lets the window quit now.
     bool EngineAllowsQuit();
 
@@ -54,6 +58,7 @@ private:
     DuiLib::CTabLayoutUI *m_tab = nullptr;
     DuiLib::CLabelUI *m_percent = nullptr;
     DuiLib::CProgressUI *m_progress = nullptr;
+    bool m_quitAllowed = false;
 };
 
 // Starts `path` without arguments; on failure a box names the system's
