@@ -16,7 +16,7 @@ constexpr qint32 kHResultModuleNotFound = qint32(0x8007007Eu);
 // HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND): it lacks the export.
 constexpr qint32 kHResultProcNotFound = qint32(0x8007007Fu);
 
-// Loads `modulePath` and calls its registration export; the export's
+// Loads `modulePath` (it stays loaded) and calls its registration export; the export's
 // result, or one of the two codes above. *detail (when given) says what
 // went wrong.
 qint32 callServerRegistration(const QString &modulePath, bool unregister, QString *detail = nullptr);

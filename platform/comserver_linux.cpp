@@ -8,7 +8,9 @@ namespace platform {
 
 qint32 callServerRegistration(const QString &modulePath, bool unregister, QString *detail)
 {
-    void *module = ::dlopen(QFile::encodeName(modulePath).constData(), RTLD_NOW | RTLD_LOCAL);
+    // The library stays mapped once loaded: texts it handed to Qt (a
+    // setting's key, say) may live on in Qt's caches and point into it.
+    void *module = ::dlopen(QFile::encodeName(modulePath).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!module) {
         if (detail)
             *detail = QString::fromLocal8Bit(::dlerror());

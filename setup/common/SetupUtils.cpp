@@ -88,7 +88,7 @@ bool IsProcessRunning(qint64 pid)
 {
     for (const platform::ProcessInfo &p : platform::processes().runningProcesses()) {
         if (p.pid == pid)
-            return true;
+            return !p.ended;
     }
     return false;
 }
