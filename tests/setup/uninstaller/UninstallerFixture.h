@@ -18,12 +18,16 @@
 #include "setup/uninstaller/UninstallWorker.h"
 #include "setup/uninstaller/UninstallerMessages.h"
 
+#include "setup/common/SetupUtils.h"
+
 #include "platform/autostart.h"
 #include "platform/comserver.h"
 #include "platform/duilib/UITabLayout.h"
 #include "platform/registry.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>

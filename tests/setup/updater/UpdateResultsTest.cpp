@@ -240,7 +240,7 @@ TEST_F(UpdaterResults, ARollbackThatCannotBringAFileBackKeepsItAsBackup)
 TEST_F(UpdaterResults, TheUserKeepsTheMainProgramRunning)
 {
     folder.describe(replacing(folder, 2));
-    processes.addRunning(4711, folder.path(QStringLiteral("norvo")));
+    processes.addRunning(kFakeMainPid, folder.path(QStringLiteral("norvo")));
     UpdaterRun run;
     runUpdater(run, folder, folder.settings(), quickOptions(), {CMessageBox::ResultNo});
     EXPECT_EQ(run.result, UPDATE_USER_CANCELLED);
@@ -258,12 +258,12 @@ TEST_F(UpdaterResults, TheUserKeepsTheMainProgramRunning)
 TEST_F(UpdaterResults, AMainProgramThatCannotBeEnded)
 {
     folder.describe(replacing(folder, 2));
-    processes.addRunning(4711, folder.path(QStringLiteral("norvo")));
+    processes.addRunning(kFakeMainPid, folder.path(QStringLiteral("norvo")));
     processes.setTerminable(false);
     UpdaterRun run;
     runUpdater(run, folder, folder.settings(), quickOptions(), {CMessageBox::ResultOk});
     EXPECT_EQ(run.result, UPDATE_CLOSE_FAILED);
-    EXPECT_EQ(processes.terminated(), (QList<qint64>{4711, 4711, 4711, 4711}));
+    EXPECT_EQ(processes.terminated(), (QList<qint64>{kFakeMainPid, kFakeMainPid, kFakeMainPid, kFakeMainPid}));
     QStringList texts = run.boxTexts();
     ASSERT_EQ(texts.size(), 3);
     EXPECT_EQ(texts.takeFirst(), QStringLiteral("继续更新会强行退出正在运行的诺沃宝盒，您确定要更新吗？"));

@@ -196,10 +196,10 @@ TEST(UpdaterSafety, ASecondUpdaterWaitsUntilTheFilesAreConsistent)
     options.moveFile = [&](const QString &from, const QString &to) {
         if (moves++ == 0) {
             // A newer updater starts now and asks this one to end.
-            PostQuitToWindow(QStringLiteral("NorvoUpdater"), QStringLiteral("诺沃宝盒更新程序"));
+            PostQuitToWindow(QStringLiteral("NorvoUpdater"), testWindowTitle());
         }
         QThread::msleep(60);
-        if (platform::findWindows(QStringLiteral("NorvoUpdater"), QStringLiteral("诺沃宝盒更新程序")).isEmpty())
+        if (platform::findWindows(QStringLiteral("NorvoUpdater"), testWindowTitle()).isEmpty())
             ++windowGoneDuringMoves;
         return MoveFileReplacing(from, to);
     };

@@ -227,6 +227,16 @@ inline UpdateEngine::Options quickOptions()
     return o;
 }
 
+// A title of this test process's own, so that the quit requests of tests
+// running beside it (to every updater window of the user) never reach it.
+inline QString testWindowTitle()
+{
+    return QStringLiteral("诺沃宝盒更新程序 %1").arg(QCoreApplication::applicationPid());
+}
+
+// A process id no system hands out (above the kernel's largest).
+constexpr qint64 kFakeMainPid = 999999999;
+
 struct UpdaterRun
 {
     int result = -1;
@@ -251,7 +261,7 @@ struct UpdaterRun
 inline void runUpdater(UpdaterRun &run, const UpdaterFolder &folder, const UpdaterSettings &settings,
                        UpdateEngine::Options options, const QList<int> &answers,
                        std::function<void(CMessageBox &, CWndMain *)> inspect = {},
-                       const QString &title = QStringLiteral("诺沃宝盒更新程序"))
+                       const QString &title = testWindowTitle())
 {
     MessageBoxScript script(answers);
     QPointer<CWndMain> window = new CWndMain(settings, std::move(options), folder.exePath());

@@ -19,7 +19,7 @@ CWndMain *idleWindow(const UpdaterFolder &folder)
     UpdateEngine::Options options = quickOptions();
     options.passDelayMs = 600000;
     auto *window = new CWndMain(folder.settings(), options, folder.exePath());
-    window->Create(nullptr, QStringLiteral("诺沃宝盒更新程序"), DuiLib::WS_VISIBLE | DuiLib::WS_OVERLAPPEDWINDOW, 0,
+    window->Create(nullptr, testWindowTitle(), DuiLib::WS_VISIBLE | DuiLib::WS_OVERLAPPEDWINDOW, 0,
                    QRect(0, 0, 600, 400));
     settle();
     return window;
