@@ -8,6 +8,7 @@
 // test server.
 
 #include "tests/core/FakeDesktopLayer.h"
+#include "tests/setup/common/SetupTestHelpers.h"
 #include "tests/setup/common/SkinFixture.h"
 #include "tests/support/ServerScope.h"
 
@@ -40,20 +41,6 @@
 inline const char *kExtensionClassKey = "Software\\Classes\\CLSID\\{97D8132B-D360-47C9-94D3-FB1FF1E67856}";
 inline const char *kExtensionHandlerKey =
     "Software\\Classes\\Directory\\Background\\shellex\\ContextMenuHandlers\\NorvoMenu";
-
-inline bool copyExecutable(const QString &from, const QString &to)
-{
-    QFile::remove(to);
-    return QFile::copy(from, to)
-           && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-// Quit requests still queued would end the next loop (a box's) at once.
-inline void drainQuitRequests()
-{
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    DuiLib::CPaintManagerUI::MessageLoop();
-}
 
 class UninstallRoot
 {

@@ -6,6 +6,7 @@
 #include "UninstallerFixture.h"
 
 #include "setup/common/CMessageBox.h"
+#include "setup/common/CSetupWindowFrame.h"
 #include "setup/common/SetupUtils.h"
 #include "setup/uninstaller/UninstallRegistry.h"
 
@@ -29,18 +30,6 @@ namespace {
 CCheckBoxUI *check(CWndMain *w, int i)
 {
     return w->FindControl<CCheckBoxUI>(QStringLiteral("check_%1").arg(i));
-}
-
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 } // namespace
@@ -247,4 +236,61 @@ TEST(UninstallerProgram, TheMainProgramsWordSize)
     EXPECT_FALSE(IsMainProgram64Bit(dir.filePath(QStringLiteral("Other")))); // the uninstaller's own file then
     QFile::remove(dir.filePath(QStringLiteral("norvo")));
     EXPECT_FALSE(IsMainProgram64Bit(dir.filePath(QStringLiteral("Uninstall"))));
+}
+
+TEST(UninstallerWindow, LeavingBeforeTheEndRemovesNothing)
+{
+    SkinScope skin(SetupProgram::Uninstaller);
+    UninstallRoot root;
+    struct Case
+    {
+        int page;
+        const char *button;
+    };
+    for (const Case c : {Case{0, "btn_cancel"}, Case{0, "btn_close"}, Case{1, "btn_close"}}) {
+        CWndMain::ResetSelfDeleteRequest();
+        ResetSetupWindowClosing();
+        QPointer<CWndMain> w = makeUninstallerWindow(root);
+        w->Tab()->SelectItem(c.page);
+        settle();
+        for (CControlUI *control : w->PaintManager().FindControlsByClass(QStringLiteral("ButtonUI"))) {
+            if (control->GetName() == QLatin1String(c.button) && control->GetParentControl()->IsVisible()) {
+                static_cast<CButtonUI *>(control)->Activate();
+                break;
+            }
+        }
+        settle();
+        EXPECT_TRUE(!w || !w->IsCreated()) << c.button;
+        EXPECT_FALSE(CWndMain::SelfDeleteRequested()) << c.button;
+        EXPECT_EQ(SetupWindowClosingFlag(), 1);
+        drainQuitRequests();
+        delete w.data();
+    }
+    ResetSetupWindowClosing();
+}
+
+TEST(UninstallerWindow, AClosedWindowIsToldNothingMore)
+{
+    SkinScope skin(SetupProgram::Uninstaller);
+    testsupport::FakeDesktopLayer desktop;
+    UninstallRoot root;
+    root.write(QStringLiteral("a/b.txt"), "x");
+    root.write(QStringLiteral("Uninstall.xml"), "<Uninstall><Internal><File path=\"a/b.txt\"/></Internal></Uninstall>");
+    QPointer<CWndMain> w = makeUninstallerWindow(root);
+    UninstallRecorder recorder;
+    w->PaintManager().AddMessageFilter(&recorder);
+    SetSetupWindowClosing();
+    UninstallJob job;
+    job.installFolder = root.folder();
+    job.surveyUrl = QStringLiteral("https://127.0.0.1:1/client/postLog?type=1");
+    auto *worker = new UninstallWorker(job, w->GetHWND());
+    worker->start();
+    EXPECT_TRUE(UninstallWorker::Finish(30000));
+    settle();
+    EXPECT_TRUE(recorder.progress.isEmpty());
+    EXPECT_FALSE(recorder.done);
+    EXPECT_FALSE(root.exists(QStringLiteral("a"))); // the work itself was done
+    w->PaintManager().RemoveMessageFilter(&recorder);
+    delete w.data();
+    ResetSetupWindowClosing();
 }

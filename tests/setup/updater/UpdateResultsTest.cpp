@@ -274,3 +274,19 @@ TEST_F(UpdaterResults, AMainProgramThatCannotBeEnded)
     expectInstalled(folder, 2, kOld);
     EXPECT_FALSE(folder.exists(QStringLiteral("cache/update_temp")));
 }
+
+TEST_F(UpdaterResults, AnotherTemporaryFolderIsNeverCleanedUp)
+{
+    const QString elsewhere = folder.scratch() + QStringLiteral("/downloads");
+    QDir().mkpath(elsewhere);
+    folder.installed(name(0), kOld[0]);
+    folder.writeFile(elsewhere + QLatin1Char('/') + name(0), "damaged");
+    folder.describe({{name(0), md5Of(kNew[0]), false}});
+    UpdaterSettings settings = folder.settings();
+    settings.tmpFolder = elsewhere;
+    UpdaterRun run;
+    runUpdater(run, folder, settings, quickOptions(), {CMessageBox::ResultOk});
+    EXPECT_EQ(run.result, UPDATE_MD5_MISMATCH);
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + QLatin1Char('/') + name(0)));
+    EXPECT_TRUE(folder.exists(QStringLiteral("cache/update_temp"))); // nor the default one
+}

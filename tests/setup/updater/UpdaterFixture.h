@@ -7,6 +7,7 @@
 // page, recording the engine's messages and the boxes.
 
 #include "tests/core/FakeDesktopLayer.h"
+#include "tests/setup/common/SetupTestHelpers.h"
 #include "tests/setup/common/SkinFixture.h"
 #include "tests/support/TempInstallDir.h"
 
@@ -205,15 +206,6 @@ public:
 private:
     testsupport::TempInstallDir m_dir;
 };
-
-// Quit requests still queued would end the next loop (a box's) at once;
-// a loop of its own takes them, and the application's loop leaves no
-// quit behind.
-inline void drainQuitRequests()
-{
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    DuiLib::CPaintManagerUI::MessageLoop();
-}
 
 // Short waits, so that a run takes milliseconds.
 inline UpdateEngine::Options quickOptions()
