@@ -4,9 +4,9 @@
 // and is the receiver of what other instances send through the
 // single-instance channel and of the quit requests.
 //
-// For now it carries the window itself, the handling of the channel's
-// messages, bringing the window to the front, the screen notifications and
-// the quit path; the navigation, the pages and the features grow here.
+// It carries the window itself, the handling of the channel's messages,
+// bringing the window to the front, the screen notifications and the quit
+// path.
 
 #include <QMainWindow>
 
@@ -36,6 +36,8 @@ public Q_SLOTS:
     void showAndActivate();
     // Ends the event loop with exitCode(); runs once.
     void quitApplication(bool forced);
+    // Loads the eye-protection temperature (kelvin; below 1: neutral).
+    void slotEyeGuardValueChanged(int temperature);
 
 Q_SIGNALS:
     // A folder that a partition should be made from (the desktop host takes it).

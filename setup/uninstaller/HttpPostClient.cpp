@@ -4,7 +4,7 @@ HttpPostClient::HttpPostClient()
 {
     m_client.connectTimeout = kTimeoutSeconds;
     m_client.totalTimeout = kTimeoutSeconds;
-    m_client.maxBodyBytes = kMaxReplyBytes;
+    m_client.maxReplyBytes = kMaxReplyBytes;
 }
 
 bool HttpPostClient::Post(const QByteArray &body, const QString &url)

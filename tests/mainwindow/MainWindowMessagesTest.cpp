@@ -3,6 +3,7 @@
 #include "tests/support/ServerScope.h"
 
 #include <QSignalSpy>
+#include <QLoggingCategory>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -65,4 +66,34 @@ TEST_F(MainWindowMessages, WordsAreMatchedExactlyAndActedOnLater)
     window.slotReceiveMsgFromOtherInstance(QStringLiteral("DesktopManager=Disable"));
     QTest::qWait(50);
     EXPECT_FALSE(QSettingManager::instance()->isDesktopManagerEnabled());
+}
+
+namespace {
+
+QStringList g_logLines;
+
+void recordLine(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_logLines.append(text);
+}
+
+} // namespace
+
+TEST_F(MainWindowMessages, AHugeMessageIsLoggedAsABoundedPrefix)
+{
+    MainWindow window;
+    const QString huge = QStringLiteral("NewCustomCard=") + QString(1024 * 1024, QLatin1Char('x'));
+    g_logLines.clear();
+    // The line is a debug message of the main window's category, which is
+    // off unless switched on.
+    QLoggingCategory::setFilterRules(QStringLiteral("norvo.mainwindow.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(recordLine);
+    window.slotReceiveMsgFromOtherInstance(huge);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    QTest::qWait(50);
+    ASSERT_FALSE(g_logLines.isEmpty());
+    for (const QString &line : qAsConst(g_logLines))
+        EXPECT_LT(line.size(), 1000);
+    EXPECT_TRUE(g_logLines.join(QLatin1Char('\n')).contains(QStringLiteral("(1048590 characters)")));
 }
