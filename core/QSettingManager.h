@@ -172,6 +172,12 @@ public:
     void setCardRadius(int value) { m_cardRadius.set(value); }
     bool cardShadowVisible() const { return m_cardShadowVisible; }
     void setCardShadowVisible(bool value) { m_cardShadowVisible.set(value); }
+    // The wallpaper the desktop host shows in place of the desktop
+    // environment's (picture file, style word, colour name); empty: the
+    // environment's. Edited by hand; constant while the program runs.
+    QString wallpaperPath() const { return m_wallpaperPath; }
+    QString wallpaperStyle() const { return m_wallpaperStyle; }
+    QString wallpaperColor() const { return m_wallpaperColor; }
 
     // Every key declared above with its default: what a new file is given.
     const SettingsTable &settingsTable() const { return m_table; }
@@ -293,6 +299,9 @@ private:
     SettingValue<int> m_cardSkinId{m_table, "Desktop/CardSkinId", 0}; // signal with two arguments: setCardSkinId
     SettingValue<int> m_cardRadius{m_table, "Desktop/CardRadius", 8, &Self::sigDesktopCardRadiusChanged};
     SettingValue<bool> m_cardShadowVisible{m_table, "Desktop/CardShadowVisible", true, &Self::sigDesktopCardShadowVisible};
+    SettingValue<QString> m_wallpaperPath{m_table, "Desktop/WallpaperPath", QString()};
+    SettingValue<QString> m_wallpaperStyle{m_table, "Desktop/WallpaperStyle", QString()};
+    SettingValue<QString> m_wallpaperColor{m_table, "Desktop/WallpaperColor", QString()};
     SettingValue<bool> m_testBuildStored{m_table, "Generals/TestBuild", false};
     SettingValue<bool> m_frequentManualSize{m_table, "Generals/FrequentManualSize", false};
     SettingValue<QString> m_dataPath{m_table, "Generals/DataPath", QString(), Policy::NotWritten};

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QSettings>
+#include <QUrl>
 
 namespace {
 
@@ -162,9 +163,13 @@ QString QStaticManager::userInfoUrl() const { return api(QStringLiteral("/user/i
 
 QString QStaticManager::smsCodeUrl(int codeType, const QString &imageCode, const QString &phone) const
 {
+    // The values are typed by the user: percent-encoded, a "/" or "?" in
+    // them stays inside its path segment.
+    const QString code = imageCode.isEmpty() ? QStringLiteral("0")
+                                             : QString::fromLatin1(QUrl::toPercentEncoding(imageCode));
     return api(QStringLiteral("/api/common/msgCode/%1/%2/%3?pc_vs=%4")
-                   .arg(QString::number(codeType), imageCode.isEmpty() ? QStringLiteral("0") : imageCode,
-                        phone, version()));
+                   .arg(QString::number(codeType), code, QString::fromLatin1(QUrl::toPercentEncoding(phone)),
+                        version()));
 }
 
 QString QStaticManager::imageCodeUrl() const { return api(QStringLiteral("/api/common/verifyCode/%1/%2?pc_vs=") + version()); }

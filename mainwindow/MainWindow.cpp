@@ -4,8 +4,11 @@
 #include "core/DesktopWindowHelpers.h"
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
+#include "core/QShortcutManager.h"
 #include "core/QStaticManager.h"
 #include "core/QtLocalPeer.h"
+#include "desktop/EyeGuard.h"
+#include "desktop/QDialogDesktopManager.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -18,6 +21,7 @@ MainWindow *mainWindowPointer = nullptr;
 namespace {
 const char kNewCustomCard[] = "NewCustomCard=";
 const int kActDelayMs = 10;
+const int kPostStartDelayMs = 1000;
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -35,10 +39,27 @@ MainWindow::MainWindow(QWidget *parent)
     QSettingManager::setUsageEventLogger(&QLogWorker::logEvent);
     QLogWorker::instance()->startThread();
     QLogWorker::logEvent(101000, QStringLiteral("主程序启动"));
+
+    // The desktop organiser: the host follows the settings' switch and
+    // joins the desktop at once when the organiser is on.
+    QSettingManager *settings = QSettingManager::instance();
+    QDialogDesktopManager *host = QDialogDesktopManager::instance();
+    connect(settings, &QSettingManager::sigDesktopManagerStateChanged, host,
+            &QDialogDesktopManager::setManagerEnabled);
+    connect(settings, &QSettingManager::sigDesktopEyeGuardValueChanged, this, &MainWindow::slotEyeGuardValueChanged);
+    connect(this, &MainWindow::sigRelayoutForScreens, host, &QDialogDesktopManager::relayoutForScreens);
+    if (settings->isDesktopManagerEnabled())
+        host->attachToDesktop();
+    if (settings->eyeGuard())
+        setEyeGuardTemperature(eyeGuardTemperature(settings->eyeColorMode(), settings->eyeColorValue()));
+
+    // After the start: the system-wide hot keys (the desktop-peek key among them).
+    QTimer::singleShot(kPostStartDelayMs, this, [] { QShortcutManager::instance()->registerShortcuts(); });
 }
 
 MainWindow::~MainWindow()
 {
+    setEyeGuardTemperature(-1);
     QLogWorker::instance()->stopThread();
     if (mainWindowPointer == this)
         mainWindowPointer = nullptr;
@@ -61,6 +82,11 @@ void MainWindow::slotReceiveMsgFromOtherInstance(const QString &message)
                 Q_EMIT sigNewCustomCardRequested(folder);
         });
     }
+}
+
+void MainWindow::slotEyeGuardValueChanged(int temperature)
+{
+    setEyeGuardTemperature(temperature);
 }
 
 void MainWindow::showAndActivate()
@@ -94,6 +120,9 @@ void MainWindow::quitApplication(bool forced)
         return;
     m_quitting = true;
     QLogWorker::instance()->stopThread();
+    QDialogDesktopManager *host = QDialogDesktopManager::instance();
+    host->closeManager();
+    host->waitWorkerThreads();
     restoreDesktopIcons();
     hide();
     QCoreApplication::exit(m_exitCode);

@@ -36,6 +36,8 @@ public Q_SLOTS:
     void showAndActivate();
     // Ends the event loop with exitCode(); runs once.
     void quitApplication(bool forced);
+    // Loads the eye-protection temperature (kelvin; below 1: neutral).
+    void slotEyeGuardValueChanged(int temperature);
 
 Q_SIGNALS:
     // A folder that a partition should be made from (the desktop host takes it).

@@ -39,6 +39,11 @@ public:
     AtomicFileWriter(const AtomicFileWriter &) = delete;
     AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
 
+    // Before open(): the new content is readable and writable by the owner
+    // only (mode 0600 from the moment the temporary file exists), whatever
+    // the umask or the target's earlier bits; for keys and other secrets.
+    void setOwnerOnly(bool on) { m_ownerOnly = on; }
+
     // Creates the temporary file; false (with errorString()) when it cannot.
     bool open();
     bool isOpen() const { return m_fd >= 0; }
@@ -65,6 +70,7 @@ private:
     int m_fd = -1;
     qint64 m_written = 0;
     bool m_failed = false;
+    bool m_ownerOnly = false;
     QString m_error;
 };
 

@@ -85,7 +85,8 @@ bool AtomicFileWriter::open()
     for (int attempt = 0; attempt < 16; ++attempt) {
         m_temp = temporaryPathFor(m_final);
         // Mode 0666 lets the umask decide, as for any new file.
-        m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                      m_ownerOnly ? 0600 : 0666);
         if (m_fd >= 0 || errno != EEXIST)
             break;
     }
@@ -95,7 +96,9 @@ bool AtomicFileWriter::open()
         return fail(QStringLiteral("cannot create a file beside %1").arg(m_target), error);
     }
     struct stat old;
-    if (::stat(m_final.constData(), &old) == 0 && S_ISREG(old.st_mode))
+    if (m_ownerOnly)
+        ::fchmod(m_fd, 0600);
+    else if (::stat(m_final.constData(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(m_fd, old.st_mode & 07777);
     return true;
 }

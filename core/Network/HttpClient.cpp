@@ -4,6 +4,7 @@
 #include "CurlOptions.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QUrl>
 
 #include <cstring>
@@ -12,10 +13,12 @@ namespace {
 
 const char kUserAgent[] = "Mozilla / 5.0 (Windows NT 10.0; WOW64; Trident / 7.0; rv:11.0) like Gecko";
 
-curl_slist *defaultHeaders(bool post)
+curl_slist *defaultHeaders(bool post, bool form)
 {
     curl_slist *list = curl_slist_append(nullptr, "Accept-Language: zh-cn");
-    list = curl_slist_append(list, "Content-Type: text/plain");
+    // A form's content type (with its boundary) comes from libcurl.
+    if (!form)
+        list = curl_slist_append(list, "Content-Type: text/plain");
     if (post)
         list = curl_slist_append(list, "Expect:");
     return list;
@@ -99,6 +102,33 @@ bool HttpClient::postTls(const QString &url, const QByteArray &postBody)
     return perform(Method::Post, url, &postBody);
 }
 
+bool HttpClient::postFile(const QString &url, const char *partName, const QString &filePath)
+{
+    if (!handle) {
+        curl_slist_free_all(headers);
+        headers = nullptr;
+        return false;
+    }
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcCore, "the file to upload cannot be read");
+        curl_slist_free_all(headers);
+        headers = nullptr;
+        lastResult = CURLE_READ_ERROR;
+        return false;
+    }
+    file.close();
+    m_form = curl_mime_init(handle);
+    curl_mimepart *part = curl_mime_addpart(m_form);
+    curl_mime_name(part, partName);
+    curl_mime_filedata(part, QFile::encodeName(filePath).constData());
+    const bool ok = perform(Method::Form, url, nullptr);
+    curl_easy_setopt(handle, CURLOPT_MIMEPOST, static_cast<curl_mime *>(nullptr));
+    curl_mime_free(m_form);
+    m_form = nullptr;
+    return ok;
+}
+
 bool HttpClient::perform(Method method, const QString &url, const QByteArray *postBody)
 {
     lastResult = CURLE_OK;
@@ -144,6 +174,9 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
             curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
             // Every encoding libcurl supports is offered and decoded.
             curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+        } else if (method == Method::Form) {
+            curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, static_cast<char *>(nullptr));
+            curl_easy_setopt(handle, CURLOPT_MIMEPOST, m_form);
         } else {
             curl_easy_setopt(handle, CURLOPT_POST, 1L);
             curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, static_cast<char *>(nullptr));
@@ -151,7 +184,7 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
             curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, long(postBody->size()));
         }
         if (!sendCallerLines && !defaults)
-            defaults = defaultHeaders(method == Method::Post);
+            defaults = defaultHeaders(method != Method::Get, method == Method::Form);
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, sendCallerLines ? callerLines : defaults);
         curl_easy_setopt(handle, CURLOPT_URL, current.constData());
 
@@ -199,7 +232,7 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
         if (sendCallerLines && !sameHost(origin, next))
             sendCallerLines = false;
         // As browsers do: 303 always, and 301/302 after a POST, continue as GET.
-        if (responseCode == 303 || (method == Method::Post && responseCode != 307 && responseCode != 308))
+        if (responseCode == 303 || (method != Method::Get && responseCode != 307 && responseCode != 308))
             method = Method::Get;
         current = QByteArray(location);
     }

@@ -56,6 +56,10 @@ public:
     // The body is sent as it is; it must stay alive until the call returns.
     bool post(const QString &url, const QByteArray &postBody);
     bool postTls(const QString &url, const QByteArray &postBody);
+    // A multipart/form-data POST with one file part named `partName`, its
+    // content read from `filePath` (file name from the path, content type
+    // guessed from the extension). False at once when the file cannot be read.
+    bool postFile(const QString &url, const char *partName, const QString &filePath);
 
     // Connection goes direct: proxy settings of the environment are ignored.
     void applyProxy();
@@ -75,8 +79,10 @@ public:
     const std::atomic<bool> *runFlag = nullptr; // not owned
 
 private:
-    enum class Method { Get, Post };
+    enum class Method { Get, Post, Form };
     bool perform(Method method, const QString &url, const QByteArray *postBody);
+
+    curl_mime *m_form = nullptr; // the parts of a Form request while it runs
     bool running() const { return !runFlag || runFlag->load(); }
 
     bool m_replyTooLarge = false; // set by the write callback

@@ -252,13 +252,16 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
                     return a.key1 < b.key1;
                 // Equal keys: when a name has at most 16 bytes it is a prefix
                 // of the other (padding and a 0x80 byte encode alike).
+                // Equal names keep the order of their ids, as names added
+                // later join after the older ones (NameIndex::appendNewFiles).
                 const std::uint32_t la = lens[a.id];
                 const std::uint32_t lb = lens[b.id];
                 if (la <= 16 || lb <= 16)
-                    return la < lb;
+                    return la != lb ? la < lb : a.id < b.id;
                 const auto na = pool.view(a.offset + 16, la - 16);
                 const auto nb = pool.view(b.offset + 16, lb - 16);
-                return compareNameCaseless(na.first, na.second, nb.first, nb.second) < 0;
+                const int c = compareNameCaseless(na.first, na.second, nb.first, nb.second);
+                return c != 0 ? c < 0 : a.id < b.id;
             };
             {
                 std::unique_ptr<SortItem[]> scratch(new SortItem[n]);
@@ -536,8 +539,9 @@ void Database::ensurePathOrder()
         // are ranked once by their own chains (the same 64-folder cap), and
         // records then compare by (letter, rank of the parent, name). Two
         // distinct folders with equal names at the first differing level
-        // compare equal under comparePath; the rank breaks that tie by index,
-        // which comparePath allows.
+        // compare equal under comparePath; the rank breaks that tie as the
+        // result sort does (compareFolders: bytes, then index), which
+        // comparePath allows.
         const std::uint32_t nf = std::uint32_t(folders.size());
         std::vector<std::uint32_t> chainStart(std::size_t(nf) + 1, 0);
         std::vector<std::uint32_t> chains;
@@ -566,10 +570,7 @@ void Database::ensurePathOrder()
             for (std::uint32_t i = 0; i < la && i < lb; ++i) {
                 if (ca[i] == cb[i])
                     continue;
-                const auto na = folderName(folders[ca[i]]);
-                const auto nb = folderName(folders[cb[i]]);
-                const int c = compareNameCaseless(na.first, na.second, nb.first, nb.second);
-                return c != 0 ? c < 0 : ca[i] < cb[i];
+                return compareFolders(*this, ca[i], cb[i]) < 0;
             }
             return la < lb;
         });

@@ -264,6 +264,12 @@ void IndexService::runEnsureIndex()
                 db.ensureFrnMaps();
                 db.ensureDirectoryRecords();
                 unsaved = db.epoch.load() != db.savedEpoch.load();
+                // A build that finds no file fails and saves nothing, so a
+                // file that gives none was not written by a good build.
+                if (liveRecords(db) == 0) {
+                    loaded = false;
+                    error = QStringLiteral("the index holds no files");
+                }
             }
         }
         if (!loaded) {
@@ -682,19 +688,29 @@ void IndexService::createMonitors()
     std::vector<seek::VolumeRoot> watched;
     {
         std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        bool anyJournal = false;
         for (const seek::VolumeState &v : db.volumes) {
             if (!v.present || v.journalId == 0)
+                continue;
+            anyJournal = true;
+            // A volume waiting to be read again has a journal that this
+            // process does not follow (the stored one of an earlier run, or
+            // one that was lost): a monitor would fail at its first poll.
+            // The read's refresh starts it, with the journal then known.
+            if (m_pendingLetters.find(char(v.letter)) != std::string::npos)
                 continue;
             if (const seek::VolumeRoot *root = currentRoot(v.letter))
                 watched.push_back(*root);
             else
                 watched.push_back({v.letter, v.mountPoint});
         }
-        if (watched.empty()) {
+        if (!anyJournal) {
             db.frnMapsBuilt = 0;
             db.dropFrnMaps();
             return;
         }
+        if (watched.empty())
+            return;
         db.ensureFrnMaps();
     }
 

@@ -12,7 +12,6 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QString>
 
 #include "search/engine/LoggedDbLock.h"
 #include "search/engine/MatchCandidate.h"
@@ -176,11 +175,9 @@ public:
         : m_needle(needle)
         , m_ascii(isAscii(needle))
         , m_folded(needle)
+        , m_unicode(m_ascii ? std::string_view() : std::string_view(needle))
+        , m_hasCase(!m_ascii && !hasNoCaseDistinction(needle))
     {
-        if (!m_ascii) {
-            m_qneedle = QString::fromUtf8(needle.data(), int(needle.size()));
-            m_hasCase = m_qneedle.toUpper() != m_qneedle.toLower();
-        }
     }
 
     // `name` lies in the catalogue's name pool, which may be read past a
@@ -191,9 +188,11 @@ public:
             return m_folded.foundInPadded(name.data(), name.size());
         if (name.find(m_needle) != std::string_view::npos)
             return true;
+        // A needle with a character outside ASCII matches such a character
+        // only (TextMatch.h): an ASCII name cannot hold it.
         if (!m_hasCase || isAscii(name))
             return false;
-        return QString::fromUtf8(name.data(), int(name.size())).indexOf(m_qneedle, 0, Qt::CaseInsensitive) >= 0;
+        return m_unicode.foundIn(name);
     }
 
     // The needle to look for with A-Z folded, when that alone decides a
@@ -204,7 +203,7 @@ private:
     std::string m_needle;
     bool m_ascii;
     AsciiNeedle m_folded;
-    QString m_qneedle;
+    FoldedNeedle m_unicode;
     bool m_hasCase = false;
 };
 
