@@ -4,15 +4,16 @@
 // loop, the last clean-up and the relaunch an exit code asks for.
 #include "core/DesktopWindowHelpers.h"
 #include "core/QSettingManager.h"
-#include "core/QStaticManager.h"
 #include "core/QtLocalPeer.h"
 #include "core/StartUp.h"
 #include "desktop/SysContextMenu.h"
 #include "mainwindow/MainWindow.h"
+#include "widgets/QIconEngineLw.h"
 #include "widgets/app/ApplicationStyle.h"
 #include "widgets/app/QtSingleApplication.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QStringList>
 #include <QTimer>
@@ -47,8 +48,11 @@ int main(int argc, char *argv[])
 
     auto *app = new QtSingleApplication(QStringLiteral("NorvoClient"), argc, argv);
     app->setQuitOnLastWindowClosed(false);
-    QStaticManager *statics = QStaticManager::instance();
-    QCoreApplication::setApplicationName(statics->productTitle(true));
+    // A stable ASCII name: the window class (WM_CLASS "norvo", "norvo") and
+    // the per-user folders follow it; the windows carry the product title.
+    QCoreApplication::setApplicationName(QStringLiteral("norvo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("norvo"));
+    QGuiApplication::setWindowIcon(QIcon(new QIconEngineLw(QStringLiteral(":/Img/res/logo.svg"))));
 
     if (app->isRunning() && !startup::isSoleSelfRestart(arguments)) {
         // Another instance runs: hand it the request and leave, answered or not.

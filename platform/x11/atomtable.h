@@ -17,6 +17,7 @@ enum class Atom {
     NetWmWindowTypeDesktop, // _NET_WM_WINDOW_TYPE_DESKTOP
     NetWmState,             // _NET_WM_STATE
     NetWmStateBelow,        // _NET_WM_STATE_BELOW
+    NetWmStateAbove,        // _NET_WM_STATE_ABOVE
     NetWmStateSticky,       // _NET_WM_STATE_STICKY
     NetWmStateSkipTaskbar,  // _NET_WM_STATE_SKIP_TASKBAR
     NetWmStateSkipPager,    // _NET_WM_STATE_SKIP_PAGER
@@ -24,6 +25,7 @@ enum class Atom {
     NetWmPid,               // _NET_WM_PID
     NetClientList,          // _NET_CLIENT_LIST
     NetClientListStacking,  // _NET_CLIENT_LIST_STACKING
+    NetShowingDesktop,      // _NET_SHOWING_DESKTOP
     // Our own: the desktop-layer host window of this program (any process of
     // it), never taken for the desktop environment's desktop window.
     NorvoDesktopHost, // _NORVO_DESKTOP_HOST

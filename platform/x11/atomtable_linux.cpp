@@ -14,6 +14,7 @@ constexpr const char *kNames[] = {
     "_NET_WM_WINDOW_TYPE_DESKTOP",
     "_NET_WM_STATE",
     "_NET_WM_STATE_BELOW",
+    "_NET_WM_STATE_ABOVE",
     "_NET_WM_STATE_STICKY",
     "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_WM_STATE_SKIP_PAGER",
@@ -21,6 +22,7 @@ constexpr const char *kNames[] = {
     "_NET_WM_PID",
     "_NET_CLIENT_LIST",
     "_NET_CLIENT_LIST_STACKING",
+    "_NET_SHOWING_DESKTOP",
     "_NORVO_DESKTOP_HOST",
     "_NORVO_HIDDEN_BY",
 };
