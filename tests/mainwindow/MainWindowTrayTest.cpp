@@ -19,6 +19,7 @@
 #include "widgets/tips/QTooltipsEx.h"
 
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QSignalSpy>
@@ -311,4 +312,45 @@ TEST_F(MainTaskDispatcher, TheSkinDialogAppliesOrUndoesItsPreview)
     EXPECT_TRUE(m_host.calls.isEmpty());
     EXPECT_TRUE(skins.isEmpty());
     EXPECT_EQ(findSkinDialog(), &open);
+}
+
+TEST_F(MainWindowTray, ASilentStartGoesToTheTrayAndThePostStepRunsASecondLater)
+{
+    QSettingManager *settings = QSettingManager::instance();
+    settings->setAutoInitSearchIndex(true);
+    settings->parseCommandLine({QStringLiteral("norvo"), QStringLiteral("DesktopManager=Enable")});
+    QUpdateManager *updates = QUpdateManager::instance();
+    updates->mode = -1;
+    MainWindow window;
+    EXPECT_EQ(m_host.calls, QStringList{QStringLiteral("setManagerEnabled(1)")}) << "the host attaches at once";
+    settle();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.property("FirstShowMinMainWindow"), QVariant(false));
+    EXPECT_EQ(updates->mode, -1);
+    EXPECT_TRUE(m_processes.starts.isEmpty());
+
+    settle(1100);
+    // The automatic update check, then the search program builds its index.
+    EXPECT_EQ(updates->mode, 0);
+    ASSERT_EQ(m_processes.starts.size(), 1);
+    EXPECT_EQ(m_processes.starts.first().program, QCoreApplication::applicationDirPath() + QStringLiteral("/norvoSearch"));
+    EXPECT_EQ(m_processes.starts.first().arguments, QStringList{QStringLiteral("-silentinit")});
+}
+
+TEST_F(MainWindowTray, TheCrossDayEventIsLoggedOncePerDay)
+{
+    MainWindow window;
+    const auto requests = [this] { return m_server.requests().size(); };
+    QElapsedTimer t;
+    t.start();
+    while (requests() < 1 && t.elapsed() < 10000)
+        settle(20); // the start event
+    ASSERT_EQ(requests(), 1);
+    window.slotLogTimeout();
+    window.slotLogTimeout(); // the same day: nothing more
+    t.restart();
+    while (requests() < 2 && t.elapsed() < 10000)
+        settle(20);
+    settle(300);
+    EXPECT_EQ(requests(), 2);
 }
