@@ -5,7 +5,6 @@
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/edits/QTextEditKx.h"
-#include "widgets/frameless/QFramelessWindowHelper.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -37,19 +36,7 @@ QLabel *fieldLabel(const QString &text, const QString &hint, QWidget *parent)
 QDialogFeedback::QDialogFeedback(QWidget *parent)
     : QDialogEx(parent, 8)
 {
-    QFramelessWindowHelper *frame = helper();
-    frame->setResizable(false);
-    frame->setFixedContentSize(460, 488);
-
-    QFramelessWindowHelper::TitleBarOptions title;
-    title.title = tr("意见反馈");
-    title.boldTitle = true;
-    title.height = 40;
-    title.buttons = QFramelessWindowHelper::ChromeCloseButton;
-    title.background = QColor(QStringLiteral("#FAFBFC"));
-    QRoundWidget *titleBar = frame->createTitleBar(title);
-
-    auto *body = new QRoundWidget(QColor(QStringLiteral("#FFFFFF")), 0, 0, 8, 8, centralContent());
+    QRoundWidget *body = buildTitledFrame(tr("意见反馈"), 460, 488);
     m_description = new QTextEditKx(body);
     m_description->setMinimumLineCount(4);
     m_description->setPlaceholderText(tr("请描述问题及希望的优化方案…"));
@@ -83,13 +70,6 @@ QDialogFeedback::QDialogFeedback(QWidget *parent)
     column->addWidget(separator);
     column->addLayout(footerRow);
 
-    auto *root = new QVBoxLayout(centralContent());
-    root->setContentsMargins(8, 8, 8, 8);
-    root->setSpacing(0);
-    root->addWidget(titleBar);
-    root->addWidget(body, 1);
-
-    connect(frame, &QFramelessWindowHelper::sigTitlebarBtnClicked, this, [this](int) { close(); });
     connect(m_description, &QTextEdit::textChanged, this, &QDialogFeedback::onDescriptionChanged);
     connect(m_submit, &QPushButton::clicked, this, &QDialogFeedback::onSubmitClicked);
 }

@@ -6,7 +6,6 @@
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/QSvgLabelLw.h"
-#include "widgets/frameless/QFramelessWindowHelper.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,19 +26,7 @@ QPushButtonKx *linkButton(const QString &text, QWidget *parent)
 QDialogAbout::QDialogAbout(QWidget *parent)
     : QDialogEx(parent, 8)
 {
-    QFramelessWindowHelper *frame = helper();
-    frame->setResizable(false);
-    frame->setFixedContentSize(360, 220);
-
-    QFramelessWindowHelper::TitleBarOptions title;
-    title.title = tr("关于");
-    title.boldTitle = true;
-    title.height = 40;
-    title.buttons = QFramelessWindowHelper::ChromeCloseButton;
-    title.background = QColor(QStringLiteral("#FAFBFC"));
-    QRoundWidget *titleBar = frame->createTitleBar(title);
-
-    auto *body = new QRoundWidget(QColor(QStringLiteral("#FFFFFF")), 0, 0, 8, 8, centralContent());
+    QRoundWidget *body = buildTitledFrame(tr("关于"), 360, 220);
 
     auto *logo = new QSvgLabelLw(QStringLiteral(":/Img/res/logo.svg"), QSize(48, 48), body);
     auto *name = new QLabel(tr("诺沃宝盒"), body);
@@ -79,13 +66,6 @@ QDialogAbout::QDialogAbout(QWidget *parent)
     column->addSpacing(12);
     column->addLayout(links);
 
-    auto *root = new QVBoxLayout(centralContent());
-    root->setSpacing(0);
-    root->setContentsMargins(8, 8, 8, 8);
-    root->addWidget(titleBar, 0);
-    root->addWidget(body, 1);
-
-    connect(frame, &QFramelessWindowHelper::sigTitlebarBtnClicked, this, [this](int) { close(); });
     connect(m_agreement, &QPushButton::clicked, this,
             [] { platform::shellOpen(QStaticManager::instance()->userAgreementUrl()); });
     connect(m_privacy, &QPushButton::clicked, this,

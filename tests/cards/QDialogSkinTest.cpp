@@ -1,7 +1,7 @@
 // The skin picker: the starting chip, previews, confirming and cancelling.
 #include "cards/QDialogSkin.h"
 #include "core/QSettingManager.h"
-#include "tests/support/TempInstallDir.h"
+#include "tests/core/SettingsTestFixture.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QSkinChipItemKx.h"
 #include "widgets/skin/QSkinManager.h"
@@ -11,16 +11,9 @@
 
 namespace {
 
-class SkinDialog : public ::testing::Test
+class SkinDialog : public SettingsTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        QSettingManager::resetInstanceForTests();
-    }
-    void TearDown() override { QSettingManager::resetInstanceForTests(); }
-
     int checkedCount(const QDialogSkin &dialog) const
     {
         int n = 0;
@@ -28,8 +21,6 @@ protected:
             n += chip->isChecked() ? 1 : 0;
         return n;
     }
-
-    testsupport::TempInstallDir m_dir;
 };
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "core/QStaticManager.h"
 #include "mainwindow/QDialogAbout.h"
 #include "tests/support/RecordingProcesses.h"
-#include "tests/support/TempInstallDir.h"
+#include "tests/core/SettingsTestFixture.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
 
@@ -12,17 +12,9 @@
 
 namespace {
 
-class AboutDialog : public ::testing::Test
+class AboutDialog : public SettingsTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        QSettingManager::resetInstanceForTests();
-    }
-    void TearDown() override { QSettingManager::resetInstanceForTests(); }
-
-    testsupport::TempInstallDir m_dir;
     testsupport::ProcessRecorder m_processes;
 };
 
