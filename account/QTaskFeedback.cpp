@@ -71,7 +71,7 @@ void QTaskFeedback::run()
         client.addHeader(referer.constData());
         client.connectTimeout = kTimeoutSeconds;
         client.totalTimeout = kTimeoutSeconds;
-        client.maxBodyBytes = kMaxReplyBytes;
+        client.maxReplyBytes = kMaxReplyBytes;
         if (client.post(url, body)) {
             Json::Value reply;
             std::string errors;

@@ -1,14 +1,49 @@
 # Helpers that keep every folder's CMakeLists short: a folder is one library,
 # its sources are every .cpp/.h/.qrc below it (a folder's main.cpp belongs to
 # the program built from it, not to the library).
+#
+# Implementation files of one platform ("<name>_linux.cpp", "_win", "_mac")
+# live under platform/ only and are never picked up here: platform/ names
+# them in lists chosen by build conditions (norvo_check_platform_sources).
+
+set(_norvo_platform_file_regex "_(linux|win|mac)\\.cpp$")
 
 function(norvo_collect_sources out dir)
     file(GLOB_RECURSE _src CONFIGURE_DEPENDS
         "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.qrc")
     list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
-    # Only the implementation of this platform is compiled.
-    list(FILTER _src EXCLUDE REGEX "_(win|mac)\\.cpp$")
+    list(FILTER _src EXCLUDE REGEX "${_norvo_platform_file_regex}")
     set(${out} ${_src} PARENT_SCOPE)
+endfunction()
+
+# norvo_check_platform_sources(<dir> <files...>): a configure error for any
+# implementation file of the platform being built below <dir> that is not
+# among <files> (paths relative to <dir>), the lists the folder chose for this
+# build; a new file is never silently left out. Sub-folders with a
+# CMakeLists.txt of their own check their own files.
+function(norvo_check_platform_sources dir)
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        set(_suffix linux)
+    elseif(WIN32)
+        set(_suffix win)
+    elseif(APPLE)
+        set(_suffix mac)
+    endif()
+    file(GLOB_RECURSE _present CONFIGURE_DEPENDS RELATIVE ${dir} "${dir}/*_${_suffix}.cpp")
+    file(GLOB_RECURSE _own_lists RELATIVE ${dir} "${dir}/*/CMakeLists.txt")
+    foreach(_f ${_present})
+        set(_owned FALSE)
+        foreach(_list ${_own_lists})
+            get_filename_component(_own_dir ${_list} DIRECTORY)
+            string(FIND "${_f}" "${_own_dir}/" _at)
+            if(_at EQUAL 0)
+                set(_owned TRUE)
+            endif()
+        endforeach()
+        if(NOT _owned AND NOT _f IN_LIST ARGN)
+            message(FATAL_ERROR "${dir}/${_f} is in no source list of ${dir}/CMakeLists.txt")
+        endif()
+    endforeach()
 endfunction()
 
 # moc must run again when a source file appears after the first build: the
@@ -27,18 +62,30 @@ function(norvo_refresh_autogen target)
     endif()
 endfunction()
 
-# norvo_add_library(<name> [DIR <dir>] [EXCLUDE <regex>] [LINK <targets...>])
-# EXCLUDE leaves out the globbed sources whose path matches the expression
-# (a sub-folder that is a library of its own).
+# norvo_add_library(<name> [DIR <dir>] [EXCLUDE <regex>] [NO_GLOB]
+#                   [SOURCES <files...>] [PUBLIC <targets...>] [PRIVATE <targets...>])
+# The sources are the folder's globbed files (none with NO_GLOB) plus SOURCES
+# (a platform's implementation files). EXCLUDE leaves out the globbed sources
+# whose path matches the expression (a sub-folder that is a library of its own).
+# PUBLIC: what the library's headers need (its users get it too); PRIVATE:
+# what only its .cpp files use.
 function(norvo_add_library name)
-    cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "NO_GLOB" "DIR;EXCLUDE" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "norvo_add_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}; "
+                            "name each dependency PUBLIC or PRIVATE")
+    endif()
     if(NOT ARG_DIR)
         set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     endif()
-    norvo_collect_sources(_src ${ARG_DIR})
+    set(_src)
+    if(NOT ARG_NO_GLOB)
+        norvo_collect_sources(_src ${ARG_DIR})
+    endif()
     if(ARG_EXCLUDE)
         list(FILTER _src EXCLUDE REGEX "${ARG_EXCLUDE}")
     endif()
+    list(APPEND _src ${ARG_SOURCES})
     if(NOT _src)
         # A folder whose code comes later still gives its consumers a target.
         set(_src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
@@ -46,7 +93,7 @@ function(norvo_add_library name)
     add_library(${name} STATIC ${_src})
     norvo_refresh_autogen(${name} ${_src})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARG_LINK})
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
     target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 

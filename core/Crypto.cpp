@@ -1,4 +1,5 @@
 #include "Crypto.h"
+#include "core/CoreLog.h"
 
 #include "core/Encoding.h"
 #include "core/QStaticManager.h"
@@ -74,7 +75,7 @@ QByteArray encryptRequestBody(const QByteArray &plain)
     const QByteArray pem = QStaticManager::instance()->serverPublicKey();
     RsaKeyPtr key = rsaPublicKeyFromPem(pem.constData());
     if (!key) {
-        qWarning("[Crypto] the server key cannot be read");
+        qCWarning(lcCore, "the server key cannot be read");
         return QByteArray();
     }
     const QByteArray cipher = rsaPublicEncrypt(key.get(), plain);
@@ -101,13 +102,20 @@ QByteArray fileMd5(const QString &path)
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return QByteArray();
+    return deviceMd5(file);
+}
+
+QByteArray deviceMd5(QIODevice &device)
+{
+    if (!device.isReadable())
+        return QByteArray();
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
     if (!ctx)
         return QByteArray();
     bool ok = EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) == 1;
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     while (ok) {
-        const qint64 n = file.read(buffer.data(), buffer.size());
+        const qint64 n = device.read(buffer.data(), buffer.size());
         if (n < 0)
             ok = false; // a read error must not pass for the digest of a shorter file
         if (n <= 0)

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class QIODevice;
 struct evp_pkey_st;
 
 struct RsaKeyDeleter
@@ -42,6 +43,9 @@ QByteArray encryptRequestBody(const QByteArray &plain);
 // MD5 of a file's bytes as 32 lower-case hex digits; the empty text when the
 // file cannot be opened or read.
 QByteArray fileMd5(const QString &path);
+// MD5 of what `device` (open for reading) yields up to its end, as above; the
+// empty text when a read fails part-way, never the digest of the part read.
+QByteArray deviceMd5(QIODevice &device);
 // The same digest as a QString; the empty text when the file cannot be read.
 QString fileMd5Hex(const QString &path);
 // MD5 of bytes in memory, 32 lower-case hex digits.

@@ -1,4 +1,5 @@
 #include "core/CsvWriter.h"
+#include "core/CoreLog.h"
 
 CsvWriter::CsvWriter(const QString &path, const QString &separator)
     : m_file(path)
@@ -34,8 +35,8 @@ bool CsvWriter::open()
     if (m_file.isOpen())
         return true;
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning("[CsvWriter] cannot create %s: %s", qUtf8Printable(m_file.fileName()),
-                 qUtf8Printable(m_file.errorString()));
+        qCWarning(lcCore, "cannot create %s: %s", qUtf8Printable(m_file.fileName()),
+                  qUtf8Printable(m_file.errorString()));
         return false;
     }
     m_stream.setDevice(&m_file);
@@ -83,13 +84,14 @@ bool CsvWriter::close()
     const bool streamOk = m_stream.status() == QTextStream::Ok;
     m_stream.setDevice(nullptr);
     if (!streamOk) {
+        qCWarning(lcCore, "cannot save %s: %s", qUtf8Printable(m_file.fileName()),
+                 qUtf8Printable(m_file.errorString()));
         m_file.cancelWriting();
-        m_file.commit();
         return false;
     }
     if (!m_file.commit()) {
-        qWarning("[CsvWriter] cannot save %s: %s", qUtf8Printable(m_file.fileName()),
-                 qUtf8Printable(m_file.errorString()));
+        qCWarning(lcCore, "cannot save %s: %s", qUtf8Printable(m_file.fileName()),
+                  qUtf8Printable(m_file.errorString()));
         return false;
     }
     return true;
@@ -101,5 +103,4 @@ void CsvWriter::cancel()
         return;
     m_stream.setDevice(nullptr);
     m_file.cancelWriting();
-    m_file.commit();
 }

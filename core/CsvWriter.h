@@ -5,9 +5,10 @@
 // field enclosed in double quotes with every double quote inside doubled, and
 // each row ended by a line break.
 //
-// The file is replaced atomically: rows go to a temporary file that takes the
-// target's place when the writer is closed (or destroyed while open), so an
-// export that fails half-way never leaves a cut-off file behind.
+// The file is replaced atomically (core/AtomicFile.h): rows go to a temporary
+// file that takes the target's place when the writer is closed (or destroyed
+// while open), so an export that fails half-way or meets a full disk never
+// leaves a cut-off file behind.
 //
 //     CsvWriter csv(path);
 //     if (!csv.open()) ...;
@@ -15,10 +16,11 @@
 //     csv.writeRow({date, content});
 //     if (!csv.close()) ...;
 
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+
+#include "core/AtomicFile.h"
 
 class CsvWriter
 {
@@ -58,7 +60,7 @@ public:
     void cancel();
 
 private:
-    QSaveFile m_file;
+    AtomicFile m_file;
     QTextStream m_stream;
     QString m_separator;
     bool m_rowStarted = false;

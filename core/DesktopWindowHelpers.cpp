@@ -1,4 +1,5 @@
 #include "DesktopWindowHelpers.h"
+#include "core/CoreLog.h"
 
 #include <QDebug>
 
@@ -172,7 +173,7 @@ void hideDesktopIcons()
     const DesktopWindowHandle b = findDesktopListViewInProgman();
     if (!a && !b) {
         if (!g_saidCannotHide.exchange(true))
-            qInfo().noquote() << "[DesktopLayer]" << desktopIconsProblem();
+            qCInfo(lcCore).noquote() << desktopIconsProblem();
         return;
     }
     hideDesktopListView(a);
@@ -180,7 +181,7 @@ void hideDesktopIcons()
         hideDesktopListView(b);
     platform::DesktopLayerBackend &d = desktopLayer();
     if ((d.iconViewHoldsWallpaper(a) || d.iconViewHoldsWallpaper(b)) && !g_saidWallpaperGoes.exchange(true))
-        qInfo() << "[DesktopLayer] the desktop draws its icons and its wallpaper into one window:"
+        qCInfo(lcCore) << "the desktop draws its icons and its wallpaper into one window:"
                    " hiding the icons hides the wallpaper, which the host paints instead";
 }
 

@@ -1,4 +1,5 @@
 #include "DeviceInfo.h"
+#include "core/CoreLog.h"
 
 #include "platform/registry.h"
 
@@ -66,7 +67,7 @@ QByteArray deviceIdFromRegistry()
         // leave it so): an id that stays empty forever helps nobody.
         const QString fresh = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
         if (!Registry::setValue(RegistryHive::LocalMachine, key, valueName, fresh)) {
-            qWarning("[DeviceInfo] cannot store the device id");
+            qCWarning(lcCore, "cannot store the device id");
             return QByteArray();
         }
         text = fresh;

@@ -1,4 +1,5 @@
 #include "core/FileOperations.h"
+#include "core/CoreLog.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,8 +18,8 @@ constexpr int kMaxRenameRaces = 16;
 
 void diagnose(const char *what, const QString &path, const QString &reason)
 {
-    qWarning("[FileOperations] %s%s (错误: %s)", what, qUtf8Printable(QDir::toNativeSeparators(path)),
-             qUtf8Printable(reason));
+    qCWarning(lcCore, "%s%s (错误: %s)", what, qUtf8Printable(QDir::toNativeSeparators(path)),
+              qUtf8Printable(reason));
 }
 
 QString cleanAbsolute(const QString &path)
@@ -311,7 +312,7 @@ bool copyItemsToFolder(const QStringList &sources, const QString &targetFolder, 
             ok = false;
             break;
         }
-        qWarning("[FileOperations] 文件被占用，正在重试 (%d/%d)...", retry + 1, kInUseRetries);
+        qCWarning(lcCore, "文件被占用，正在重试 (%d/%d)...", retry + 1, kInUseRetries);
         QThread::msleep(kInUseRetryPauseMs);
         pending = busy;
     }
@@ -328,7 +329,7 @@ int recycleFiles(const QStringList &paths, int mode, quintptr ownerWindow)
     for (const QString &path : paths) {
         if (!path.trimmed().isEmpty())
             continue;
-        qWarning("[FileOperations] Cannot queue deletion: \"%s\" (空路径)", qUtf8Printable(path));
+        qCWarning(lcCore, "Cannot queue deletion: \"%s\" (空路径)", qUtf8Printable(path));
         if (silent)
             return RecycleFailed;
         failed = true;
@@ -341,8 +342,8 @@ int recycleFiles(const QStringList &paths, int mode, quintptr ownerWindow)
             queued.append(path);
             continue;
         }
-        qWarning("[FileOperations] Cannot queue deletion: %s (不存在)",
-                 qUtf8Printable(QDir::toNativeSeparators(path)));
+        qCWarning(lcCore, "Cannot queue deletion: %s (不存在)",
+                  qUtf8Printable(QDir::toNativeSeparators(path)));
         if (silent)
             return RecycleFailed; // nothing is touched
         failed = true;

@@ -1,12 +1,15 @@
 #include "PartitionList.h"
+#include "core/CoreLog.h"
 
+#include "AtomicFile.h"
 #include "QDeskSettingManger.h"
 #include "QSettingManager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QSet>
 
 namespace {
@@ -31,13 +34,89 @@ QString fileNameOf(const QString &path)
     return QFileInfo(path).fileName();
 }
 
+// Whether a file of the partition folder holds anything: not empty, and a
+// ".ini" a partition file that reads, a ".json" a JSON document.
+bool holdsPartitionData(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.size() <= 0)
+        return false;
+    const QString suffix = info.suffix().toLower();
+    if (suffix == QLatin1String("ini"))
+        return !QDeskSettingManger(path).isUnreadable();
+    if (suffix == QLatin1String("json")) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QJsonParseError error;
+        QJsonDocument::fromJson(file.readAll(), &error);
+        return error.error == QJsonParseError::NoError;
+    }
+    return true;
+}
+
+bool sameContent(const QString &a, const QString &b)
+{
+    QFile fa(a);
+    QFile fb(b);
+    return fa.size() == fb.size() && fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly)
+           && fa.readAll() == fb.readAll();
+}
+
+// A rename, else (across file systems) a copy and then the removal of the
+// old file once the copy is there.
+bool moveFile(const QString &source, const QString &target)
+{
+    if (QFile::rename(source, target))
+        return true;
+    if (QFile::copy(source, target)) {
+        QFile::remove(source);
+        return true;
+    }
+    qCWarning(lcCore, "cannot move %s; tried again next start", qPrintable(source));
+    return false;
+}
+
+// The old folder and the partition folder both hold a file of one name (an
+// earlier start moved it, or a newer version made its own). Nothing that
+// holds data is deleted: the old file goes only when it is the same or
+// empty; it replaces a new one that is empty or unreadable (which is kept as
+// "<name>.broken" when not empty); when both hold data, both stay and the
+// partition folder's one is used.
+void settleMovedTwice(const QString &source, const QString &target)
+{
+    if (sameContent(source, target) || QFileInfo(source).size() == 0) {
+        QFile::remove(source);
+        return;
+    }
+    if (!holdsPartitionData(source) || holdsPartitionData(target)) {
+        qCWarning(lcCore, "%s differs from %s, which is in use; both are kept", qPrintable(source),
+                  qPrintable(target));
+        return;
+    }
+    if (QFileInfo(target).size() > 0) {
+        const QString broken = target + QStringLiteral(".broken");
+        QFile::remove(broken);
+        if (!QFile::rename(target, broken)) {
+            qCWarning(lcCore, "cannot set %s aside; %s stays where it is", qPrintable(target),
+                      qPrintable(source));
+            return;
+        }
+        qCWarning(lcCore, "%s cannot be read; kept as %s, replaced by %s", qPrintable(target),
+                  qPrintable(broken), qPrintable(source));
+    } else {
+        QFile::remove(target);
+    }
+    moveFile(source, target);
+}
+
 void removePartitionFiles(const QString &iniPath, const QString &jsonPath)
 {
     const QString companion = deletableCompanionPath(iniPath, jsonPath);
     if (!companion.isEmpty() && QFileInfo::exists(companion) && !QFile::remove(companion))
-        qWarning("[QSettingManager] cannot delete %s", qPrintable(companion));
+        qCWarning(lcCore, "cannot delete %s", qPrintable(companion));
     if (!QFile::remove(iniPath))
-        qWarning("[QSettingManager] cannot delete %s", qPrintable(iniPath));
+        qCWarning(lcCore, "cannot delete %s", qPrintable(iniPath));
 }
 
 } // namespace
@@ -63,8 +142,8 @@ QString deletableCompanionPath(const QString &iniPath, const QString &jsonPath)
     if (!isInPartitionFolder(companion)
         || fileNameOf(companion).compare(ownName, Qt::CaseInsensitive) != 0) {
         if (!jsonPath.trimmed().isEmpty())
-            qWarning("[QSettingManager] item-order file %s is not the partition's own; kept",
-                     qPrintable(jsonPath));
+            qCWarning(lcCore, "item-order file %s is not the partition's own; kept",
+                      qPrintable(jsonPath));
         return QString();
     }
     return QDir::toNativeSeparators(companion);
@@ -146,32 +225,19 @@ void migratePartitionFiles()
         const QString target = folder + old.fileName();
         if (QFileInfo::exists(target)) {
             if (QDir::cleanPath(source).compare(QDir::cleanPath(target), Qt::CaseInsensitive) != 0)
-                QFile::remove(source);
+                settleMovedTwice(source, target);
             continue;
         }
-        if (QFile::rename(source, target))
-            continue;
-        // Across file systems: copy, and drop the old file only once the copy is there.
-        if (QFile::copy(source, target))
-            QFile::remove(source);
-        else
-            qWarning("[QSettingManager] cannot move %s; tried again next start", qPrintable(source));
+        moveFile(source, target);
     }
 
     // 2. Re-point the list.
-    {
-        QMutexLocker locker(&settings->m_fileLock);
-        const QStringList stored = settings->readCardArray();
-        QStringList list;
-        for (const QString &entry : stored) {
-            const QString n = normalizeCardPath(entry);
-            list << (n != cleanEntry(entry) ? n : entry);
-        }
-        list = dedupeCardPaths(list);
-        if (list != stored)
-            settings->writeCardArray(list);
-        settings->m_cardList = list;
+    QStringList list;
+    for (const QString &entry : settings->storedCardList()) {
+        const QString n = normalizeCardPath(entry);
+        list << (n != cleanEntry(entry) ? n : entry);
     }
+    settings->setCardList(list);
 
     // 3. Re-point the item-order paths.
     const QFileInfoList inis = QDir(folder).entryInfoList({QStringLiteral("desktop_*.ini")},
@@ -181,15 +247,15 @@ void migratePartitionFiles()
 
     // 4. The marker.
     if (!hadMarker) {
-        QSaveFile marker(folder + kMarker);
-        if (!marker.open(QIODevice::WriteOnly) || marker.write("1") != 1 || !marker.commit())
-            qWarning("[QSettingManager] cannot write %s%s", qPrintable(folder), qPrintable(kMarker));
+        QString error;
+        if (!writeFileAtomically(folder + kMarker, "1", &error))
+            qCWarning(lcCore, "cannot write the migration marker: %s", qUtf8Printable(error));
     }
 }
 
 // --- QSettingManager: the list ---------------------------------------------------------
 
-QStringList QSettingManager::readCardArray()
+QStringList QSettingManager::storedCardList()
 {
     QMutexLocker locker(&m_fileLock);
     // A damaged size must not make us walk millions of empty entries.
@@ -218,12 +284,15 @@ void QSettingManager::writeCardArray(const QStringList &paths)
         setValue(kPathKey, paths.at(i));
     }
     endArray();
+    for (int i = 0; i < paths.size(); ++i)
+        m_table.noteWritten(kCardList + QLatin1Char('/') + QString::number(i + 1) + QLatin1Char('/') + kPathKey,
+                            paths.at(i));
 }
 
 QStringList QSettingManager::cardList()
 {
     QMutexLocker locker(&m_fileLock);
-    const QStringList stored = readCardArray();
+    const QStringList stored = storedCardList();
     bool changed = false;
     QStringList result;
 
@@ -257,8 +326,8 @@ QStringList QSettingManager::cardList()
             if (desk.isUnreadable()) {
                 // Perhaps only for now (a half-written file, a full disk): a
                 // partition is never given up on one bad read.
-                qWarning("[QSettingManager] partition file %s cannot be read; kept as it is",
-                         qPrintable(p));
+                qCWarning(lcCore, "partition file %s cannot be read; kept as it is",
+                          qPrintable(p));
                 result << p;
                 continue;
             }
@@ -279,8 +348,8 @@ QStringList QSettingManager::cardList()
             if (isInPartitionFolder(p))
                 removePartitionFiles(p, jsonPath);
             else
-                qWarning("[QSettingManager] broken partition %s lies outside the partition folder; "
-                         "dropped from the list, files kept", qPrintable(p));
+                qCWarning(lcCore, "broken partition %s lies outside the partition folder; "
+                          "dropped from the list, files kept", qPrintable(p));
         }
     }
 
@@ -323,7 +392,7 @@ void QSettingManager::setCardList(const QStringList &paths)
 {
     QMutexLocker locker(&m_fileLock);
     const QStringList cleaned = dedupeCardPaths(paths);
-    if (cleaned != readCardArray())
+    if (cleaned != storedCardList())
         writeCardArray(cleaned);
     m_cardList = cleaned;
 }

@@ -33,8 +33,11 @@ QStringList dedupeCardPaths(const QStringList &paths);
 void repointJsonPath(const QString &iniPath, const QString &oldFolder, const QString &newFolder);
 
 // Moves every "desktop_*" file of <install>/config/ into the partition folder
-// and re-points CardList and the item-order paths. Run by the first
-// QSettingManager::instance() of each process.
+// and re-points CardList and the item-order paths. Where the partition folder
+// already holds a file of the name, no file that holds data is deleted: the
+// old one replaces an empty or unreadable new one, and when both hold data
+// both are kept. Run once by the program's
+// start-up, after the settings are read and before the cards are built.
 void migratePartitionFiles();
 
 // The item-order file of a partition file that may be deleted with it: the

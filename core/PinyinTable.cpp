@@ -1,4 +1,5 @@
 #include "core/PinyinTable.h"
+#include "core/CoreLog.h"
 
 #include <QFile>
 #include <QTextCodec>
@@ -53,8 +54,8 @@ void PinyinTable::load(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("[PinyinTable] cannot open %s: %s", qUtf8Printable(path),
-                 qUtf8Printable(file.errorString()));
+        qCWarning(lcCore, "cannot open %s: %s", qUtf8Printable(path),
+                  qUtf8Printable(file.errorString()));
         return;
     }
     QTextStream in(&file);

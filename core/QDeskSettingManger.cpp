@@ -1,4 +1,5 @@
 #include "QDeskSettingManger.h"
+#include "core/CoreLog.h"
 
 #include "QSettingManager.h"
 #include "SettingsValues.h"
@@ -7,25 +8,6 @@
 #include <QFileInfo>
 
 namespace {
-
-const QString kPos = QStringLiteral("Generals/pos");
-const QString kSize = QStringLiteral("Generals/size");
-const QString kSkin = QStringLiteral("Generals/skin");
-const QString kTitle = QStringLiteral("Generals/title");
-const QString kFilterType = QStringLiteral("Generals/filterType");
-const QString kFixed = QStringLiteral("Generals/fixed");
-const QString kExpanded = QStringLiteral("Generals/expanded");
-const QString kItemStyle = QStringLiteral("Generals/itemStyle");
-const QString kJsonPath = QStringLiteral("Generals/JsonPath");
-const QString kOrganizeDir = QStringLiteral("Customs/OrganizeDir");
-const QString kTypeId = QStringLiteral("Customs/TypeId");
-const QString kExts = QStringLiteral("Customs/Exts");
-const QString kKeywords = QStringLiteral("Customs/Keywords");
-const QString kHideTemp = QStringLiteral("Customs/HideTemp");
-const QString kRecentOnly = QStringLiteral("Customs/RecentOnly");
-const QString kRecentDays = QStringLiteral("Customs/RecentDays");
-
-const int kDefaultRecentDays = 30;
 
 QStringList splitList(const QString &text)
 {
@@ -47,121 +29,50 @@ QDeskSettingManger::~QDeskSettingManger() = default;
 
 void QDeskSettingManger::load()
 {
-    const QVariant pos = value(kPos);
-    m_pos = pos.canConvert<QPoint>() ? pos.toPoint() : QPoint(0, 0);
-    const QVariant size = value(kSize);
-    m_size = size.userType() == QMetaType::QSize ? size.toSize() : QSize(300, 400);
-    m_skin = norvo::readIntSetting(*this, kSkin, QSettingManager::instance()->cardSkinId());
-    m_title = norvo::readStringSetting(*this, kTitle);
-    m_filterType = norvo::readIntSetting(*this, kFilterType, 0);
-    m_fixed = norvo::readBoolSetting(*this, kFixed, false);
-    m_expanded = norvo::readBoolSetting(*this, kExpanded, true);
-    m_itemStyle = norvo::readIntSetting(*this, kItemStyle, 0);
-    m_jsonPath = norvo::readStringSetting(*this, kJsonPath);
-
-    m_customs = QCustomsData();
-    m_customs.organizeDir = norvo::readStringSetting(*this, kOrganizeDir);
-    m_customs.typeId = norvo::readIntSetting(*this, kTypeId, CustomTypeAll);
-    m_customs.exts = splitList(norvo::readStringSetting(*this, kExts));
-    m_customs.keywords = splitList(norvo::readStringSetting(*this, kKeywords));
-    m_customs.hideTemp = norvo::readBoolSetting(*this, kHideTemp, true);
-    m_customs.recentOnly = norvo::readBoolSetting(*this, kRecentOnly, false);
-    const int days = norvo::readIntSetting(*this, kRecentDays, kDefaultRecentDays);
-    m_customs.recentDays = days < 1 ? kDefaultRecentDays : days;
+    m_skin.setDefaultValue(QSettingManager::instance()->cardSkinId());
+    m_table.readAll();
 
     // Every partition file we write names its kind; a file that exists and
     // does not is empty, cut off or not ours.
     m_unreadable = QFileInfo::exists(m_path)
-                   && (m_readStatus != QSettings::NoError || !contains(kFilterType)
+                   && (m_readStatus != QSettings::NoError || !m_filterType.isStored()
                        || !norvo::iniFileParses(m_path));
     if (m_unreadable)
-        qWarning("[QDeskSettingManger] cannot read partition file %s", qPrintable(m_path));
+        qCWarning(lcCore, "cannot read partition file %s", qPrintable(m_path));
 }
 
-void QDeskSettingManger::setPos(const QPoint &pos)
+QCustomsData QDeskSettingManger::customs() const
 {
-    if (pos == m_pos)
-        return;
-    setValue(kPos, pos);
-    m_pos = pos;
-}
-
-void QDeskSettingManger::setSize(const QSize &size)
-{
-    if (size == m_size)
-        return;
-    setValue(kSize, size);
-    m_size = size;
-}
-
-void QDeskSettingManger::setTitle(const QString &title)
-{
-    if (title == m_title)
-        return;
-    setValue(kTitle, title);
-    m_title = title;
-}
-
-void QDeskSettingManger::setFilterType(int filterType)
-{
-    if (filterType == m_filterType)
-        return;
-    setValue(kFilterType, filterType);
-    m_filterType = filterType;
-}
-
-void QDeskSettingManger::setFixed(bool fixed)
-{
-    if (fixed == m_fixed)
-        return;
-    setValue(kFixed, fixed);
-    m_fixed = fixed;
-}
-
-void QDeskSettingManger::setExpanded(bool expanded)
-{
-    if (expanded == m_expanded)
-        return;
-    setValue(kExpanded, expanded);
-    m_expanded = expanded;
-}
-
-void QDeskSettingManger::setItemStyle(int itemStyle)
-{
-    if (itemStyle == m_itemStyle)
-        return;
-    setValue(kItemStyle, itemStyle);
-    m_itemStyle = itemStyle;
-}
-
-void QDeskSettingManger::setJsonPath(const QString &jsonPath)
-{
-    if (jsonPath == m_jsonPath)
-        return;
-    setValue(kJsonPath, jsonPath);
-    m_jsonPath = jsonPath;
+    QCustomsData rules;
+    rules.organizeDir = m_organizeDir;
+    rules.typeId = m_typeId;
+    rules.exts = splitList(m_exts);
+    rules.keywords = splitList(m_keywords);
+    rules.hideTemp = m_hideTemp;
+    rules.recentOnly = m_recentOnly;
+    rules.recentDays = m_recentDays;
+    return rules;
 }
 
 void QDeskSettingManger::setCustoms(const QCustomsData &rules)
 {
-    m_customs = rules;
-    setValue(kOrganizeDir, rules.organizeDir);
-    setValue(kTypeId, rules.typeId);
-    setValue(kExts, rules.exts.join(QLatin1Char(';')));
-    setValue(kKeywords, rules.keywords.join(QLatin1Char(';')));
-    setValue(kHideTemp, rules.hideTemp);
-    setValue(kRecentOnly, rules.recentOnly);
-    setValue(kRecentDays, rules.recentDays);
+    m_organizeDir.store(rules.organizeDir);
+    m_typeId.store(rules.typeId);
+    m_exts.store(rules.exts.join(QLatin1Char(';')));
+    m_keywords.store(rules.keywords.join(QLatin1Char(';')));
+    m_hideTemp.store(rules.hideTemp);
+    m_recentOnly.store(rules.recentOnly);
+    m_recentDays.store(rules.recentDays);
 }
 
 bool QDeskSettingManger::isValid() const
 {
-    if (m_filterType == CardFilterNone || m_size.width() <= 0 || m_size.height() <= 0)
+    if (m_filterType == CardFilterNone || m_size.value().width() <= 0 || m_size.value().height() <= 0)
         return false;
     if (m_filterType != CardFilterCustom)
         return true;
-    return !m_customs.organizeDir.trimmed().isEmpty() && m_customs.typeId >= CustomTypeFirst
-           && m_customs.typeId <= CustomTypeLast;
+    return !m_organizeDir.value().trimmed().isEmpty() && m_typeId >= CustomTypeFirst
+           && m_typeId <= CustomTypeLast;
 }
 
 const QStringList &builtinCardFileNames()

@@ -3,7 +3,15 @@
 // One partition's settings file: <install>/cache/desktopmgr/<name>.ini.
 //
 // The object reads every key once, at construction, into members; getters
-// return the members, setters write a key only when its value changes. A
+// return the members, setters write a key only when its value changes. Each
+// key is declared once, as a SettingValue member (key, default, check; see
+// SettingValue.h), which gives its reading and its write-on-change.
+//
+// Adding a key: one member line below, its getter and setter here, and its
+// line in the file format list:
+//   bool fooBar() const { return m_fooBar; }
+//   void setFooBar(bool value) { m_fooBar.set(value); }
+//   SettingValue<bool> m_fooBar{m_table, "Generals/fooBar", false}; A
 // missing or unreadable file yields the defaults below (an absent file is
 // created on the first write). Objects are made on the stack or owned by the
 // card that shows the partition; they are used on one thread only.
@@ -29,6 +37,7 @@
 //   RecentDays  int      days for RecentOnly; a stored value below 1 reads as 30
 
 #include "core/CardTypes.h"
+#include "core/SettingValue.h"
 
 #include <QPoint>
 #include <QSettings>
@@ -56,7 +65,7 @@ public:
     bool fixed() const { return m_fixed; }
     bool expanded() const { return m_expanded; }
     QString jsonPath() const { return m_jsonPath; }
-    QCustomsData customs() const { return m_customs; }
+    QCustomsData customs() const;
 
     // True when the file existed but could not be read or parsed, or holds no
     // partition kind at all (an empty or cut-off file). Such a file says
@@ -64,14 +73,14 @@ public:
     bool isUnreadable() const { return m_unreadable; }
 
     // Each writes its key only when the value differs from the member.
-    void setPos(const QPoint &pos);
-    void setSize(const QSize &size);
-    void setTitle(const QString &title);
-    void setFilterType(int filterType);
-    void setFixed(bool fixed);
-    void setExpanded(bool expanded);
-    void setItemStyle(int itemStyle);
-    void setJsonPath(const QString &jsonPath);
+    void setPos(const QPoint &pos) { m_pos.set(pos); }
+    void setSize(const QSize &size) { m_size.set(size); }
+    void setTitle(const QString &title) { m_title.set(title); }
+    void setFilterType(int filterType) { m_filterType.set(filterType); }
+    void setFixed(bool fixed) { m_fixed.set(fixed); }
+    void setExpanded(bool expanded) { m_expanded.set(expanded); }
+    void setItemStyle(int itemStyle) { m_itemStyle.set(itemStyle); }
+    void setJsonPath(const QString &jsonPath) { m_jsonPath.set(jsonPath); }
     // Replaces the rules and writes all seven Customs keys.
     void setCustoms(const QCustomsData &rules);
 
@@ -83,17 +92,26 @@ public:
 private:
     QString m_path;
     QSettings::Status m_readStatus = QSettings::NoError;
-    QPoint m_pos;
-    QSize m_size;
-    int m_skin = 0;
-    QString m_title;
-    int m_filterType = 0;
-    int m_itemStyle = 0;
-    bool m_fixed = false;
-    bool m_expanded = true;
-    QString m_jsonPath;
-    QCustomsData m_customs;
     bool m_unreadable = false;
+
+    // The keys, one line each (see SettingValue.h).
+    SettingsTable m_table{*this};
+    SettingValue<QPoint> m_pos{m_table, "Generals/pos", QPoint(0, 0)};
+    SettingValue<QSize> m_size{m_table, "Generals/size", QSize(300, 400)};
+    SettingValue<int> m_skin{m_table, "Generals/skin", 0}; // default: Desktop/CardSkinId, set by load()
+    SettingValue<QString> m_title{m_table, "Generals/title", QString()};
+    SettingValue<int> m_filterType{m_table, "Generals/filterType", 0};
+    SettingValue<bool> m_fixed{m_table, "Generals/fixed", false};
+    SettingValue<bool> m_expanded{m_table, "Generals/expanded", true};
+    SettingValue<int> m_itemStyle{m_table, "Generals/itemStyle", 0};
+    SettingValue<QString> m_jsonPath{m_table, "Generals/JsonPath", QString()};
+    SettingValue<QString> m_organizeDir{m_table, "Customs/OrganizeDir", QString()};
+    SettingValue<int> m_typeId{m_table, "Customs/TypeId", int(CustomTypeAll)};
+    SettingValue<QString> m_exts{m_table, "Customs/Exts", QString()};         // joined with ";"
+    SettingValue<QString> m_keywords{m_table, "Customs/Keywords", QString()}; // joined with ";"
+    SettingValue<bool> m_hideTemp{m_table, "Customs/HideTemp", true};
+    SettingValue<bool> m_recentOnly{m_table, "Customs/RecentOnly", false};
+    SettingValue<int> m_recentDays{m_table, "Customs/RecentDays", 30, &atLeast<1>};
 };
 
 // True when iniPath is, exactly and case-sensitively, the partition folder

@@ -1,4 +1,5 @@
 #include "QLogWorker.h"
+#include "core/CoreLog.h"
 
 #include "core/Crypto.h"
 #include "core/DeviceInfo.h"
@@ -157,7 +158,7 @@ void QLogWorker::slotProcessTextLog(void *root)
             postEvent(compactJson(e));
         }
     } catch (...) {
-        qWarning("[QLogWorker] an event could not be sent");
+        qCWarning(lcCore, "a usage event could not be sent");
     }
     delete event;
 }

@@ -1,7 +1,7 @@
 #include "QSettingManager.h"
+#include "core/CoreLog.h"
 
 #include "InstallDir.h"
-#include "PartitionList.h"
 #include "QStaticManager.h"
 #include "SettingsValues.h"
 #include "SystemUtils.h"
@@ -16,59 +16,12 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 namespace {
 
-// Keys of the first table, in the order the constructor reads them.
-const QString kFirstClientLaunch = QStringLiteral("Generals/FirstClientLaunch");
-const QString kQuitWhenClose = QStringLiteral("Generals/QuitWhenClose");
-const QString kEnableHighDpi = QStringLiteral("Generals/EnableHighDpi");
-const QString kFrequentGeometry = QStringLiteral("Generals/FrequentGeometry");
-const QString kFrequentX = QStringLiteral("Generals/FrequentX");
-const QString kFrequentY = QStringLiteral("Generals/FrequentY");
-const QString kFrequentW = QStringLiteral("Generals/FrequentW");
-const QString kFrequentH = QStringLiteral("Generals/FrequentH");
-const QString kFrequentMaxCount = QStringLiteral("Generals/FrequentMaxCount");
-const QString kQuickOpen = QStringLiteral("Shortcut/QuickOpen");
-const QString kFrequentPanel = QStringLiteral("Shortcut/FrequentPanel");
-const QString kDesktopPeek = QStringLiteral("Shortcut/DesktopPeek");
-const QString kAutoInitSearchIndex = QStringLiteral("Generals/AutoInitSearchIndex");
-const QString kDesktopEnable = QStringLiteral("Desktop/Enable");
-const QString kFastOpenDir = QStringLiteral("Desktop/FastOpenDir");
-const QString kFastOpenDeep = QStringLiteral("Desktop/FastOpenDeep");
-const QString kNaverNotice = QStringLiteral("Desktop/NaverNotice");
-const QString kCardAutoFold = QStringLiteral("Desktop/CardAutoFold");
-const QString kEyeGuard = QStringLiteral("Desktop/EyeGuard");
-const QString kEyeColorMode = QStringLiteral("Desktop/EyeColorMode");
-const QString kEyeColorValue = QStringLiteral("Desktop/EyeColorValue");
-const QString kCloseTodoNaverNotice = QStringLiteral("Desktop/CloseTodoNaverNotice");
-const QString kUncollectTipShown = QStringLiteral("Desktop/UncollectTipShown");
-const QString kUncollectPosCustomized = QStringLiteral("Desktop/UncollectPosCustomized");
-const QString kTodoEnabled = QStringLiteral("Desktop/TodoEnabled");
-const QString kDeskIconSize = QStringLiteral("Desktop/DeskIconSize");
-const QString kAutoCollect = QStringLiteral("Desktop/AutoCollect");
-const QString kHideEmptyTypePartitions = QStringLiteral("Desktop/HideEmptyTypePartitions");
-const QString kDoubleClickHidePartitions = QStringLiteral("Desktop/DoubleClickHidePartitions");
-const QString kCleanHideTipShown = QStringLiteral("Desktop/CleanHideTipShown");
-const QString kBlurBackground = QStringLiteral("Desktop/BlurBackground");
-const QString kShowFileExt = QStringLiteral("Desktop/ShowFileExt");
-const QString kHideLinkIcon = QStringLiteral("Desktop/HideLinkIcon");
-const QString kTodoLeftWidth = QStringLiteral("Desktop/TodoLeftWidth");
-const QString kAutoWallpaperSkin = QStringLiteral("Desktop/AutoWallpaperSkin");
-const QString kCardSkinId = QStringLiteral("Desktop/CardSkinId");
-const QString kCardRadius = QStringLiteral("Desktop/CardRadius");
-const QString kCardShadowVisible = QStringLiteral("Desktop/CardShadowVisible");
-// Read or written later.
-const QString kTestBuild = QStringLiteral("Generals/TestBuild");
-const QString kDataPath = QStringLiteral("Generals/DataPath");
-const QString kFrequentManualSize = QStringLiteral("Generals/FrequentManualSize");
-
 const int kDesktopManagerEvent = 102005;
-
-QKeySequence defaultQuickOpen() { return QKeySequence(QStringLiteral("Alt+Space"), QKeySequence::PortableText); }
-QKeySequence defaultFrequentPanel() { return QKeySequence(QStringLiteral("Alt+X"), QKeySequence::PortableText); }
-QKeySequence defaultDesktopPeek() { return QKeySequence(Qt::CTRL | Qt::Key_Space); }
 
 QAtomicPointer<QSettingManager> g_instance;
 QBasicMutex g_instanceMutex;
@@ -80,25 +33,6 @@ struct InstanceReaper
 {
     ~InstanceReaper() { delete g_instance.fetchAndStoreOrdered(nullptr); }
 } g_reaper;
-
-QKeySequence readShortcut(const QSettings &s, const QString &key, QKeySequence::SequenceFormat format,
-                          const QKeySequence &fallback)
-{
-    const QVariant v = s.value(key);
-    if (!v.isValid())
-        return fallback;
-    if (v.userType() == QMetaType::QKeySequence)
-        return v.value<QKeySequence>();
-    const QString text = norvo::readStringSetting(s, key).trimmed();
-    if (text.isEmpty())
-        return QKeySequence(); // cleared on purpose: no hot key
-    const QKeySequence seq = QKeySequence::fromString(text, format);
-    if (seq.isEmpty() || seq[0] == Qt::Key_unknown) {
-        qWarning("[QSettingManager] %s holds no key sequence; using the default", qPrintable(key));
-        return fallback;
-    }
-    return seq;
-}
 
 // The per-user data location; never the bare shared data folder, which is
 // what Qt answers while no application name is set.
@@ -127,19 +61,12 @@ QSettingManager *QSettingManager::instance()
     QSettingManager *p = g_instance.loadAcquire();
     if (p)
         return p;
-    bool created = false;
-    {
-        QMutexLocker locker(&g_instanceMutex);
-        p = g_instance.loadAcquire();
-        if (!p) {
-            p = new QSettingManager;
-            g_instance.storeRelease(p);
-            created = true;
-        }
+    QMutexLocker locker(&g_instanceMutex);
+    p = g_instance.loadAcquire();
+    if (!p) {
+        p = new QSettingManager;
+        g_instance.storeRelease(p);
     }
-    // Outside the lock: the migration uses the singleton itself.
-    if (created)
-        migratePartitionFiles();
     return p;
 }
 
@@ -165,161 +92,114 @@ QSettingManager::QSettingManager()
     , m_readStatus(status())
 {
     QMutexLocker locker(&m_fileLock);
-    if (m_readStatus == QSettings::FormatError
-        || (QFileInfo::exists(fileName()) && m_readStatus == QSettings::NoError
-            && !norvo::iniFileParses(fileName()))) {
-        // QSettings drops what it could not parse on its next write; keep the
-        // user's file as it was beside the repaired one.
-        const QString backup = fileName() + QStringLiteral(".broken");
-        QFile::remove(backup);
-        QFile::copy(fileName(), backup);
-        qWarning("[QSettingManager] %s is damaged; a copy was kept as %s", qPrintable(fileName()),
-                 qPrintable(backup));
-    } else if (m_readStatus == QSettings::AccessError) {
-        qWarning("[QSettingManager] cannot read %s; using defaults", qPrintable(fileName()));
-    }
+    m_seenStatus = m_readStatus;
+    if (m_readStatus == QSettings::AccessError)
+        qCWarning(lcCore, "cannot read %s; using defaults", qPrintable(fileName()));
+    else
+        keepDamagedFile();
     readAll();
     m_autoRun = isAutoRun();
-    writeMissingDefaults();
+    // A file we cannot read is not ours to overwrite.
+    if (m_readStatus != QSettings::AccessError && m_table.writeMissing())
+        flush();
 }
 
 QSettingManager::~QSettingManager()
 {
-    QMutexLocker locker(&m_fileLock);
-    sync();
+    flush();
 }
 
 bool QSettingManager::event(QEvent *event)
 {
     QMutexLocker locker(&m_fileLock);
-    return QSettings::event(event);
+    const bool save = event->type() == QEvent::UpdateRequest;
+    const bool handled = QSettings::event(event);
+    if (save)
+        checkSaved();
+    return handled;
 }
 
 void QSettingManager::readAll()
 {
+    m_table.readAll();
+
     // "Server" holds the deployment's host settings, which may be placed
     // before the first run; only the program's own keys mark a run.
-    bool anyKey = false;
-    for (const QString &key : allKeys()) {
-        if (!key.startsWith(QLatin1String("Server/"))) {
-            anyKey = true;
-            break;
+    if (!m_firstClientLaunch.isStored()) {
+        bool anyKey = false;
+        for (const QString &key : allKeys()) {
+            if (!key.startsWith(QLatin1String("Server/"))) {
+                anyKey = true;
+                break;
+            }
         }
+        m_firstClientLaunch.hold(!anyKey);
     }
-    m_firstClientLaunch = norvo::readBoolSetting(*this, kFirstClientLaunch, !anyKey);
-    m_quitWhenClose = norvo::readBoolSetting(*this, kQuitWhenClose, false);
-    m_enableHighDpi = norvo::readBoolSetting(*this, kEnableHighDpi, true);
-
-    const QVariant geometry = value(kFrequentGeometry);
-    m_frequentGeometry = geometry.userType() == QMetaType::QRect ? geometry.toRect() : QRect();
-    if (!m_frequentGeometry.isValid() && contains(kFrequentX) && contains(kFrequentY)
-        && contains(kFrequentW) && contains(kFrequentH)) {
-        m_frequentGeometry = QRect(norvo::readIntSetting(*this, kFrequentX, 0),
-                                   norvo::readIntSetting(*this, kFrequentY, 0),
-                                   norvo::readIntSetting(*this, kFrequentW, 0),
-                                   norvo::readIntSetting(*this, kFrequentH, 0));
-    }
-    m_frequentMaxCount = norvo::readIntSetting(*this, kFrequentMaxCount, 30);
-    m_quickOpenShortcut = readShortcut(*this, kQuickOpen, QKeySequence::NativeText, defaultQuickOpen());
-    m_frequentPanelShortcut =
-        readShortcut(*this, kFrequentPanel, QKeySequence::NativeText, defaultFrequentPanel());
-    m_desktopPeekShortcut =
-        readShortcut(*this, kDesktopPeek, QKeySequence::PortableText, defaultDesktopPeek());
-    m_autoInitSearchIndex = norvo::readBoolSetting(*this, kAutoInitSearchIndex, true);
-    m_desktopEnable = norvo::readBoolSetting(*this, kDesktopEnable, false);
-    m_fastOpenDir = norvo::readBoolSetting(*this, kFastOpenDir, true);
-    m_fastOpenDeep = norvo::readIntSetting(*this, kFastOpenDeep, 5);
-    m_naverNotice = norvo::readBoolSetting(*this, kNaverNotice, false);
-    m_cardAutoFold = norvo::readBoolSetting(*this, kCardAutoFold, false);
-    m_eyeGuard = norvo::readBoolSetting(*this, kEyeGuard, false);
-    m_eyeColorMode = norvo::readIntSetting(*this, kEyeColorMode, 0);
-    m_eyeColorValue = norvo::readIntSetting(*this, kEyeColorValue, 0);
-    m_closeTodoNaverNotice = norvo::readBoolSetting(*this, kCloseTodoNaverNotice, false);
-    m_uncollectTipShown = norvo::readBoolSetting(*this, kUncollectTipShown, false);
-    m_uncollectPosCustomized = norvo::readBoolSetting(*this, kUncollectPosCustomized, false);
-    m_todoEnabled = norvo::readBoolSetting(*this, kTodoEnabled, true);
-    m_deskIconSize = norvo::readIntSetting(*this, kDeskIconSize, 4);
-    if (m_deskIconSize < 0 || m_deskIconSize > 9)
-        m_deskIconSize = 4;
-    m_autoCollect = norvo::readBoolSetting(*this, kAutoCollect, true);
-    m_hideEmptyTypePartitions = norvo::readBoolSetting(*this, kHideEmptyTypePartitions, false);
-    m_doubleClickHidePartitions = norvo::readBoolSetting(*this, kDoubleClickHidePartitions, false);
-    m_cleanHideTipShown = norvo::readBoolSetting(*this, kCleanHideTipShown, false);
-    m_blurBackground = norvo::readBoolSetting(*this, kBlurBackground, true);
-    m_showFileExt = norvo::readBoolSetting(*this, kShowFileExt, false);
-    m_hideLinkIcon = norvo::readBoolSetting(*this, kHideLinkIcon, false);
-    m_todoLeftWidth = norvo::readIntSetting(*this, kTodoLeftWidth, 160);
-    m_autoWallpaperSkin = norvo::readBoolSetting(*this, kAutoWallpaperSkin, false);
-    m_cardSkinId = norvo::readIntSetting(*this, kCardSkinId, 0);
-    m_cardRadius = norvo::readIntSetting(*this, kCardRadius, 8);
-    m_cardShadowVisible = norvo::readBoolSetting(*this, kCardShadowVisible, true);
+    if (!m_frequentGeometry.value().isValid() && m_frequentX.isStored() && m_frequentY.isStored()
+        && m_frequentW.isStored() && m_frequentH.isStored())
+        m_frequentGeometry.hold(QRect(m_frequentX, m_frequentY, m_frequentW, m_frequentH));
 }
 
-void QSettingManager::writeMissingDefaults()
+void QSettingManager::keepDamagedFile()
 {
-    // A file we cannot read is not ours to overwrite.
-    if (m_readStatus == QSettings::AccessError)
+    QFile file(fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return; // no file yet
+    const QByteArray text = file.readAll();
+    file.close();
+    if (m_readStatus != QSettings::FormatError && norvo::iniFileParses(fileName()) && norvo::iniTextIsSound(text))
         return;
-    const QList<QPair<QString, QVariant>> defaults = {
-        {kFirstClientLaunch, m_firstClientLaunch},
-        {kQuitWhenClose, false},
-        {kEnableHighDpi, true},
-        {kFrequentGeometry, QRect()},
-        {kFrequentMaxCount, 30},
-        {kQuickOpen, defaultQuickOpen().toString(QKeySequence::PortableText)},
-        {kFrequentPanel, defaultFrequentPanel().toString(QKeySequence::PortableText)},
-        {kDesktopPeek, defaultDesktopPeek().toString(QKeySequence::PortableText)},
-        {kAutoInitSearchIndex, true},
-        {kDesktopEnable, false},
-        {kFastOpenDir, true},
-        {kFastOpenDeep, 5},
-        {kNaverNotice, false},
-        {kCardAutoFold, false},
-        {kEyeGuard, false},
-        {kEyeColorMode, 0},
-        {kEyeColorValue, 0},
-        {kCloseTodoNaverNotice, false},
-        {kUncollectTipShown, false},
-        {kUncollectPosCustomized, false},
-        {kTodoEnabled, true},
-        {kDeskIconSize, 4},
-        {kAutoCollect, true},
-        {kHideEmptyTypePartitions, false},
-        {kDoubleClickHidePartitions, false},
-        {kCleanHideTipShown, false},
-        {kBlurBackground, true},
-        {kShowFileExt, false},
-        {kHideLinkIcon, false},
-        {kTodoLeftWidth, 160},
-        {kAutoWallpaperSkin, false},
-        {kCardSkinId, 0},
-        {kCardRadius, 8},
-        {kCardShadowVisible, true},
-        {kTestBuild, false},
-        {kFrequentManualSize, false},
-    };
-    bool wrote = false;
-    for (const auto &entry : defaults) {
-        if (!contains(entry.first)) {
-            setValue(entry.first, entry.second);
-            wrote = true;
-        }
-    }
-    if (wrote)
-        sync();
+    // QSettings drops what it could not read on its next write; keep the
+    // user's file as it was beside the repaired one.
+    const QString backup = fileName() + QStringLiteral(".broken");
+    QFile::remove(backup);
+    if (QFile::copy(fileName(), backup))
+        qCWarning(lcCore, "settings file %s is damaged; a copy was kept as %s", qPrintable(fileName()),
+                  qPrintable(backup));
+    else
+        qCWarning(lcCore, "settings file %s is damaged and no copy could be kept", qPrintable(fileName()));
 }
 
-template<typename T>
-bool QSettingManager::writeIfChanged(const QString &key, T &member, const T &value)
+void QSettingManager::flush()
 {
-    if (member == value)
-        return false;
-    {
-        QMutexLocker locker(&m_fileLock);
-        setValue(key, value);
+    QMutexLocker locker(&m_fileLock);
+    sync();
+    checkSaved();
+}
+
+void QSettingManager::checkSaved()
+{
+    // QSettings keeps the first error it met, so its status tells of a
+    // failed write only when it turns into AccessError; reading the file
+    // back tells in every case.
+    const QSettings::Status now = status();
+    const bool newError = now == QSettings::AccessError && m_seenStatus != QSettings::AccessError;
+    m_seenStatus = now;
+    // Compared with what this object holds now: after a save QSettings also
+    // holds what other writers put into the file since.
+    QHash<QString, QVariant> expected;
+    for (auto it = m_table.written().cbegin(); it != m_table.written().cend(); ++it) {
+        const QVariant held = value(it.key());
+        if (held.isValid())
+            expected.insert(it.key(), held);
     }
-    member = value;
-    return true;
+    if (!newError && norvo::iniFileHolds(fileName(), expected)) {
+        m_table.clearWritten();
+        m_saveFailureReported = false;
+        return;
+    }
+    if (m_saveFailureReported)
+        return;
+    m_saveFailureReported = true;
+    const QString folder = QFileInfo(fileName()).absolutePath();
+    const QStorageInfo storage(folder);
+    const char *why = "the file cannot be written";
+    if (storage.isReadOnly() || !QFileInfo(folder).isWritable())
+        why = "the folder is read-only";
+    else if (storage.bytesAvailable() < 64 * 1024)
+        why = "the disk is full";
+    qCWarning(lcCore, "settings cannot be saved to %s: %s; the changes are kept and saved with the next change",
+              qPrintable(fileName()), why);
 }
 
 // --- command line -------------------------------------------------------------------
@@ -352,7 +232,6 @@ void QSettingManager::parseCommandLine(const QStringList &arguments)
             } else if (parts.at(0) == QLatin1String("testbuild")) {
                 QMutexLocker locker(&m_fileLock);
                 m_testBuild = number != 0 ? 1 : 0;
-                m_testBuildFromCommandLine = true;
             }
         }
     }
@@ -360,244 +239,99 @@ void QSettingManager::parseCommandLine(const QStringList &arguments)
 
 // --- Generals ---------------------------------------------------------------------------
 
-void QSettingManager::setFirstClientLaunch(bool value)
-{
-    writeIfChanged(kFirstClientLaunch, m_firstClientLaunch, value);
-}
-
-void QSettingManager::setQuitWhenClose(bool value)
-{
-    writeIfChanged(kQuitWhenClose, m_quitWhenClose, value);
-}
-
-void QSettingManager::setEnableHighDpi(bool value)
-{
-    if (writeIfChanged(kEnableHighDpi, m_enableHighDpi, value))
-        emit sigHighDpiStateChanged(value);
-}
-
 QRect QSettingManager::frequentGeometry()
 {
     QMutexLocker locker(&m_fileLock);
-    if (contains(kFrequentX) && contains(kFrequentY) && contains(kFrequentW) && contains(kFrequentH)) {
-        const QRect r(norvo::readIntSetting(*this, kFrequentX, 0), norvo::readIntSetting(*this, kFrequentY, 0),
-                      norvo::readIntSetting(*this, kFrequentW, 0), norvo::readIntSetting(*this, kFrequentH, 0));
+    if (m_frequentX.isStored() && m_frequentY.isStored() && m_frequentW.isStored() && m_frequentH.isStored()) {
+        const QRect r(m_frequentX.reread(), m_frequentY.reread(), m_frequentW.reread(), m_frequentH.reread());
         if (r.isValid()) {
-            m_frequentGeometry = r;
+            m_frequentGeometry.hold(r);
             return r;
         }
     }
-    const QVariant v = value(kFrequentGeometry);
-    const QRect r = v.userType() == QMetaType::QRect ? v.toRect() : QRect();
-    if (r.isValid())
-        m_frequentGeometry = r;
+    const QRect held = m_frequentGeometry;
+    const QRect r = m_frequentGeometry.reread();
+    if (!r.isValid())
+        m_frequentGeometry.hold(held);
     return r;
 }
 
 void QSettingManager::setFrequentGeometry(const QRect &rect)
 {
-    if (!rect.isValid() || rect == m_frequentGeometry)
+    if (!rect.isValid() || rect == m_frequentGeometry.value())
         return;
     QMutexLocker locker(&m_fileLock);
-    setValue(kFrequentGeometry, rect);
-    setValue(kFrequentX, rect.left());
-    setValue(kFrequentY, rect.top());
-    setValue(kFrequentW, rect.width());
-    setValue(kFrequentH, rect.height());
-    m_frequentGeometry = rect;
-    sync();
-}
-
-void QSettingManager::setFrequentMaxCount(int value)
-{
-    writeIfChanged(kFrequentMaxCount, m_frequentMaxCount, value);
+    m_frequentGeometry.set(rect);
+    m_frequentX.store(rect.left());
+    m_frequentY.store(rect.top());
+    m_frequentW.store(rect.width());
+    m_frequentH.store(rect.height());
+    flush();
 }
 
 bool QSettingManager::frequentManualSize()
 {
-    QMutexLocker locker(&m_fileLock);
-    return norvo::readBoolSetting(*this, kFrequentManualSize, false);
+    return m_frequentManualSize.reread();
 }
 
 void QSettingManager::setFrequentManualSize(bool value)
 {
-    bool current = frequentManualSize();
-    writeIfChanged(kFrequentManualSize, current, value);
-}
-
-void QSettingManager::setAutoInitSearchIndex(bool value)
-{
-    writeIfChanged(kAutoInitSearchIndex, m_autoInitSearchIndex, value);
+    QMutexLocker locker(&m_fileLock);
+    m_frequentManualSize.reread();
+    m_frequentManualSize.set(value);
 }
 
 bool QSettingManager::isTestBuild()
 {
     QMutexLocker locker(&m_fileLock);
-    if (m_testBuild < 0)
-        m_testBuild = norvo::readBoolSetting(*this, kTestBuild, false) ? 1 : 0;
-    return m_testBuild == 1;
+    return m_testBuild >= 0 ? m_testBuild == 1 : m_testBuildStored.value();
 }
 
 // --- Shortcut ---------------------------------------------------------------------------
 
-bool QSettingManager::setShortcut(int kind, const QString &key, QKeySequence &member,
+bool QSettingManager::setShortcut(int kind, SettingValue<QKeySequence> &setting,
                                   const QKeySequence &sequence)
 {
-    if (sequence == member)
+    if (sequence == setting.value())
         return false;
     if (g_shortcutBinder && !g_shortcutBinder(kind, sequence))
         return false; // the binder has reported the conflict
-    {
-        QMutexLocker locker(&m_fileLock);
-        setValue(key, sequence.toString(QKeySequence::PortableText));
-    }
-    member = sequence;
-    emit sigHotkeyChanged();
-    return true;
+    return setting.set(sequence); // emits sigHotkeyChanged
 }
 
 void QSettingManager::setQuickOpenShortcut(const QKeySequence &sequence)
 {
-    setShortcut(0, kQuickOpen, m_quickOpenShortcut, sequence);
+    setShortcut(0, m_quickOpenShortcut, sequence);
 }
 
 void QSettingManager::setFrequentPanelShortcut(const QKeySequence &sequence)
 {
-    setShortcut(1, kFrequentPanel, m_frequentPanelShortcut, sequence);
+    setShortcut(1, m_frequentPanelShortcut, sequence);
 }
 
 void QSettingManager::setDesktopPeekShortcut(const QKeySequence &sequence)
 {
-    setShortcut(2, kDesktopPeek, m_desktopPeekShortcut, sequence);
+    setShortcut(2, m_desktopPeekShortcut, sequence);
 }
 
 // --- Desktop ------------------------------------------------------------------------------
 
 void QSettingManager::setDesktopManagerEnabled(bool value)
 {
-    if (!writeIfChanged(kDesktopEnable, m_desktopEnable, value))
-        return;
-    if (g_eventLogger)
+    if (m_desktopEnable.set(value) && g_eventLogger)
         g_eventLogger(kDesktopManagerEvent,
                       value ? QStringLiteral("开启桌面管理") : QStringLiteral("关闭桌面管理"));
-    emit sigDesktopManagerStateChanged(value);
-}
-
-void QSettingManager::setFastOpenDir(bool value) { writeIfChanged(kFastOpenDir, m_fastOpenDir, value); }
-void QSettingManager::setFastOpenDeep(int value) { writeIfChanged(kFastOpenDeep, m_fastOpenDeep, value); }
-void QSettingManager::setNaverNotice(bool value) { writeIfChanged(kNaverNotice, m_naverNotice, value); }
-
-void QSettingManager::setCardAutoFold(bool value)
-{
-    if (writeIfChanged(kCardAutoFold, m_cardAutoFold, value))
-        emit sigDesktopCardAutoFoldChanged();
-}
-
-void QSettingManager::setEyeGuard(bool value) { writeIfChanged(kEyeGuard, m_eyeGuard, value); }
-void QSettingManager::setEyeColorMode(int value) { writeIfChanged(kEyeColorMode, m_eyeColorMode, value); }
-void QSettingManager::setEyeColorValue(int value) { writeIfChanged(kEyeColorValue, m_eyeColorValue, value); }
-
-void QSettingManager::setCloseTodoNaverNotice(bool value)
-{
-    writeIfChanged(kCloseTodoNaverNotice, m_closeTodoNaverNotice, value);
-}
-
-void QSettingManager::setUncollectTipShown(bool value)
-{
-    writeIfChanged(kUncollectTipShown, m_uncollectTipShown, value);
-}
-
-void QSettingManager::setUncollectPosCustomized(bool value)
-{
-    writeIfChanged(kUncollectPosCustomized, m_uncollectPosCustomized, value);
-}
-
-void QSettingManager::setTodoEnabled(bool value)
-{
-    if (writeIfChanged(kTodoEnabled, m_todoEnabled, value))
-        emit sigDesktopTodoEnabled(value);
-}
-
-void QSettingManager::setDeskIconSize(int value)
-{
-    if (value < 0 || value > 9)
-        return;
-    if (writeIfChanged(kDeskIconSize, m_deskIconSize, value))
-        emit sigDesktopIconSizeChanged(value);
-}
-
-void QSettingManager::setAutoCollect(bool value)
-{
-    if (writeIfChanged(kAutoCollect, m_autoCollect, value))
-        emit sigDesktopAutoCollect(value);
-}
-
-void QSettingManager::setHideEmptyTypePartitions(bool value)
-{
-    if (writeIfChanged(kHideEmptyTypePartitions, m_hideEmptyTypePartitions, value))
-        emit sigHideEmptyTypePartitionsChanged(value);
-}
-
-void QSettingManager::setDoubleClickHidePartitions(bool value)
-{
-    if (writeIfChanged(kDoubleClickHidePartitions, m_doubleClickHidePartitions, value))
-        emit sigDesktopDoubleClickHidePartitionsChanged(value);
-}
-
-void QSettingManager::setCleanHideTipShown(bool value)
-{
-    writeIfChanged(kCleanHideTipShown, m_cleanHideTipShown, value);
-}
-
-void QSettingManager::setBlurBackground(bool value)
-{
-    if (writeIfChanged(kBlurBackground, m_blurBackground, value))
-        emit sigDesktopBlurChanged(value);
-}
-
-void QSettingManager::setShowFileExt(bool value)
-{
-    if (writeIfChanged(kShowFileExt, m_showFileExt, value))
-        emit sigShowFileExtChanged();
-}
-
-void QSettingManager::setHideLinkIcon(bool value)
-{
-    if (writeIfChanged(kHideLinkIcon, m_hideLinkIcon, value))
-        emit sigHideLinkIconChanged();
-}
-
-void QSettingManager::setTodoLeftWidth(int value)
-{
-    writeIfChanged(kTodoLeftWidth, m_todoLeftWidth, value);
-}
-
-void QSettingManager::setAutoWallpaperSkin(bool value)
-{
-    writeIfChanged(kAutoWallpaperSkin, m_autoWallpaperSkin, value);
 }
 
 void QSettingManager::setCardSkinId(int value)
 {
-    if (writeIfChanged(kCardSkinId, m_cardSkinId, value))
+    if (m_cardSkinId.set(value))
         emit sigDesktopCardSkinStateChanged(value, false);
 }
 
 void QSettingManager::notifyCardSkinChanged(int skinId, bool preview)
 {
     emit sigDesktopCardSkinStateChanged(skinId, preview);
-}
-
-void QSettingManager::setCardRadius(int value)
-{
-    if (writeIfChanged(kCardRadius, m_cardRadius, value))
-        emit sigDesktopCardRadiusChanged(value);
-}
-
-void QSettingManager::setCardShadowVisible(bool value)
-{
-    if (writeIfChanged(kCardShadowVisible, m_cardShadowVisible, value))
-        emit sigDesktopCardShadowVisible(value);
 }
 
 // --- autostart ----------------------------------------------------------------------------
@@ -615,13 +349,13 @@ void QSettingManager::setAutoRun(bool on)
     const QString exe = platform::currentExecutablePath();
     if (on) {
         if (!platform::taskPointsToExecutable(task, exe) && !platform::createLogonTask(task, exe)) {
-            qWarning("[QSettingManager] cannot set up autostart");
+            qCWarning(lcCore, "cannot set up autostart");
             return;
         }
         m_autoRun = true;
     } else {
         if (!platform::deleteLogonTask(task))
-            qWarning("[QSettingManager] cannot remove the autostart entry");
+            qCWarning(lcCore, "cannot remove the autostart entry");
         m_autoRun = false;
     }
 }
@@ -660,14 +394,14 @@ QString QSettingManager::ensureDataFolder(const QString &candidate, bool *usedFa
     const QString fallback = appDataFallback();
     *usedFallback = true;
     if (!usableFolder(fallback))
-        qWarning("[QSettingManager] cannot create the data folder %s", qPrintable(fallback));
+        qCWarning(lcCore, "cannot create the data folder %s", qPrintable(fallback));
     return fallback;
 }
 
 QString QSettingManager::dataPath()
 {
     QMutexLocker locker(&m_fileLock);
-    const QString stored = norvo::readStringSetting(*this, kDataPath).trimmed();
+    const QString stored = m_dataPath.reread().trimmed();
     if (!stored.isEmpty())
         return stored;
     const QString root = largestFixedDrive();
@@ -683,14 +417,14 @@ QString QSettingManager::dataPath()
 void QSettingManager::setDataPath(const QString &path)
 {
     QMutexLocker locker(&m_fileLock);
-    if (norvo::readStringSetting(*this, kDataPath) != path)
-        setValue(kDataPath, path);
+    m_dataPath.reread();
+    m_dataPath.set(path);
 }
 
 QString QSettingManager::downloadDir()
 {
     QMutexLocker locker(&m_fileLock);
-    const QString stored = norvo::readStringSetting(*this, kDataPath).trimmed();
+    const QString stored = m_dataPath.reread().trimmed();
     QString candidate = stored;
     if (candidate.isEmpty()) {
         const QString root = largestFixedDrive();

@@ -3,13 +3,31 @@
 // The main program's settings: <install>/config/settings.ini, Qt INI format,
 // groups Generals, Shortcut, Desktop and the array CardList (key "path").
 //
-// Every key is read once, in the constructor; getters return members and
-// never touch the file. A setter writes its key only when the value changes,
-// then updates the member, then emits its signal (when the key has one): a
-// slot always sees the new value. A window that changes one of its own keys
+// Every key is declared once, as a SettingValue member below (key, default,
+// signal, check); the table reads them all in the constructor, writes the
+// defaults a file lacks, and the setters write through them. Getters return
+// the held values and never touch the file.
+//
+// Adding a key: one member line in the settings block below, plus its getter
+// and setter here (a setter with nothing special is a one-line set() call):
+//   bool fooBar() const { return m_fooBar; }
+//   void setFooBar(bool value) { m_fooBar.set(value); }
+//   SettingValue<bool> m_fooBar{m_table, "Desktop/FooBar", false, &Self::sigFooBar};
+// The new key is then read, written as a default into a file that lacks it,
+// and checked by the defaults test, which reads the same table.
+//
+// A setter writes its key only when the value changes, then updates the held
+// value, then emits its signal (when the key has one): a slot always sees the
+// new value. A window that changes one of its own keys
 // goes through this object too (its setter here), never through the file.
 // A key that is missing or holds something unreadable reads as its default; a
 // new install folder gets a settings.ini with every default written out.
+//
+// A file that QSettings cannot parse, or whose text is not what QSettings
+// reads (an open quote, UTF-16, binary), is copied to settings.ini.broken
+// before anything is written into it. A save that does not reach the disk
+// (read-only folder, full disk) is reported once in the log; the values stay
+// held and are written again with the next save.
 //
 // The file is shared: the search program keeps its own keys in Generals, the
 // folder-menu extension reads [Desktop] Enable ("true"/"false"). QSettings
@@ -20,6 +38,8 @@
 // run. isTestBuild(), dataPath() and downloadDir() may also be called from
 // worker threads; every use of the file inside this class holds one lock.
 // The static folder helpers keep no state and are safe anywhere.
+
+#include "SettingValue.h"
 
 #include <QKeySequence>
 #include <QRecursiveMutex>
@@ -34,9 +54,8 @@ class QSettingManager : public QSettings
     Q_OBJECT
 
 public:
-    // Created on the first call (over appSubDir(2) + "settings.ini"); the first
-    // call in the process also moves old partition files into the partition
-    // folder and repairs the paths that point at them.
+    // Created on the first call (over appSubDir(2) + "settings.ini"). Moving
+    // old partition files is a separate start-up step (migratePartitionFiles).
     static QSettingManager *instance();
 
     // Tests only: destroys the singleton (writing what is pending), so that the
@@ -67,11 +86,11 @@ public:
 
     // --- Generals ---------------------------------------------------------------
     bool isFirstClientLaunch() const { return m_firstClientLaunch; }
-    void setFirstClientLaunch(bool value);
+    void setFirstClientLaunch(bool value) { m_firstClientLaunch.set(value); }
     bool quitWhenClose() const { return m_quitWhenClose; }
-    void setQuitWhenClose(bool value);
+    void setQuitWhenClose(bool value) { m_quitWhenClose.set(value); }
     bool enableHighDpi() const { return m_enableHighDpi; }
-    void setEnableHighDpi(bool value);
+    void setEnableHighDpi(bool value) { m_enableHighDpi.set(value); }
     // The quick-access panel's geometry: from FrequentX/Y/W/H when all four
     // form a valid rectangle, else from FrequentGeometry (possibly not valid).
     QRect frequentGeometry();
@@ -79,13 +98,13 @@ public:
     // keys and flushes the file at once.
     void setFrequentGeometry(const QRect &rect);
     int frequentMaxCount() const { return m_frequentMaxCount; }
-    void setFrequentMaxCount(int value);
+    void setFrequentMaxCount(int value) { m_frequentMaxCount.set(value); }
     bool frequentManualSize(); // read from the file on each call
     void setFrequentManualSize(bool value);
     bool autoInitSearchIndex() const { return m_autoInitSearchIndex; }
-    void setAutoInitSearchIndex(bool value);
+    void setAutoInitSearchIndex(bool value) { m_autoInitSearchIndex.set(value); }
     // The command line's "testbuild=<n>" when given, else Generals/TestBuild as
-    // read on the first call.
+    // read at start.
     bool isTestBuild();
 
     // --- Shortcut -----------------------------------------------------------------
@@ -102,57 +121,66 @@ public:
     bool isDesktopManagerEnabled() const { return m_desktopEnable; }
     void setDesktopManagerEnabled(bool value); // logs 102005, sigDesktopManagerStateChanged
     bool fastOpenDir() const { return m_fastOpenDir; }
-    void setFastOpenDir(bool value);
+    void setFastOpenDir(bool value) { m_fastOpenDir.set(value); }
     int fastOpenDeep() const { return m_fastOpenDeep; }
-    void setFastOpenDeep(int value);
+    void setFastOpenDeep(int value) { m_fastOpenDeep.set(value); }
     bool naverNotice() const { return m_naverNotice; }
-    void setNaverNotice(bool value);
+    void setNaverNotice(bool value) { m_naverNotice.set(value); }
     bool cardAutoFold() const { return m_cardAutoFold; }
-    void setCardAutoFold(bool value); // sigDesktopCardAutoFoldChanged
+    void setCardAutoFold(bool value) { m_cardAutoFold.set(value); }
     // The eye-protection keys; the window that changes them emits
     // sigDesktopEyeGuardValueChanged with the colour temperature it computed.
     bool eyeGuard() const { return m_eyeGuard; }
-    void setEyeGuard(bool value);
+    void setEyeGuard(bool value) { m_eyeGuard.set(value); }
     int eyeColorMode() const { return m_eyeColorMode; }
-    void setEyeColorMode(int value);
+    void setEyeColorMode(int value) { m_eyeColorMode.set(value); }
     int eyeColorValue() const { return m_eyeColorValue; }
-    void setEyeColorValue(int value);
+    void setEyeColorValue(int value) { m_eyeColorValue.set(value); }
     bool closeTodoNaverNotice() const { return m_closeTodoNaverNotice; }
-    void setCloseTodoNaverNotice(bool value);
+    void setCloseTodoNaverNotice(bool value) { m_closeTodoNaverNotice.set(value); }
     bool uncollectTipShown() const { return m_uncollectTipShown; }
-    void setUncollectTipShown(bool value);
+    void setUncollectTipShown(bool value) { m_uncollectTipShown.set(value); }
     bool uncollectPosCustomized() const { return m_uncollectPosCustomized; }
-    void setUncollectPosCustomized(bool value);
+    void setUncollectPosCustomized(bool value) { m_uncollectPosCustomized.set(value); }
     bool todoEnabled() const { return m_todoEnabled; }
-    void setTodoEnabled(bool value); // sigDesktopTodoEnabled
+    void setTodoEnabled(bool value) { m_todoEnabled.set(value); }
     int deskIconSize() const { return m_deskIconSize; }
-    void setDeskIconSize(int value); // 0..9, sigDesktopIconSizeChanged
+    void setDeskIconSize(int value) { m_deskIconSize.set(value); } // 0..9, others refused
     bool autoCollect() const { return m_autoCollect; }
-    void setAutoCollect(bool value); // sigDesktopAutoCollect
+    void setAutoCollect(bool value) { m_autoCollect.set(value); }
     bool hideEmptyTypePartitions() const { return m_hideEmptyTypePartitions; }
-    void setHideEmptyTypePartitions(bool value); // sigHideEmptyTypePartitionsChanged
+    void setHideEmptyTypePartitions(bool value) { m_hideEmptyTypePartitions.set(value); }
     bool doubleClickHidePartitions() const { return m_doubleClickHidePartitions; }
-    void setDoubleClickHidePartitions(bool value); // sigDesktopDoubleClickHidePartitionsChanged
+    void setDoubleClickHidePartitions(bool value) { m_doubleClickHidePartitions.set(value); }
     bool cleanHideTipShown() const { return m_cleanHideTipShown; }
-    void setCleanHideTipShown(bool value);
+    void setCleanHideTipShown(bool value) { m_cleanHideTipShown.set(value); }
     bool blurBackground() const { return m_blurBackground; }
-    void setBlurBackground(bool value); // sigDesktopBlurChanged
+    void setBlurBackground(bool value) { m_blurBackground.set(value); }
     bool showFileExt() const { return m_showFileExt; }
-    void setShowFileExt(bool value); // sigShowFileExtChanged
+    void setShowFileExt(bool value) { m_showFileExt.set(value); }
     bool hideLinkIcon() const { return m_hideLinkIcon; }
-    void setHideLinkIcon(bool value); // sigHideLinkIconChanged
+    void setHideLinkIcon(bool value) { m_hideLinkIcon.set(value); }
     int todoLeftWidth() const { return m_todoLeftWidth; }
-    void setTodoLeftWidth(int value);
+    void setTodoLeftWidth(int value) { m_todoLeftWidth.set(value); }
     bool autoWallpaperSkin() const { return m_autoWallpaperSkin; }
-    void setAutoWallpaperSkin(bool value);
+    void setAutoWallpaperSkin(bool value) { m_autoWallpaperSkin.set(value); }
     int cardSkinId() const { return m_cardSkinId; }
     void setCardSkinId(int value); // sigDesktopCardSkinStateChanged(id, false)
     // Announces a skin (stored or previewed) without writing anything.
     void notifyCardSkinChanged(int skinId, bool preview);
     int cardRadius() const { return m_cardRadius; }
-    void setCardRadius(int value); // sigDesktopCardRadiusChanged
+    void setCardRadius(int value) { m_cardRadius.set(value); }
     bool cardShadowVisible() const { return m_cardShadowVisible; }
-    void setCardShadowVisible(bool value); // sigDesktopCardShadowVisible
+    void setCardShadowVisible(bool value) { m_cardShadowVisible.set(value); }
+    // The wallpaper the desktop host shows in place of the desktop
+    // environment's (picture file, style word, colour name); empty: the
+    // environment's. Edited by hand; constant while the program runs.
+    QString wallpaperPath() const { return m_wallpaperPath; }
+    QString wallpaperStyle() const { return m_wallpaperStyle; }
+    QString wallpaperColor() const { return m_wallpaperColor; }
+
+    // Every key declared above with its default: what a new file is given.
+    const SettingsTable &settingsTable() const { return m_table; }
 
     // --- autostart ----------------------------------------------------------------------
     // Asks the system whether autostart runs this executable; caches the answer.
@@ -179,6 +207,8 @@ public:
     // The CardList array after the sweep that repairs and cleans it (and
     // deletes the files of broken custom partitions in the partition folder).
     QStringList cardList();
+    // The array as stored, without the sweep.
+    QStringList storedCardList();
     // Cleans the list (dedupeCardPaths) and writes it as the whole array.
     void setCardList(const QStringList &paths);
     void addCard(const QString &path);    // appended when not yet listed
@@ -211,60 +241,76 @@ private:
     QSettingManager();
 
     void readAll();
-    void writeMissingDefaults();
-    template<typename T>
-    bool writeIfChanged(const QString &key, T &member, const T &value);
-    bool setShortcut(int kind, const QString &key, QKeySequence &member,
-                     const QKeySequence &sequence);
+    void keepDamagedFile();
+    void flush();
+    // After a save: whether the file holds what was written; reports the
+    // first failure of a run of failures.
+    void checkSaved();
+    bool setShortcut(int kind, SettingValue<QKeySequence> &setting, const QKeySequence &sequence);
     QString ensureDataFolder(const QString &candidate, bool *usedFallback);
-    QStringList readCardArray();
     void writeCardArray(const QStringList &paths);
-
-    friend void migratePartitionFiles();
 
     mutable QRecursiveMutex m_fileLock;
     QSettings::Status m_readStatus = QSettings::NoError;
+    QSettings::Status m_seenStatus = QSettings::NoError; // status() at the last check
+    bool m_saveFailureReported = false;
 
-    bool m_firstClientLaunch = true;
-    bool m_quitWhenClose = false;
-    bool m_enableHighDpi = true;
-    QRect m_frequentGeometry;
-    int m_frequentMaxCount = 30;
-    QKeySequence m_quickOpenShortcut;
-    QKeySequence m_frequentPanelShortcut;
-    QKeySequence m_desktopPeekShortcut;
-    bool m_autoInitSearchIndex = true;
-    bool m_desktopEnable = false;
-    bool m_fastOpenDir = true;
-    int m_fastOpenDeep = 5;
-    bool m_naverNotice = false;
-    bool m_cardAutoFold = false;
-    bool m_eyeGuard = false;
-    int m_eyeColorMode = 0;
-    int m_eyeColorValue = 0;
-    bool m_closeTodoNaverNotice = false;
-    bool m_uncollectTipShown = false;
-    bool m_uncollectPosCustomized = false;
-    bool m_todoEnabled = true;
-    int m_deskIconSize = 4;
-    bool m_autoCollect = true;
-    bool m_hideEmptyTypePartitions = false;
-    bool m_doubleClickHidePartitions = false;
-    bool m_cleanHideTipShown = false;
-    bool m_blurBackground = true;
-    bool m_showFileExt = false;
-    bool m_hideLinkIcon = false;
-    int m_todoLeftWidth = 160;
-    bool m_autoWallpaperSkin = false;
-    int m_cardSkinId = 0;
-    int m_cardRadius = 8;
-    bool m_cardShadowVisible = true;
+    // The keys, one line each: key, default, then the signal a change emits
+    // and the check a value must pass (see SettingValue.h).
+    // clang-format off
+    using Policy = SettingBase::DefaultPolicy;
+    using Self = QSettingManager;
+    SettingsTable m_table{*this, &m_fileLock};
+    SettingValue<bool> m_firstClientLaunch{m_table, "Generals/FirstClientLaunch", true};
+    SettingValue<bool> m_quitWhenClose{m_table, "Generals/QuitWhenClose", false};
+    SettingValue<bool> m_enableHighDpi{m_table, "Generals/EnableHighDpi", true, &Self::sigHighDpiStateChanged};
+    SettingValue<QRect> m_frequentGeometry{m_table, "Generals/FrequentGeometry", QRect()};
+    SettingValue<int> m_frequentX{m_table, "Generals/FrequentX", 0, Policy::NotWritten};
+    SettingValue<int> m_frequentY{m_table, "Generals/FrequentY", 0, Policy::NotWritten};
+    SettingValue<int> m_frequentW{m_table, "Generals/FrequentW", 0, Policy::NotWritten};
+    SettingValue<int> m_frequentH{m_table, "Generals/FrequentH", 0, Policy::NotWritten};
+    SettingValue<int> m_frequentMaxCount{m_table, "Generals/FrequentMaxCount", 30};
+    SettingValue<QKeySequence> m_quickOpenShortcut{m_table, "Shortcut/QuickOpen", QKeySequence(Qt::ALT | Qt::Key_Space), &Self::sigHotkeyChanged};
+    SettingValue<QKeySequence> m_frequentPanelShortcut{m_table, "Shortcut/FrequentPanel", QKeySequence(Qt::ALT | Qt::Key_X), &Self::sigHotkeyChanged};
+    SettingValue<QKeySequence> m_desktopPeekShortcut{m_table, "Shortcut/DesktopPeek", QKeySequence(Qt::CTRL | Qt::Key_Space), &Self::sigHotkeyChanged};
+    SettingValue<bool> m_autoInitSearchIndex{m_table, "Generals/AutoInitSearchIndex", true};
+    SettingValue<bool> m_desktopEnable{m_table, "Desktop/Enable", false, &Self::sigDesktopManagerStateChanged};
+    SettingValue<bool> m_fastOpenDir{m_table, "Desktop/FastOpenDir", true};
+    SettingValue<int> m_fastOpenDeep{m_table, "Desktop/FastOpenDeep", 5};
+    SettingValue<bool> m_naverNotice{m_table, "Desktop/NaverNotice", false};
+    SettingValue<bool> m_cardAutoFold{m_table, "Desktop/CardAutoFold", false, &Self::sigDesktopCardAutoFoldChanged};
+    SettingValue<bool> m_eyeGuard{m_table, "Desktop/EyeGuard", false};
+    SettingValue<int> m_eyeColorMode{m_table, "Desktop/EyeColorMode", 0};
+    SettingValue<int> m_eyeColorValue{m_table, "Desktop/EyeColorValue", 0};
+    SettingValue<bool> m_closeTodoNaverNotice{m_table, "Desktop/CloseTodoNaverNotice", false};
+    SettingValue<bool> m_uncollectTipShown{m_table, "Desktop/UncollectTipShown", false};
+    SettingValue<bool> m_uncollectPosCustomized{m_table, "Desktop/UncollectPosCustomized", false};
+    SettingValue<bool> m_todoEnabled{m_table, "Desktop/TodoEnabled", true, &Self::sigDesktopTodoEnabled};
+    SettingValue<int> m_deskIconSize{m_table, "Desktop/DeskIconSize", 4, &Self::sigDesktopIconSizeChanged, &inRange<0, 9>};
+    SettingValue<bool> m_autoCollect{m_table, "Desktop/AutoCollect", true, &Self::sigDesktopAutoCollect};
+    SettingValue<bool> m_hideEmptyTypePartitions{m_table, "Desktop/HideEmptyTypePartitions", false, &Self::sigHideEmptyTypePartitionsChanged};
+    SettingValue<bool> m_doubleClickHidePartitions{m_table, "Desktop/DoubleClickHidePartitions", false, &Self::sigDesktopDoubleClickHidePartitionsChanged};
+    SettingValue<bool> m_cleanHideTipShown{m_table, "Desktop/CleanHideTipShown", false};
+    SettingValue<bool> m_blurBackground{m_table, "Desktop/BlurBackground", true, &Self::sigDesktopBlurChanged};
+    SettingValue<bool> m_showFileExt{m_table, "Desktop/ShowFileExt", false, &Self::sigShowFileExtChanged};
+    SettingValue<bool> m_hideLinkIcon{m_table, "Desktop/HideLinkIcon", false, &Self::sigHideLinkIconChanged};
+    SettingValue<int> m_todoLeftWidth{m_table, "Desktop/TodoLeftWidth", 160};
+    SettingValue<bool> m_autoWallpaperSkin{m_table, "Desktop/AutoWallpaperSkin", false};
+    SettingValue<int> m_cardSkinId{m_table, "Desktop/CardSkinId", 0}; // signal with two arguments: setCardSkinId
+    SettingValue<int> m_cardRadius{m_table, "Desktop/CardRadius", 8, &Self::sigDesktopCardRadiusChanged};
+    SettingValue<bool> m_cardShadowVisible{m_table, "Desktop/CardShadowVisible", true, &Self::sigDesktopCardShadowVisible};
+    SettingValue<QString> m_wallpaperPath{m_table, "Desktop/WallpaperPath", QString()};
+    SettingValue<QString> m_wallpaperStyle{m_table, "Desktop/WallpaperStyle", QString()};
+    SettingValue<QString> m_wallpaperColor{m_table, "Desktop/WallpaperColor", QString()};
+    SettingValue<bool> m_testBuildStored{m_table, "Generals/TestBuild", false};
+    SettingValue<bool> m_frequentManualSize{m_table, "Generals/FrequentManualSize", false};
+    SettingValue<QString> m_dataPath{m_table, "Generals/DataPath", QString(), Policy::NotWritten};
+    // clang-format on
 
     // Never stored.
     int m_launchMode = 0;
     bool m_startHidden = false;
     bool m_autoRun = false;
-    int m_testBuild = -1; // -1 not known yet, else 0/1
-    bool m_testBuildFromCommandLine = false;
+    int m_testBuild = -1; // the command line's "testbuild=<n>": -1 not given, else 0/1
     QStringList m_cardList;
 };

@@ -1,4 +1,5 @@
 #include "QShortcutManager.h"
+#include "core/CoreLog.h"
 
 #include "QSettingManager.h"
 #include "QxtGlobalShortcut.h"
@@ -186,7 +187,7 @@ void QShortcutManager::registerShortcuts()
         m_created = true;
     }
     if (!platform::hotkeys().isAvailable()) {
-        qWarning() << "[QShortcutManager] system-wide hot keys are unavailable on this display; none is bound";
+        qCWarning(lcCore) << "system-wide hot keys are unavailable on this display; none is bound";
         m_registered = true;
         return;
     }

@@ -1,4 +1,5 @@
 #include "QStaticManager.h"
+#include "core/CoreLog.h"
 
 #include "InstallDir.h"
 #include "RegionTable.h"
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QSettings>
+#include <QUrl>
 
 namespace {
 
@@ -53,8 +55,8 @@ void QStaticManager::reloadServerSettings()
         if (f.open(QIODevice::ReadOnly))
             key = f.readAll().trimmed();
         if (!key.startsWith("-----BEGIN PUBLIC KEY-----")) {
-            qWarning("[QStaticManager] server key file %s is unreadable; using the built-in key",
-                     qPrintable(keyFile));
+            qCWarning(lcCore, "server key file %s is unreadable; using the built-in key",
+                      qPrintable(keyFile));
             key.clear();
         }
     }
@@ -161,9 +163,13 @@ QString QStaticManager::userInfoUrl() const { return api(QStringLiteral("/user/i
 
 QString QStaticManager::smsCodeUrl(int codeType, const QString &imageCode, const QString &phone) const
 {
+    // The values are typed by the user: percent-encoded, a "/" or "?" in
+    // them stays inside its path segment.
+    const QString code = imageCode.isEmpty() ? QStringLiteral("0")
+                                             : QString::fromLatin1(QUrl::toPercentEncoding(imageCode));
     return api(QStringLiteral("/api/common/msgCode/%1/%2/%3?pc_vs=%4")
-                   .arg(QString::number(codeType), imageCode.isEmpty() ? QStringLiteral("0") : imageCode,
-                        phone, version()));
+                   .arg(QString::number(codeType), code, QString::fromLatin1(QUrl::toPercentEncoding(phone)),
+                        version()));
 }
 
 QString QStaticManager::imageCodeUrl() const { return api(QStringLiteral("/api/common/verifyCode/%1/%2?pc_vs=") + version()); }

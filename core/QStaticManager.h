@@ -46,7 +46,8 @@ public:
     void reloadServerSettings();
 
     // API endpoints. The version is in the query already; placeholders in the
-    // path are left for the caller (QString::arg, in order).
+    // path are left for the caller (QString::arg, in order), who fills them
+    // with percent-encoded values. smsCodeUrl encodes its values itself.
     QString updateUrl() const;
     QString postLogUrl() const;
     QString userInfoUrl() const;

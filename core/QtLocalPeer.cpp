@@ -1,4 +1,5 @@
 #include "QtLocalPeer.h"
+#include "core/CoreLog.h"
 
 #include "QtLockedFile.h"
 #include "platform/session.h"
@@ -19,10 +20,10 @@ namespace {
 // Per-connection state while a message arrives.
 const char kBufferProperty[] = "norvoPeerBuffer";
 
-// Folder of the lock file: the system's temporary folder. When TMPDIR names a
-// folder that does not exist, later programs would fail the same way, so the
-// process switches it to the cache folder beside the executable.
-QString lockFolder()
+// When TMPDIR names a folder that does not exist, programs started later
+// would fail to make temporary files: the process switches it to the cache
+// folder beside the executable (children inherit it).
+void applyTemporaryFolderRule()
 {
     const QByteArray tmp = qgetenv("TMPDIR");
     if (!tmp.isEmpty() && !QFileInfo(QFile::decodeName(tmp)).isDir()) {
@@ -30,7 +31,13 @@ QString lockFolder()
         QDir().mkpath(cache);
         qputenv("TMPDIR", QFile::encodeName(cache));
     }
-    return QFileInfo(QDir::tempPath()).absoluteFilePath();
+}
+
+// The user at the other end is this process's user.
+bool peerIsOurUser(const QLocalSocket &socket, uint *uid)
+{
+    *uid = uint(-1);
+    return platform::localPeerUserId(socket.socketDescriptor(), uid) && *uid == platform::currentUserId();
 }
 
 } // namespace
@@ -41,10 +48,22 @@ QtLocalPeer::QtLocalPeer(QObject *parent, const QString &appId)
 {
     if (m_id.isEmpty())
         m_id = QCoreApplication::applicationFilePath().toLower();
-    m_socketName = serverPath(m_id);
+    applyTemporaryFolderRule();
     m_server = new QLocalServer(this);
-    m_lockFile = new QtLockedFile(lockFolder() + QLatin1Char('/') + pipeName(m_id) + QStringLiteral("-lockfile"));
-    m_lockFile->open(QIODevice::ReadWrite);
+    QString problem;
+    const QString runtime = platform::userRuntimeDirectory(&problem);
+    if (runtime.isEmpty()) {
+        m_error = QStringLiteral("no private folder for the single-instance channel: ") + problem;
+        qCWarning(lcCore, "%s", qUtf8Printable(m_error));
+        return;
+    }
+    m_socketName = runtime + QLatin1Char('/') + pipeName(m_id);
+    // The lock sits beside the socket, in the folder nobody else can enter.
+    m_lockFile = new QtLockedFile(m_socketName + QStringLiteral("-lockfile"));
+    if (!m_lockFile->open(QIODevice::ReadWrite)) {
+        m_error = m_lockFile->errorString();
+        qCWarning(lcCore, "the single-instance channel is off: %s", qUtf8Printable(m_error));
+    }
 }
 
 QtLocalPeer::~QtLocalPeer()
@@ -70,29 +89,46 @@ QString QtLocalPeer::pipeName(const QString &appId)
 
 QString QtLocalPeer::serverPath(const QString &appId)
 {
+    // Never a bare name: QLocalServer would put that in the shared
+    // temporary folder, where another user could bind it first.
     const QString runtime = platform::userRuntimeDirectory();
-    return runtime.isEmpty() ? pipeName(appId) : runtime + QLatin1Char('/') + pipeName(appId);
+    return runtime.isEmpty() ? QString() : runtime + QLatin1Char('/') + pipeName(appId);
+}
+
+QString QtLocalPeer::messagePreview(const QString &message)
+{
+    if (message.size() <= kLogPreviewChars)
+        return message;
+    return message.left(kLogPreviewChars) + QStringLiteral("... (%1 characters)").arg(message.size());
 }
 
 QString QtLocalPeer::lockFilePath() const
 {
-    return m_lockFile->fileName();
+    return m_lockFile ? m_lockFile->path() : QString();
 }
 
 bool QtLocalPeer::isClient()
 {
+    if (!m_lockFile || !m_error.isEmpty())
+        return false;
     if (m_lockFile->isLocked())
         return false;
-    if (!m_lockFile->lock())
-        return true;
+    if (!m_lockFile->lock()) {
+        if (m_lockFile->lockedElsewhere())
+            return true;
+        m_error = QStringLiteral("cannot lock %1").arg(m_lockFile->path());
+        return false;
+    }
 
     // We hold the lock, so a socket left at our name by a crashed instance is
-    // stale: remove it, or listening would fail for good.
+    // stale: remove it, or a plain listen would fail for good. (With an access
+    // option Qt binds beside the name and renames over it, which replaces a
+    // leftover too; the removal keeps that from being the only safeguard.)
     QLocalServer::removeServer(m_socketName);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_socketName))
-        qWarning("QtSingleCoreApplication: listen on local socket failed, %s",
-                 qPrintable(m_server->errorString()));
+        qCWarning(lcCore, "QtSingleCoreApplication: listen on local socket failed, %s",
+                  qPrintable(m_server->errorString()));
     connect(m_server, &QLocalServer::newConnection, this, &QtLocalPeer::receiveConnection,
             Qt::UniqueConnection);
     return false;
@@ -102,12 +138,12 @@ void QtLocalPeer::releaseServer()
 {
     if (m_server->isListening())
         m_server->close();
-    if (m_lockFile->isOpen()) {
+    if (m_lockFile && m_lockFile->isOpen()) {
         const bool wasServer = m_lockFile->isLocked();
         m_lockFile->unlock();
         m_lockFile->close();
         if (wasServer)
-            QFile::remove(m_lockFile->fileName());
+            QFile::remove(m_lockFile->path());
     }
 }
 
@@ -126,6 +162,12 @@ bool QtLocalPeer::sendMessage(const QString &message, int timeoutMs)
     }
     if (!connected)
         return false;
+    uint uid = 0;
+    if (!peerIsOurUser(socket, &uid)) {
+        qCWarning(lcCore, "the channel's server runs as another user (uid %u); nothing was sent", uid);
+        socket.abort();
+        return false;
+    }
 
     const QByteArray utf8 = message.toUtf8();
     QByteArray frame(4, '\0');
@@ -151,6 +193,13 @@ void QtLocalPeer::receiveConnection()
     // slow or silent client never freezes the user interface; each one has
     // an overall deadline after which it is dropped without reply.
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        uint uid = 0;
+        if (!peerIsOurUser(*socket, &uid)) {
+            qCWarning(lcCore, "dropped a connection from another user (uid %u)", uid);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         socket->setProperty(kBufferProperty, QByteArray());
         QPointer<QLocalSocket> guard(socket);
         QTimer::singleShot(kMessageDeadlineMs, socket, [guard] {

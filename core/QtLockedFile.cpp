@@ -1,4 +1,5 @@
 #include "QtLockedFile.h"
+#include "core/CoreLog.h"
 
 #include "platform/session.h"
 
@@ -6,6 +7,7 @@ QtLockedFile::QtLockedFile() = default;
 
 QtLockedFile::QtLockedFile(const QString &name)
     : QFile(name)
+    , m_path(name)
 {
 }
 
@@ -18,30 +20,46 @@ QtLockedFile::~QtLockedFile()
 bool QtLockedFile::open(OpenMode mode)
 {
     if (mode & QIODevice::Truncate) {
-        qWarning("QtLockedFile::open(): Truncate mode not allowed.");
+        qCWarning(lcCore, "QtLockedFile::open(): Truncate mode not allowed.");
         return false;
     }
-    return QFile::open(mode);
+    QString error;
+    const int fd = platform::openOwnFile(m_path, &error);
+    if (fd < 0) {
+        qCWarning(lcCore, "QtLockedFile::open(): %s", qUtf8Printable(error));
+        setErrorString(error);
+        return false;
+    }
+    return QFile::open(fd, mode, QFileDevice::AutoCloseHandle);
 }
 
 bool QtLockedFile::lock()
 {
+    m_lockedElsewhere = false;
     if (!isOpen()) {
-        qWarning("QtLockedFile::lock(): file is not opened");
+        qCWarning(lcCore, "QtLockedFile::lock(): file is not opened");
         return false;
     }
     if (m_lockMode == WriteLock)
         return true;
-    if (!platform::lockFileExclusive(handle()))
+    switch (platform::lockFileExclusive(handle())) {
+    case platform::LockResult::Locked:
+        m_lockMode = WriteLock;
+        return true;
+    case platform::LockResult::HeldElsewhere:
+        m_lockedElsewhere = true;
         return false;
-    m_lockMode = WriteLock;
-    return true;
+    case platform::LockResult::Failed:
+        qCWarning(lcCore, "QtLockedFile::lock(): the system cannot lock %s", qUtf8Printable(m_path));
+        return false;
+    }
+    return false;
 }
 
 bool QtLockedFile::unlock()
 {
     if (!isOpen()) {
-        qWarning("QtLockedFile::unlock(): file is not opened");
+        qCWarning(lcCore, "QtLockedFile::unlock(): file is not opened");
         return false;
     }
     if (m_lockMode == NoLock)

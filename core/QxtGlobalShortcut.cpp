@@ -1,4 +1,5 @@
 #include "QxtGlobalShortcut.h"
+#include "core/CoreLog.h"
 #include "QxtGlobalShortcut_p.h"
 
 #include "platform/hotkeys.h"
@@ -116,20 +117,20 @@ bool QxtGlobalShortcutPrivate::setShortcut(const QKeySequence &shortcut, unsigne
     // A key without a virtual-key code would be bound as code 0, a key that
     // never arrives: refuse it instead.
     if (vk == 0) {
-        qWarning().noquote() << "QxtGlobalShortcut failed to register:" << text << "(no such hot key)";
+        qCWarning(lcCore).noquote() << "QxtGlobalShortcut failed to register:" << text << "(no such hot key)";
         return false;
     }
     const NativePair pair(vk, mods);
     if (s_bound.contains(pair)) {
-        qWarning().noquote() << "QxtGlobalShortcut failed to register:" << text;
+        qCWarning(lcCore).noquote() << "QxtGlobalShortcut failed to register:" << text;
         return false;
     }
     const int id = int(vk ^ mods);
     const platform::HotkeyResult result =
         platform::hotkeys().registerHotkey(id, vk, mods | (noRepeat ? unsigned(platform::HotkeyNoRepeat) : 0u));
     if (result != platform::HotkeyResult::Ok) {
-        qWarning().noquote() << "QxtGlobalShortcut failed to register:" << text
-                             << QStringLiteral("(%1)").arg(platform::hotkeyResultText(result));
+        qCWarning(lcCore).noquote() << "QxtGlobalShortcut failed to register:" << text
+                                    << QStringLiteral("(%1)").arg(platform::hotkeyResultText(result));
         return false;
     }
     m_nativeKeyOverride = nativeKeyOverride;
@@ -149,8 +150,8 @@ bool QxtGlobalShortcutPrivate::unsetShortcut()
     if (s_bound.value(pair) == m_owner)
         s_bound.remove(pair);
     if (!ok) {
-        qWarning().noquote() << "QxtGlobalShortcut failed to unregister:"
-                             << QKeySequence(m_key | m_modifiers).toString(QKeySequence::PortableText);
+        qCWarning(lcCore).noquote() << "QxtGlobalShortcut failed to unregister:"
+                                    << QKeySequence(m_key | m_modifiers).toString(QKeySequence::PortableText);
     }
     m_key = 0;
     m_modifiers = 0;

@@ -1,11 +1,14 @@
 #include "SettingsValues.h"
+#include "core/CoreLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <QStringList>
+#include <QTextCodec>
 #include <QVariant>
+#include <memory>
 
 namespace norvo {
 
@@ -21,8 +24,8 @@ bool readBoolSetting(const QSettings &settings, const QString &key, bool fallbac
         return true;
     if (text == QLatin1String("false") || text == QLatin1String("0"))
         return false;
-    qWarning("[Settings] %s holds no boolean; using %s", qPrintable(key),
-             fallback ? "true" : "false");
+    qCWarning(lcCore, "setting %s holds no boolean; using %s", qPrintable(key),
+              fallback ? "true" : "false");
     return fallback;
 }
 
@@ -36,7 +39,7 @@ int readIntSetting(const QSettings &settings, const QString &key, int fallback)
                                                       : v.toInt(&ok);
     if (ok)
         return n;
-    qWarning("[Settings] %s holds no number; using %d", qPrintable(key), fallback);
+    qCWarning(lcCore, "setting %s holds no number; using %d", qPrintable(key), fallback);
     return fallback;
 }
 
@@ -51,15 +54,131 @@ QString readStringSetting(const QSettings &settings, const QString &key, const Q
     return v.toString();
 }
 
+QKeySequence readKeySequenceSetting(const QSettings &settings, const QString &key,
+                                    const QKeySequence &fallback)
+{
+    const QVariant v = settings.value(key);
+    if (!v.isValid())
+        return fallback;
+    if (v.userType() == QMetaType::QKeySequence)
+        return v.value<QKeySequence>();
+    const QString text = readStringSetting(settings, key).trimmed();
+    if (text.isEmpty())
+        return QKeySequence(); // cleared on purpose: no hot key
+    for (const auto format : {QKeySequence::PortableText, QKeySequence::NativeText}) {
+        const QKeySequence seq = QKeySequence::fromString(text, format);
+        if (!seq.isEmpty() && seq[0] != Qt::Key_unknown)
+            return seq;
+    }
+    qCWarning(lcCore, "setting %s holds no key sequence; using the default", qPrintable(key));
+    return fallback;
+}
+
+void warnWrongType(const QString &key)
+{
+    qCWarning(lcCore, "setting %s holds a value of another kind; using the default", qPrintable(key));
+}
+
+namespace {
+
+// The file's bytes in a private copy that QSettings has not cached; null when
+// the file cannot be read or the copy cannot be made.
+std::unique_ptr<QTemporaryFile> freshCopy(const QString &path, bool *unreadable)
+{
+    *unreadable = false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *unreadable = true;
+        return nullptr;
+    }
+    auto copy = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/norvo-ini-XXXXXX.ini"));
+    if (!copy->open() || copy->write(file.readAll()) < 0 || !copy->flush())
+        return nullptr;
+    copy->close();
+    return copy;
+}
+
+// The end of the quoted and escaped part of an INI line as QSettings reads
+// it: false when a quote is left open or the line ends in a lone backslash.
+bool lineQuotesClose(const QByteArray &line)
+{
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const char c = line.at(i);
+        if (c == '\\') {
+            if (i + 1 == line.size())
+                return false; // continued on the next line
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ';' && !quoted) {
+            return true; // the rest is a comment
+        }
+    }
+    return !quoted;
+}
+
+} // namespace
+
+bool iniTextIsSound(const QByteArray &text)
+{
+    QByteArray body = text;
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body.remove(0, 3);
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(body.constData(), body.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0)
+        return false;
+    for (QByteArray line : body.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        for (const char c : qAsConst(line)) {
+            if (uchar(c) < 0x20 && c != '\t')
+                return false;
+        }
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#'))
+            continue;
+        if (trimmed.startsWith('[')) {
+            if (!trimmed.endsWith(']'))
+                return false;
+            continue;
+        }
+        const int equals = trimmed.indexOf('=');
+        if (equals <= 0 || !lineQuotesClose(trimmed))
+            return false;
+    }
+    return true;
+}
+
+bool iniFileHolds(const QString &path, const QHash<QString, QVariant> &values)
+{
+    if (values.isEmpty())
+        return true;
+    bool unreadable = false;
+    const std::unique_ptr<QTemporaryFile> copy = freshCopy(path, &unreadable);
+    if (!copy)
+        return !unreadable; // cannot check here; nothing speaks against the file
+    const QSettings settings(copy->fileName(), QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QVariant read = settings.value(it.key());
+        if (!read.isValid())
+            return false;
+        const bool same = read.userType() == it.value().userType() ? read == it.value()
+                                                                    : read.toString() == it.value().toString();
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
 bool iniFileParses(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/norvo-ini-XXXXXX.ini"));
-    if (!copy.open() || copy.write(file.readAll()) < 0 || !copy.flush())
-        return true; // cannot check here; nothing speaks against the file
-    QSettings settings(copy.fileName(), QSettings::IniFormat);
+    bool unreadable = false;
+    const std::unique_ptr<QTemporaryFile> copy = freshCopy(path, &unreadable);
+    if (!copy)
+        return !unreadable; // cannot check here; nothing speaks against the file
+    QSettings settings(copy->fileName(), QSettings::IniFormat);
     return settings.status() == QSettings::NoError;
 }
 

@@ -1,5 +1,7 @@
 #include "core/SystemUtils.h"
+#include "core/CoreLog.h"
 
+#include "core/AtomicFile.h"
 #include "platform/fileicons.h"
 #include "platform/mounts.h"
 #include "platform/process.h"
@@ -9,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
@@ -135,8 +136,8 @@ bool startDetachedProcess(const QString &commandLine, const QString &workingFold
         return true;
     if (workingFolder.isEmpty())
         return false;
-    qWarning("[SystemUtils] start of %s failed, retrying in %s", qUtf8Printable(program),
-             qUtf8Printable(workingFolder));
+    qCWarning(lcCore, "start of %s failed, retrying in %s", qUtf8Printable(program),
+              qUtf8Printable(workingFolder));
     return platform::startDetached(program, arguments, workingFolder);
 }
 
@@ -176,19 +177,11 @@ bool setClipboardText(const QString &text)
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    if (path.isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("[SystemUtils] cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        qWarning("[SystemUtils] short write to %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QString error;
+    if (writeFileAtomically(path, bytes, &error))
+        return true;
+    qCWarning(lcCore, "%s", qUtf8Printable(error));
+    return false;
 }
 
 qint32 makeDirectoryTree(const QString &path)
@@ -220,7 +213,7 @@ bool makeDirectories(const QString &path)
         if (prefix.isEmpty() || prefix.endsWith(QLatin1Char('/')) || QFileInfo::exists(prefix))
             continue;
         if (!QDir().mkdir(prefix)) {
-            qWarning("[SystemUtils] cannot create folder %s", qUtf8Printable(prefix));
+            qCWarning(lcCore, "cannot create folder %s", qUtf8Printable(prefix));
             return false;
         }
     }

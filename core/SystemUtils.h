@@ -79,9 +79,10 @@ bool setClipboardText(const QString &text);
 
 // ---- files, folders and file systems --------------------------------------
 
-// Writes `bytes` to `path`, replacing the file atomically: either the new
-// content is complete or the old file stays as it was. True only when every
-// byte was written and the file was put in place.
+// Writes `bytes` to `path` through writeFileAtomically (core/AtomicFile.h):
+// either the new content is complete on the disk or the old file stays as it
+// was. True only when every byte was written and the file was put in place;
+// a failure is logged with its reason.
 bool writeFile(const QString &path, const QByteArray &bytes);
 
 // Creates every missing folder of the folder path `path` (the whole path is a

@@ -3,14 +3,17 @@
 // autostart, the application's look, the main window and, after the event
 // loop, the last clean-up and the relaunch an exit code asks for.
 #include "core/DesktopWindowHelpers.h"
+#include "core/PartitionList.h"
 #include "core/QSettingManager.h"
+#include "core/QStaticManager.h"
 #include "core/QtLocalPeer.h"
 #include "core/StartUp.h"
-#include "desktop/SysContextMenu.h"
+#include "desktop/contextmenu/SysContextMenu.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/QIconEngineLw.h"
 #include "widgets/app/ApplicationStyle.h"
 #include "widgets/app/QtSingleApplication.h"
+#include "widgets/frameless/MessageDialog.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -35,6 +38,7 @@ int main(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
 
     QSettingManager *settings = QSettingManager::instance();
+    migratePartitionFiles();
     settings->parseCommandLine(arguments);
 
     const bool highDpi = settings->enableHighDpi();
@@ -50,9 +54,23 @@ int main(int argc, char *argv[])
     app->setQuitOnLastWindowClosed(false);
     // A stable ASCII name: the window class (WM_CLASS "norvo", "norvo") and
     // the per-user folders follow it; the windows carry the product title.
+    QStaticManager *statics = QStaticManager::instance();
     QCoreApplication::setApplicationName(QStringLiteral("norvo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("norvo"));
     QGuiApplication::setWindowIcon(QIcon(new QIconEngineLw(QStringLiteral(":/Img/res/logo.svg"))));
+
+    const QString channelError = app->peer()->errorString();
+    if (!channelError.isEmpty()) {
+        // Without its private channel the program could neither tell whether
+        // it runs already nor be reached: it does not start, and says why.
+        qCritical("norvo: cannot start: %s", qUtf8Printable(channelError));
+        MessageDialog::showMessageDetail(nullptr, QStringLiteral("程序无法启动：没有可用的私有运行目录。"),
+                                         channelError, statics->productTitle(true), 0x10,
+                                         QStringLiteral("确定"));
+        delete app;
+        curl_global_cleanup();
+        return 1;
+    }
 
     if (app->isRunning() && !startup::isSoleSelfRestart(arguments)) {
         // Another instance runs: hand it the request and leave, answered or not.

@@ -1,10 +1,10 @@
 #pragma once
 
 // What the main window asks of the desktop host (the window that carries the
-// partition cards on the desktop). The host registers itself with
-// setProvider() at start-up; while no provider is installed instance() is
-// null and the main window leaves the host out of its work (the organiser's
-// switch is still stored, and the quit skips the host's steps).
+// partition cards on the desktop): instance() is the program's host,
+// QDialogDesktopManager, unless a provider was installed (tests install a
+// recording host); a provider that answers null leaves the host out of the
+// main window's work (the quit then skips the host's steps).
 //
 // Every call is made on the GUI thread.
 
@@ -38,8 +38,8 @@ public:
     virtual bool isPinnedTop() const = 0;
 
     using Provider = DesktopHost *(*)();
-    // The process's host, built by the provider on first use; null without one.
+    // The provider's host when one is installed, else the program's host.
     static DesktopHost *instance();
-    // Installs the provider (null removes it).
+    // Installs a provider (null restores the program's host).
     static void setProvider(Provider provider);
 };

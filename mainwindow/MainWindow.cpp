@@ -1,15 +1,19 @@
 // Construction of the main window, the services it starts, the post-start
 // step, the first show and the application-wide tooltip handling.
 #include "MainWindow.h"
+#include "mainwindow/MainWindowLog.h"
 
 #include "account/QUpdateManager.h"
+#include "account/QDialogLogin.h"
 #include "core/DesktopWindowHelpers.h"
+#include "core/Manager/QUserManager.h"
 #include "core/Manager/QSqliteManager.h"
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
 #include "core/QShortcutManager.h"
 #include "core/QStaticManager.h"
 #include "desktop/DesktopHost.h"
+#include "desktop/EyeGuard.h"
 #include "desktop/monitor/QDesktopManager.h"
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QSystemTray.h"
@@ -23,7 +27,6 @@
 #include "widgets/tips/QTooltipsEx.h"
 
 #include <QDate>
-#include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -54,6 +57,8 @@ MainWindow::MainWindow(QWidget *parent)
 {
     mainWindowPointer = this;
     qRegisterMetaType<QMainTask>("QMainTask");
+    // The login dialog opened from anywhere belongs to this window.
+    QDialogLogin::setDefaultParent(this);
     setObjectName(QString::fromLatin1(WindowClassName));
     setWindowTitle(productTitle());
 
@@ -64,6 +69,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    setEyeGuardTemperature(-1);
     if (m_publishedWindow)
         platform::withdrawWindow(m_publishedWindow);
     if (m_framelessHelper)
@@ -138,6 +144,8 @@ void MainWindow::connectServices()
     QShortcutManager *shortcuts = QShortcutManager::instance();
     connect(shortcuts, &QShortcutManager::sigShortcutQuickSearch, this, &MainWindow::slotShortcutQuickSearch);
     connect(shortcuts, &QShortcutManager::sigRegisterConflict, this, &MainWindow::slotShortcutRegConflict);
+    connect(QSettingManager::instance(), &QSettingManager::sigDesktopEyeGuardValueChanged, this,
+            &MainWindow::slotEyeGuardValueChanged);
     connect(QSettingManager::instance(), &QSettingManager::sigDesktopManagerStateChanged, this,
             &MainWindow::slotDesktopManagerStateChanged);
 
@@ -152,6 +160,8 @@ void MainWindow::startServices()
 {
     QSettingManager *settings = QSettingManager::instance();
 
+    // With a stored login token the automatic login starts 100 ms later.
+    QUserManager::instance()->startAutoLogin();
     // The message store loads on its own thread.
     Q_EMIT QSqliteManager::instance()->signalLoadData();
     QDesktopManager::instance()->startMonitor();
@@ -165,6 +175,9 @@ void MainWindow::startServices()
     m_logTimer.setInterval(kHourMs);
     m_logTimer.start();
     QTimer::singleShot(kPostStartDelayMs, this, &MainWindow::delayedInit);
+
+    if (settings->eyeGuard())
+        setEyeGuardTemperature(eyeGuardTemperature(settings->eyeColorMode(), settings->eyeColorValue()));
 
     const bool silentStart = (settings->launchMode() == 2 && settings->isDesktopManagerEnabled())
                              || settings->isStartHidden();
@@ -193,13 +206,18 @@ void MainWindow::delayedInit()
     if (QSettingManager::instance()->autoInitSearchIndex()) {
         // The search program starts hidden and builds its index.
         if (!platform::startDetached(QToolManager::searchProgramPath(), {QStringLiteral("-silentinit")}))
-            qWarning() << "[MainWindow] could not start" << QToolManager::searchProgramPath();
+            qCWarning(lcMainWindow) << "could not start" << QToolManager::searchProgramPath();
     }
 }
 
 void MainWindow::slotNavTabChanged(int nPage)
 {
     m_pageStack->setCurrentIndex(nPage);
+}
+
+void MainWindow::slotEyeGuardValueChanged(int nValue)
+{
+    setEyeGuardTemperature(nValue);
 }
 
 void MainWindow::slotDesktopManagerStateChanged(bool bEnable)

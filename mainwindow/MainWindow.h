@@ -147,6 +147,8 @@ public Q_SLOTS:
     void slotMainTask(QMainTask task);
     void slotLogTimeout();
     void slotUpdateCheckResult(int ret);
+    // Loads the eye-protection temperature (kelvin; below 1: neutral).
+    void slotEyeGuardValueChanged(int nValue);
     void slotDesktopManagerStateChanged(bool bEnable);
 
 protected:

@@ -2,8 +2,11 @@
 // of the program, other programs' window messages, the window system's close
 // and the screens; and bringing the window to the front.
 #include "MainWindow.h"
+#include "mainwindow/MainWindowLog.h"
 
+#include "core/Manager/QUserManager.h"
 #include "core/QSettingManager.h"
+#include "core/QtLocalPeer.h"
 #include "desktop/DesktopHost.h"
 #include "platform/windowmanager.h"
 #include "platform/windowmessages.h"
@@ -12,7 +15,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QScreen>
 #include <QWindow>
 
@@ -36,7 +38,7 @@ bool desktopOrganiserOn()
 
 void MainWindow::slotReceiveMsgFromOtherInstance(const QString &msg)
 {
-    qDebug() << "[MainWindow] message from another instance:" << msg;
+    qCDebug(lcMainWindow) << "message from another instance:" << QtLocalPeer::messagePreview(msg);
     if (msg == QLatin1String("active")) {
         QTimer::singleShot(kActDelayMs, this, &MainWindow::showAndActivate);
     } else if (msg == QLatin1String("DesktopManager=Enable")) {
@@ -56,6 +58,10 @@ void MainWindow::slotReceiveMsgFromOtherInstance(const QString &msg)
 
 void MainWindow::showAndActivate()
 {
+    // A quiet refresh of the account's profile when the window comes back
+    // (nothing to refresh without a login).
+    if (!isVisible() && !QUserManager::instance()->token().isEmpty())
+        QUserManager::instance()->refreshUserInfo(false);
     showNormal();
     raise();
     activateWindow();
@@ -78,7 +84,7 @@ qint64 MainWindow::handleWindowMessage(const platform::WindowMessage &message)
         // The uninstaller's quit request: only the id counts, the data block
         // may be empty.
         if (message.copyDataId == QuitRequestCopyDataId) {
-            qDebug() << "[MainWindow] quit requested by another program";
+            qCDebug(lcMainWindow) << "quit requested by another program";
             quitApplication(true);
         }
         break;

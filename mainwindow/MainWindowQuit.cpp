@@ -1,6 +1,7 @@
 // The way out of the program (quitApplication, with its watchdog), hiding to
 // the tray, the updater launch and the main window's own title-bar buttons.
 #include "MainWindow.h"
+#include "mainwindow/MainWindowLog.h"
 
 #include "core/DesktopWindowHelpers.h"
 #include "core/InstallDir.h"
@@ -19,7 +20,6 @@
 #include "widgets/frameless/QDialogEx.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -44,7 +44,7 @@ void MainWindow::quitApplication(bool force)
     m_quitting = true;
     const auto step = [this](const char *name, const std::function<void()> &run) {
         m_quitSteps << QString::fromLatin1(name);
-        qDebug() << "[MainWindow] quit step:" << name;
+        qCDebug(lcMainWindow) << "quit step:" << name;
         run();
     };
     DesktopHost *host = DesktopHost::instance();
@@ -56,7 +56,7 @@ void MainWindow::quitApplication(bool force)
         step("start watchdog", [] {
             if (!ShutdownWatchdog::start(ShutdownWatchdog::DefaultDelayMs, ShutdownWatchdog::DefaultExitCode,
                                          &databaseIsClosing))
-                qWarning("Could not start NorvoBox shutdown watchdog");
+                qCWarning(lcMainWindow) << "Could not start NorvoBox shutdown watchdog";
         });
     }
     step("stop usage events", [] { QLogWorker::instance()->requestStop(); });
@@ -126,7 +126,7 @@ QStringList MainWindow::updaterArguments()
     if (!folder.endsWith(QDir::separator()))
         folder += QDir::separator();
     if (makeDirectoryTree(folder) < 0)
-        qWarning() << "[MainWindow] cannot create" << folder;
+        qCWarning(lcMainWindow) << "cannot create" << folder;
     const QString description = folder + QDir::toNativeSeparators(QStringLiteral("update_temp/updateconfig.xml"));
     return {QStringLiteral("/replace"), QStringLiteral("/config"), description, QStaticManager::instance()->version()};
 }
@@ -140,7 +140,7 @@ void MainWindow::launchUpdater()
     } else if (!platform::startDetached(program, updaterArguments(), QCoreApplication::applicationDirPath())) {
         // Quitting now would leave the user with neither the old program nor
         // the new one running.
-        qWarning() << "[MainWindow] could not start the updater" << program;
+        qCWarning(lcMainWindow) << "could not start the updater" << program;
         problem = tr("更新器启动失败，请至官网下载最新安装包！");
     } else {
         // The updater closes the program itself if it is still running.

@@ -2,6 +2,7 @@
 // with sigMainTask, run here from the event loop.
 #include "MainWindow.h"
 
+#include "account/QDialogLogin.h"
 #include "account/QUpdateManager.h"
 #include "cards/QDialogSkin.h"
 #include "core/QSettingManager.h"
@@ -28,6 +29,8 @@ void MainWindow::slotMainTask(QMainTask task)
     showAndActivate();
     if (task.taskId == QMainTask::UpdateCheck)
         startUserUpdateCheck();
+    else if (task.taskId == QMainTask::Login)
+        QDialogLogin::execLogin(this);
 }
 
 void MainWindow::runSkinDialog()

@@ -1,10 +1,11 @@
 #include "autostart.h"
+#include "platform/platformlog.h"
+#include "atomicfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 namespace platform {
 
@@ -220,15 +221,11 @@ bool createLogonTask(const QString &taskName, const QString &executablePath)
     text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
     text += QStringLiteral("X-GNOME-Autostart-Delay=5\n");
 
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    QString error;
+    if (writeFileAtomically(path, text.toUtf8(), &error))
+        return true;
+    qCWarning(lcPlatform, "%s", qUtf8Printable(error));
+    return false;
 }
 
 bool deleteLogonTask(const QString &taskName)

@@ -115,8 +115,18 @@ public:
     // no task bar or pager entry. It never counts as one of the
     // environment's desktop windows. For a bare X server, which has no
     // desktop window, and for desktops whose icons cannot be hidden without
-    // the wallpaper.
+    // the wallpaper. The window goes to the bottom of the stacking order
+    // (which is all that places it on a server without a window manager).
+    // A window manager that still holds the window from its last showing is
+    // given a moment to let go of it first: letting go clears the states set
+    // here.
     virtual bool makeDesktopLayer(DesktopWindow host) = 0;
+    // Turns such a host window (not shown) into an ordinary window that the
+    // window manager stacks with the others, still on every workspace and
+    // without a task bar or pager entry; it goes to the top of the stacking
+    // order, so that shown again it lies above the windows shown before.
+    // makeDesktopLayer turns it back.
+    virtual bool makeRaisedLayer(DesktopWindow host) = 0;
 };
 
 // The backend in use (the X11 one unless a test installed another through

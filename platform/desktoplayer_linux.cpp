@@ -1,9 +1,11 @@
 #include "desktoplayer.h"
 #include "desktoplayer_p.h"
+#include "platform/platformlog.h"
 
 #include "hiddenmark_p.h"
 #include "processsignals.h"
 #include "x11/connection.h"
+#include "x11/image.h"
 #include "x11/properties.h"
 #include "x11desktopscan_p.h"
 
@@ -13,8 +15,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -29,6 +31,9 @@ using x11::Atom;
 // manager that reframes a window it has not listed yet, leaves a gap of a
 // few hundred milliseconds.
 constexpr qint64 kSettleMs = 1500;
+
+// How long a window manager may take to let go of a window that was hidden.
+constexpr qint64 kWithdrawWaitMs = 1000;
 
 // File managers whose desktop window draws the desktop icons (WM_CLASS
 // instance or class, lower case).
@@ -211,7 +216,7 @@ public:
             const bool wasHidden = mapStateLocked(w) == XCB_MAP_STATE_UNMAPPED;
             if (showLocked(w) && wasHidden) {
                 ++shown;
-                qInfo() << "[DesktopLayer] showed again a desktop window that process" << mark.pid
+                qCInfo(lcPlatform) << "showed again a desktop window that process" << mark.pid
                         << "hid and left hidden";
             }
         }
@@ -307,7 +312,7 @@ public:
         Guard g(this);
         if (!g.ok() || !window || !image)
             return false;
-        return getImage(xcb_window_t(window), QPoint(0, 0), image);
+        return x11::readImage(conn(), xcb_window_t(window), QPoint(0, 0), image);
     }
 
     bool grabScreen(const QPoint &topLeft, QImage *image) override
@@ -319,7 +324,7 @@ public:
         if (!geometry(m_x.root(), &rootSize)
             || !QRect(QPoint(0, 0), rootSize).contains(QRect(topLeft, image->size())))
             return false;
-        return getImage(m_x.root(), topLeft, image);
+        return x11::readImage(conn(), m_x.root(), topLeft, image);
     }
 
     bool makeDesktopLayer(DesktopWindow host) override
@@ -328,18 +333,33 @@ public:
         if (!g.ok() || !host)
             return false;
         const xcb_window_t w = xcb_window_t(host);
-        const xcb_atom_t type = m_x.atom(Atom::NetWmWindowTypeDesktop);
-        const xcb_atom_t states[] = {m_x.atom(Atom::NetWmStateBelow), m_x.atom(Atom::NetWmStateSticky),
-                                     m_x.atom(Atom::NetWmStateSkipTaskbar), m_x.atom(Atom::NetWmStateSkipPager)};
-        const uint32_t allDesktops = 0xFFFFFFFFu;
-        const uint32_t pid = uint32_t(m_mark.pid);
-        // The host mark first: from the moment it has the desktop type it
-        // must not be taken for the environment's desktop.
-        bool ok = setProperty(w, Atom::NorvoDesktopHost, XCB_ATOM_CARDINAL, 32, 1, &pid);
-        ok = setProperty(w, Atom::NetWmWindowType, XCB_ATOM_ATOM, 32, 1, &type) && ok;
-        ok = setProperty(w, Atom::NetWmState, XCB_ATOM_ATOM, 32, 4, states) && ok;
-        ok = setProperty(w, Atom::NetWmDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops) && ok;
-        return ok;
+        const bool ok = setLayer(w, Atom::NetWmWindowTypeDesktop,
+                                 {Atom::NetWmStateBelow, Atom::NetWmStateSticky, Atom::NetWmStateSkipTaskbar,
+                                  Atom::NetWmStateSkipPager});
+        // Just above the environment's desktop windows, else at the bottom.
+        const X11DesktopSnapshot snapshot = m_scan.scan();
+        if (!snapshot.desktops.isEmpty()) {
+            const xcb_window_t top = m_scan.topLevelOf(snapshot.desktops.last());
+            if (top && top != w) {
+                const uint32_t values[] = {top, XCB_STACK_MODE_ABOVE};
+                return x11::succeeded(conn(), xcb_configure_window_checked(
+                                                  conn(), w, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                                                  values))
+                    && ok;
+            }
+        }
+        return restack(w, XCB_STACK_MODE_BELOW) && ok;
+    }
+
+    bool makeRaisedLayer(DesktopWindow host) override
+    {
+        Guard g(this);
+        if (!g.ok() || !host)
+            return false;
+        const xcb_window_t w = xcb_window_t(host);
+        const bool ok = setLayer(w, Atom::NetWmWindowTypeNormal,
+                                 {Atom::NetWmStateSticky, Atom::NetWmStateSkipTaskbar, Atom::NetWmStateSkipPager});
+        return restack(w, XCB_STACK_MODE_ABOVE) && ok;
     }
 
 private:
@@ -375,7 +395,7 @@ private:
         if (!m_x.ensure()) {
             if (m_x.displayFailed() && !m_saidNoDisplay) {
                 m_saidNoDisplay = true;
-                qWarning() << "[DesktopLayer] cannot open the X display" << qgetenv("DISPLAY");
+                qCWarning(lcPlatform) << "cannot open the X display" << qgetenv("DISPLAY");
             }
             m_scan.forget();
             return false;
@@ -400,10 +420,55 @@ private:
             return DesktopLayerKind::Desktop;
         if (!m_saidBare) {
             m_saidBare = true;
-            qInfo() << "[DesktopLayer] this X server shows no desktop window:"
+            qCInfo(lcPlatform) << "this X server shows no desktop window:"
                        " the host window is the desktop layer itself";
         }
         return DesktopLayerKind::BareServer;
+    }
+
+    // The host mark, a window type, states and every workspace on a host
+    // window that no window manager holds any more.
+    bool setLayer(xcb_window_t w, Atom type, std::initializer_list<Atom> states)
+    {
+        waitUntilWithdrawn(w);
+        const uint32_t pid = uint32_t(m_mark.pid);
+        const xcb_atom_t typeAtom = m_x.atom(type);
+        QVector<xcb_atom_t> stateAtoms;
+        for (Atom a : states)
+            stateAtoms.append(m_x.atom(a));
+        const uint32_t allDesktops = 0xFFFFFFFFu;
+        // The host mark first: from the moment it has the desktop type it
+        // must not be taken for the environment's desktop.
+        bool ok = setProperty(w, Atom::NorvoDesktopHost, XCB_ATOM_CARDINAL, 32, 1, &pid);
+        ok = setProperty(w, Atom::NetWmWindowType, XCB_ATOM_ATOM, 32, 1, &typeAtom) && ok;
+        ok = setProperty(w, Atom::NetWmState, XCB_ATOM_ATOM, 32, uint32_t(stateAtoms.size()), stateAtoms.constData())
+            && ok;
+        return setProperty(w, Atom::NetWmDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops) && ok;
+    }
+
+    bool restack(xcb_window_t w, uint32_t mode)
+    {
+        return x11::succeeded(conn(), xcb_configure_window_checked(conn(), w, XCB_CONFIG_WINDOW_STACK_MODE, &mode));
+    }
+
+    // A window manager that managed the window keeps its WM_STATE until it
+    // has let go of the hidden window, and may clear the window's workspace
+    // and states as it lets go (openbox does); states set before that would
+    // be lost.
+    void waitUntilWithdrawn(xcb_window_t w)
+    {
+        if (mapStateLocked(w) != XCB_MAP_STATE_UNMAPPED)
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            // ICCCM: withdrawn is either no WM_STATE or the state 0.
+            const QVector<uint32_t> state =
+                x11::readProperty32(conn(), w, m_x.atom(Atom::WmState), XCB_GET_PROPERTY_TYPE_ANY, 2);
+            if (state.isEmpty() || state.first() == 0 || waited.elapsed() >= kWithdrawWaitMs)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
     bool setProperty(xcb_window_t w, Atom property, xcb_atom_t type, uint8_t format, uint32_t count,
@@ -448,35 +513,6 @@ private:
     QByteArray wmClass(xcb_window_t window)
     {
         return x11::readProperty8(conn(), window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
-    }
-
-    bool getImage(xcb_window_t drawable, const QPoint &at, QImage *image)
-    {
-        const QSize size = image->size();
-        if (size.isEmpty())
-            return false;
-        const auto r = x11::reply(xcb_get_image_reply, conn(),
-                                  xcb_get_image(conn(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(at.x()),
-                                                int16_t(at.y()), uint16_t(size.width()), uint16_t(size.height()),
-                                                0xFFFFFFFFu));
-        // Only the true-colour layouts of today's servers: 32 bits a pixel.
-        if (!r || (r->depth != 24 && r->depth != 32))
-            return false;
-        const int bytesPerLine = size.width() * 4;
-        if (xcb_get_image_data_length(r.get()) < bytesPerLine * size.height())
-            return false;
-        if (image->format() != QImage::Format_RGB32)
-            *image = QImage(size, QImage::Format_RGB32);
-        if (image->isNull())
-            return false;
-        const uint8_t *data = xcb_get_image_data(r.get());
-        for (int y = 0; y < size.height(); ++y) {
-            auto *line = reinterpret_cast<uint32_t *>(image->scanLine(y));
-            std::memcpy(line, data + y * bytesPerLine, size_t(bytesPerLine));
-            for (int x = 0; x < size.width(); ++x)
-                line[x] |= 0xFF000000u; // no alpha: the padding byte is undefined
-        }
-        return true;
     }
 
     std::timed_mutex m_lock;

@@ -34,7 +34,7 @@ const SpecialRow kSpecialItems[] = {
     {SpecialItem::Home, "::{59031A47-3F72-44A7-89C5-5595FE6B30EE}"},
 };
 
-// ---- drawn stand-ins, used when no icon theme is installed ----------------
+// ---- drawn icons, used when no icon theme is installed --------------------
 
 QImage blankImage(int size)
 {

@@ -1,5 +1,6 @@
 #include "hotkeys.h"
 #include "hotkeys_p.h"
+#include "platform/platformlog.h"
 
 #include "x11/applicationdisplay.h"
 #include "x11/xcbreply.h"
@@ -200,7 +201,7 @@ private:
             || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")) {
             if (!m_warned) {
                 m_warned = true;
-                qWarning() << "[Hotkeys] Wayland session: system-wide hot keys are unavailable";
+                qCWarning(lcPlatform) << "Wayland session: system-wide hot keys are unavailable";
             }
             return false;
         }
@@ -208,9 +209,9 @@ private:
         if (!display) {
             if (!m_warned) {
                 m_warned = true;
-                qWarning().noquote() << "[Hotkeys] no X11 display (Qt platform"
-                                     << QGuiApplication::platformName()
-                                     << "): system-wide hot keys are unavailable";
+                qCWarning(lcPlatform).noquote() << "no X11 display (Qt platform"
+                                                << QGuiApplication::platformName()
+                                                << "): system-wide hot keys are unavailable";
             }
             return false;
         }
@@ -420,8 +421,8 @@ private:
             if (grab(b) == HotkeyResult::Ok)
                 m_bindings.append(b);
             else
-                qWarning() << "[Hotkeys] lost a hot key after a keyboard change, virtual key" << Qt::hex
-                           << b.virtualKey << "modifiers" << b.modifiers;
+                qCWarning(lcPlatform) << "lost a hot key after a keyboard change, virtual key" << Qt::hex
+                                      << b.virtualKey << "modifiers" << b.modifiers;
         }
     }
 

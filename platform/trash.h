@@ -10,9 +10,11 @@
 // info/<name>.trashinfo beside), items elsewhere to the trash folder of their
 // own file system. Tests point XDG_DATA_HOME (and HOME) at a temporary tree.
 //
-// The confirmation, the in-use check and the rename can be replaced by hooks,
-// so that the confirmation and the retries on a file in use can be driven
-// from a test, and a move across file systems can be forced on one disk.
+// The confirmation, the in-use check, the rename and the trash itself can be
+// replaced by hooks, so that the confirmation and the retries on a file in
+// use can be driven from a test, a move across file systems can be forced on
+// one disk, and a trash that reports success while the item stays (another
+// program recreates it at once) can be played.
 // Hooks may be installed from any thread; an empty hook restores the default.
 
 #include <QString>
@@ -25,6 +27,8 @@ namespace platform {
 // success *trashedPath (when given) is where it now lies. On failure nothing
 // has changed and *error (when given) says why.
 bool moveToTrash(const QString &path, QString *trashedPath = nullptr, QString *error = nullptr);
+using TrashFunction = std::function<bool(const QString &path, QString *trashedPath, QString *error)>;
+void setTrashFunction(TrashFunction hook);
 
 // The home trash folder ($XDG_DATA_HOME/Trash, by default ~/.local/share/Trash).
 QString homeTrashFolder();

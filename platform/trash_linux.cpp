@@ -25,6 +25,7 @@ QMutex g_hookMutex;
 TrashConfirmation g_confirmation;
 FileInUseCheck g_inUseCheck;
 RenameFunction g_rename;
+TrashFunction g_trash;
 
 template <typename Hook>
 Hook currentHook(const Hook &hook)
@@ -300,8 +301,17 @@ bool removeItem(const QString &path, QString *error)
     return removeNative(QFile::encodeName(path), error);
 }
 
+void setTrashFunction(TrashFunction hook)
+{
+    QMutexLocker lock(&g_hookMutex);
+    g_trash = std::move(hook);
+}
+
 bool moveToTrash(const QString &path, QString *trashedPath, QString *error)
 {
+    const TrashFunction hook = currentHook(g_trash);
+    if (hook)
+        return hook(path, trashedPath, error);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) {
         if (error)

@@ -21,6 +21,8 @@ norvo_start_xvfb() {
                 sleep 0.05
             done
             export DISPLAY=":$n"
+            # Tests that change the display itself (gamma ramps) run only here.
+            export NORVO_XVFB_DISPLAY=":$n"
             trap 'kill "$NORVO_XVFB_PID" 2>/dev/null || true' EXIT
             return 0
         fi

@@ -1,9 +1,9 @@
 #include "QToolManager.h"
+#include "tools/ToolsLog.h"
 
 #include "platform/process.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 
 QToolManager *QToolManager::instance()
 {
@@ -24,6 +24,6 @@ bool QToolManager::startSearchProgram(const QString &keyword)
     const bool started =
         platform::startDetached(searchProgramPath(), arguments, QCoreApplication::applicationDirPath());
     if (!started)
-        qWarning() << "[QToolManager] could not start" << searchProgramPath();
+        qCWarning(lcTools) << "could not start" << searchProgramPath();
     return started;
 }

@@ -6,6 +6,7 @@
 // Usage: bench_volumes TREE [threads] [runs] [inotify|fanotify]
 
 #include "platform/volumes/volumehandle.h"
+#include "platform/volumes/volumetesthooks_p.h"
 #include "search/engine/Database.h"
 #include "search/engine/Indexer.h"
 

@@ -1,4 +1,5 @@
 #include "QSqliteManager.h"
+#include "core/CoreLog.h"
 
 #include "QMessageManager.h"
 #include "core/InstallDir.h"
@@ -140,7 +141,7 @@ QString QSqliteManager::databasePath()
     const QString path = m_path.isEmpty() ? norvo::installPath(QStringLiteral("data/database.db")) : m_path;
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo::exists(folder) && makeDirectoryTree(folder) < 0)
-        qWarning("[QSqliteManager] cannot create %s", qPrintable(folder));
+        qCWarning(lcCore, "cannot create %s", qPrintable(folder));
     return QDir::toNativeSeparators(path);
 }
 
@@ -151,8 +152,8 @@ void QSqliteManager::loadDatabase()
     m_loading.exchange(true);
     const QByteArray path = databasePath().toUtf8();
     if (sqlite3_open(path.constData(), &m_db) != SQLITE_OK) {
-        qWarning("[QSqliteManager] cannot open %s: %s", path.constData(),
-                 m_db ? sqlite3_errmsg(m_db) : "out of memory");
+        qCWarning(lcCore, "cannot open %s: %s", path.constData(),
+                  m_db ? sqlite3_errmsg(m_db) : "out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
     }
@@ -170,11 +171,11 @@ void QSqliteManager::initTables()
 {
     char *error = nullptr;
     if (sqlite3_exec(m_db, m_messagesTableSql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
-        qWarning("create messages table: %s", error ? error : "");
+        qCWarning(lcCore, "create messages table: %s", error ? error : "");
     sqlite3_free(error);
     error = nullptr;
     if (sqlite3_exec(m_db, m_configTableSql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
-        qWarning("create config table: %s", error ? error : "");
+        qCWarning(lcCore, "create config table: %s", error ? error : "");
     sqlite3_free(error);
 
     // The insert fails on every later start (the key exists); the update
@@ -196,7 +197,7 @@ void QSqliteManager::loadMessages()
     sqlite3_stmt *stmt = nullptr;
     const char sql[] = "SELECT nDatabaseId,nId,szTitle,szBrief,szDescript,szDateTime,nStatus from Messages";
     if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        qWarning("[QSqliteManager] cannot read the messages: %s", sqlite3_errmsg(m_db));
+        qCWarning(lcCore, "cannot read the messages: %s", sqlite3_errmsg(m_db));
         return;
     }
     QMessageManager *messages = list();
@@ -222,7 +223,7 @@ bool QSqliteManager::insertMessage(MessageNode &node)
     sqlite3_stmt *stmt = nullptr;
     const char sql[] = "INSERT INTO Messages(nId,szTitle,szBrief,szDescript,szDateTime,nStatus) VALUES(?,?,?,?,?,?)";
     if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        qWarning("QSqliteManager::slotWriteMsgData prepare failed: %s", sqlite3_errmsg(m_db));
+        qCWarning(lcCore, "QSqliteManager::slotWriteMsgData prepare failed: %s", sqlite3_errmsg(m_db));
         return false;
     }
     sqlite3_bind_int(stmt, 1, node.nId);
@@ -237,8 +238,8 @@ bool QSqliteManager::insertMessage(MessageNode &node)
         m_insertedRows.insert(node.nId, node.nDatabaseId);
         list()->assignDatabaseId(node.nId, node.nDatabaseId);
     } else {
-        qWarning("QSqliteManager::slotWriteMsgData insert of notice %d failed: %s", node.nId,
-                 sqlite3_errmsg(m_db));
+        qCWarning(lcCore, "QSqliteManager::slotWriteMsgData insert of notice %d failed: %s", node.nId,
+                  sqlite3_errmsg(m_db));
     }
     sqlite3_finalize(stmt);
     return ok;
@@ -269,21 +270,21 @@ void QSqliteManager::slotUpdateMsgData(MessageNode node)
     const int rowId = storedRowId(node);
     if (rowId == -1) {
         // Its insert failed earlier: store it now, with the new state.
-        qWarning("[QSqliteManager] notice %d was not stored; inserting it with its new state", node.nId);
+        qCWarning(lcCore, "notice %d was not stored; inserting it with its new state", node.nId);
         insertMessage(node);
         return;
     }
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, "UPDATE Messages SET nStatus=? WHERE nDatabaseId=?", -1, &stmt, nullptr)
         != SQLITE_OK) {
-        qWarning("slotUpdateMsgData prepare failed: %s", sqlite3_errmsg(m_db));
+        qCWarning(lcCore, "slotUpdateMsgData prepare failed: %s", sqlite3_errmsg(m_db));
         sqlite3_finalize(stmt);
         return;
     }
     sqlite3_bind_int(stmt, 1, node.nStatus);
     sqlite3_bind_int(stmt, 2, rowId);
     if (sqlite3_step(stmt) != SQLITE_DONE)
-        qWarning("slotUpdateMsgData: %s", sqlite3_errmsg(m_db));
+        qCWarning(lcCore, "slotUpdateMsgData: %s", sqlite3_errmsg(m_db));
     sqlite3_finalize(stmt);
 }
 

@@ -1,8 +1,10 @@
 #include "HttpClient.h"
+#include "core/CoreLog.h"
 
 #include "CurlOptions.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QUrl>
 
 #include <cstring>
@@ -11,10 +13,12 @@ namespace {
 
 const char kUserAgent[] = "Mozilla / 5.0 (Windows NT 10.0; WOW64; Trident / 7.0; rv:11.0) like Gecko";
 
-curl_slist *defaultHeaders(bool post)
+curl_slist *defaultHeaders(bool post, bool form)
 {
     curl_slist *list = curl_slist_append(nullptr, "Accept-Language: zh-cn");
-    list = curl_slist_append(list, "Content-Type: text/plain");
+    // A form's content type (with its boundary) comes from libcurl.
+    if (!form)
+        list = curl_slist_append(list, "Content-Type: text/plain");
     if (post)
         list = curl_slist_append(list, "Expect:");
     return list;
@@ -62,7 +66,7 @@ void HttpClient::addHeader(const char *line)
     // libcurl sends the line verbatim: a line break (a token from a server
     // reply, say) would smuggle further header lines into the request.
     if (std::strpbrk(line, "\r\n")) {
-        qWarning("[HttpClient] dropped a header line that contains a line break");
+        qCWarning(lcCore, "dropped a header line that contains a line break");
         return;
     }
     headers = curl_slist_append(headers, line);
@@ -98,6 +102,33 @@ bool HttpClient::postTls(const QString &url, const QByteArray &postBody)
     return perform(Method::Post, url, &postBody);
 }
 
+bool HttpClient::postFile(const QString &url, const char *partName, const QString &filePath)
+{
+    if (!handle) {
+        curl_slist_free_all(headers);
+        headers = nullptr;
+        return false;
+    }
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcCore, "the file to upload cannot be read");
+        curl_slist_free_all(headers);
+        headers = nullptr;
+        lastResult = CURLE_READ_ERROR;
+        return false;
+    }
+    file.close();
+    m_form = curl_mime_init(handle);
+    curl_mimepart *part = curl_mime_addpart(m_form);
+    curl_mime_name(part, partName);
+    curl_mime_filedata(part, QFile::encodeName(filePath).constData());
+    const bool ok = perform(Method::Form, url, nullptr);
+    curl_easy_setopt(handle, CURLOPT_MIMEPOST, static_cast<curl_mime *>(nullptr));
+    curl_mime_free(m_form);
+    m_form = nullptr;
+    return ok;
+}
+
 bool HttpClient::perform(Method method, const QString &url, const QByteArray *postBody)
 {
     lastResult = CURLE_OK;
@@ -122,6 +153,11 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
 
     curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connectTimeout);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, lowSpeedLimit);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, lowSpeedTime);
+    // Refuses a declared Content-Length above the limit before the body
+    // comes; the write callback holds the limit for the bytes that arrive.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(qMax<qint64>(0, maxReplyBytes)));
     if (runFlag) {
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpClient::transferCallback);
@@ -138,6 +174,9 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
             curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
             // Every encoding libcurl supports is offered and decoded.
             curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+        } else if (method == Method::Form) {
+            curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, static_cast<char *>(nullptr));
+            curl_easy_setopt(handle, CURLOPT_MIMEPOST, m_form);
         } else {
             curl_easy_setopt(handle, CURLOPT_POST, 1L);
             curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, static_cast<char *>(nullptr));
@@ -145,7 +184,7 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
             curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, long(postBody->size()));
         }
         if (!sendCallerLines && !defaults)
-            defaults = defaultHeaders(method == Method::Post);
+            defaults = defaultHeaders(method != Method::Get, method == Method::Form);
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, sendCallerLines ? callerLines : defaults);
         curl_easy_setopt(handle, CURLOPT_URL, current.constData());
 
@@ -160,7 +199,16 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
         }
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
 
+        m_replyTooLarge = false;
         lastResult = curl_easy_perform(handle);
+        if (m_replyTooLarge || lastResult == CURLE_FILESIZE_EXCEEDED) {
+            qCWarning(lcCore, "reply too large (more than %lld bytes)", qlonglong(maxReplyBytes));
+            qstrncpy(errorBuffer, "reply too large", sizeof(errorBuffer));
+            lastResult = CURLE_FILESIZE_EXCEEDED;
+            body.clear();
+            body.squeeze();
+            break;
+        }
         if (lastResult != CURLE_OK)
             break;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &responseCode);
@@ -173,7 +221,7 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
 
         const QUrl next(QString::fromUtf8(location));
         if (next.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
-            qWarning("[HttpClient] refused a redirect to a non-https address");
+            qCWarning(lcCore, "refused a redirect to a non-https address");
             lastResult = CURLE_UNSUPPORTED_PROTOCOL;
             break;
         }
@@ -184,7 +232,7 @@ bool HttpClient::perform(Method method, const QString &url, const QByteArray *po
         if (sendCallerLines && !sameHost(origin, next))
             sendCallerLines = false;
         // As browsers do: 303 always, and 301/302 after a POST, continue as GET.
-        if (responseCode == 303 || (method == Method::Post && responseCode != 307 && responseCode != 308))
+        if (responseCode == 303 || (method != Method::Get && responseCode != 307 && responseCode != 308))
             method = Method::Get;
         current = QByteArray(location);
     }
@@ -200,10 +248,20 @@ size_t HttpClient::writeCallback(char *data, size_t size, size_t count, void *us
     auto *self = static_cast<HttpClient *>(user);
     if (!self || !self->running())
         return 0; // aborts the transfer
-    if (self->maxBodyBytes > 0 && qint64(self->body.size()) + qint64(size * count) > self->maxBodyBytes)
+    const size_t n = size * count;
+    if (qint64(n) > self->maxReplyBytes - qint64(self->body.size())) {
+        self->m_replyTooLarge = true;
         return 0;
-    self->body.append(data, int(size * count));
-    return size * count;
+    }
+    // No exception may unwind through libcurl: a body that cannot be held
+    // ends the transfer as one that is too large.
+    try {
+        self->body.append(data, int(n));
+    } catch (...) {
+        self->m_replyTooLarge = true;
+        return 0;
+    }
+    return n;
 }
 
 int HttpClient::transferCallback(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)

@@ -22,8 +22,16 @@
 //   are dropped once a redirect leads elsewhere.
 // - No proxy is used; proxy environment variables are ignored.
 // - With `runFlag` set, a transfer aborts as soon as that flag turns false.
-// - With `maxBodyBytes` above 0, a reply longer than that aborts the transfer
-//   (the request then fails).
+// - Every request is bounded in time and size, also with the defaults: the
+//   connection (TCP and TLS handshakes) must be up within `connectTimeout`
+//   seconds; a transfer that stays below `lowSpeedLimit` bytes per second
+//   for `lowSpeedTime` seconds (a server that stalls before or after its
+//   headers) ends with CURLE_OPERATION_TIMEDOUT; a reply body larger than
+//   `maxReplyBytes` ends with CURLE_FILESIZE_EXCEEDED, "reply too large" in
+//   `errorBuffer` and an empty `body`. The size is checked on the declared
+//   Content-Length before any byte of the body, and while the body arrives,
+//   after decompression (a small compressed reply that inflates past the
+//   limit is refused too).
 
 #include <QByteArray>
 #include <QString>
@@ -48,6 +56,10 @@ public:
     // The body is sent as it is; it must stay alive until the call returns.
     bool post(const QString &url, const QByteArray &postBody);
     bool postTls(const QString &url, const QByteArray &postBody);
+    // A multipart/form-data POST with one file part named `partName`, its
+    // content read from `filePath` (file name from the path, content type
+    // guessed from the extension). False at once when the file cannot be read.
+    bool postFile(const QString &url, const char *partName, const QString &filePath);
 
     // Connection goes direct: proxy settings of the environment are ignored.
     void applyProxy();
@@ -58,16 +70,22 @@ public:
     char errorBuffer[CURL_ERROR_SIZE] = {};
     long connectTimeout = 60;         // seconds
     long totalTimeout = 0;            // seconds, 0 = no limit
+    long lowSpeedLimit = 1;           // bytes per second...
+    long lowSpeedTime = 30;           // ...for this many seconds ends the transfer
+    qint64 maxReplyBytes = 16 * 1024 * 1024; // largest reply body, decompressed
     CURLcode lastResult = CURLE_OK;
     long responseCode = 0;            // status of the final reply, 0 when none
     int maxRedirects = 10;
-    qint64 maxBodyBytes = 0;          // 0 = no limit
     const std::atomic<bool> *runFlag = nullptr; // not owned
 
 private:
-    enum class Method { Get, Post };
+    enum class Method { Get, Post, Form };
     bool perform(Method method, const QString &url, const QByteArray *postBody);
+
+    curl_mime *m_form = nullptr; // the parts of a Form request while it runs
     bool running() const { return !runFlag || runFlag->load(); }
+
+    bool m_replyTooLarge = false; // set by the write callback
 
     static size_t writeCallback(char *data, size_t size, size_t count, void *user);
     static int transferCallback(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);

@@ -1,12 +1,13 @@
 #include "HttpDownloader.h"
+#include "core/CoreLog.h"
 
 #include "CurlOptions.h"
+#include "core/AtomicFile.h"
 #include "core/Crypto.h"
 #include "core/SystemUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 HttpDownloader::HttpDownloader(IDlProgress *sink)
     : handle(curl_easy_init())
@@ -39,9 +40,10 @@ bool HttpDownloader::download()
     delete file;
     // The data goes to a temporary file beside the target; only a complete
     // download replaces the target.
-    file = new QSaveFile(targetPath);
+    file = new AtomicFile(targetPath);
     if (targetPath.isEmpty() || !file->open(QIODevice::WriteOnly)) {
-        qWarning("[HttpDownloader] cannot write %s", qPrintable(targetPath));
+        qCWarning(lcCore, "cannot write %s: %s", qUtf8Printable(targetPath),
+                  qUtf8Printable(file->errorString()));
         delete file;
         file = nullptr;
         lastResult = CURLE_WRITE_ERROR;
@@ -76,14 +78,14 @@ bool HttpDownloader::download()
     if (ok) {
         ok = file->commit();
         if (!ok) {
-            qWarning("[HttpDownloader] cannot store %s: %s", qPrintable(targetPath),
-                     qPrintable(file->errorString()));
+            qCWarning(lcCore, "cannot store the download %s: %s", qUtf8Printable(targetPath),
+                      qUtf8Printable(file->errorString()));
             lastResult = CURLE_WRITE_ERROR;
         }
     } else {
         file->cancelWriting();
         if (rc != CURLE_OK && !cancelled)
-            qWarning("[HttpDownloader] download failed (%d): %s", int(rc), errorBuffer);
+            qCWarning(lcCore, "download failed (%d): %s", int(rc), errorBuffer);
     }
     delete file;
     file = nullptr;
@@ -101,8 +103,13 @@ size_t HttpDownloader::writeCallback(char *data, size_t size, size_t count, void
     auto *self = static_cast<HttpDownloader *>(user);
     if (!self || self->cancelled || !self->file)
         return 0; // libcurl ends the transfer with a write error
-    const qint64 n = self->file->write(data, qint64(size * count));
-    return n < 0 ? 0 : size_t(n);
+    // No exception may unwind through libcurl; a failed write ends the transfer.
+    try {
+        const qint64 n = self->file->write(data, qint64(size * count));
+        return n < 0 ? 0 : size_t(n);
+    } catch (...) {
+        return 0;
+    }
 }
 
 int HttpDownloader::progressCallback(void *user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
@@ -117,7 +124,11 @@ int HttpDownloader::progressCallback(void *user, curl_off_t dlTotal, curl_off_t 
         return 1;
     if (!self->progress)
         return 0;
-    return self->progress->onDownloadProgress(double(dlTotal), double(dlNow), double(ulTotal), double(ulNow));
+    try {
+        return self->progress->onDownloadProgress(double(dlTotal), double(dlNow), double(ulTotal), double(ulNow));
+    } catch (...) {
+        return 1; // a sink that throws ends the download
+    }
 }
 
 bool downloadFile(const QString &url, const QString &path)

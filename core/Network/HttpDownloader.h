@@ -6,10 +6,11 @@
 //
 // What callers may rely on:
 // - download() returns true only when the transfer completed with status
-//   200. The data is written to a temporary file beside the target and
-//   renamed over the target only then: a failed, cancelled or stalled
-//   download never leaves a partial file under the target's name, and an
-//   earlier copy of the target stays as it was.
+//   200 and the data is on the disk. It is written through AtomicFile
+//   (core/AtomicFile.h) and replaces the target only then: a failed,
+//   cancelled or stalled download, or one that the disk could not hold,
+//   never leaves a partial file under the target's name, and an earlier
+//   copy of the target stays as it was.
 // - Setting `cancelled` (from any thread) ends the download at the next
 //   received block, or within about a second while no data arrives, with
 //   false and CURLE_WRITE_ERROR; a progress sink that returns non-zero ends
@@ -28,7 +29,7 @@
 #include <atomic>
 #include <curl/curl.h>
 
-class QSaveFile;
+class AtomicFile;
 
 class HttpDownloader
 {
@@ -44,7 +45,7 @@ public:
     bool verifyMd5(const QString &expected) const;
 
     CURL *handle = nullptr;
-    QSaveFile *file = nullptr;      // the target while a download runs
+    AtomicFile *file = nullptr;     // the target while a download runs
     long lastResult = CURLE_OK;     // libcurl result, then the status query's
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray url;                 // UTF-8

@@ -1,4 +1,5 @@
 #include "core/Tasks/QTaskDeleteFilesToRecycle.h"
+#include "core/CoreLog.h"
 
 #include "core/FileOperations.h"
 
@@ -15,7 +16,7 @@ void QTaskDeleteFilesToRecycle::run()
     try {
         result = recycleFiles(m_paths, RecycleConfirm, 0);
     } catch (...) {
-        qWarning("[QTaskDeleteFilesToRecycle] the operation stopped on an exception");
+        qCWarning(lcCore, "moving files to the trash stopped on an exception");
     }
     emit sigDeleteFinished(result == RecycleFailed);
 }

@@ -1,4 +1,5 @@
 #include "core/Tasks/QTaskMoveFiles.h"
+#include "core/CoreLog.h"
 
 #include "core/FileOperations.h"
 
@@ -19,7 +20,7 @@ void QTaskMoveFiles::run()
         ok = m_copy ? copyItemsToFolder(m_sources, m_targetFolder, &placed)
                     : moveItemsToFolder(m_sources, m_targetFolder, &placed);
     } catch (...) {
-        qWarning("[QTaskMoveFiles] the operation stopped on an exception");
+        qCWarning(lcCore, "moving files stopped on an exception");
         ok = false;
     }
     emit sigMoveFinished(!ok, placed);

@@ -1,4 +1,5 @@
 #include "desktop/monitor/CustomRootMonitorService.h"
+#include "DesktopLog.h"
 
 #include "platform/folderwatch.h"
 
@@ -70,7 +71,7 @@ CustomRootMonitorService::~CustomRootMonitorService()
     if (m_pool->waitForDone(StopWaitMs))
         delete m_pool;
     else
-        qWarning("[CustomRootMonitorService] a folder scan did not end in time; it is left behind");
+        qCWarning(lcDesktop, "a folder scan did not end in time; it is left behind");
 }
 
 bool CustomRootMonitorService::isStopping() const

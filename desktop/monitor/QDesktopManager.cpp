@@ -1,4 +1,5 @@
 #include "desktop/monitor/QDesktopManager.h"
+#include "DesktopLog.h"
 
 #include "core/QSettingManager.h"
 #include "desktop/monitor/CustomRootMonitorService.h"
@@ -80,7 +81,7 @@ void QDesktopManager::shutdown()
         delete m_monitor; // also drops the pending deleteLater
         return;
     }
-    qWarning("[QDesktopManager] the desktop monitor did not end in time; it is left behind");
+    qCWarning(lcDesktop, "the desktop monitor did not end in time; it is left behind");
     disconnect(m_monitor, nullptr, this, nullptr);
     m_monitor = nullptr;
 }

@@ -1,4 +1,5 @@
 #include "desktop/monitor/QTaskDesktopMonitor.h"
+#include "DesktopLog.h"
 
 #include "desktop/monitor/DesktopShellItems.h"
 #include "desktop/monitor/QMonitorSource.h"
@@ -111,9 +112,9 @@ void QTaskDesktopMonitor::findFiles(const QString &folder, QList<QFileData> &out
     try {
         appendFolderItems(folder, out, [this] { return isExitRequested(); });
     } catch (const std::exception &e) {
-        qDebug() << "QTaskDesktopMonitor::findFiles" << e.what();
+        qCDebug(lcDesktop) << "QTaskDesktopMonitor::findFiles" << e.what();
     } catch (...) {
-        qDebug() << "Unknown exception caught!";
+        qCDebug(lcDesktop) << "Unknown exception caught!";
     }
 }
 

@@ -1,4 +1,5 @@
 #include "desktop/monitor/WatcherReaper.h"
+#include "DesktopLog.h"
 
 #include "platform/folderwatch.h"
 
@@ -38,7 +39,7 @@ int WatcherReaper::finish(int boundMs)
     int abandoned = 0;
     for (platform::DirectoryWatcher *watcher : qAsConst(m_watchers)) {
         if (!watcher->stop(int(deadline.remainingTime()))) {
-            qWarning("[WatcherReaper] a folder watcher for %s did not end in time; it is left behind",
+            qCWarning(lcDesktop, "a folder watcher for %s did not end in time; it is left behind",
                      qUtf8Printable(watcher->path()));
             watcher->abandon();
             ++abandoned;

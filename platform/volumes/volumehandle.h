@@ -1,8 +1,8 @@
 #pragma once
 
-// Reading a volume's file table and following its changes: the stand-in for
-// the NTFS volume controls (journal query, file-table enumeration, journal
-// reads, open by file id).
+// Reading a volume's file table and following its changes: the journal
+// query, the enumeration of the file table, the journal reads and the
+// metadata of a record by its file number.
 //
 // A handle is opened for a folder: the mount point of a volume, or any folder
 // tree (tests and folder roots). Records name themselves by a file reference
@@ -28,8 +28,8 @@
 // journal keeps at most `JournalCapacity` entries; reading from a position it
 // no longer holds answers JournalEntryDeleted.
 //
-// Creation that fails returns null; a test installs its own opener with
-// setVolumeOpener to script a journal.
+// Creation that fails returns null. Tests script a journal or pick a
+// notifier through the seams of volumetesthooks_p.h.
 
 #include <QString>
 
@@ -41,7 +41,7 @@
 
 namespace platform {
 
-// Reasons of a journal entry (the values of the NTFS change journal).
+// Reasons of a journal entry: bits, several per entry; the values are fixed.
 enum JournalReason : std::uint32_t {
     JournalDataOverwrite = 0x1,
     JournalDataExtend = 0x2,
@@ -53,7 +53,8 @@ enum JournalReason : std::uint32_t {
     JournalClose = 0x80000000u,
 };
 
-// Error codes of the volume calls (the Windows codes they stand for).
+// Error codes of the volume calls. The values are fixed: callers keep them
+// in their state and compare them as numbers.
 enum VolumeError : int {
     VolumeOk = 0,
     VolumeAccessDenied = 5,
@@ -165,22 +166,5 @@ bool fanotifyAvailable();
 // more rights than that user has on its own (fanotify, root).
 unsigned effectiveUserId();
 bool processHasVolumePrivileges();
-
-// What JournalMode::Automatic means for journals started from now on
-// (tests pick one notifier; the default is fanotify when available).
-void setDefaultJournalMode(JournalMode mode);
-
-// Test seam: replaces openVolume (an empty function restores it).
-using VolumeOpener = std::function<std::unique_ptr<VolumeHandle>(const QString &rootPath, JournalMode mode, int *error)>;
-void setVolumeOpener(VolumeOpener opener);
-
-// Test seams of the real journal of `rootPath` (no effect when it does not
-// run): hold the notifier's reader so that the kernel queue fills up, and
-// wait until the notifier has taken in everything queued so far.
-void holdJournalReader(const QString &rootPath, bool hold);
-bool settleJournal(const QString &rootPath, int timeoutMs);
-// Test seam: the most bytes the inotify notifier reads at once (0 restores
-// the default), so that tests can make every read end after one event.
-void setJournalReadSize(std::size_t bytes);
 
 } // namespace platform

@@ -1,7 +1,11 @@
 #include "volumehandle.h"
 
-#include "volumejournal_linux_p.h"
+#include "dirent64_p.h"
+#include "inotifynotifier_p.h"
+#include "itemstat_p.h"
+#include "treejournal_p.h"
 #include "volumes.h"
+#include "volumetesthooks_p.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,15 +33,6 @@ namespace {
 
 VolumeOpener g_opener;
 std::atomic<int> g_defaultMode{int(JournalMode::Automatic)};
-
-struct Dirent64
-{
-    ino64_t d_ino;
-    off64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[1];
-};
 
 // An open folder shared by the queued folders below it; closed with its last user.
 struct FolderFd
@@ -205,7 +200,7 @@ private:
                 if (got <= 0)
                     break;
                 for (long pos = 0; pos < got;) {
-                    const auto *d = reinterpret_cast<const Dirent64 *>(buffer.data() + pos);
+                    const auto *d = reinterpret_cast<const detail::Dirent64 *>(buffer.data() + pos);
                     pos += d->d_reclen;
                     const char *name = d->d_name;
                     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
@@ -417,6 +412,11 @@ bool settleJournal(const QString &rootPath, int timeoutMs)
 {
     auto journal = detail::existingTreeJournal(cleanRoot(rootPath));
     return journal && journal->settle(timeoutMs);
+}
+
+void setJournalReadSize(std::size_t bytes)
+{
+    detail::InotifyNotifier::setReadSize(bytes);
 }
 
 } // namespace platform

@@ -14,8 +14,8 @@
 // out the remaining slots in order; volumes beyond the 26th get slot 0 and
 // are not catalogued.
 //
-// The serial stands in for the NTFS volume serial number: it comes from the
-// file system's UUID (the last 8 hex digits of a short FAT/NTFS id, an FNV-1a
+// The serial identifies a file system across mounts and renames: it comes
+// from the file system's UUID (the last 8 hex digits of a short FAT/NTFS id, an FNV-1a
 // hash of a long one), else from the file-system id that statfs reports
 // (derived from the UUID on ext4, xfs and btrfs), else it is 0.
 

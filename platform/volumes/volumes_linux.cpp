@@ -1,4 +1,5 @@
 #include "volumes.h"
+#include "platform/volumes/volumeslog.h"
 #include "mountinfo_p.h"
 
 #include <QDir>
@@ -203,7 +204,7 @@ QList<VolumeInfo> localVolumes(const QList<VolumeSlotHint> &previous)
         if (v.slot)
             out.append(v);
         else
-            qWarning("[index] no free volume slot for %s", qPrintable(v.mountPoint));
+            qCWarning(lcVolumes, "no free volume slot for %s", qPrintable(v.mountPoint));
     }
     return out;
 }

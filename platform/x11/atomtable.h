@@ -15,6 +15,7 @@ namespace platform::x11 {
 enum class Atom {
     NetWmWindowType,        // _NET_WM_WINDOW_TYPE
     NetWmWindowTypeDesktop, // _NET_WM_WINDOW_TYPE_DESKTOP
+    NetWmWindowTypeNormal,  // _NET_WM_WINDOW_TYPE_NORMAL
     NetWmState,             // _NET_WM_STATE
     NetWmStateBelow,        // _NET_WM_STATE_BELOW
     NetWmStateAbove,        // _NET_WM_STATE_ABOVE
@@ -26,6 +27,10 @@ enum class Atom {
     NetClientList,          // _NET_CLIENT_LIST
     NetClientListStacking,  // _NET_CLIENT_LIST_STACKING
     NetShowingDesktop,      // _NET_SHOWING_DESKTOP
+    WmState,                // WM_STATE
+    // The root window's background pixmap as wallpaper tools publish it.
+    XRootPmapId,     // _XROOTPMAP_ID
+    EsetrootPmapId,  // ESETROOT_PMAP_ID
     // Our own: the desktop-layer host window of this program (any process of
     // it), never taken for the desktop environment's desktop window.
     NorvoDesktopHost, // _NORVO_DESKTOP_HOST

@@ -12,6 +12,7 @@ namespace {
 constexpr const char *kNames[] = {
     "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_DESKTOP",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
     "_NET_WM_STATE",
     "_NET_WM_STATE_BELOW",
     "_NET_WM_STATE_ABOVE",
@@ -23,6 +24,9 @@ constexpr const char *kNames[] = {
     "_NET_CLIENT_LIST",
     "_NET_CLIENT_LIST_STACKING",
     "_NET_SHOWING_DESKTOP",
+    "WM_STATE",
+    "_XROOTPMAP_ID",
+    "ESETROOT_PMAP_ID",
     "_NORVO_DESKTOP_HOST",
     "_NORVO_HIDDEN_BY",
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace seek {
@@ -336,6 +337,15 @@ void Database::ensureDirectoryRecords()
     if (!frnMapsBuilt)
         return;
     const std::uint32_t folderCount = std::uint32_t(folders.size());
+    // The root of each slot (its first folder of FRN 5), looked up once: a
+    // table of many self-parented folders would otherwise cost a scan each.
+    constexpr std::uint32_t NoRoot = 0xFFFFFFFFu;
+    std::uint32_t roots[256];
+    std::fill(std::begin(roots), std::end(roots), NoRoot);
+    for (std::uint32_t j = 0; j < folderCount; ++j) {
+        if (folders[j].frn == 5 && roots[folders[j].letter] == NoRoot)
+            roots[folders[j].letter] = j;
+    }
     for (std::uint32_t i = 0; i < folderCount; ++i) {
         const FolderEntry f = folders[i];
         if (f.frn == 0 || f.nameLength == 0)
@@ -343,17 +353,10 @@ void Database::ensureDirectoryRecords()
         if (recordMap.find(frnKey(f.letter, f.frn), nullptr))
             continue;
         std::uint32_t parent = f.parent;
-        if (parent == i || parent >= folders.size()) {
+        if (parent == i || parent >= folderCount) {
             // A self-parented folder other than the root hangs under the root.
-            bool found = false;
-            for (std::uint32_t j = 0; j < folders.size(); ++j) {
-                if (folders[j].letter == f.letter && folders[j].frn == 5) {
-                    parent = j;
-                    found = true;
-                    break;
-                }
-            }
-            if (!found || parent == i)
+            parent = roots[f.letter];
+            if (parent == NoRoot || parent == i)
                 continue;
         }
         FileRecord r;

@@ -2,8 +2,10 @@
 // loading (layout in IndexFileFormat.h).
 
 #include "Database.h"
+#include "search/engine/SearchLog.h"
 
 #include "IndexFileFormat.h"
+#include "PayloadChecksum.h"
 #include "PayloadTransform.h"
 
 #include <QDir>
@@ -14,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace seek {
 
@@ -41,6 +45,18 @@ inline std::uint32_t getBe32(const std::uint8_t *p)
 inline std::uint64_t getBe64(const std::uint8_t *p)
 {
     return (std::uint64_t(getBe32(p)) << 32) | getBe32(p + 4);
+}
+
+// A name length the writer writes: the catalogue keeps at most MaxNameLength
+// bytes of a name, so a longer one would be cut short silently.
+inline bool plausibleName(std::uint32_t n)
+{
+    return n <= MaxNameLength;
+}
+
+inline bool isSlotLetter(std::uint8_t letter)
+{
+    return letter >= 'A' && letter <= 'Z';
 }
 
 inline std::uint32_t saturate32(std::uint64_t v)
@@ -78,6 +94,13 @@ QByteArray headerBytes(std::uint32_t version, std::uint32_t flags, std::uint64_t
     putLe64(p + 12, rawSize);
     putLe64(p + 20, storedSize);
     return h;
+}
+
+QByteArray trailerBytes(std::uint64_t checksum)
+{
+    QByteArray t(int(IndexFileTrailerBytes), '\0');
+    putLe64(reinterpret_cast<std::uint8_t *>(t.data()), checksum);
+    return t;
 }
 
 // Creates the missing folders above the target; failures show up when the
@@ -251,6 +274,8 @@ bool Database::parsePayload(const std::uint8_t *bytes, std::size_t length, bool 
         if (p >= end)
             return false;
         const std::uint8_t present = *p++;
+        if (present > 1)
+            return false;
         if (!present)
             continue;
         if (end - p < 20)
@@ -288,7 +313,8 @@ bool Database::parsePayload(const std::uint8_t *bytes, std::size_t length, bool 
         f.parent = getBe32(p + 9);
         const std::uint32_t nameLength = getBe32(p + 13);
         p += FolderFixedBytes;
-        if (std::uint64_t(end - p) < nameLength)
+        if (std::uint64_t(end - p) < nameLength || !isSlotLetter(f.letter) || f.parent >= folderCount
+            || !plausibleName(nameLength))
             return false;
         const auto stored = names.append(reinterpret_cast<const char *>(p), nameLength);
         f.nameOffset = stored.first;
@@ -309,7 +335,8 @@ bool Database::parsePayload(const std::uint8_t *bytes, std::size_t length, bool 
         r.ctime = saturate32(getBe64(p + 30));
         const std::uint32_t nameLength = getBe32(p + 46);
         p += RecordFixedBytes;
-        if (std::uint64_t(end - p) < nameLength)
+        if (std::uint64_t(end - p) < nameLength || (r.letter != 0 && !isSlotLetter(r.letter))
+            || r.parent >= folderCount || !plausibleName(nameLength))
             return false;
         const auto stored = names.append(reinterpret_cast<const char *>(p), nameLength);
         r.nameOffset = stored.first;
@@ -337,6 +364,10 @@ bool Database::parsePayload(const std::uint8_t *bytes, std::size_t length, bool 
             p += mountLength;
         }
     }
+    // Bytes left over mean that the counts or the version are not those the
+    // writer wrote (a flipped bit in a count leaves most of the entries unread).
+    if (p != end)
+        return false;
 
     dropFrnMaps();
     nameIndex.reset();
@@ -361,6 +392,8 @@ bool Database::loadLegacy(QFile &file)
     for (std::uint8_t letter = 'A'; letter <= 'Z'; ++letter) {
         std::uint8_t present = 0;
         if (!in.u8(present))
+            return false;
+        if (present > 1)
             return false;
         if (!present)
             continue;
@@ -388,7 +421,9 @@ bool Database::loadLegacy(QFile &file)
     for (std::uint32_t i = 0; i < folderCount; ++i) {
         FolderEntry f;
         std::uint32_t nameLength = 0;
-        if (!in.u8(f.letter) || !in.u64(f.frn) || !in.u32(f.parent) || !in.u32(nameLength) || !readName(nameLength))
+        if (!in.u8(f.letter) || !in.u64(f.frn) || !in.u32(f.parent) || !in.u32(nameLength) || !readName(nameLength)
+            || !isSlotLetter(f.letter) || f.parent >= folderCount
+            || !plausibleName(nameLength))
             return false;
         const auto stored = names.append(name.data(), nameLength);
         f.nameOffset = stored.first;
@@ -401,7 +436,8 @@ bool Database::loadLegacy(QFile &file)
         std::uint64_t mtime = 0;
         std::uint32_t nameLength = 0;
         if (!in.u32(r.parent) || !in.u8(isDirectory) || !in.u64(r.size) || !in.u64(mtime) || !in.u32(nameLength)
-            || !readName(nameLength))
+            || !readName(nameLength) || r.parent >= folderCount
+            || !plausibleName(nameLength))
             return false;
         r.flags = isDirectory ? RecordDirectory : 0;
         r.mtime = saturate32(mtime);
@@ -410,6 +446,8 @@ bool Database::loadLegacy(QFile &file)
         r.nameLength = stored.second;
         records.push_back(r);
     }
+    if (file.pos() != file.size())
+        return false;
     dropFrnMaps();
     nameIndex.reset();
     searchIndexReady = 0;
@@ -434,18 +472,20 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
             serializePayload(payload);
         }
         std::vector<std::uint8_t> stored;
-        std::uint32_t flags = IndexFileTransformed;
+        std::uint32_t flags = IndexFileTransformed | IndexFileChecksummed;
         if (!encodePayload(payload.data(), payload.size(), stored) || stored.empty()) {
-            std::fprintf(stderr, "[save] BZIP2 compression failed, saving uncompressed.\n");
-            flags = 0;
+            qCWarning(lcSearch, "compressing the index failed; it is saved uncompressed");
+            flags = IndexFileChecksummed;
         }
-        const std::vector<std::uint8_t> &body = flags ? stored : payload;
+        const std::vector<std::uint8_t> &body = (flags & IndexFileTransformed) ? stored : payload;
         QSaveFile file(targetPath);
         if (!openForSaving(file))
             return false;
         const QByteArray header = headerBytes(version, flags, payload.size(), body.size());
+        const QByteArray trailer =
+                trailerBytes(PayloadChecksum::of(body.data(), body.size(), version, flags, payload.size(), body.size()));
         if (!writeAll(file, header.constData(), std::size_t(header.size())) || !writeAll(file, body.data(), body.size())
-            || !file.commit()) {
+            || !writeAll(file, trailer.constData(), std::size_t(trailer.size())) || !file.commit()) {
             file.cancelWriting();
             return false;
         }
@@ -468,11 +508,13 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
     const std::uint64_t notedGeneration = layoutGeneration.load();
     const std::uint32_t version = anyMountPoint() ? IndexFileVersionMounts : IndexFileVersion;
     std::uint64_t total = 0;
+    PayloadChecksum checksum;
     std::vector<std::uint8_t> out;
     const bool complete = serializePayload(out, [&](std::vector<std::uint8_t> &bytes) {
+        checksum.add(bytes.data(), bytes.size());
+        total += bytes.size();
         if (holdCatalogue) {
             const bool written = writeAll(file, bytes.data(), bytes.size());
-            total += bytes.size();
             bytes.clear();
             return written;
         }
@@ -480,7 +522,6 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
         const bool written = writeAll(file, bytes.data(), bytes.size());
         if (unlockedReadHook)
             unlockedReadHook();
-        total += bytes.size();
         bytes.clear();
         lock.lock();
         return written && epoch.load() == notedEpoch && layoutGeneration.load() == notedGeneration;
@@ -490,9 +531,12 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
         file.cancelWriting();
         return false;
     }
+    checksum.add(out.data(), out.size());
     total += out.size();
-    const QByteArray header = headerBytes(version, 0, total, total);
-    if (!file.seek(0) || !writeAll(file, header.constData(), std::size_t(header.size())) || !file.commit()) {
+    const QByteArray trailer = trailerBytes(checksum.finish(version, IndexFileChecksummed, total, total));
+    const QByteArray header = headerBytes(version, IndexFileChecksummed, total, total);
+    if (!writeAll(file, trailer.constData(), std::size_t(trailer.size())) || !file.seek(0)
+        || !writeAll(file, header.constData(), std::size_t(header.size())) || !file.commit()) {
         file.cancelWriting();
         return false;
     }
@@ -502,7 +546,9 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
 
 bool Database::load(const QString &path, QString *errorText)
 {
-    auto fail = [errorText](const char *text) {
+    auto fail = [this, errorText](const char *text) {
+        // Nothing of a file that failed is kept.
+        clear();
         if (errorText)
             *errorText = QString::fromLatin1(text);
         return false;
@@ -512,9 +558,6 @@ bool Database::load(const QString &path, QString *errorText)
         return fail("cannot open file");
     auto readLe = [&file](void *out, int n) { return file.read(static_cast<char *>(out), n) == n; };
     std::uint8_t word[8];
-    if (!readLe(word, 4) || (std::uint32_t(word[0]) | std::uint32_t(word[1]) << 8 | std::uint32_t(word[2]) << 16
-                             | std::uint32_t(word[3]) << 24) != IndexFileMagic)
-        return fail("invalid magic (not an EZDB file)");
     auto le32 = [&word] {
         return std::uint32_t(word[0]) | std::uint32_t(word[1]) << 8 | std::uint32_t(word[2]) << 16
                 | std::uint32_t(word[3]) << 24;
@@ -525,6 +568,8 @@ bool Database::load(const QString &path, QString *errorText)
             v = (v << 8) | word[i];
         return v;
     };
+    if (!readLe(word, 4) || le32() != IndexFileMagic)
+        return fail("invalid magic (not an EZDB file)");
     if (!readLe(word, 4))
         return fail("cannot read version");
     const std::uint32_t version = le32();
@@ -547,16 +592,61 @@ bool Database::load(const QString &path, QString *errorText)
         if (!readLe(word, 8))
             return fail("cannot read payload sizes");
         const std::uint64_t storedSize = le64();
+        if (flags & ~(IndexFileTransformed | IndexFileChecksummed))
+            return fail("unsupported database flags");
         if (rawSize > MaxPayloadBytes || storedSize > MaxPayloadBytes)
             return fail("payload too large");
 
-        const qint64 available = file.size() - qint64(IndexFileHeaderBytes);
-        if (!(flags & IndexFileTransformed) && rawSize == storedSize && storedSize != 0
-            && available >= 0 && std::uint64_t(available) >= storedSize) {
+        // The file holds the header, the payload, the trailer and nothing else.
+        const bool checksummed = (flags & IndexFileChecksummed) != 0;
+        const qint64 available =
+                file.size() - qint64(IndexFileHeaderBytes) - (checksummed ? qint64(IndexFileTrailerBytes) : 0);
+        if (available < 0 || std::uint64_t(available) < storedSize)
+            return fail("cannot read payload data");
+        if (std::uint64_t(available) > storedSize)
+            return fail("bytes after the payload");
+        std::uint64_t expectedChecksum = 0;
+        if (checksummed) {
+            if (!file.seek(qint64(IndexFileHeaderBytes + storedSize)) || !readLe(word, 8)
+                || !file.seek(qint64(IndexFileHeaderBytes)))
+                return fail("cannot read payload data");
+            expectedChecksum = le64();
+        }
+        auto checksumMatches = [&](const std::uint8_t *bytes, std::uint64_t length) {
+            return !checksummed
+                    || PayloadChecksum::of(bytes, std::size_t(length), version, flags, rawSize, storedSize)
+                    == expectedChecksum;
+        };
+
+        if (!(flags & IndexFileTransformed)) {
+            if (rawSize != storedSize)
+                return fail("payload size mismatch after decoding");
+            if (storedSize == 0)
+                return fail("database payload parse failed");
             uchar *mapped = file.map(IndexFileHeaderBytes, qint64(storedSize));
             if (mapped) {
-                const bool parsed = parsePayload(mapped, std::size_t(storedSize), true, version);
+                // The checksum is summed beside the parse, which it is faster than.
+                bool intact = false;
+                std::thread summing;
+                try {
+                    summing = std::thread([&] { intact = checksumMatches(mapped, storedSize); });
+                } catch (const std::system_error &) {
+                    intact = checksumMatches(mapped, storedSize);
+                }
+                bool parsed = false;
+                try {
+                    parsed = parsePayload(mapped, std::size_t(storedSize), true, version);
+                } catch (...) {
+                    if (summing.joinable())
+                        summing.join();
+                    file.unmap(mapped);
+                    throw;
+                }
+                if (summing.joinable())
+                    summing.join();
                 file.unmap(mapped);
+                if (!intact)
+                    return fail("payload checksum mismatch");
                 if (!parsed)
                     return fail("database payload parse failed");
                 savedEpoch.store(epoch.load());
@@ -565,7 +655,7 @@ bool Database::load(const QString &path, QString *errorText)
         }
 
         // Nothing is allocated for a payload the file does not hold.
-        if (storedSize >= 0x100000000ull || available < 0 || std::uint64_t(available) < storedSize)
+        if (storedSize >= 0x100000000ull)
             return fail("cannot read payload data");
         std::vector<std::uint8_t> payload;
         try {
@@ -575,18 +665,19 @@ bool Database::load(const QString &path, QString *errorText)
         }
         if (storedSize != 0 && file.read(reinterpret_cast<char *>(payload.data()), qint64(storedSize)) != qint64(storedSize))
             return fail("cannot read payload data");
+        if (!checksumMatches(payload.data(), payload.size()))
+            return fail("payload checksum mismatch");
         if (flags & IndexFileTransformed) {
             std::vector<std::uint8_t> decoded;
             if (!decodePayload(payload.data(), payload.size(), decoded))
-                return fail("BZIP2 decompress failed");
+                return fail("cannot decode the transformed payload");
             payload.swap(decoded);
         }
-        if (rawSize != 0 && payload.size() != rawSize)
-            return fail("payload size mismatch after decompress");
+        if (payload.size() != rawSize)
+            return fail("payload size mismatch after decoding");
         if (!parsePayload(payload.data(), payload.size(), true, version))
             return fail("database payload parse failed");
     } catch (const std::bad_alloc &) {
-        clear();
         return fail("out of memory loading index");
     }
     savedEpoch.store(epoch.load());

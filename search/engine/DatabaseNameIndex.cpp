@@ -2,6 +2,7 @@
 // extension buckets and presorted orders.
 
 #include "Database.h"
+#include "search/engine/SearchLog.h"
 
 #include "ParallelSort_p.h"
 
@@ -134,8 +135,8 @@ void Database::noteRecordAppended()
     if (sorted + 1 == slotCount) {
         nameIndex.appendNewFiles(*this, std::uint32_t(slotCount - 1));
         if (nameIndex.nameOrder.size() != records.size()) {
-            qDebug("[search-index] DIRTY after AppendNewFiles (sorted=%zu files=%zu)",
-                   nameIndex.nameOrder.size(), records.size());
+            qCDebug(lcSearch, "DIRTY after AppendNewFiles (sorted=%zu files=%zu)",
+                    nameIndex.nameOrder.size(), records.size());
             searchIndexDirty = 1;
         }
     } else if (sorted >= slotCount) {
@@ -165,8 +166,8 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
         }
     }
 
-    qDebug("[search-index] REBUILD start files=%zu dirty=%d ready=%d", records.size(),
-           int(searchIndexDirty), int(searchIndexReady));
+    qCDebug(lcSearch, "REBUILD start files=%zu dirty=%d ready=%d", records.size(),
+            int(searchIndexDirty), int(searchIndexReady));
     QElapsedTimer timer;
     timer.start();
 
@@ -174,7 +175,7 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
         nameIndex.reset();
         searchIndexReady = 1;
         searchIndexDirty = 0;
-        qDebug("[search-index] REBUILD done (empty) %lld ms", timer.elapsed());
+        qCDebug(lcSearch, "REBUILD done (empty) %lld ms", timer.elapsed());
         return true;
     }
 
@@ -251,13 +252,16 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
                     return a.key1 < b.key1;
                 // Equal keys: when a name has at most 16 bytes it is a prefix
                 // of the other (padding and a 0x80 byte encode alike).
+                // Equal names keep the order of their ids, as names added
+                // later join after the older ones (NameIndex::appendNewFiles).
                 const std::uint32_t la = lens[a.id];
                 const std::uint32_t lb = lens[b.id];
                 if (la <= 16 || lb <= 16)
-                    return la < lb;
+                    return la != lb ? la < lb : a.id < b.id;
                 const auto na = pool.view(a.offset + 16, la - 16);
                 const auto nb = pool.view(b.offset + 16, lb - 16);
-                return compareNameCaseless(na.first, na.second, nb.first, nb.second) < 0;
+                const int c = compareNameCaseless(na.first, na.second, nb.first, nb.second);
+                return c != 0 ? c < 0 : a.id < b.id;
             };
             {
                 std::unique_ptr<SortItem[]> scratch(new SortItem[n]);
@@ -292,17 +296,17 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
         rebuildRunning = 0;
         if (searchIndexUsable()) {
             searchIndexReady = 1;
-            qDebug("[search-index] REBUILD cancelled but existing index still usable %lld ms", timer.elapsed());
+            qCDebug(lcSearch, "REBUILD cancelled but existing index still usable %lld ms", timer.elapsed());
             return true;
         }
         searchIndexDirty = 1;
-        qDebug("[search-index] REBUILD cancelled %lld ms", timer.elapsed());
+        qCDebug(lcSearch, "REBUILD cancelled %lld ms", timer.elapsed());
         return false;
     }
     if (!searchIndexDirty && searchIndexUsable()) {
         rebuildRunning = 0;
         searchIndexReady = 1;
-        qDebug("[search-index] REBUILD skipped (already usable) %lld ms", timer.elapsed());
+        qCDebug(lcSearch, "REBUILD skipped (already usable) %lld ms", timer.elapsed());
         return true;
     }
     // Ids of the snapshot are only valid while the layout is the one it was
@@ -310,7 +314,7 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
     if (layoutGeneration.load() != generation || records.size() < n) {
         rebuildRunning = 0;
         searchIndexDirty = 1;
-        qDebug("[search-index] REBUILD stale snapshot (shrunk), retry later %lld ms", timer.elapsed());
+        qCDebug(lcSearch, "REBUILD stale snapshot (shrunk), retry later %lld ms", timer.elapsed());
         return searchIndexUsable();
     }
 
@@ -327,8 +331,8 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
         searchIndexDirty = 1;
     }
     rebuildRunning = 0;
-    qDebug("[search-index] REBUILD done %lld ms files=%zu sorted=%zu dirty=%d", timer.elapsed(),
-           records.size(), nameIndex.nameOrder.size(), int(searchIndexDirty));
+    qCDebug(lcSearch, "REBUILD done %lld ms files=%zu sorted=%zu dirty=%d", timer.elapsed(),
+            records.size(), nameIndex.nameOrder.size(), int(searchIndexDirty));
     return !searchIndexDirty;
 }
 
@@ -349,14 +353,14 @@ bool ensureUsable(Database &db, std::unique_lock<std::mutex> &lock, bool allowRe
         if (db.searchIndexUsable()) {
             db.searchIndexReady = 1;
             db.searchIndexDirty = 0;
-            qDebug("[search-index] TryEnsure repaired via AppendNewFiles sorted=%zu",
-                   db.nameIndex.nameOrder.size());
+            qCDebug(lcSearch, "TryEnsure repaired via AppendNewFiles sorted=%zu",
+                    db.nameIndex.nameOrder.size());
             return true;
         }
     }
-    qDebug("[search-index] TryEnsure needs rebuild (files=%zu sorted=%zu dirty=%d ready=%d)",
-           db.records.size(), db.nameIndex.nameOrder.size(), int(db.searchIndexDirty),
-           int(db.searchIndexReady));
+    qCDebug(lcSearch, "TryEnsure needs rebuild (files=%zu sorted=%zu dirty=%d ready=%d)",
+            db.records.size(), db.nameIndex.nameOrder.size(), int(db.searchIndexDirty),
+            int(db.searchIndexReady));
     return db.rebuildSearchIndex(lock);
 }
 
@@ -375,15 +379,15 @@ void Database::idleMaintenance(bool allowCompaction)
     const bool due = tombstones != 0
             && (tombstones >= 4096 || (slotCount >= 1 && slotCount < std::size_t(tombstones) * 50));
     if (due && allowCompaction) {
-        qDebug("[search-index] idle compact tombstones=%zu slots=%zu", std::size_t(tombstones), slotCount);
+        qCDebug(lcSearch, "idle compact tombstones=%zu slots=%zu", std::size_t(tombstones), slotCount);
         compact(lock);
         return;
     }
     if (due)
-        qDebug("[search-index] idle compact deferred (live results) tombstones=%zu", std::size_t(tombstones));
+        qCDebug(lcSearch, "idle compact deferred (live results) tombstones=%zu", std::size_t(tombstones));
     if (searchIndexDirty || !searchIndexUsable()) {
-        qDebug("[search-index] idle rebuild (dirty=%d tombstones=%zu)", int(searchIndexDirty),
-               std::size_t(tombstones));
+        qCDebug(lcSearch, "idle rebuild (dirty=%d tombstones=%zu)", int(searchIndexDirty),
+                std::size_t(tombstones));
         rebuildSearchIndex(lock);
     }
 }
@@ -452,7 +456,7 @@ void Database::ensureExtensionBucket(const char *ext, std::uint32_t length)
         lock.unlock();
         if (unlockedReadHook)
             unlockedReadHook();
-        qDebug("[search-index] EnsureExtensionBucket build .%s over %zu files...", key.c_str(), std::size_t(n));
+        qCDebug(lcSearch, "EnsureExtensionBucket build .%s over %zu files...", key.c_str(), std::size_t(n));
         QElapsedTimer timer;
         timer.start();
         try {
@@ -501,7 +505,7 @@ void Database::ensureExtensionBucket(const char *ext, std::uint32_t length)
             } catch (const std::bad_alloc &) {
                 lowMemory = 1;
             }
-            qDebug("[search-index] EnsureExtensionBucket done %lld ms", timer.elapsed());
+            qCDebug(lcSearch, "EnsureExtensionBucket done %lld ms", timer.elapsed());
         }
     }
 }
@@ -535,8 +539,9 @@ void Database::ensurePathOrder()
         // are ranked once by their own chains (the same 64-folder cap), and
         // records then compare by (letter, rank of the parent, name). Two
         // distinct folders with equal names at the first differing level
-        // compare equal under comparePath; the rank breaks that tie by index,
-        // which comparePath allows.
+        // compare equal under comparePath; the rank breaks that tie as the
+        // result sort does (compareFolders: bytes, then index), which
+        // comparePath allows.
         const std::uint32_t nf = std::uint32_t(folders.size());
         std::vector<std::uint32_t> chainStart(std::size_t(nf) + 1, 0);
         std::vector<std::uint32_t> chains;
@@ -565,10 +570,7 @@ void Database::ensurePathOrder()
             for (std::uint32_t i = 0; i < la && i < lb; ++i) {
                 if (ca[i] == cb[i])
                     continue;
-                const auto na = folderName(folders[ca[i]]);
-                const auto nb = folderName(folders[cb[i]]);
-                const int c = compareNameCaseless(na.first, na.second, nb.first, nb.second);
-                return c != 0 ? c < 0 : ca[i] < cb[i];
+                return compareFolders(*this, ca[i], cb[i]) < 0;
             }
             return la < lb;
         });

@@ -1,6 +1,6 @@
 #include "IndexMonitor.h"
+#include "search/engine/SearchLog.h"
 
-#include "ConsolePrintf.h"
 #include "Database.h"
 #include "Indexer.h"
 
@@ -96,13 +96,13 @@ void IndexMonitor::run()
         }
     }
     if (!state) {
-        std::fprintf(stderr, "[monitor] no volume state in database; watch requires NTFS MFT index.\n");
+        qCWarning(lcSearch, "the index holds no volume state; changes cannot be followed");
         m_running = false;
         return;
     }
     m_pendingSave = false;
-    consolePrintf("[monitor] polling volume=%s interval=%ums autosave=%us db=%s\n", m_volumeRoot.c_str(),
-                  m_pollIntervalMs, m_autosaveSeconds, m_indexPath.c_str());
+    qCDebug(lcSearch, "monitor polling volume=%s interval=%ums autosave=%us db=%s", m_volumeRoot.c_str(),
+            m_pollIntervalMs, m_autosaveSeconds, m_indexPath.c_str());
     auto nextSave = std::chrono::steady_clock::now() + std::chrono::seconds(m_autosaveSeconds);
     bool saveFailedBefore = false;
     Indexer indexer(m_database);
@@ -165,8 +165,8 @@ void IndexMonitor::run()
                 m_lastSavedNextUsn = nextUsn;
                 m_liveRecords = live;
                 m_pendingSave = false;
-                consolePrintf("\n[monitor] autosaved %s (files=%zu next_usn=%llu)\n", m_indexPath.c_str(),
-                              std::size_t(live), static_cast<unsigned long long>(nextUsn));
+                qCDebug(lcSearch, "monitor autosaved %s (files=%zu next_usn=%llu)", m_indexPath.c_str(),
+                        std::size_t(live), static_cast<unsigned long long>(nextUsn));
             }
         }
         // The interval in steps of at most 50 ms (a stop ends it at once).
@@ -176,8 +176,8 @@ void IndexMonitor::run()
         }
     }
     const Stats last = stats();
-    consolePrintf("\n[monitor] thread exit polls=%llu ok=%llu fail=%llu\n", static_cast<unsigned long long>(last.polls),
-                  static_cast<unsigned long long>(last.okPolls), static_cast<unsigned long long>(last.failedPolls));
+    qCDebug(lcSearch, "monitor thread exit polls=%llu ok=%llu fail=%llu", static_cast<unsigned long long>(last.polls),
+            static_cast<unsigned long long>(last.okPolls), static_cast<unsigned long long>(last.failedPolls));
     m_running = false;
 }
 

@@ -1,4 +1,5 @@
 #include "search/engine/IndexService.h"
+#include "search/engine/SearchLog.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -263,10 +264,16 @@ void IndexService::runEnsureIndex()
                 db.ensureFrnMaps();
                 db.ensureDirectoryRecords();
                 unsaved = db.epoch.load() != db.savedEpoch.load();
+                // A build that finds no file fails and saves nothing, so a
+                // file that gives none was not written by a good build.
+                if (liveRecords(db) == 0) {
+                    loaded = false;
+                    error = QStringLiteral("the index holds no files");
+                }
             }
         }
         if (!loaded) {
-            std::fprintf(stderr, "[index] load failed (%s); rebuilding catalog\n", error.toUtf8().constData());
+            qCWarning(lcSearch, "index load failed (%s); rebuilding the catalogue", error.toUtf8().constData());
             {
                 std::lock_guard<std::mutex> lock(db.catalogueMutex);
                 db.clear();
@@ -323,7 +330,7 @@ void IndexService::runEnsureIndex()
                     lock.lock();
                 };
                 if (!m_volumes || !m_volumes->indexRoot(db, root, cancel, progress))
-                    std::fprintf(stderr, "[index] failed to index %s\n", root.path.c_str());
+                    qCWarning(lcSearch, "indexing %s failed", root.path.c_str());
             } catch (const std::bad_alloc &) {
                 degraded = true;
                 m_partial = true;
@@ -348,7 +355,7 @@ void IndexService::runEnsureIndex()
             live = liveRecords(db);
         }
         if (live == 0) {
-            emit indexReady(false, tr("索引建立失败。请尝试以管理员身份运行以启用 NTFS MFT 索引。"));
+            emit indexReady(false, tr("索引建立失败：没有读到任何文件。以 root 身份运行可读取所有文件夹，并且跟踪文件变化不受监视数量的限制。"));
             return;
         }
         emit statusChanged(tr("正在保存索引…"));
@@ -383,8 +390,8 @@ IndexService::SaveOutcome IndexService::saveCatalogue()
     }
     m_saveFailed.store(outcome != SaveOutcome::Saved);
     if (outcome != SaveOutcome::Saved) {
-        std::fprintf(stderr, "[save] saving %s failed; retrying in %d ms\n", m_indexPath.c_str(),
-                     m_saveRetryIntervalMs);
+        qCWarning(lcSearch, "saving the index %s failed; retrying in %d ms", m_indexPath.c_str(),
+                  m_saveRetryIntervalMs);
         scheduleSaveRetry();
     }
     return outcome;
@@ -531,8 +538,8 @@ bool IndexService::rebuildVolume(std::uint8_t letter, bool present)
         const seek::VolumeRoot *root = currentRoot(letter);
         const seek::IndexVolumes::Cancel cancel = [this] { return m_stopping.load(); };
         if (!root || !m_volumes || !m_volumes->indexRoot(scratch, *root, cancel, {})) {
-            std::fprintf(stderr, "[index] could not rebuild %s\n",
-                         root ? root->path.c_str() : (std::string(1, char(letter)) + ":").c_str());
+            qCWarning(lcSearch, "could not rebuild the index of %s",
+                      root ? root->path.c_str() : (std::string(1, char(letter)) + ":").c_str());
             return false;
         }
     }
@@ -625,7 +632,7 @@ void IndexService::refreshVolumes()
             else
                 addOnce(m_pendingLetters, letter);
         } catch (const std::exception &e) {
-            std::fprintf(stderr, "[index] volume refresh failed: %s\n", e.what());
+            qCWarning(lcSearch, "index volume refresh failed: %s", e.what());
             addOnce(m_pendingLetters, letter);
             break;
         }
@@ -681,19 +688,29 @@ void IndexService::createMonitors()
     std::vector<seek::VolumeRoot> watched;
     {
         std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        bool anyJournal = false;
         for (const seek::VolumeState &v : db.volumes) {
             if (!v.present || v.journalId == 0)
+                continue;
+            anyJournal = true;
+            // A volume waiting to be read again has a journal that this
+            // process does not follow (the stored one of an earlier run, or
+            // one that was lost): a monitor would fail at its first poll.
+            // The read's refresh starts it, with the journal then known.
+            if (m_pendingLetters.find(char(v.letter)) != std::string::npos)
                 continue;
             if (const seek::VolumeRoot *root = currentRoot(v.letter))
                 watched.push_back(*root);
             else
                 watched.push_back({v.letter, v.mountPoint});
         }
-        if (watched.empty()) {
+        if (!anyJournal) {
             db.frnMapsBuilt = 0;
             db.dropFrnMaps();
             return;
         }
+        if (watched.empty())
+            return;
         db.ensureFrnMaps();
     }
 
@@ -722,7 +739,7 @@ void IndexService::createMonitors()
                                               m_pauseCount.load() > 0, onPoll);
         } catch (const std::exception &e) {
             // No thread for it: the volume is followed again by the next refresh.
-            std::fprintf(stderr, "[index] could not start the monitor of %s: %s\n", root.path.c_str(), e.what());
+            qCWarning(lcSearch, "could not start the monitor of %s: %s", root.path.c_str(), e.what());
         }
         if (monitor)
             created.push_back(std::move(monitor));
@@ -815,7 +832,7 @@ void IndexService::scheduleIdleSearchIndexRebuild()
         connect(m_idleTimer, &QTimer::timeout, this, &IndexService::rebuildSearchIndexIfDirty);
     }
     m_idleTimer->start(IdleDelayMs);
-    qDebug("[usn] idle search-index rebuild scheduled in %d ms", IdleDelayMs);
+    qCDebug(lcSearch, "idle search-index rebuild scheduled in %d ms", IdleDelayMs);
 }
 
 void IndexService::rebuildSearchIndexIfDirty()
@@ -823,7 +840,7 @@ void IndexService::rebuildSearchIndexIfDirty()
     if (m_stopping.load() || !m_database)
         return;
     if (m_pauseCount.load() > 0) {
-        qDebug("[usn] IdleMaintainSearchIndex deferred (search pause)");
+        qCDebug(lcSearch, "IdleMaintainSearchIndex deferred (search pause)");
         return;
     }
     const bool compact = !m_deferCatalogRemap.load();
@@ -831,7 +848,7 @@ void IndexService::rebuildSearchIndexIfDirty()
     QElapsedTimer timer;
     timer.start();
     m_database->idleMaintenance(compact);
-    qDebug("[usn] IdleMaintainSearchIndex finished %lld ms (compact=%d)", timer.elapsed(), compact ? 1 : 0);
+    qCDebug(lcSearch, "IdleMaintainSearchIndex finished %lld ms (compact=%d)", timer.elapsed(), compact ? 1 : 0);
     const std::uint64_t after = m_database->layoutGeneration.load();
     if (after != before)
         emit catalogEpochChanged(after);

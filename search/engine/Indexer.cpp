@@ -1,4 +1,5 @@
 #include "Indexer.h"
+#include "search/engine/SearchLog.h"
 
 #include "Database.h"
 
@@ -104,7 +105,7 @@ bool Indexer::indexRoot(const std::string &rootPath, const IndexOptions &options
     if (driveRoot) {
         walkRoot = mountPointOf(letter);
         if (walkRoot.empty()) {
-            std::fprintf(stderr, "[index] no volume in slot %c:\n", letter);
+            qCWarning(lcSearch, "no volume in index slot %c:", letter);
             return false;
         }
     } else {
@@ -117,10 +118,9 @@ bool Indexer::indexRoot(const std::string &rootPath, const IndexOptions &options
         if (indexTree(letter, walkRoot, options, progress))
             return true;
         rollBack(*m_db, mark);
-        std::fprintf(stderr, "[index] MFT/USN enumeration failed for %s, falling back to directory scan.\n",
-                     rootPath.c_str());
-        std::fprintf(stderr, "[index] Tip: the change journal needs inotify or fanotify; a folder scan has no "
-                             "journal watch.\n");
+        qCWarning(lcSearch, "reading the file table of %s failed; scanning its folders instead",
+                  rootPath.c_str());
+        qCWarning(lcSearch, "the change journal needs inotify or fanotify; a folder scan follows no changes");
     }
     if (options.cancelRequested && options.cancelRequested())
         return false;
@@ -131,7 +131,7 @@ bool Indexer::indexVolumeMft(std::uint8_t letter, const IndexOptions &options, c
 {
     const std::string mountPoint = mountPointOf(letter);
     if (mountPoint.empty()) {
-        std::fprintf(stderr, "[index] no volume in slot %c:\n", letter);
+        qCWarning(lcSearch, "no volume in index slot %c:", letter);
         return false;
     }
     return indexTree(letter, mountPoint, options, progress);
@@ -143,8 +143,7 @@ bool Indexer::indexTree(std::uint8_t letter, const std::string &folderPath, cons
     Database &db = *m_db;
     for (const VolumeState &v : db.volumes) {
         if (v.letter == letter && v.journalId != 0) {
-            std::fprintf(stderr, "[index] %c:\\ already indexed via MFT in this database; skipping duplicate.\n",
-                         letter);
+            qCWarning(lcSearch, "volume %c: is already in this index; skipped", letter);
             return true;
         }
     }
@@ -152,12 +151,12 @@ bool Indexer::indexTree(std::uint8_t letter, const std::string &folderPath, cons
     std::unique_ptr<platform::VolumeHandle> volume = platform::openVolume(qPath(folderPath),
                                                                           platform::JournalMode::Automatic, &error);
     if (!volume) {
-        std::fprintf(stderr, "[index] opening %s failed: error %d\n", folderPath.c_str(), error);
+        qCWarning(lcSearch, "opening volume %s failed: error %d", folderPath.c_str(), error);
         return false;
     }
     platform::JournalData journal;
     if (!volume->queryJournal(&journal, &error)) {
-        std::fprintf(stderr, "[index] change journal of %s unavailable: error %d\n", folderPath.c_str(), error);
+        qCWarning(lcSearch, "change journal of %s unavailable: error %d", folderPath.c_str(), error);
         return false;
     }
     const TableMark mark = markTables(db);
@@ -258,7 +257,7 @@ bool Indexer::indexTree(std::uint8_t letter, const std::string &folderPath, cons
     const bool walked = volume->enumerate(walk, sink, &error);
     if (!walked || (options.cancelRequested && options.cancelRequested())) {
         if (!walked && !(options.cancelRequested && options.cancelRequested()))
-            std::fprintf(stderr, "[index] reading %s failed: error %d\n", folderPath.c_str(), error);
+            qCWarning(lcSearch, "reading %s failed: error %d", folderPath.c_str(), error);
         rollBack(db, mark);
         return false;
     }
@@ -288,10 +287,10 @@ bool Indexer::indexTree(std::uint8_t letter, const std::string &folderPath, cons
     if (progress)
         progress(report);
     if (!deferred.empty())
-        std::fprintf(stderr, "[index] warning: %zu files deferred without parent folder on %s.\n", deferred.size(),
-                     folderPath.c_str());
+        qCWarning(lcSearch, "%zu files deferred without parent folder on %s.", deferred.size(),
+                  folderPath.c_str());
     if (counted == 0 && !rootSeen) {
-        std::fprintf(stderr, "[index] MFT enumeration returned 0 usable entries for %s.\n", folderPath.c_str());
+        qCWarning(lcSearch, "reading the file table of %s gave no usable entries", folderPath.c_str());
         rollBack(db, mark);
         return false;
     }

@@ -86,8 +86,8 @@ public:
                         std::uint64_t parentFrn, bool isDirectory, const char *name, std::size_t length,
                         bool *changed, const FileRecord *metadata);
 
-    // Size and times of the record `frn` at `path` (stand-in for opening a
-    // file by its number); false leaves the record as it was.
+    // Size and times of the record `frn`, read from the file at `path`; false
+    // leaves the record as it was.
     static bool readFileMetadata(platform::VolumeHandle *volume, FileRecord *record, std::uint64_t frn,
                                  const std::string &path);
 

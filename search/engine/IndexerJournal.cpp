@@ -2,6 +2,7 @@
 // the stored position and applies each entry to the catalogue.
 
 #include "Indexer.h"
+#include "search/engine/SearchLog.h"
 
 #include "Database.h"
 
@@ -119,9 +120,9 @@ void Indexer::closeBatch()
         db.searchIndexReady = 1;
         db.searchIndexDirty = 0;
     } else {
-        qDebug("[search-index] DIRTY by USN batch add (ready=%d sorted=%zu start=%zu files=%zu)",
-               int(db.searchIndexReady), db.nameIndex.nameOrder.size(), std::size_t(db.batchStartRecords),
-               db.records.size());
+        qCDebug(lcSearch, "DIRTY by USN batch add (ready=%d sorted=%zu start=%zu files=%zu)",
+                int(db.searchIndexReady), db.nameIndex.nameOrder.size(), std::size_t(db.batchStartRecords),
+                db.records.size());
         db.searchIndexDirty = 1;
     }
 }

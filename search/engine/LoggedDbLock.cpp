@@ -1,4 +1,5 @@
 #include "search/engine/LoggedDbLock.h"
+#include "search/engine/SearchLog.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -8,11 +9,11 @@ namespace seek {
 LoggedDbLock::LoggedDbLock(std::mutex &mutex, const char *label)
     : m_lock(mutex, std::defer_lock)
 {
-    qDebug("[search] waiting DB lock (%s)", label);
+    qCDebug(lcSearch, "waiting DB lock (%s)", label);
     QElapsedTimer timer;
     timer.start();
     m_lock.lock();
-    qDebug("[search] acquired DB lock (%s), waited %lld ms", label, timer.elapsed());
+    qCDebug(lcSearch, "acquired DB lock (%s), waited %lld ms", label, timer.elapsed());
 }
 
 LoggedDbLock::~LoggedDbLock() = default;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace seek {
 
@@ -74,6 +75,22 @@ int compareNameDirsFirst(const Database &db, std::uint32_t a, std::uint32_t b)
     const auto na = db.recordName(ra);
     const auto nb = db.recordName(rb);
     return compareNameCaseless(na.first, na.second, nb.first, nb.second);
+}
+
+int compareFolders(const Database &db, std::uint32_t a, std::uint32_t b)
+{
+    const auto na = db.folderName(db.folders[a]);
+    const auto nb = db.folderName(db.folders[b]);
+    int c = compareNameCaseless(na.first, na.second, nb.first, nb.second);
+    if (c != 0)
+        return c;
+    const std::uint32_t n = std::min(na.second, nb.second);
+    c = n ? std::memcmp(na.first, nb.first, n) : 0;
+    if (c != 0)
+        return c;
+    if (na.second != nb.second)
+        return na.second < nb.second ? -1 : 1;
+    return a < b ? -1 : a > b ? 1 : 0;
 }
 
 std::vector<std::uint32_t> folderChain(const Database &db, std::uint32_t recordId)
@@ -218,8 +235,9 @@ void NameIndex::appendNewFiles(const Database &db, std::uint32_t firstNewId)
 
     auto less = [&db](std::uint32_t a, std::uint32_t b) { return compareNameDirsFirst(db, a, b) < 0; };
     if (newDirs.size() + newFiles.size() > 8) {
-        std::sort(newDirs.begin(), newDirs.end(), less);
-        std::sort(newFiles.begin(), newFiles.end(), less);
+        // Stable: new names equal to each other keep the order of their ids.
+        std::stable_sort(newDirs.begin(), newDirs.end(), less);
+        std::stable_sort(newFiles.begin(), newFiles.end(), less);
         std::vector<std::uint32_t> merged;
         merged.reserve(nameOrder.size() + newDirs.size() + newFiles.size() + 1024);
         // Old ids win ties: a new id goes first only when strictly smaller.

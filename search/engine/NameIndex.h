@@ -7,7 +7,8 @@
 // - the index is usable when `built` is set and nameOrder holds exactly as
 //   many ids as the record table has slots (seek::Database::searchIndexUsable);
 // - nameOrder is [0, nameDirCount) directories by name, then files by name
-//   (compareNameDirsFirst); pathOrder likewise with pathDirCount;
+//   (compareNameDirsFirst), equal names by id, whether built at once or
+//   grown by appendNewFiles; pathOrder likewise with pathDirCount;
 // - every valid presorted order holds exactly the ids of nameOrder;
 // - tombstoned ids stay in every order and bucket until the next compaction:
 //   skip records whose isTombstone() is set;
@@ -79,6 +80,10 @@ public:
 int compareNameCaseless(const char *a, std::uint32_t aLength, const char *b, std::uint32_t bLength);
 // Ids: out-of-table ids last, directories before files, then by name.
 int compareNameDirsFirst(const Database &db, std::uint32_t a, std::uint32_t b);
+// Folder indices at one level of two folder chains: by name without case,
+// then by the name's bytes, then by index, so that two folders whose names
+// differ only in case ("b", "B") sort the same whatever order they were made in.
+int compareFolders(const Database &db, std::uint32_t a, std::uint32_t b);
 // Ids: by slot, then folder chain from the root down, then name; out-of-table ids last.
 int comparePath(const Database &db, std::uint32_t a, std::uint32_t b);
 int comparePathDirsFirst(const Database &db, std::uint32_t a, std::uint32_t b);

@@ -1,4 +1,5 @@
 #include "search/engine/QueryEngine.h"
+#include "search/engine/SearchLog.h"
 #include "search/engine/ScanPool.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QString>
 
 #include "search/engine/LoggedDbLock.h"
 #include "search/engine/MatchCandidate.h"
@@ -175,11 +175,9 @@ public:
         : m_needle(needle)
         , m_ascii(isAscii(needle))
         , m_folded(needle)
+        , m_unicode(m_ascii ? std::string_view() : std::string_view(needle))
+        , m_hasCase(!m_ascii && !hasNoCaseDistinction(needle))
     {
-        if (!m_ascii) {
-            m_qneedle = QString::fromUtf8(needle.data(), int(needle.size()));
-            m_hasCase = m_qneedle.toUpper() != m_qneedle.toLower();
-        }
     }
 
     // `name` lies in the catalogue's name pool, which may be read past a
@@ -190,9 +188,11 @@ public:
             return m_folded.foundInPadded(name.data(), name.size());
         if (name.find(m_needle) != std::string_view::npos)
             return true;
+        // A needle with a character outside ASCII matches such a character
+        // only (TextMatch.h): an ASCII name cannot hold it.
         if (!m_hasCase || isAscii(name))
             return false;
-        return QString::fromUtf8(name.data(), int(name.size())).indexOf(m_qneedle, 0, Qt::CaseInsensitive) >= 0;
+        return m_unicode.foundIn(name);
     }
 
     // The needle to look for with A-Z folded, when that alone decides a
@@ -203,7 +203,7 @@ private:
     std::string m_needle;
     bool m_ascii;
     AsciiNeedle m_folded;
-    QString m_qneedle;
+    FoldedNeedle m_unicode;
     bool m_hasCase = false;
 };
 
@@ -700,8 +700,8 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
     QElapsedTimer phase;
     phase.start();
     const bool indexReady = catalogue.tryEnsureSearchIndex(false);
-    qDebug("[search] phase TryEnsureSearchIndex %lld ms ready=%d simple_contains=%d", phase.elapsed(),
-           int(indexReady), int(simpleNeedle != nullptr));
+    qCDebug(lcSearch, "phase TryEnsureSearchIndex %lld ms ready=%d simple_contains=%d", phase.elapsed(),
+            int(indexReady), int(simpleNeedle != nullptr));
 
     if (indexReady && !containsOrOrNot(query)) {
         if (const QueryNode *anchor = findAnchor(query)) {
@@ -709,7 +709,7 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
             if (!ext.empty()) {
                 phase.restart();
                 catalogue.ensureExtensionBucket(ext.data(), uint32_t(ext.size()));
-                qDebug("[search] phase EnsureExtensionBucket .%s %lld ms", ext.c_str(), phase.elapsed());
+                qCDebug(lcSearch, "phase EnsureExtensionBucket .%s %lld ms", ext.c_str(), phase.elapsed());
             }
         }
     }
@@ -722,7 +722,7 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
         phase.restart();
         for (const QueryNode &item : query.children)
             catalogue.ensureExtensionBucket(item.text.data(), uint32_t(item.text.size()));
-        qDebug("[search] phase EnsureExtensionBucket x%zu %lld ms", query.children.size(), phase.elapsed());
+        qCDebug(lcSearch, "phase EnsureExtensionBucket x%zu %lld ms", query.children.size(), phase.elapsed());
     }
 
     LoggedDbLock lock(catalogue.catalogueMutex, "plan and scan");
@@ -750,7 +750,7 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
         root = normalizeRootPath(std::move(root));
     const MatchContext context(plan.residual);
     const size_t candidates = plan.candidateCount();
-    qDebug("[search] phase plan %lld ms candidates=%zu linear=%d", phase.elapsed(), candidates, int(plan.linear));
+    qCDebug(lcSearch, "phase plan %lld ms candidates=%zu linear=%d", phase.elapsed(), candidates, int(plan.linear));
 
     phase.restart();
     const bool containsFast = simpleNeedle && !(plan.hasContainsNeedle ? plan.containsNeedle : *simpleNeedle).empty();
@@ -877,11 +877,11 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
             }
         }
     }
-    qDebug("[search] phase scan %lld ms threads=%zu hits=%zu contains_fast=%d", phase.elapsed(), threadsUsed,
-           result.ids.size(), int(containsFast));
+    qCDebug(lcSearch, "phase scan %lld ms threads=%zu hits=%zu contains_fast=%d", phase.elapsed(), threadsUsed,
+            result.ids.size(), int(containsFast));
 
     lock.unlock();
-    qDebug("[search] Execute total %lld ms", total.elapsed());
+    qCDebug(lcSearch, "Execute total %lld ms", total.elapsed());
 
     result.threads = uint32_t(threadsUsed);
     result.candidates = candidates;

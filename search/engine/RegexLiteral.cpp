@@ -21,6 +21,27 @@ bool isQuantifierStart(char c)
     return c == '?' || c == '*' || c == '+' || c == '{';
 }
 
+// Moves `i` past the quantifier that starts there ("?", "*", "+", "{n}",
+// "{n,}", "{n,m}") and its lazy or possessive suffix. False for a "{" that
+// opens no count this reader is sure of: the expression engine may take it
+// as text, so nothing after it is followed.
+bool skipQuantifier(std::string_view p, size_t &i)
+{
+    if (p[i] == '{') {
+        size_t j = i + 1;
+        while (j < p.size() && ((p[j] >= '0' && p[j] <= '9') || p[j] == ','))
+            ++j;
+        if (j >= p.size() || p[j] != '}' || j == i + 1 || p[i + 1] == ',')
+            return false;
+        i = j + 1;
+    } else {
+        ++i;
+    }
+    if (i < p.size() && (p[i] == '?' || p[i] == '+'))
+        ++i;
+    return true;
+}
+
 } // namespace
 
 std::vector<std::string> requiredRegexLiterals(std::string_view p)
@@ -91,8 +112,14 @@ std::vector<std::string> requiredRegexLiterals(std::string_view p)
         } else if (c == '.' || c == '^' || c == '$') {
             endRun();
             ++i;
-        } else if (isQuantifierStart(c) || c == ']' || c == '}') {
-            // A quantifier after a group or class, or a stray bracket.
+        } else if (isQuantifierStart(c)) {
+            // A quantifier after a group, a class or an escape: that item may
+            // repeat or be absent, and the count is no text of the name.
+            endRun();
+            if (!skipQuantifier(p, i))
+                return {};
+        } else if (c == ']' || c == '}') {
+            // A stray bracket (text to the expression; not needed here).
             endRun();
             ++i;
         } else if ((unsigned char)c >= 0x80) {
@@ -121,17 +148,8 @@ std::vector<std::string> requiredRegexLiterals(std::string_view p)
             run.push_back(char(kAsciiFold[(unsigned char)literal]));
             continue;
         }
-        // Skip the quantifier and its lazy / possessive suffix.
-        if (next == '{') {
-            const size_t close = p.find('}', i);
-            if (close == std::string_view::npos)
-                return {};
-            i = close + 1;
-        } else {
-            ++i;
-        }
-        if (i < p.size() && (p[i] == '?' || p[i] == '+'))
-            ++i;
+        if (!skipQuantifier(p, i))
+            return {};
     }
     endRun();
     std::stable_sort(runs.begin(), runs.end(),

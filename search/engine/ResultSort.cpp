@@ -1,7 +1,6 @@
 #include "search/engine/ResultSort.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 
 #include "search/engine/Database.h"
@@ -42,26 +41,6 @@ std::vector<uint32_t> chainOf(const Database &db, uint32_t folder)
     return chain;
 }
 
-// Two different folders whose names are equal without case (possible on
-// file systems that tell case apart) would compare equal and let records
-// of two folders interleave by id, which breaks transitivity; raw bytes and
-// then the index decide between them.
-int compareFolders(const Database &db, uint32_t a, uint32_t b)
-{
-    const auto na = db.folderName(db.folders[a]);
-    const auto nb = db.folderName(db.folders[b]);
-    int c = compareNameCaseless(na.first, na.second, nb.first, nb.second);
-    if (c != 0)
-        return c;
-    const uint32_t n = std::min(na.second, nb.second);
-    c = n ? std::memcmp(na.first, nb.first, n) : 0;
-    if (c != 0)
-        return c;
-    if (na.second != nb.second)
-        return na.second < nb.second ? -1 : 1;
-    return a < b ? -1 : a > b ? 1 : 0;
-}
-
 // Ranks the distinct parent folders of the items by their chains: level by
 // level, the first differing folder decides; a chain that is a prefix of
 // another comes first, so a folder's entries precede its subfolders'.
@@ -90,6 +69,10 @@ void rankParents(const Database &db, std::vector<SortItem> &items)
         const size_t n = std::min(a.size(), b.size());
         for (size_t level = 0; level < n; ++level) {
             if (a[level] != b[level])
+                // Two different folders whose names are equal without case
+                // (possible on file systems that tell case apart) must not
+                // compare equal, or the records of the two would interleave
+                // by id, which breaks transitivity.
                 return compareFolders(db, a[level], b[level]) < 0;
         }
         if (a.size() != b.size())

@@ -1,4 +1,5 @@
 #include "search/engine/SearchWorker.h"
+#include "search/engine/SearchLog.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -22,7 +23,7 @@ public:
         m_paused.start();
         if (m_monitors)
             m_monitors->pauseMonitors();
-        qDebug("[search] UsnPauseGuard pause done %lld ms", m_paused.elapsed());
+        qCDebug(lcSearch, "UsnPauseGuard pause done %lld ms", m_paused.elapsed());
     }
     ~UsnPauseGuard()
     {
@@ -30,7 +31,7 @@ public:
         resume.start();
         if (m_monitors)
             m_monitors->resumeMonitors();
-        qDebug("[search] UsnPauseGuard resume done %lld ms (paused_for %lld ms)", resume.elapsed(), m_paused.elapsed());
+        qCDebug(lcSearch, "UsnPauseGuard resume done %lld ms (paused_for %lld ms)", resume.elapsed(), m_paused.elapsed());
     }
 
 private:
@@ -98,14 +99,14 @@ void SearchWorker::search(QString query, QString pathRoots, int limit, qulonglon
     QElapsedTimer total;
     total.start();
     UsnPauseGuard pause(m_monitors);
-    qDebug("[search] SearchWorker begin gen=%llu", generation);
+    qCDebug(lcSearch, "SearchWorker begin gen=%llu", generation);
 
     SearchResultDataPtr data;
     try {
         data = runSearch(query, pathRoots, limit);
     } catch (...) {
         // An engine failure is reported as "no result" for this generation.
-        qWarning("[search] SearchWorker search failed gen=%llu", generation);
+        qCWarning(lcSearch, "SearchWorker search failed gen=%llu", generation);
         emitResult(std::make_shared<SearchResultData>(), 0, generation);
         return;
     }
@@ -161,7 +162,7 @@ void SearchWorker::emitResult(const SearchResultDataPtr &data, qlonglong elapsed
 {
     const SearchResultDataPtr out = data ? data : std::make_shared<SearchResultData>();
     const size_t hits = out->ids ? out->ids->size() : size_t(out->totalCount);
-    qDebug("[search] SearchWorker finish gen=%llu elapsed=%lld ms hits=%zu cancelled=%d", generation, elapsedMs, hits,
-           int(out->cancelled));
+    qCDebug(lcSearch, "SearchWorker finish gen=%llu elapsed=%lld ms hits=%zu cancelled=%d", generation, elapsedMs, hits,
+            int(out->cancelled));
     Q_EMIT searchFinished(out, elapsedMs, generation);
 }

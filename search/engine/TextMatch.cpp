@@ -1,13 +1,13 @@
 #include "search/engine/TextMatch.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include <QString>
-#include <QVector>
+#include <QChar>
 
 namespace seek {
 
@@ -18,10 +18,6 @@ inline bool isBlank(unsigned char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-QString toQString(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), int(s.size()));
-}
 
 // The greedy star-backtracking matcher over any sequence of folded units.
 template<typename Unit>
@@ -53,16 +49,87 @@ bool wildcardUnits(const Unit *text, size_t tn, const Unit *pat, size_t pn)
     return j == pn;
 }
 
-std::vector<uint32_t> foldedCodePoints(std::string_view s)
+// The code point of the UTF-8 sequence at p (before end) and its length;
+// length 0 when no valid sequence starts there.
+uint32_t decodeAt(const unsigned char *p, const unsigned char *end, size_t *length)
 {
-    const QVector<uint> ucs = toQString(s).toUcs4();
-    std::vector<uint32_t> out(size_t(ucs.size()));
-    for (int k = 0; k < ucs.size(); ++k)
-        out[size_t(k)] = QChar::toCaseFolded(ucs[k]);
-    return out;
+    const unsigned char lead = p[0];
+    size_t n = 0;
+    uint32_t c = 0, least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+        c = lead & 0x1F;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        c = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        c = lead & 0x07;
+        least = 0x10000;
+    }
+    *length = 0;
+    if (n == 0 || size_t(end - p) < n)
+        return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (p[k] & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    *length = n;
+    return c;
+}
+
+bool containsUnits(const std::vector<uint32_t> &haystack, const std::vector<uint32_t> &needle)
+{
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
 
 } // namespace
+
+uint32_t foldCodePoint(uint32_t c)
+{
+    if (c < 0x80)
+        return kAsciiFold[(unsigned char)c];
+    const uint32_t folded = QChar::toCaseFolded(c);
+    return folded < 0x80 ? c : folded;
+}
+
+void foldedCodePoints(std::string_view text, std::vector<uint32_t> &out)
+{
+    out.clear();
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text.data());
+    const unsigned char *const end = p + text.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            out.push_back(kAsciiFold[*p++]);
+            continue;
+        }
+        size_t length = 0;
+        const uint32_t c = decodeAt(p, end, &length);
+        if (length == 0) {
+            out.push_back(0x110000u + *p++);
+            continue;
+        }
+        out.push_back(foldCodePoint(c));
+        p += length;
+    }
+}
+
+FoldedNeedle::FoldedNeedle(std::string_view needle)
+{
+    foldedCodePoints(needle, m_units);
+}
+
+bool FoldedNeedle::foundIn(std::string_view haystack) const
+{
+    thread_local std::vector<uint32_t> units;
+    foldedCodePoints(haystack, units);
+    return containsUnits(units, m_units);
+}
 
 bool isAscii(std::string_view bytes)
 {
@@ -184,7 +251,7 @@ bool containsCaseInsensitive(std::string_view haystack, std::string_view needle)
     if (!isAscii(needle)) {
         if (haystack.find(needle) != std::string_view::npos)
             return true;
-        return toQString(haystack).indexOf(toQString(needle), 0, Qt::CaseInsensitive) >= 0;
+        return FoldedNeedle(needle).foundIn(haystack);
     }
     return AsciiNeedle(needle).foundIn(haystack.data(), haystack.size());
 }
@@ -210,8 +277,9 @@ bool wildcardMatch(std::string_view text, std::string_view pattern)
         const char *p = fold(pattern, pb, pl);
         return wildcardUnits<char>(t, text.size(), p, pattern.size());
     }
-    const std::vector<uint32_t> t = foldedCodePoints(text);
-    const std::vector<uint32_t> p = foldedCodePoints(pattern);
+    std::vector<uint32_t> t, p;
+    foldedCodePoints(text, t);
+    foldedCodePoints(pattern, p);
     return wildcardUnits<uint32_t>(t.data(), t.size(), p.data(), p.size());
 }
 
@@ -220,11 +288,12 @@ bool isUnderRoot(std::string_view path, std::string_view root)
     if (root.empty())
         return true;
     if (!isAscii(root)) {
-        const QString p = toQString(path);
-        const QString r = toQString(root);
-        if (!p.startsWith(r, Qt::CaseInsensitive))
+        std::vector<uint32_t> p, r;
+        foldedCodePoints(path, p);
+        foldedCodePoints(root, r);
+        if (p.size() < r.size() || !std::equal(r.begin(), r.end(), p.begin()))
             return false;
-        return p.size() == r.size() || r.endsWith(QLatin1Char('/')) || p.at(r.size()) == QLatin1Char('/');
+        return p.size() == r.size() || r.back() == '/' || p[r.size()] == '/';
     }
     if (path.size() < root.size())
         return false;

@@ -1,9 +1,17 @@
 #pragma once
 
 // String tests used by the term matchers. Every string is UTF-8 bytes; every
-// test has a byte-only path for ASCII and converts to QString (Unicode case
-// folding) only when a byte of 0x80 or above is involved. Paths are
-// "/"-separated; a root is a folder or mount point such as "/home/anna".
+// test has a byte-only path for ASCII and decodes the text only when a byte
+// of 0x80 or above is involved. Paths are "/"-separated; a root is a folder
+// or mount point such as "/home/anna".
+//
+// One case rule holds for every test here and for every plan of the query
+// engine (name order, extension buckets, scans of the name arenas), which
+// compare ASCII text byte by byte: A-Z equal a-z, a character outside ASCII
+// equals the characters of its simple Unicode case folding, and never an
+// ASCII one. KELVIN SIGN (U+212A) is therefore not "k", nor LONG S (U+017F)
+// "s", although Unicode folds them so. Bytes that are not UTF-8 equal only
+// themselves.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,10 +37,28 @@ inline constexpr AsciiFoldTable kAsciiFold{};
 
 bool isAscii(std::string_view bytes);
 
+// The case fold of one code point under the rule above.
+std::uint32_t foldCodePoint(std::uint32_t c);
+
+// The code points of UTF-8 text, each folded; a byte that starts no valid
+// sequence becomes 0x110000 + the byte.
+void foldedCodePoints(std::string_view text, std::vector<std::uint32_t> &out);
+
 // Case-insensitive substring test: ASCII needles fold A-Z only (works on
 // UTF-8 haystacks without decoding); other needles match their bytes
-// unchanged or through QString's case-insensitive search.
+// unchanged or their folded code points.
 bool containsCaseInsensitive(std::string_view haystack, std::string_view needle);
+
+// A needle folded once for many case-insensitive substring tests.
+class FoldedNeedle
+{
+public:
+    explicit FoldedNeedle(std::string_view needle);
+    bool foundIn(std::string_view haystack) const;
+
+private:
+    std::vector<std::uint32_t> m_units;
+};
 
 // Whole-string match, "*" any run (also empty), "?" exactly one character
 // (one byte for ASCII, one code point otherwise); case-insensitive.

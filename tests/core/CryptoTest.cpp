@@ -3,6 +3,7 @@
 #include "core/Encoding.h"
 #include "tests/support/ServerScope.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
@@ -148,4 +149,51 @@ TEST(Crypto, FileDigests)
         EXPECT_EQ(fileMd5Hex(path), QString::fromLatin1(c.md5)) << qPrintable(c.file);
     }
     EXPECT_EQ(md5Hex("abc"), QByteArray("900150983cd24fb0d6963f7d28e17f72"));
+}
+
+namespace {
+
+// Serves `good` bytes of a pattern, then fails every read, as a disk with a
+// bad sector part-way through a file does.
+class FailingDevice : public QIODevice
+{
+public:
+    explicit FailingDevice(qint64 good) : m_good(good) { open(QIODevice::ReadOnly); }
+    static char byteAt(qint64 at) { return char(at * 31 % 251); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_at >= m_good)
+            return -1;
+        const qint64 n = qMin(maxSize, m_good - m_at);
+        for (qint64 i = 0; i < n; ++i)
+            data[i] = byteAt(m_at + i);
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 m_good;
+    qint64 m_at = 0;
+};
+
+} // namespace
+
+TEST(Crypto, AReadErrorPartWayGivesNoDigest)
+{
+    for (const qint64 good : {qint64(0), qint64(100), qint64(64 * 1024), qint64(64 * 1024 + 1), qint64(300000)}) {
+        FailingDevice device(good);
+        EXPECT_EQ(deviceMd5(device), QByteArray()) << good << " bytes before the error";
+    }
+    // The same bytes without the error have their digest.
+    QByteArray whole(300000, Qt::Uninitialized);
+    for (int i = 0; i < whole.size(); ++i)
+        whole[i] = FailingDevice::byteAt(i);
+    QBuffer buffer(&whole);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(deviceMd5(buffer), QCryptographicHash::hash(whole, QCryptographicHash::Md5).toHex());
+    QBuffer closed(&whole);
+    EXPECT_EQ(deviceMd5(closed), QByteArray());
 }

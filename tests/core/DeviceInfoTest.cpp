@@ -84,7 +84,10 @@ TEST(QUserManager, StoredAccountPlainAndMasked)
         EXPECT_EQ(users->account(false), c.plain) << c.ini.constData();
         EXPECT_EQ(users->account(true), c.masked) << c.ini.constData();
     }
-    users->setAccount(QStringLiteral("13900001111"));
+    testsupport::TempInstallDir dir;
+    EXPECT_TRUE(users->setAccount(QStringLiteral("13900001111")));
     EXPECT_EQ(users->account(true), QStringLiteral("139****1111"));
+    users->reloadAccount();
+    EXPECT_EQ(users->account(false), QStringLiteral("13900001111")); // from user.ini again
     users->reloadAccount();
 }

@@ -42,6 +42,7 @@ public:
     QVector<W> stack;    // every top-level window, top first (for windowAbove)
     bool grabWindowWorks = true;
     bool grabScreenWorks = true;
+    bool makeLayerWorks = true;
 
     Window &add(W id) { return windows[id]; }
     // A desktop window whose view is itself and whose icon view is `icons`.
@@ -222,10 +223,17 @@ public:
         image->fill(Qt::blue);
         return true;
     }
-    bool makeDesktopLayer(W) override
+    bool makeDesktopLayer(W w) override
     {
         ++calls;
-        return true;
+        log.append(QStringLiteral("desktop layer %1").arg(w));
+        return makeLayerWorks;
+    }
+    bool makeRaisedLayer(W w) override
+    {
+        ++calls;
+        log.append(QStringLiteral("raised layer %1").arg(w));
+        return makeLayerWorks;
     }
 
     // Kills the window (its handle goes stale).

@@ -3,6 +3,7 @@
 #include "core/Tasks/QTaskMoveFiles.h"
 #include "platform/trash.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,8 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/ScratchMount.h"
 #include "tests/support/TempInstallDir.h"
 
 namespace {
@@ -56,6 +61,7 @@ protected:
         platform::setFileInUseCheck({});
         platform::setRenameFunction({});
         platform::setTrashConfirmation({});
+        platform::setTrashFunction({});
         qputenv("HOME", m_savedHome);
     }
 
@@ -94,6 +100,22 @@ protected:
     {
         return QDir(platform::homeTrashFolder() + QStringLiteral("/files"))
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    // Sets the modification time of a folder far into the past, so that any
+    // entry made in it (even one removed again) shows.
+    void ageFolder(const QString &relative)
+    {
+        const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(relative)).constData(), times, 0), 0);
+    }
+    bool untouched(const QString &relative) const
+    {
+        return QFileInfo(path(relative)).lastModified().toSecsSinceEpoch() == 1000000000;
+    }
+    static void clearLog()
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log.clear();
     }
     static QStringList log()
     {
@@ -387,5 +409,108 @@ TEST_F(FileOperations, TasksReportTheirResultAndDeleteThemselves)
         ASSERT_TRUE(spy.wait(10000)) << c.item;
         EXPECT_EQ(spy.at(0).at(0).toBool(), c.failed) << c.item;
         EXPECT_EQ(exists(QString::fromUtf8(c.item)), !c.gone && QString::fromUtf8(c.item) != "missing");
+    }
+}
+
+TEST_F(FileOperations, AFolderIntoItselfOrItsOwnSubfolderIsRefusedBeforeAnythingIsWritten)
+{
+    write(QStringLiteral("dir/x.txt"), "X");
+    QDir(m_root).mkpath(QStringLiteral("dir/below"));
+    // Every rename reports another file system, so that a move copies as it
+    // would between two disks.
+    platform::setRenameFunction(
+        [](const QString &, const QString &, QString *) { return platform::RenameResult::CrossDevice; });
+    struct Case
+    {
+        const char *name;
+        bool move;
+        const char *target;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"copy into its subfolder", false, "dir/below", "无法处理文件: "},
+        {"copy into itself", false, "dir", "无法处理文件: "},
+        {"move into its subfolder", true, "dir/below", "无法移动源项: "},
+        {"move into itself", true, "dir", "无法移动源项: "},
+    };
+    for (const Case &c : cases) {
+        ageFolder(QStringLiteral("dir"));
+        ageFolder(QStringLiteral("dir/below"));
+        clearLog();
+        const QStringList sources{path(QStringLiteral("dir"))};
+        const QString into = path(QString::fromLatin1(c.target));
+        EXPECT_FALSE(c.move ? moveItemsToFolder(sources, into) : copyItemsToFolder(sources, into)) << c.name;
+        EXPECT_EQ(logCount(QString::fromUtf8(c.refusal) + QDir::toNativeSeparators(path(QStringLiteral("dir")))
+                           + QStringLiteral(" (错误: 目标文件夹在源文件夹之内)")),
+                  1)
+            << c.name << qPrintable(log().join('\n'));
+        EXPECT_EQ(listing(QStringLiteral("dir")), (QStringList{"below", "x.txt"})) << c.name;
+        EXPECT_TRUE(untouched(QStringLiteral("dir"))) << c.name << ": an entry was made and removed";
+        EXPECT_TRUE(untouched(QStringLiteral("dir/below"))) << c.name << ": an entry was made and removed";
+    }
+}
+
+TEST_F(FileOperations, AMoveAcrossFileSystemsFromAFolderTheUserCannotWriteIsRefusedBeforeCopying)
+{
+    platform::setRenameFunction(
+        [](const QString &, const QString &, QString *) { return platform::RenameResult::CrossDevice; });
+    // Root writes through mode 0555, so there the folder lies on a read-only
+    // file system of its own; for anybody else mode 0555 does it.
+    testsupport::ScratchMount disk(1024 * 1024);
+    QString locked;
+    if (::geteuid() == 0) {
+        if (!disk.isMounted())
+            GTEST_SKIP() << qPrintable(disk.skipReason());
+        locked = disk.path() + QStringLiteral("/locked");
+    } else {
+        locked = path(QStringLiteral("locked"));
+    }
+    ASSERT_TRUE(m_install.writeFile(locked + QStringLiteral("/a.txt"), "A"));
+    ASSERT_TRUE(m_install.writeFile(locked + QStringLiteral("/album/one.jpg"), "1"));
+    if (::geteuid() == 0)
+        ASSERT_TRUE(disk.remountReadOnly());
+    else
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+
+    EXPECT_FALSE(moveItemsToFolder({locked + QStringLiteral("/a.txt"), locked + QStringLiteral("/album")}, target()));
+    EXPECT_EQ(listing(QStringLiteral("target")), QStringList()) << "the items would be in two places";
+    EXPECT_EQ(logCount(QStringLiteral("(错误: 原文件夹不可写)")), 2);
+    EXPECT_EQ(m_install.readFile(locked + QStringLiteral("/a.txt")), QByteArray("A"));
+    EXPECT_EQ(m_install.readFile(locked + QStringLiteral("/album/one.jpg")), QByteArray("1"));
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+}
+
+TEST_F(FileOperations, SilentRecycleFailsWhileAListedItemIsStillThere)
+{
+    // The trash takes every item, but what `stays` names is back at once, as
+    // a program that recreates its file would have it.
+    struct Case
+    {
+        const char *name;
+        QStringList items;
+        QString stays;
+        int result;
+    };
+    const Case cases[] = {
+        {"every item gone", {"a.txt", "dir"}, QString(), RecycleSucceeded},
+        {"a listed file still there", {"a.txt", "b.txt"}, "b.txt", RecycleFailed},
+        {"a path inside a listed folder still there", {"dir", "dir/inner.txt"}, "dir/inner.txt", RecycleFailed},
+    };
+    for (const Case &c : cases) {
+        write(QStringLiteral("a.txt"), "A");
+        write(QStringLiteral("b.txt"), "B");
+        write(QStringLiteral("dir/inner.txt"), "I");
+        const QString stays = c.stays.isEmpty() ? QString() : path(c.stays);
+        platform::setTrashFunction([stays](const QString &p, QString *, QString *) {
+            const QFileInfo info(p);
+            const bool gone = info.isDir() ? QDir(p).removeRecursively() : QFile::remove(p);
+            if (gone && !stays.isEmpty() && (stays == p || stays.startsWith(p + QLatin1Char('/')))) {
+                QDir().mkpath(QFileInfo(stays).path());
+                QFile again(stays);
+                again.open(QIODevice::WriteOnly);
+            }
+            return gone;
+        });
+        EXPECT_EQ(recycleFiles(paths(c.items), RecycleSilent), c.result) << c.name;
     }
 }

@@ -3,6 +3,8 @@
 #include "core/Network/HttpClient.h"
 #include "tests/support/ServerScope.h"
 
+#include <QElapsedTimer>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -42,6 +44,21 @@ protected:
         s.Get("/plain", [this](const httplib::Request &, httplib::Response &res) {
             res.set_redirect("http://127.0.0.1:" + std::to_string(server.port()) + "/ok", 302);
         });
+        // "hello" with its length declared, in a type that is never compressed.
+        s.Get("/exact", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("hello", "application/octet-stream");
+        });
+        // "hello" in two chunks, without a declared length.
+        s.Get("/chunked", [](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink &sink) {
+                sink.write("hel", 3);
+                sink.write("lo", 2);
+                sink.done();
+                return true;
+            });
+        });
+        if (m_misbehaving)
+            server.addMisbehavingRoutes();
         ASSERT_TRUE(server.start());
         scope.pointAt(server);
     }
@@ -60,6 +77,14 @@ protected:
 
     testsupport::TestHttpsServer server;
     ServerScope scope;
+    bool m_misbehaving = false;
+};
+
+// The same server with the routes of a broken or hostile server.
+class HttpClientLimits : public HttpClientTest
+{
+protected:
+    HttpClientLimits() { m_misbehaving = true; }
 };
 
 } // namespace
@@ -128,19 +153,6 @@ TEST_F(HttpClientTest, OnlyStatus200IsSuccess)
     EXPECT_EQ(httpGetText(url("/ok")), QByteArray("hello"));
 }
 
-TEST_F(HttpClientTest, ReplyLongerThanTheLimitFails)
-{
-    HttpClient exact;
-    exact.maxBodyBytes = 5;
-    EXPECT_TRUE(exact.get(url("/ok")));
-    EXPECT_EQ(exact.body, QByteArray("hello"));
-
-    HttpClient shorter;
-    shorter.maxBodyBytes = 4;
-    EXPECT_FALSE(shorter.get(url("/ok")));
-    EXPECT_EQ(shorter.lastResult, CURLE_WRITE_ERROR);
-}
-
 TEST_F(HttpClientTest, RedirectsAreFollowedOverHttpsOnly)
 {
     HttpClient client;
@@ -158,6 +170,29 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOverHttpsOnly)
     EXPECT_FALSE(client.get(url("/plain")));
     EXPECT_EQ(client.lastResult, CURLE_UNSUPPORTED_PROTOCOL);
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(HttpClientTest, AChainOfMaxRedirectsHopsIsFollowedAndOneMoreIsNot)
+{
+    // /hop/<n> takes n + 1 redirects to reach /ok.
+    const struct
+    {
+        int maxRedirects;
+        const char *path;
+        bool ok;
+    } cases[] = {
+        {0, "/ok", true}, {0, "/hop/0", false},
+        {3, "/hop/2", true}, {3, "/hop/3", false},
+        {10, "/hop/9", true}, {10, "/hop/10", false},
+    };
+    for (const auto &c : cases) {
+        HttpClient client;
+        client.maxRedirects = c.maxRedirects;
+        EXPECT_EQ(client.get(url(c.path)), c.ok) << c.path << " max " << c.maxRedirects;
+        EXPECT_EQ(client.lastResult, c.ok ? CURLE_OK : CURLE_TOO_MANY_REDIRECTS) << c.path;
+        if (c.ok)
+            EXPECT_EQ(client.body, QByteArray("hello")) << c.path;
+    }
 }
 
 TEST_F(HttpClientTest, RedirectedPostKeepsOrDropsItsBodyByStatus)
@@ -208,4 +243,89 @@ TEST_F(HttpClientTest, CertificatesAreVerified)
     EXPECT_NE(client.lastResult, CURLE_OK);
     EXPECT_TRUE(client.body.isEmpty());
     EXPECT_TRUE(httpGetText(url("/ok")).isEmpty());
+}
+
+TEST_F(HttpClientLimits, RepliesAreBoundedInSize)
+{
+    const qint64 defaultLimit = HttpClient().maxReplyBytes;
+    EXPECT_EQ(defaultLimit, 16 * 1024 * 1024);
+    const struct
+    {
+        const char *path;
+        qint64 limit;
+        bool ok;
+        bool beforeTheBody; // refused on the declared length
+    } cases[] = {
+        {"/exact", 5, true, false},   // declared length at the limit
+        {"/exact", 4, false, true},   // one byte over
+        {"/chunked", 5, true, false}, // received bytes at the limit
+        {"/chunked", 4, false, false},
+        {"/misbehave/endless", defaultLimit, false, false},
+        {"/misbehave/declared-huge", defaultLimit, false, true},
+        {"/misbehave/gzip-bomb", defaultLimit, false, false},
+    };
+    for (const auto &c : cases) {
+        const std::string name = std::string(c.path) + " limit " + std::to_string(c.limit);
+        HttpClient client;
+        client.maxReplyBytes = c.limit;
+        EXPECT_EQ(client.get(url(c.path)), c.ok) << name;
+        if (c.ok) {
+            EXPECT_EQ(client.body, QByteArray("hello")) << name;
+            continue;
+        }
+        EXPECT_EQ(client.lastResult, CURLE_FILESIZE_EXCEEDED) << name;
+        EXPECT_STREQ(client.errorBuffer, "reply too large") << name;
+        EXPECT_TRUE(client.body.isEmpty()) << name;
+        curl_off_t received = -1;
+        curl_easy_getinfo(client.handle, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        if (c.beforeTheBody)
+            EXPECT_EQ(received, 0) << name;
+        else
+            EXPECT_LE(received, c.limit + 64 * 1024) << name;
+    }
+    // The compressed bomb is small: the limit holds the inflated size.
+    HttpClient roomy;
+    roomy.maxReplyBytes = testsupport::TestHttpsServer::kGzipBombBytes;
+    ASSERT_TRUE(roomy.get(url("/misbehave/gzip-bomb")));
+    EXPECT_EQ(roomy.body.size(), testsupport::TestHttpsServer::kGzipBombBytes);
+    EXPECT_EQ(roomy.body.count('\0'), roomy.body.size());
+    curl_off_t wire = 0;
+    curl_easy_getinfo(roomy.handle, CURLINFO_SIZE_DOWNLOAD_T, &wire);
+    EXPECT_LT(wire, defaultLimit);
+
+    EXPECT_TRUE(httpGetText(url("/misbehave/endless")).isEmpty());
+}
+
+TEST_F(HttpClientLimits, StalledAndSilentServersEndTheRequest)
+{
+    const HttpClient defaults;
+    EXPECT_EQ(defaults.connectTimeout, 60);
+    EXPECT_EQ(defaults.lowSpeedLimit, 1);
+    EXPECT_EQ(defaults.lowSpeedTime, 30);
+
+    // Takes the TCP connection and never answers the TLS handshake.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString silentUrl = QStringLiteral("https://127.0.0.1:%1/ok").arg(silent.serverPort());
+    const struct
+    {
+        const char *name;
+        QString url;
+        long connectTimeout;
+        long lowSpeedTime;
+    } cases[] = {
+        {"stall after the headers", url("/misbehave/stall-body"), 60, 2},
+        {"no reply after the request", url("/misbehave/stall-headers"), 60, 2},
+        {"no TLS handshake", silentUrl, 2, 30},
+    };
+    for (const auto &c : cases) {
+        HttpClient client;
+        client.connectTimeout = c.connectTimeout;
+        client.lowSpeedTime = c.lowSpeedTime;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(client.get(c.url)) << c.name;
+        EXPECT_EQ(client.lastResult, CURLE_OPERATION_TIMEDOUT) << c.name;
+        EXPECT_LT(timer.elapsed(), 15000) << c.name;
+    }
 }

@@ -1,7 +1,10 @@
 // The downloader against the local test server: progress, cancellation, a
 // stalled transfer, digest checks, and what is left on disk after each.
+#include "core/AtomicFile.h"
 #include "core/Crypto.h"
 #include "core/Network/HttpDownloader.h"
+#include "platform/atomicfile.h"
+#include "tests/support/ScratchMount.h"
 #include "tests/support/ServerScope.h"
 
 #include <QDir>
@@ -55,6 +58,9 @@ protected:
         auto &s = server.server();
         s.Get("/file.bin", [this](const httplib::Request &, httplib::Response &res) {
             res.set_content(content, "application/octet-stream");
+        });
+        s.Get("/small.bin", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(std::string(8192, 's'), "application/octet-stream");
         });
         s.Get("/moved.bin", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/file.bin", 302); });
         s.Get("/plain.bin", [this](const httplib::Request &, httplib::Response &res) {
@@ -240,4 +246,40 @@ TEST_F(HttpDownloaderTest, CancelFromAnotherThreadEndsASilentTransfer)
     EXPECT_EQ(dl.lastResult, CURLE_WRITE_ERROR);
     EXPECT_EQ(targetContent(), QByteArray("old copy"));
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(HttpDownloaderTest, ADiskTooFullForTheDownloadKeepsTheOldTarget)
+{
+    const QByteArray good(40000, 'g');
+    auto expectRefused = [&](const QString &path, const char *why) {
+        const QString folder = QFileInfo(path).absolutePath();
+        HttpDownloader dl(nullptr);
+        dl.setTarget(url("/small.bin"), path);
+        EXPECT_FALSE(dl.download()) << why;
+        EXPECT_EQ(dl.lastResult, CURLE_WRITE_ERROR) << why;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << why;
+        EXPECT_TRUE(f.readAll() == good) << why << ": the old target was replaced";
+        QStringList others = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        others.removeAll(QFileInfo(path).fileName());
+        others.removeAll(QStringLiteral("filler"));
+        EXPECT_EQ(others, QStringList()) << why;
+    };
+
+    // A write refused part-way, and bytes that never reached the file.
+    for (const platform::WriteFault fault : {platform::WriteFault::DiskFull, platform::WriteFault::LostWrite}) {
+        ASSERT_TRUE(writeFileAtomically(target, good));
+        platform::setWriteFaultForTesting(fault, 4096);
+        expectRefused(target, fault == platform::WriteFault::DiskFull ? "disk full" : "lost write");
+        platform::setWriteFaultForTesting(platform::WriteFault::None);
+    }
+
+    // A real full file system.
+    testsupport::ScratchMount disk(64 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << qPrintable(disk.skipReason());
+    const QString onDisk = disk.path() + QStringLiteral("/target.bin");
+    ASSERT_TRUE(writeFileAtomically(onDisk, good));
+    ASSERT_TRUE(disk.fill());
+    expectRefused(onDisk, "full tmpfs");
 }

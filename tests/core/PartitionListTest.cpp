@@ -62,13 +62,16 @@ TEST_F(PartitionListTest, OldFilesMoveOnceAndPathsFollow)
     ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/desktop_custom_5.json"), "[1]"));
     ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/DESKTOP_todo_guest.json"), "{}"));
     ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/user.ini"), "[User]\n"));
-    // Already moved by an earlier start: the old copy goes, the new one stays.
-    ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/desktop_file.ini"), "old"));
-    ASSERT_TRUE(m_dir.writeFile(QStringLiteral("cache/desktopmgr/desktop_file.ini"), "new"));
+    // Already copied by an earlier start that could not remove it: the old
+    // copy goes, the new one stays.
+    const QByteArray moved = "[Generals]\nfilterType=2\nsize=@Size(10 10)\n";
+    ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/desktop_file.ini"), moved));
+    ASSERT_TRUE(m_dir.writeFile(QStringLiteral("cache/desktopmgr/desktop_file.ini"), moved));
     storeCardList({config(QStringLiteral("desktop_app.ini")), QStringLiteral(" ") + config(QStringLiteral("desktop_custom_5.ini")),
                    QStringLiteral("/elsewhere/desktop_custom_5.ini")});
 
     QSettingManager::instance();
+    migratePartitionFiles();
 
     QStringList left = QDir(m_dir.filePath(QStringLiteral("config"))).entryList(QDir::Files);
     left.removeAll(QStringLiteral("settings.ini.lock"));
@@ -76,7 +79,7 @@ TEST_F(PartitionListTest, OldFilesMoveOnceAndPathsFollow)
     for (const char *name : {"desktop_app.ini", "desktop_app.json", "desktop_custom_5.ini",
                              "desktop_custom_5.json", "DESKTOP_todo_guest.json"})
         EXPECT_TRUE(exists(cache(QLatin1String(name)))) << name;
-    EXPECT_EQ(m_dir.readFile(cache(QStringLiteral("desktop_file.ini"))), "new");
+    EXPECT_EQ(m_dir.readFile(cache(QStringLiteral("desktop_file.ini"))), moved);
     EXPECT_EQ(m_dir.readFile(cache(QStringLiteral(".migrated"))), "1");
     EXPECT_EQ(storedCardList(), (QStringList{cache(QStringLiteral("desktop_app.ini")),
                                              cache(QStringLiteral("desktop_custom_5.ini"))}));
@@ -91,6 +94,7 @@ TEST_F(PartitionListTest, OldFilesMoveOnceAndPathsFollow)
     const qulonglong settingsInode = inode(settingsFile());
     const qulonglong appInode = inode(cache(QStringLiteral("desktop_app.ini")));
     restart();
+    migratePartitionFiles();
     QSettingManager::resetInstanceForTests();
     EXPECT_EQ(inode(settingsFile()), settingsInode);
     EXPECT_EQ(inode(cache(QStringLiteral("desktop_app.ini"))), appInode);
@@ -273,4 +277,47 @@ TEST_F(PartitionListTest, PartitionSettingsFile)
     removeCardFiles(cache("desktop_docs.INI"), QStringLiteral(".split.bak"));
     EXPECT_FALSE(exists(cache("desktop_docs.INI.split.bak")));
     EXPECT_FALSE(exists(cache("desktop_docs.json.split.bak")));
+}
+
+TEST_F(PartitionListTest, MigrationNeverDeletesTheOldFileWhenItHoldsData)
+{
+    const QByteArray good = "[Generals]\nfilterType=1\nsize=@Size(256 500)\ntitle=Apps\nfixed=true\n"
+                            "pos=@Point(40 80)\nexpanded=false\nitemStyle=1\n";
+    const QByteArray otherGood = "[Generals]\nfilterType=1\nsize=@Size(300 300)\n";
+    struct Case {
+        const char *what;
+        const char *name;
+        QByteArray oldFile;
+        QByteArray newFile;
+        QByteArray inUse;    // the partition folder's file afterwards
+        bool oldKept;        // the old folder's file is still there
+        QByteArray broken;   // what is kept as "<name>.broken" (empty: nothing)
+    };
+    const Case cases[] = {
+        {"empty new file", "desktop_app.ini", good, "", good, false, ""},
+        {"damaged new file", "desktop_app.ini", good, "[Generals\nfilterType=", good, false, "[Generals\nfilterType="},
+        {"new file without a kind", "desktop_app.ini", good, "[Generals]\ntitle=x\n", good, false,
+         "[Generals]\ntitle=x\n"},
+        {"the same file", "desktop_app.ini", good, good, good, false, ""},
+        {"both hold a partition", "desktop_app.ini", good, otherGood, otherGood, true, ""},
+        {"empty old file", "desktop_app.ini", "", good, good, false, ""},
+        {"damaged old file", "desktop_app.ini", "[Generals\n", good, good, true, ""},
+        {"empty item order", "desktop_app.json", "[1,2]", "", "[1,2]", false, ""},
+        {"both hold an item order", "desktop_app.json", "[1,2]", "[]", "[]", true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QLatin1String(c.name);
+        for (const QString &path : {config(name), cache(name), cache(name + QStringLiteral(".broken"))})
+            QFile::remove(path);
+        ASSERT_TRUE(m_dir.writeFile(config(name), c.oldFile));
+        ASSERT_TRUE(m_dir.writeFile(cache(name), c.newFile));
+        restart();
+        migratePartitionFiles();
+        EXPECT_EQ(m_dir.readFile(cache(name)), c.inUse);
+        EXPECT_EQ(exists(config(name)), c.oldKept);
+        if (c.oldKept)
+            EXPECT_EQ(m_dir.readFile(config(name)), c.oldFile);
+        EXPECT_EQ(m_dir.readFile(cache(name + QStringLiteral(".broken"))), c.broken);
+    }
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -22,6 +23,11 @@ TEST_F(SettingsTest, FreshInstallGetsEveryDefault)
 {
     QSettingManager *s = QSettingManager::instance();
     ASSERT_TRUE(QFileInfo::exists(settingsFile()));
+    // Every key the table declares with a written default is in the file.
+    const auto defaults = s->settingsTable().writtenDefaults();
+    for (const auto &entry : defaults)
+        EXPECT_EQ(stored(entry.first).toString(), entry.second.toString()) << entry.first.toStdString();
+    // The defaults the rest of the suite and the other programs rely on.
     struct Key { const char *key; QVariant value; };
     const Key keys[] = {
         {"Generals/FirstClientLaunch", true}, {"Generals/QuitWhenClose", false},
@@ -40,8 +46,15 @@ TEST_F(SettingsTest, FreshInstallGetsEveryDefault)
         {"Desktop/CardShadowVisible", true}, {"Generals/TestBuild", false},
         {"Generals/FrequentManualSize", false},
     };
-    for (const Key &k : keys)
-        EXPECT_EQ(stored(QLatin1String(k.key)).toString(), k.value.toString()) << k.key;
+    for (const Key &k : keys) {
+        const auto row = std::find_if(defaults.begin(), defaults.end(),
+                                      [&k](const auto &entry) { return entry.first == QLatin1String(k.key); });
+        ASSERT_NE(row, defaults.end()) << k.key;
+        EXPECT_EQ(row->second.toString(), k.value.toString()) << k.key;
+    }
+    // Keys whose default is worked out when used are not written.
+    EXPECT_FALSE(stored(QStringLiteral("Generals/DataPath")).isValid());
+    EXPECT_FALSE(stored(QStringLiteral("Generals/FrequentX")).isValid());
     // The folder-menu extension reads the text form.
     EXPECT_TRUE(m_dir.readFile(QStringLiteral("config/settings.ini")).contains("Enable=false"));
 
@@ -178,6 +191,18 @@ TEST_F(SettingsTest, IconSizeOutsideItsRangeChangesNothing)
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(s->deskIconSize(), 4);
     EXPECT_EQ(inode(settingsFile()), before);
+}
+
+TEST_F(SettingsTest, StoredIconSizeOutsideItsRangeReadsAsDefault)
+{
+    // The same range as the setter's: a value it would refuse reads as 4.
+    struct Case { const char *stored; int read; };
+    const Case cases[] = {{"10", 4}, {"-1", 4}, {"9", 9}, {"0", 0}, {"3", 3}};
+    for (const Case &c : cases) {
+        ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/settings.ini"),
+                                    QByteArray("[Desktop]\nDeskIconSize=") + c.stored + "\n"));
+        EXPECT_EQ(restart()->deskIconSize(), c.read) << c.stored;
+    }
 }
 
 TEST_F(SettingsTest, DesktopManagerSwitchLogsAndSignalsOnce)

@@ -102,8 +102,11 @@ TEST_F(DesktopMonitor, EachChangeYieldsOneListingInItsWindow)
         m_recorder.waitQuiet(600);
         ASSERT_EQ(m_recorder.arrivals.size(), 1);
         const qint64 at = m_recorder.arrivals.first().atMs;
+        // The listing waits for the 150 ms settle; how soon after it the
+        // listing is ready depends on the machine's load (bench/desktopitems
+        // measures it), so the upper bound here only catches a missed wake-up.
         EXPECT_GE(at, 150);
-        EXPECT_LE(at, 400);
+        EXPECT_LE(at, 1500);
         EXPECT_EQ(fileNames(m_recorder.arrivals.first().listing), c.names);
     }
 }

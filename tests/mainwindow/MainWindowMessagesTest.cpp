@@ -4,7 +4,11 @@
 
 #include "platform/windowmessages.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QWindow>
 
@@ -93,7 +97,11 @@ TEST_F(MainWindowMessages, TheQuitRequestArrivesByTheWindowClass)
     if (platform::windowMessengerFolder().isEmpty())
         GTEST_SKIP() << "no private runtime folder";
     MainWindow window;
-    const QList<platform::RemoteWindow> found = platform::findWindows(QStringLiteral("norvo"));
+    // Tests running beside this one publish windows of their own.
+    QList<platform::RemoteWindow> found = platform::findWindows(QStringLiteral("norvo"));
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [](const platform::RemoteWindow &w) { return w.pid != QCoreApplication::applicationPid(); }),
+                found.end());
     ASSERT_EQ(found.size(), 1);
     platform::WindowMessage m;
     m.message = kCopyData;
@@ -153,4 +161,34 @@ TEST_F(MainWindowMessages, ARecreatedWindowKeepsItsPlaceAndClosesItsDialogs)
     ASSERT_TRUE(guard);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result, 7);
+}
+
+namespace {
+
+QStringList g_logLines;
+
+void recordLine(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_logLines.append(text);
+}
+
+} // namespace
+
+TEST_F(MainWindowMessages, AHugeMessageIsLoggedAsABoundedPrefix)
+{
+    MainWindow window;
+    const QString huge = QStringLiteral("NewCustomCard=") + QString(1024 * 1024, QLatin1Char('x'));
+    g_logLines.clear();
+    // The line is a debug message of the main window's category, which is
+    // off unless switched on.
+    QLoggingCategory::setFilterRules(QStringLiteral("norvo.mainwindow.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(recordLine);
+    window.slotReceiveMsgFromOtherInstance(huge);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    settle();
+    ASSERT_FALSE(g_logLines.isEmpty());
+    for (const QString &line : qAsConst(g_logLines))
+        EXPECT_LT(line.size(), 1000);
+    EXPECT_TRUE(g_logLines.join(QLatin1Char('\n')).contains(QStringLiteral("(1048590 characters)")));
 }

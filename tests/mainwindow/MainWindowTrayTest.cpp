@@ -2,6 +2,7 @@
 // hot keys, the tooltips, and the main-task dispatcher.
 #include "tests/mainwindow/MainWindowFixture.h"
 
+#include "account/QDialogLogin.h"
 #include "account/QUpdateManager.h"
 #include "cards/QDialogSkin.h"
 #include "core/QStaticManager.h"
@@ -213,7 +214,7 @@ TEST_F(MainWindowTray, EveryTooltipIsTheProgramsOwn)
 TEST_F(MainTaskDispatcher, UnknownTasksOnlyBringTheWindowForward)
 {
     MainWindow window;
-    for (int id : {0, 2, 99}) {
+    for (int id : {0, 4, 99}) {
         window.hide();
         Q_EMIT window.sigMainTask(QMainTask{id, 0, -1, -1});
         EXPECT_FALSE(window.isVisible()); // queued
@@ -222,6 +223,21 @@ TEST_F(MainTaskDispatcher, UnknownTasksOnlyBringTheWindowForward)
     }
     EXPECT_EQ(window.checkProgressDialog(), nullptr);
     EXPECT_TRUE(m_host.calls.isEmpty());
+}
+
+TEST_F(MainTaskDispatcher, TheLoginTaskOpensTheLoginDialogOnTheWindow)
+{
+    MainWindow window;
+    QWidget *parent = nullptr;
+    dialogAnswer = [&parent](QDialogEx *dialog) {
+        if (qobject_cast<QDialogLogin *>(dialog))
+            parent = dialog->parentWidget();
+        return int(QDialogEx::ResultClosed);
+    };
+    Q_EMIT window.sigMainTask(QMainTask{2, 0, -1, -1});
+    settle();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(parent, &window);
 }
 
 TEST_F(MainTaskDispatcher, AUserUpdateCheckShowsOneDialogAndItsOutcome)

@@ -5,6 +5,7 @@
 // HTTPS server.
 #include "core/QtLocalPeer.h"
 #include "platform/windowmessages.h"
+#include "tests/support/ProgramSandbox.h"
 #include "tests/support/TestHttpsServer.h"
 #include "tests/support/TestRsaKeyPair.h"
 
@@ -39,20 +40,9 @@ protected:
         if (!QFileInfo(m_program).isExecutable())
             GTEST_SKIP() << "the norvo program is not built";
         QDir root(m_dir.path());
-        for (const char *sub : {"install/config", "run", "tmp", "home/.config", "home/.local/share", "home/.cache"})
-            root.mkpath(QString::fromLatin1(sub));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert(QStringLiteral("NORVO_INSTALL_DIR"), root.filePath(QStringLiteral("install")));
-        m_env.insert(QStringLiteral("NORVO_REGISTRY_ROOT"), root.filePath(QStringLiteral("home/.config/registry")));
-        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
-        m_env.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("tmp")));
-        m_env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("home/.config")));
-        m_env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("home/.local/share")));
-        m_env.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("home/.cache")));
-        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_env = testsupport::programSandbox(root.path());
+        // The main window reports received messages in its debug output.
+        m_env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("norvo.mainwindow.debug=true"));
         m_socket = root.filePath(QStringLiteral("run/")) + QtLocalPeer::pipeName(QStringLiteral("NorvoClient"));
 
         m_server.server().Post("/client/postLog", [this](const httplib::Request &req, httplib::Response &res) {
@@ -78,15 +68,7 @@ protected:
 
     void TearDown() override
     {
-        for (QProcess *p : qAsConst(m_started)) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000))
-                    p->kill();
-                p->waitForFinished(2000);
-            }
-            delete p;
-        }
+        testsupport::endProcesses(m_started);
         // A relaunched instance is not our child: find it by its environment.
         for (qint64 pid : relaunchedPids())
             ::kill(pid_t(pid), SIGKILL);
@@ -295,8 +277,9 @@ TEST_F(NorvoProcesses, TheUninstallersQuitRequestEndsTheProgramWithZeroInOrder)
     }
     EXPECT_EQ(steps, QStringList({QStringLiteral("restore desktop icons"), QStringLiteral("start watchdog"),
                                   QStringLiteral("stop usage events"), QStringLiteral("stop desktop monitor"),
-                                  QStringLiteral("hide windows"), QStringLiteral("close dialogs"),
-                                  QStringLiteral("close database"), QStringLiteral("wait desktop monitor"),
+                                  QStringLiteral("hide windows"), QStringLiteral("close desktop host"),
+                                  QStringLiteral("close dialogs"), QStringLiteral("close database"),
+                                  QStringLiteral("wait desktop monitor"), QStringLiteral("wait desktop host"),
                                   QStringLiteral("wait usage events"), QStringLiteral("wait database"),
                                   QStringLiteral("exit")}))
         << log.toStdString();

@@ -1,7 +1,9 @@
+#include "platform/atomicfile.h"
 #include "platform/autostart.h"
 #include "tests/support/TempInstallDir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -62,6 +64,38 @@ TEST(Autostart, EntryUnderTheConfigHomeOnly)
     EXPECT_TRUE(platform::logonTaskPath(QStringLiteral("  ")).isEmpty());
 }
 
+TEST(Autostart, NamesThatLeaveTheFolderAreRefused)
+{
+    testsupport::TempInstallDir dir;
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // Where each name would lead: files that must neither appear nor go.
+    QDir(config).mkpath(QStringLiteral("autostart/sub"));
+    for (const char *victim : {"victim.desktop", "autostart/sub/victim.desktop", "autostart/..desktop"})
+        ASSERT_TRUE(dir.writeFile(config + QLatin1Char('/') + QLatin1String(victim), "mine"));
+    auto tree = [&] {
+        QStringList files;
+        QDirIterator it(dir.path() + QStringLiteral("/.."), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = QDir::cleanPath(it.next());
+            QFile f(path);
+            files << path + QLatin1Char('=') + QString::fromUtf8(f.open(QIODevice::ReadOnly) ? f.readAll() : "?");
+        }
+        files.sort();
+        return files;
+    };
+    const QStringList before = tree();
+    for (const char *name : {"../victim", "sub/victim", "a/../../victim", "/tmp/victim", "..", ".hidden",
+                             " ../victim "}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(platform::logonTaskPath(QLatin1String(name)).isEmpty());
+        EXPECT_FALSE(platform::createLogonTask(QLatin1String(name), QStringLiteral("/opt/norvo/norvo")));
+        EXPECT_FALSE(platform::deleteLogonTask(QLatin1String(name)));
+        EXPECT_FALSE(platform::taskPointsToExecutable(QLatin1String(name), QStringLiteral("/opt/norvo/norvo")));
+    }
+    EXPECT_EQ(tree(), before);
+}
+
 TEST(Autostart, CreatePointsReplacesAndDeletes)
 {
     testsupport::TempInstallDir dir;
@@ -81,6 +115,14 @@ TEST(Autostart, CreatePointsReplacesAndDeletes)
     // The same path in other letters counts, as a different program does not.
     EXPECT_TRUE(platform::taskPointsToExecutable(kTask, exe.toUpper()));
     EXPECT_FALSE(platform::taskPointsToExecutable(kTask, dir.filePath(QStringLiteral("other/norvo"))));
+
+    // A disk that refuses the new entry leaves the old one whole.
+    platform::setWriteFaultForTesting(platform::WriteFault::DiskFull, 10);
+    EXPECT_FALSE(platform::createLogonTask(kTask, dir.filePath(QStringLiteral("other/norvo"))));
+    platform::setWriteFaultForTesting(platform::WriteFault::None);
+    EXPECT_EQ(readEntry(), text);
+    EXPECT_EQ(QDir(QFileInfo(entryPath()).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("norvo.desktop")});
 
     ASSERT_TRUE(platform::deleteLogonTask(kTask));
     EXPECT_FALSE(QFileInfo::exists(entryPath()));

@@ -62,3 +62,26 @@ TEST(Registry, RemovingValuesKeepsTheKeyAndRemovingKeysTakesSubKeys)
     // The whole hive is never removed by an empty key.
     EXPECT_FALSE(Registry::removeKey(RegistryHive::LocalMachine, QStringLiteral("\\")));
 }
+
+TEST(Registry, RemovingTheOnlyValueOfAKeyKeepsTheKey)
+{
+    testsupport::TempInstallDir dir;
+    const QString key = QStringLiteral("Software\\Norvo\\Lone");
+    struct Case { const char *what; QStringList values; QString removed; };
+    const Case cases[] = {
+        {"named value", {QStringLiteral("Version")}, QStringLiteral("version")},
+        {"default value", {QString()}, QString()},
+        {"one of two", {QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("A")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Registry::removeKey(RegistryHive::CurrentUser, key));
+        for (const QString &name : c.values)
+            ASSERT_TRUE(Registry::setValue(RegistryHive::CurrentUser, key, name, 1));
+        ASSERT_TRUE(Registry::subKeys(RegistryHive::CurrentUser, key).isEmpty());
+        EXPECT_TRUE(Registry::removeValue(RegistryHive::CurrentUser, key, c.removed));
+        EXPECT_TRUE(Registry::keyExists(RegistryHive::CurrentUser, key));
+        EXPECT_EQ(Registry::valueNames(RegistryHive::CurrentUser, key).size(), c.values.size() - 1);
+        EXPECT_FALSE(Registry::value(RegistryHive::CurrentUser, key, c.removed).isValid());
+    }
+}

@@ -1,5 +1,6 @@
 #include "platform/volumes/volumehandle.h"
-#include "platform/volumes/volumejournal_linux_p.h"
+#include "platform/volumes/treejournal_p.h"
+#include "platform/volumes/volumetesthooks_p.h"
 
 #include "VolumeTreeFixture.h"
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <httplib.h>
+#include <zlib.h>
 
 namespace testsupport {
 
@@ -67,6 +68,7 @@ bool TestHttpsServer::start()
 
 void TestHttpsServer::stop()
 {
+    m_stopping = true;
     if (m_server)
         m_server->stop();
     if (m_thread.joinable())
@@ -94,6 +96,73 @@ void TestHttpsServer::clearRequests()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_requests.clear();
     m_open.clear();
+}
+
+namespace {
+
+// `zeros` bytes of zeros in the gzip format.
+std::string gzipOfZeros(qint64 zeros)
+{
+    z_stream z = {};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::string();
+    const std::string block(1 << 20, '\0');
+    std::string out;
+    char buffer[1 << 16];
+    for (qint64 left = zeros; left >= 0; left -= qint64(block.size())) {
+        const bool last = left <= qint64(block.size());
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(block.data()));
+        z.avail_in = uInt(last ? left : qint64(block.size()));
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buffer);
+            z.avail_out = sizeof(buffer);
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer, sizeof(buffer) - z.avail_out);
+        } while (z.avail_out == 0);
+        if (last)
+            break;
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+} // namespace
+
+void TestHttpsServer::addMisbehavingRoutes()
+{
+    const auto idle = [this] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); return !m_stopping; };
+    const std::string block(64 * 1024, 'x');
+
+    m_server->Get("/misbehave/endless", [this, block](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider("application/octet-stream", [this, block](size_t, httplib::DataSink &sink) {
+            return !m_stopping && sink.write(block.data(), block.size());
+        });
+    });
+    m_server->Get("/misbehave/declared-huge", [this, block](const httplib::Request &, httplib::Response &res) {
+        res.set_content_provider(size_t(1) << 31, "application/octet-stream",
+                                 [this, block](size_t, size_t length, httplib::DataSink &sink) {
+                                     return !m_stopping && sink.write(block.data(), qMin(length, block.size()));
+                                 });
+    });
+    const std::string bomb = gzipOfZeros(kGzipBombBytes);
+    m_server->Get("/misbehave/gzip-bomb", [bomb](const httplib::Request &, httplib::Response &res) {
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(bomb, "application/octet-stream");
+    });
+    m_server->Get("/misbehave/stall-body", [idle](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider("application/octet-stream", [idle](size_t, httplib::DataSink &sink) {
+            if (!sink.write("0123456789", 10))
+                return false;
+            while (sink.is_writable() && idle()) {
+            }
+            return false;
+        });
+    });
+    m_server->Get("/misbehave/stall-headers", [idle](const httplib::Request &, httplib::Response &res) {
+        while (idle()) {
+        }
+        res.status = 500;
+    });
 }
 
 } // namespace testsupport

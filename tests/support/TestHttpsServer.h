@@ -16,6 +16,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,6 +63,19 @@ public:
     QList<RecordedRequest> requests() const;
     void clearRequests();
 
+    // Registers routes that misbehave as a broken or hostile server would,
+    // for the size and time limits of the clients (before start()):
+    //   /misbehave/endless         a chunked body that never ends
+    //   /misbehave/declared-huge   "Content-Length: 2147483648", then blocks
+    //                              of data for as long as the client reads
+    //   /misbehave/gzip-bomb       64 MiB of zeros, sent gzip-compressed
+    //                              (about 64 KiB on the wire)
+    //   /misbehave/stall-body      the headers and ten bytes, then silence
+    //   /misbehave/stall-headers   no reply at all
+    // Every one of them lets go when the server stops.
+    void addMisbehavingRoutes();
+    static constexpr qint64 kGzipBombBytes = 64 * 1024 * 1024;
+
 private:
     QTemporaryDir m_dir;
     TestCertificates m_certs;
@@ -71,6 +85,7 @@ private:
     mutable std::mutex m_mutex;
     QList<RecordedRequest> m_requests;
     std::map<const void *, std::size_t> m_open; // requests whose body is not recorded yet
+    std::atomic<bool> m_stopping{false};
 };
 
 } // namespace testsupport

@@ -60,7 +60,7 @@ void QTaskRefreshHoliday::run()
     client.addHeader("Content-Type:text/plain");
     client.connectTimeout = kTimeoutSeconds;
     client.totalTimeout = kTimeoutSeconds;
-    client.maxBodyBytes = holidayreply::kMaxReplyBytes;
+    client.maxReplyBytes = holidayreply::kMaxReplyBytes;
     const QString url = QStaticManager::instance()->holidayBaseUrl()
                         + QStringLiteral("%1.json").arg(m_year);
     if (client.getTls(url)) {

@@ -1,4 +1,5 @@
 #include "QHotkeyEditKx.h"
+#include "widgets/WidgetsLog.h"
 
 #include "widgets/FillHelpers.h"
 
@@ -123,7 +124,7 @@ void QHotkeyEditKx::focusOutEvent(QFocusEvent *event)
 
 void QHotkeyEditKx::keyPressEvent(QKeyEvent *event)
 {
-    qDebug() << "[HotkeyEdit] key" << Qt::hex << event->key();
+    qCDebug(lcWidgets) << "key" << Qt::hex << event->key();
     if (!m_capturing || !isEnabled()) {
         event->ignore();
         return;

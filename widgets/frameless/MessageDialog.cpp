@@ -160,8 +160,8 @@ QLayout *MessageDialog::buildTextColumn(const QString &messageHtml, const QStrin
         m_detailLabel->setMinimumHeight(19);
     m_detailLabel->setVisible(hasDetail);
 
-    // Measured as the Windows box did: the markup as plain text, wrapped
-    // at the label's width.
+    // The height is measured on the message text as it is (markup taken as
+    // plain text), wrapped at the label's width.
     const QRect area(0, 0, 324, 1000);
     int h = m_messageLabel->fontMetrics().boundingRect(area, Qt::TextWordWrap, message).height();
     if (hasDetail)

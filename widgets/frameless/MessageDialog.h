@@ -2,8 +2,8 @@
 
 // The program's message box: a frameless rounded panel with a coloured icon
 // badge, a bold title, the message, an optional grey detail line, an
-// optional check box and one, two or three buttons, with flags and results
-// in the Windows message-box scheme.
+// optional check box and one, two or three buttons, chosen by flags and
+// answered by results as below.
 //
 // Flags: the low nibble is the button set (0 OK; 4 No, OK; 3 Cancel, No,
 // OK), the icon kind is flags & 0x0FFFFFF0 (0x10 error, 0x20 question, 0x30

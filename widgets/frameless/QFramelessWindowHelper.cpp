@@ -1,4 +1,5 @@
 #include "QFramelessWindowHelper.h"
+#include "widgets/WidgetsLog.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -45,7 +46,7 @@ QFramelessWindowHelper::QFramelessWindowHelper(QWidget *window, int cornerRadius
     // whole application and kept from the widgets of this window.
     if (m_search && qApp)
         qApp->installEventFilter(this);
-    qDebug() << "QFramelessWindowHelper::QFramelessWindowHelper" << window->windowFlags();
+    qCDebug(lcWidgets) << "QFramelessWindowHelper::QFramelessWindowHelper" << window->windowFlags();
     window->setAutoFillBackground(false);
     Qt::WindowFlags flags = window->windowFlags();
     flags &= ~Qt::WindowContextHelpButtonHint;

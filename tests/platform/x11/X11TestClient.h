@@ -1,8 +1,8 @@
 #pragma once
 
 // A second X client for the tests: its own connection to the test display,
-// on which a test creates windows (a stand-in desktop of a desktop
-// environment, parents and children), holds key grabs like another program
+// on which a test creates windows (a desktop window such as a desktop
+// environment shows, parents and children), holds key grabs like another program
 // would, reads window states and types keys through XTest. Everything it
 // made goes away with its connection.
 
@@ -10,6 +10,7 @@
 #include "platform/x11/xcbreply.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QRect>
 #include <QVector>
 
@@ -161,6 +162,59 @@ public:
         for (xcb_keysym_t m : modifiers)
             fake(XCB_KEY_RELEASE, keycode(m));
         sync();
+    }
+
+    // A pixmap of the root's depth filled with `pixel`; freed with the client.
+    xcb_pixmap_t createPixmap(const QSize &size, uint32_t pixel)
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
+        const xcb_pixmap_t p = xcb_generate_id(m_conn);
+        xcb_create_pixmap(m_conn, screen->root_depth, p, m_root, uint16_t(size.width()), uint16_t(size.height()));
+        const xcb_gcontext_t gc = xcb_generate_id(m_conn);
+        xcb_create_gc(m_conn, gc, p, XCB_GC_FOREGROUND, &pixel);
+        const xcb_rectangle_t all = {0, 0, uint16_t(size.width()), uint16_t(size.height())};
+        xcb_poly_fill_rectangle(m_conn, p, gc, 1, &all);
+        xcb_free_gc(m_conn, gc);
+        sync();
+        return p;
+    }
+
+    // The colour the screen shows at `point` (0xRRGGBB).
+    uint32_t pixelAt(const QPoint &point)
+    {
+        const auto r = platform::x11::reply(xcb_get_image_reply, m_conn,
+                                            xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
+                                                          int16_t(point.x()), int16_t(point.y()), 1, 1, 0xFFFFFFFFu));
+        if (!r || xcb_get_image_data_length(r.get()) < 4)
+            return 0xFFFFFFFFu;
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, xcb_get_image_data(r.get()), 4);
+        return pixel & 0x00FFFFFFu;
+    }
+
+    // The children of the root, bottom of the stacking order first.
+    QVector<xcb_window_t> stackingOrder()
+    {
+        QVector<xcb_window_t> list;
+        const auto r = platform::x11::reply(xcb_query_tree_reply, m_conn, xcb_query_tree(m_conn, m_root));
+        if (!r)
+            return list;
+        const xcb_window_t *children = xcb_query_tree_children(r.get());
+        for (int i = 0; i < xcb_query_tree_children_length(r.get()); ++i)
+            list.append(children[i]);
+        return list;
+    }
+
+    // The atoms of a window's ATOM-list property, as names.
+    QList<QByteArray> atomNames(xcb_window_t w, const char *property)
+    {
+        QList<QByteArray> names;
+        for (uint32_t a : platform::x11::readProperty32(m_conn, w, atom(property), XCB_ATOM_ATOM)) {
+            const auto r = platform::x11::reply(xcb_get_atom_name_reply, m_conn, xcb_get_atom_name(m_conn, a));
+            if (r)
+                names.append(QByteArray(xcb_get_atom_name_name(r.get()), xcb_get_atom_name_name_length(r.get())));
+        }
+        return names;
     }
 
     void sync() { platform::x11::roundTrip(m_conn); }

@@ -3,6 +3,8 @@
 #include "search/engine/FrnMap.h"
 #include "search/engine/NamePool.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -277,6 +279,43 @@ TEST(Database, EnsureDirectoryRecordsAddsMissingFolderRecords)
     ASSERT_TRUE(db.findRecordByFrn('C', 102, &id));
     EXPECT_EQ(db.records[id].parent, root);
     EXPECT_EQ(nameOf(db, id), "orphan");
+}
+
+TEST(Database, SelfParentedFoldersHangUnderTheRootOfTheirSlotAtAnyCount)
+{
+    // A crafted index of self-parented folders, the roots placed last: each
+    // folder is one step of work, however many there are (the catalogue
+    // lock is held throughout).
+    constexpr std::uint32_t count = 200000;
+    Database db;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        seek::FolderEntry f;
+        f.frn = 1000 + i;
+        f.letter = i % 2 ? 'D' : 'C';
+        const std::uint32_t index = db.addFolder(f, "x", 1);
+        db.folders[index].parent = index;
+    }
+    const std::uint32_t rootC = addRoot(db, 'C');
+    const std::uint32_t rootD = addRoot(db, 'D');
+    addRoot(db, 'D'); // a second root of D: the first one is used
+    seek::FolderEntry lone;
+    lone.frn = 7;
+    lone.letter = 'E'; // a slot without a root: nowhere to hang
+    const std::uint32_t loneIndex = db.addFolder(lone, "lone", 4);
+    db.folders[loneIndex].parent = loneIndex;
+
+    QElapsedTimer timer;
+    timer.start();
+    db.ensureDirectoryRecords();
+    EXPECT_LT(timer.elapsed(), 5000) << "4.6 s for 100,000 folders and 20.7 s for 200,000 when each looked for its root";
+
+    ASSERT_EQ(db.records.size(), std::size_t(count));
+    for (std::uint32_t id = 0; id < count; id += 997) {
+        const seek::FileRecord &r = db.records[id];
+        EXPECT_TRUE(r.isDirectory());
+        EXPECT_EQ(r.parent, r.letter == 'C' ? rootC : rootD) << id;
+    }
+    EXPECT_FALSE(db.findRecordByFrn('E', 7, nullptr));
 }
 
 TEST(Database, ClearResetsAndRenumbers)

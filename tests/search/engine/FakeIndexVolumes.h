@@ -48,6 +48,7 @@ struct FakeScript
     std::map<std::uint8_t, seek::IndexVolumes::PollCallback> polls;
     std::map<std::uint8_t, std::shared_ptr<std::atomic<bool>>> paused;
     int monitorsStarted = 0;
+    std::map<std::uint8_t, int> monitorStarts; // by letter
 
     // Tree notifications of folder-walk volumes, by letter.
     std::map<std::uint8_t, std::shared_ptr<std::atomic<bool>>> notified;
@@ -185,6 +186,7 @@ public:
         m_script->paused[root.letter] = flag;
         m_script->polls[root.letter] = std::move(onPoll);
         ++m_script->monitorsStarted;
+        ++m_script->monitorStarts[root.letter];
         return std::make_unique<FakeMonitor>(m_script, root.letter, flag);
     }
 

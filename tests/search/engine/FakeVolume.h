@@ -4,6 +4,7 @@
 // test writes, served through the platform's volume opener seam.
 
 #include "platform/volumes/volumehandle.h"
+#include "platform/volumes/volumetesthooks_p.h"
 #include "search/engine/Database.h"
 
 #include <algorithm>
@@ -27,6 +28,7 @@ struct FakeVolumeScript
     platform::JournalData journal{0xAB, 1, 1, 1};
     int queryError = 0;        // answered by queryJournal when not 0
     int readError = 0;         // answered by readJournal when not 0
+    bool servesOldPositions = false; // readJournal hands out entries below lowestValidUsn too
     std::vector<Item> items;   // the file table, root excluded
     std::vector<platform::JournalEntry> entries;
     int reads = 0;
@@ -73,7 +75,7 @@ public:
             *error = m_s->readError;
             return false;
         }
-        if (id != m_s->journal.journalId || start < m_s->journal.lowestValidUsn) {
+        if (id != m_s->journal.journalId || (start < m_s->journal.lowestValidUsn && !m_s->servesOldPositions)) {
             *error = platform::JournalEntryDeleted;
             return false;
         }

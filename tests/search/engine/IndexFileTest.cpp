@@ -1,6 +1,6 @@
 #include "CatalogueFixture.h"
+#include "IndexFileBytes.h"
 
-#include "search/engine/IndexFileFormat.h"
 #include "search/engine/PayloadTransform.h"
 
 #include <QDir>
@@ -10,50 +10,10 @@
 #include <gtest/gtest.h>
 
 using namespace enginetest;
+using namespace indexfiletest;
 using seek::Database;
-using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-void putLe(QByteArray &out, std::uint64_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.append(char(v >> (8 * i)));
-}
-
-void putBe(Bytes &out, std::uint64_t v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i)
-        out.push_back(std::uint8_t(v >> (8 * i)));
-}
-
-QByteArray header(std::uint32_t version, std::uint32_t flags, std::uint64_t raw, std::uint64_t stored)
-{
-    QByteArray h;
-    putLe(h, seek::IndexFileMagic, 4);
-    putLe(h, version, 4);
-    putLe(h, flags, 4);
-    putLe(h, raw, 8);
-    putLe(h, stored, 8);
-    return h;
-}
-
-QByteArray fileWith(const QByteArray &head, const Bytes &payload)
-{
-    return head + QByteArray(reinterpret_cast<const char *>(payload.data()), int(payload.size()));
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A catalogue with two volumes, a tombstone and saturated times.
 void fillSample(Database &db, bool mounts)
@@ -111,16 +71,20 @@ void expectSameCatalogue(const Database &a, const Database &b)
 
 } // namespace
 
-TEST(IndexFile, EmptyCatalogueIsSixtyTwoBytes)
+TEST(IndexFile, EmptyCatalogueIsSeventyBytes)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("data/searchIndex.db");
     Database empty;
     ASSERT_TRUE(empty.save(path, false));
     const QByteArray bytes = readFile(path);
-    EXPECT_EQ(bytes.size(), 62);
-    EXPECT_EQ(bytes.left(28), header(seek::IndexFileVersion, 0, 34, 34));
-    EXPECT_EQ(bytes.mid(28), QByteArray(34, '\0'));
+    EXPECT_EQ(bytes.size(), 70);
+    EXPECT_EQ(bytes.left(28), header(seek::IndexFileVersion, seek::IndexFileChecksummed, 34, 34));
+    EXPECT_EQ(bytes.mid(28, 34), QByteArray(34, '\0'));
+    QByteArray trailer;
+    putLe(trailer, seek::PayloadChecksum::of(bytes.constData() + 28, 34, seek::IndexFileVersion,
+                                             seek::IndexFileChecksummed, 34, 34), 8);
+    EXPECT_EQ(bytes.mid(62), trailer);
 
     Database loaded;
     addRoot(loaded, 'C');
@@ -329,9 +293,9 @@ TEST(IndexFile, RejectsBrokenFilesWithTheirErrorText)
         {"too large", header(seek::IndexFileVersion, 0, 0x200000001ull, 0x200000001ull), "payload too large"},
         {"4 GiB", header(seek::IndexFileVersion, 0, 0x100000000ull, 0x100000000ull), "cannot read payload data"},
         {"short payload", good.left(good.size() - 1).left(28 + 10) , "cannot read payload data"},
-        {"bad transform", fileWith(header(seek::IndexFileVersion, 1, 1, garbage.size()), garbage), "BZIP2 decompress failed"},
+        {"bad transform", fileWith(header(seek::IndexFileVersion, 1, 1, garbage.size()), garbage), "cannot decode the transformed payload"},
         {"raw size", fileWith(header(seek::IndexFileVersion, 1, payload.size() + 1, transformed.size()), transformed),
-         "payload size mismatch after decompress"},
+         "payload size mismatch after decoding"},
         {"too many folders", fileWith(header(seek::IndexFileVersion, 0, payload.size(), payload.size()), hugeCounts),
          "database payload parse failed"},
         {"counts beyond the file", fileWith(header(seek::IndexFileVersion, 0, payload.size(), payload.size()), manyRecords),

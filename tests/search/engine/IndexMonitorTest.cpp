@@ -3,6 +3,7 @@
 #include "search/engine/Indexer.h"
 
 #include "platform/volumes/volumehandle.h"
+#include "platform/volumes/volumetesthooks_p.h"
 #include "tests/platform/VolumeTreeFixture.h"
 
 #include "FakeVolume.h"

@@ -65,6 +65,21 @@ protected:
         ASSERT_TRUE(ready.at(0).at(0).toBool());
     }
 
+    // A start from the saved index after C changed and its journal was lost,
+    // as happens to every journal in a new process; the start reported ready.
+    std::unique_ptr<IndexService> startAfterCChanged(seek::Database *db)
+    {
+        buildOnce();
+        script->volumes['C'].rebuildAfterLoad = true;
+        script->volumes['C'].files = {"alpha.txt", "delta.txt"};
+        auto service = makeService(db);
+        QSignalSpy ready(service.get(), &IndexService::indexReady);
+        service->ensureIndex();
+        EXPECT_EQ(ready.count(), 1);
+        EXPECT_TRUE(!ready.isEmpty() && ready.at(0).at(0).toBool());
+        return service;
+    }
+
     testsupport::TempInstallDir install;
     std::shared_ptr<FakeScript> script;
 };
@@ -139,16 +154,8 @@ TEST_F(IndexServiceTest, LoadCatchesUpAndHandlesVolumesThatCameAndWent)
 
 TEST_F(IndexServiceTest, JournalThatCannotBeFollowedRebuildsTheVolumeAfterLoad)
 {
-    buildOnce();
-    script->volumes['C'].rebuildAfterLoad = true;
-    script->volumes['C'].files = {"alpha.txt", "delta.txt"};
-
     seek::Database db;
-    auto service = makeService(&db);
-    QSignalSpy ready(service.get(), &IndexService::indexReady);
-    service->ensureIndex();
-    ASSERT_EQ(ready.count(), 1);
-    EXPECT_TRUE(ready.at(0).at(0).toBool());
+    auto service = startAfterCChanged(&db);
     // The loaded index answers at once; the volume is read again afterwards.
     EXPECT_EQ(namesOf(db), (std::set<std::string>{"alpha.txt", "beta.txt", "gamma.pdf"}));
     EXPECT_EQ(script->indexCalls['C'], 1) << "only the first build read it so far";
@@ -158,10 +165,51 @@ TEST_F(IndexServiceTest, JournalThatCannotBeFollowedRebuildsTheVolumeAfterLoad)
     service->stopMonitors();
 }
 
+TEST_F(IndexServiceTest, MonitorOfAVolumeReadAgainStartsOnceItsJournalIsKnown)
+{
+    seek::Database db;
+    auto service = startAfterCChanged(&db);
+    service->startBackgroundMonitor(); // as the program does once the index is ready
+    auto starts = [&](std::uint8_t letter) {
+        std::lock_guard<std::mutex> lock(script->mutex);
+        return script->monitorStarts[letter];
+    };
+    EXPECT_EQ(starts('C'), 0) << "no monitor on the journal of an earlier run";
+    EXPECT_EQ(starts('D'), 1);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return starts('C') > 0; }, 5000));
+    EXPECT_EQ(namesOf(db), (std::set<std::string>{"alpha.txt", "delta.txt", "gamma.pdf"}))
+            << "C was read again before its monitor started";
+    QTest::qWait(100); // the refresh queued by the start runs as well
+    EXPECT_EQ(starts('C'), 1) << "one monitor for C";
+    EXPECT_EQ(service->monitorCount(), 2);
+    service->stopMonitors();
+}
+
 TEST_F(IndexServiceTest, UnreadableIndexFileIsRebuilt)
 {
-    const QList<QByteArray> broken = {QByteArray("EZDB"), QByteArray("not an index at all"),
-                                      QByteArray(4096, '\xff')};
+    QList<QByteArray> broken = {QByteArray("EZDB"), QByteArray("not an index at all"),
+                                QByteArray(4096, '\xff')};
+    // A good file with one flipped bit in its record count (3 read as 1).
+    buildOnce();
+    QByteArray flipped = install.readFile("data/searchIndex.db");
+    ASSERT_EQ(flipped.at(28 + 7), 3);
+    flipped[28 + 7] = 1;
+    broken << flipped;
+    // A well-formed file of self-parented folders without a root: no files.
+    {
+        seek::Database crafted;
+        crafted.volumes.push_back({'C', 1, 77, 1, 1, "/"});
+        for (int i = 0; i < 3; ++i) {
+            seek::FolderEntry f;
+            f.frn = 100 + i;
+            f.letter = 'C';
+            crafted.addFolder(f, "dir", 3);
+            crafted.folders.back().parent = std::uint32_t(i);
+        }
+        ASSERT_TRUE(crafted.save(install.filePath("crafted.db"), false));
+        broken << install.readFile("crafted.db");
+    }
     for (const QByteArray &bytes : broken) {
         ASSERT_TRUE(install.writeFile("data/searchIndex.db", bytes));
         seek::Database db;
@@ -198,9 +246,9 @@ TEST_F(IndexServiceTest, FailuresAreReportedWithTheirTexts)
         {"no catalogue", false, {{'C', FakeVolume{"/", true, {"a"}}}}, "数据库不可用。"},
         {"no volume", true, {}, "未找到可索引的磁盘。"},
         {"nothing readable", true, {{'C', FakeVolume{"/", true, {"a"}, true}}},
-         "索引建立失败。请尝试以管理员身份运行以启用 NTFS MFT 索引。"},
+         "索引建立失败：没有读到任何文件。以 root 身份运行可读取所有文件夹，并且跟踪文件变化不受监视数量的限制。"},
         {"empty volumes", true, {{'C', FakeVolume{"/", false, {}}}},
-         "索引建立失败。请尝试以管理员身份运行以启用 NTFS MFT 索引。"},
+         "索引建立失败：没有读到任何文件。以 root 身份运行可读取所有文件夹，并且跟踪文件变化不受监视数量的限制。"},
         {"exception before any record", true,
          {{'C', FakeVolume{"/", true, {"a"}, false, false, false, "设备未就绪"}}}, "索引失败：设备未就绪"},
     };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace platform;
 using enginetest::FakeVolumeScript;
 using enginetest::livePaths;
@@ -176,6 +178,44 @@ TEST_F(CatchUp, BrokenContinuityAsksForARebuildWithoutTouchingTheCatalogue)
         EXPECT_EQ(db.epoch.load(), epoch);
         *script = saved;
         db.volumes[0] = savedState;
+    }
+}
+
+// The catch-up's own check of the position, with a journal that would still
+// hand out entries below its lowest valid position.
+TEST_F(CatchUp, PositionBelowTheLowestValidOneAsksForARebuildAndAppliesNothing)
+{
+    script->servesOldPositions = true;
+    const std::uint64_t position = db.volumes[0].nextUsn;
+    const struct
+    {
+        const char *what;
+        std::uint64_t firstUsn, lowestValidUsn;
+        bool applies;
+    } cases[] = {
+        {"one below the lowest valid position", position, position + 1, false},
+        {"one below the journal's first position", position + 1, position, false},
+        {"at both", position, position, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const FakeVolumeScript saved = *script;
+        script->add(20, Create, 10, "new.txt");
+        script->journal.firstUsn = c.firstUsn;
+        script->journal.lowestValidUsn = c.lowestValidUsn;
+        const std::uint64_t epoch = db.epoch.load();
+        bool changed = false, rebuild = true;
+        EXPECT_EQ(catchUp(&changed, &rebuild), c.applies);
+        EXPECT_EQ(rebuild, !c.applies);
+        EXPECT_EQ(changed, c.applies);
+        const std::vector<std::string> paths = livePaths(db, Slot);
+        EXPECT_EQ(std::count(paths.begin(), paths.end(), "/v/a/new.txt"), c.applies ? 1 : 0);
+        if (!c.applies) {
+            EXPECT_EQ(db.epoch.load(), epoch);
+            EXPECT_EQ(db.volumes[0].nextUsn, position);
+        }
+        *script = saved;
+        script->servesOldPositions = true;
     }
 }
 

@@ -101,6 +101,50 @@ TEST(NameIndex, AppendsKeepTheIndexReady)
     EXPECT_EQ(names.size(), 70u);
 }
 
+// A name equal to an old one without case ("README" after "readme") goes
+// after it, whether it joins alone or in a batch merged in one pass (more
+// than eight), so that the order is the one a fresh build gives.
+TEST(NameIndex, NamesEqualWithoutCaseJoinAfterTheOldOnesAsAFreshBuildPlacesThem)
+{
+    for (int added : {1, 2, 8, 9, 20, 21}) {
+        // The last one among many other names, which a fresh build sorts in parts.
+        const int others = added == 21 ? 40000 : 0;
+        Database db;
+        const std::uint32_t root = addRoot(db, 'C');
+        for (const char *n : {"readme", "notes", "Readme.TXT", "zeta"})
+            addFile(db, root, n);
+        for (int i = 0; i < others; ++i)
+            addFile(db, root, i % 3 ? "readme" : "f" + std::to_string(i));
+        addFile(db, root, "docs", 0, 0, 0, true);
+        ASSERT_TRUE(db.tryEnsureSearchIndex(true));
+
+        const std::vector<std::string> twins = {"README", "NOTES", "readme.txt", "Zeta", "readme"};
+        const bool batch = added > 2;
+        if (batch)
+            db.batchDepth = 1;
+        const std::uint32_t firstNew = std::uint32_t(db.records.size());
+        for (int i = 0; i < added; ++i) {
+            if (i == 1)
+                addFile(db, root, "DOCS", 0, 0, 0, true);
+            else
+                addFile(db, root, twins[std::size_t(i) % twins.size()] + (i >= 6 ? std::to_string(i) : ""));
+        }
+        if (batch) {
+            db.batchDepth = 0;
+            db.nameIndex.appendNewFiles(db, firstNew);
+        }
+        ASSERT_EQ(db.nameIndex.nameOrder.size(), db.records.size()) << added;
+        const std::vector<std::uint32_t> joined = db.nameIndex.nameOrder;
+        const std::uint32_t joinedDirs = db.nameIndex.nameDirCount;
+
+        db.nameIndex.reset();
+        db.searchIndexDirty = 1;
+        ASSERT_TRUE(db.tryEnsureSearchIndex(true));
+        EXPECT_TRUE(joined == db.nameIndex.nameOrder) << added << " added";
+        EXPECT_EQ(joinedDirs, db.nameIndex.nameDirCount) << added;
+    }
+}
+
 TEST(NameIndex, PrefixRangesSplitDirectoriesAndFiles)
 {
     Database db;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -366,5 +367,70 @@ TEST(QueryEngine, WholeOrderScansKeepTheFirstHitsInNameOrder)
         const SearchResult first = QueryEngine::runExclusive(cat, query, limited);
         EXPECT_EQ(first.ids, std::vector<uint32_t>(expected.begin(), expected.begin() + 70000)) << text;
         EXPECT_TRUE(first.truncated);
+    }
+}
+
+// Names whose case partners lie outside ASCII (KELVIN SIGN ~ "k", LONG S ~
+// "s") get one answer from every plan: prefix ranges, extension buckets,
+// scans of the name arenas, one thread or several, and the test of each
+// record on its own. The rule (TextMatch.h): an ASCII letter equals only its
+// ASCII partner.
+TEST(QueryEngine, CasePartnersOutsideAsciiGetOneAnswerFromEveryPlan)
+{
+    const std::string kelvin = "\xE2\x84\xAA", longS = "\xC5\xBF";
+    const std::vector<std::string> special = {"key.txt", kelvin + "ey.txt", "KEY.md", "run.sh", "run." + longS + "h",
+                                              longS + "et.txt", "set.txt", "\xC3\x84pfel.txt", "\xC3\xA4pfel.doc",
+                                              "\xC3\x84PFEL.sh", "stra\xC3\x9F" "e"};
+    struct Query
+    {
+        std::string text;
+        std::set<std::string> names; // what the rule finds
+    };
+    const std::vector<Query> queries = {
+        {kelvin + "ey", {kelvin + "ey.txt"}},
+        {kelvin + "EY !zzz", {kelvin + "ey.txt"}},
+        {"key", {"key.txt", "KEY.md"}},
+        {"key !zzz", {"key.txt", "KEY.md"}},
+        {"key*", {"key.txt", "KEY.md"}},
+        {"?ey.txt", {"key.txt", kelvin + "ey.txt"}},
+        {"*ey.*", {"key.txt", kelvin + "ey.txt", "KEY.md"}},
+        {"*.sh", {"run.sh", "\xC3\x84PFEL.sh"}},
+        {"*.SH !zzz", {"run.sh", "\xC3\x84PFEL.sh"}},
+        {"*." + longS + "h", {"run." + longS + "h"}},
+        {"ext:sh", {"run.sh", "\xC3\x84PFEL.sh"}},
+        {longS + "*", {longS + "et.txt"}},
+        {"s*.txt", {"set.txt"}},
+        {"\xC3\xA4pfel", {"\xC3\x84pfel.txt", "\xC3\xA4pfel.doc", "\xC3\x84PFEL.sh"}},
+        {"*\xC3\x84PF*", {"\xC3\x84pfel.txt", "\xC3\xA4pfel.doc", "\xC3\x84PFEL.sh"}},
+    };
+    // A few names alone (one thread), and among 60,000 others (several).
+    for (uint32_t filler : {0u, 60000u}) {
+        for (bool index : {true, false}) {
+            Database cat;
+            const uint32_t root = querytest::addMountedRoot(cat);
+            std::mt19937 rng(filler + index);
+            size_t next = 0;
+            for (uint32_t i = 0; i < filler + special.size(); ++i) {
+                const bool placeSpecial = next < special.size() && (filler == 0 || rng() % (filler / 20) == 0);
+                querytest::addRec(cat, root, placeSpecial ? special[next++] : "f-" + std::to_string(i) + ".dat");
+            }
+            while (next < special.size())
+                querytest::addRec(cat, root, special[next++]);
+            if (index)
+                ASSERT_TRUE(cat.tryEnsureSearchIndex(true));
+            for (const Query &q : queries) {
+                const QueryNode query = parseQuery(q.text);
+                const SearchResult result = QueryEngine::runExclusive(cat, query, {});
+                std::lock_guard<std::mutex> lock(cat.catalogueMutex);
+                EXPECT_EQ(result.ids, bruteForce(cat, query, {}))
+                        << "«" << q.text << "» among " << filler << " others, index " << index;
+                std::set<std::string> names;
+                for (uint32_t id : result.ids) {
+                    const auto n = cat.recordName(cat.records[id]);
+                    names.insert(std::string(n.first, n.second));
+                }
+                EXPECT_EQ(names, q.names) << "«" << q.text << "» among " << filler << " others, index " << index;
+            }
+        }
     }
 }

@@ -176,3 +176,46 @@ TEST(ResultSort, SortWorkerAnswersQueued)
     thread.quit();
     thread.wait();
 }
+
+// Folders whose names differ only in case sort by their bytes ("B" before
+// "b"), not by the order they were made in: in a sorted result and in the
+// catalogue's presorted path order alike.
+TEST(ResultSort, CaseTwinFoldersSortTheSameWhateverOrderTheyWereMadeIn)
+{
+    auto pathsInOrder = [](bool lowerFirst, bool presorted) {
+        Database db;
+        const uint32_t root = querytest::addMountedRoot(db);
+        uint32_t lower = 0, upper = 0;
+        if (lowerFirst) {
+            lower = addDir(db, root, "b");
+            upper = addDir(db, root, "B");
+        } else {
+            upper = addDir(db, root, "B");
+            lower = addDir(db, root, "b");
+        }
+        const uint32_t lowerSub = addDir(db, lower, "sub");
+        const uint32_t upperSub = addDir(db, upper, "SUB");
+        for (uint32_t folder : {lower, upper, lowerSub, upperSub}) {
+            addRec(db, folder, "z");
+            addRec(db, folder, "a");
+        }
+        std::vector<uint32_t> order;
+        if (presorted) {
+            EXPECT_TRUE(db.tryEnsureSearchIndex(true));
+            db.ensurePathOrder();
+            order = db.nameIndex.pathOrder;
+        } else {
+            order = *sortFileIds(&db, allIds(db), SortByPath, false);
+        }
+        std::vector<std::string> paths;
+        for (uint32_t id : order)
+            paths.push_back(db.recordPath(id));
+        return paths;
+    };
+    const std::vector<std::string> expected = {"/B/a", "/B/z", "/B/SUB/a", "/B/SUB/z",
+                                               "/b/a", "/b/z", "/b/sub/a", "/b/sub/z"};
+    for (bool presorted : {false, true}) {
+        EXPECT_EQ(pathsInOrder(true, presorted), expected) << "presorted " << presorted;
+        EXPECT_EQ(pathsInOrder(false, presorted), expected) << "presorted " << presorted;
+    }
+}

@@ -173,3 +173,35 @@ TEST(TermMatch, PreparedQueryKnowsWhetherItReadsNames)
         EXPECT_EQ(PreparedQuery(root, context).needsName(), c.needsName) << c.query;
     }
 }
+
+// Every comparison at its edges: one below, at and one above the value.
+TEST(TermMatch, SizeAndTimeComparisonsAtTheirEdges)
+{
+    const struct
+    {
+        uint8_t type;
+        bool below, at, above; // value - 1, value, value + 1
+    } cases[] = {
+        {SizeGreater, false, false, true},    // "size greater than 100": not 100 itself
+        {SizeLess, true, false, false},
+        {SizeEquals, false, true, false},
+        {ModifiedAtLeast, false, true, true},
+        {ModifiedAtMost, true, true, false},
+        {CreatedAtLeast, false, true, true},
+        {CreatedAtMost, true, true, false},
+    };
+    const uint64_t value = 100;
+    for (const auto &c : cases) {
+        const QueryNode query = term(c.type, "", value);
+        const MatchContext context(query);
+        const bool expected[] = {c.below, c.at, c.above};
+        for (int k = 0; k < 3; ++k) {
+            FileRecord rec;
+            rec.size = value - 1 + uint64_t(k);
+            rec.mtime = rec.ctime = uint32_t(value - 1 + uint64_t(k));
+            MatchCandidate candidate(rec, 0);
+            EXPECT_EQ(QueryNode::matches(query, candidate, context), expected[k])
+                    << "term " << int(c.type) << " on " << value - 1 + uint64_t(k);
+        }
+    }
+}

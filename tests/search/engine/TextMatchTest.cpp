@@ -140,3 +140,43 @@ TEST(TextMatch, PaddedSearchAgreesWithThePlainOneAndIgnoresWhatFollows)
     }
     EXPECT_GT(hits, 1000);
 }
+
+// One case rule for every test: outside ASCII, Unicode's simple folding, but
+// never onto an ASCII letter; bytes that are not UTF-8 equal only themselves.
+TEST(TextMatch, CharactersOutsideAsciiNeverEqualAnAsciiLetter)
+{
+    const std::string kelvin = "\xE2\x84\xAA", longS = "\xC5\xBF";
+    enum Test { Contains, Wildcard, UnderRoot };
+    const struct
+    {
+        Test test;
+        std::string text, pattern;
+        bool holds;
+    } cases[] = {
+        {Contains, "key.txt", kelvin + "ey", false},
+        {Contains, kelvin + "ey.txt", "key", false},
+        {Contains, kelvin + "EY.txt", kelvin + "ey", true},
+        {Contains, "run.sh", longS + "h", false},
+        {Contains, "run." + longS + "H", longS + "h", true},
+        {Contains, "\xC3\x84PFEL", "\xC3\xA4pfel", true},
+        {Contains, "a\xFF" "b", "\xFF" "B", true},    // a stray byte equals itself
+        {Contains, "a\xFE" "b", "\xFF" "B", false},
+        {Wildcard, kelvin + "ey.txt", "key*", false},
+        {Wildcard, kelvin + "ey.txt", "?ey.txt", true},
+        {Wildcard, "run." + longS + "h", "*.sh", false},
+        {Wildcard, "run." + longS + "h", "*.SH", false},
+        {Wildcard, "run." + longS + "h", "*." + longS + "H", true},
+        {Wildcard, "\xC3\xA4pfel.doc", "\xC3\x84*", true},
+        {Wildcard, "\xFF\xFE.x", "??.x", true},
+        {UnderRoot, "/home/" + kelvin + "im/a", "/home/kim", false},
+        {UnderRoot, "/home/kim/a", "/home/" + kelvin + "im", false},
+        {UnderRoot, "/home/\xC3\x84rger/a", "/HOME/\xC3\xA4rger", true},
+        {UnderRoot, "/home/\xC3\x84rgerlich", "/home/\xC3\xA4rger", false},
+    };
+    for (const auto &c : cases) {
+        const bool holds = c.test == Contains ? containsCaseInsensitive(c.text, c.pattern)
+                : c.test == Wildcard          ? wildcardMatch(c.text, c.pattern)
+                                              : isUnderRoot(c.text, c.pattern);
+        EXPECT_EQ(holds, c.holds) << c.text << " / " << c.pattern;
+    }
+}

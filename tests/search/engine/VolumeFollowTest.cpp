@@ -5,6 +5,7 @@
 #include "search/engine/Indexer.h"
 
 #include "platform/volumes/volumehandle.h"
+#include "platform/volumes/volumetesthooks_p.h"
 #include "tests/platform/VolumeTreeFixture.h"
 
 #include "FakeVolume.h"
@@ -129,6 +130,7 @@ TEST_P(VolumeFollow, CatalogueFollowsTheTree)
         {"hard link to a known file", [&] {
              ASSERT_EQ(::link(tree->path("doc.txt").constData(), tree->path("docs/doc link.txt").constData()), 0);
          }},
+        {"append to the first name of a linked file", [&] { volumetest::appendBytes(tree->path("doc.txt"), "?"); }},
         {"first name of a linked file removed", [&] { ::unlink(tree->path("doc.txt").constData()); }},
         {"append to the name left", [&] { volumetest::appendBytes(tree->path("docs/doc link.txt"), "!"); }},
         {"new folder filled at once", [&] {
@@ -162,8 +164,10 @@ TEST_P(VolumeFollow, CatalogueFollowsTheTree)
             EXPECT_EQ(sizeOf("doc.txt"), 14u);
         if (std::string(step.what) == "append")
             EXPECT_EQ(sizeOf("doc.txt"), 23u);
+        if (std::string(step.what) == "append to the first name of a linked file")
+            EXPECT_EQ(sizeOf("doc.txt"), 24u);
         if (std::string(step.what) == "append to the name left")
-            EXPECT_EQ(sizeOf("docs/doc link.txt"), 24u);
+            EXPECT_EQ(sizeOf("docs/doc link.txt"), 25u);
         if (std::string(step.what) == "rename over an existing file")
             EXPECT_EQ(sizeOf("b.txt"), 4u);
     }

@@ -1,0 +1,215 @@
+#pragma once
+
+// The desktop host: the one window of the desktop organiser that lives in
+// the desktop layer. It covers the primary screen exactly, is the Qt parent
+// of every card (so card positions are host coordinates: screen coordinates
+// minus the primary screen's origin) and stands in for the bare desktop: a
+// click clears the selection, a right click shows the desktop folder's
+// background menu, Ctrl or Shift with the wheel changes the icon size,
+// Ctrl+V pastes files into the desktop folder and files dropped outside
+// every card move into it.
+//
+// Where the host sits comes from the desktop layer (desktopHostPlacement of
+// core/DesktopWindowHelpers.h): a child of the desktop's view where the view
+// can take one, else a desktop-layer window of its own (below the other
+// windows, on every workspace, out of the task bar). On X11 it is always
+// the latter: the desktop window draws icons and wallpaper together, so
+// while the icons are hidden the host paints the wallpaper itself, and no
+// card ever becomes a child of the hidden window. Under a bare X server the
+// host is the desktop.
+//
+// The desktop picture (desktopPixmap) comes from captureDesktopBackground:
+// a capture of the desktop's windows where they show the bare wallpaper,
+// else the root window's background picture, else the wallpaper file; a
+// QWallpaperMonitorThread triggers a new capture when the wallpaper changes.
+//
+// Pinned on top (setPinnedTop, also the desktop-peek hot key) the host is an
+// ordinary window above the others, shaped to its visible cards, so the rest
+// of the screen stays usable; meanwhile a QDesktopWallpaperWindow keeps the
+// wallpaper at the bottom of the desktop layer.
+//
+// One instance for the program (instance(), never destroyed before exit);
+// tests make their own. GUI thread only.
+
+#include "core/DesktopWindowHelpers.h"
+
+#include <QDialog>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+
+class DesktopCardInterface;
+class QDesktopWallpaperWindow;
+class QScreen;
+class QWallpaperMonitorThread;
+
+class QDialogDesktopManager : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static QDialogDesktopManager *instance();
+
+    explicit QDialogDesktopManager(QWidget *parent = nullptr);
+    ~QDialogDesktopManager() override;
+
+    // Joins the desktop layer, captures the desktop picture and shows the
+    // host with its cards. Nothing when attached already or while the
+    // organiser (Desktop/Enable) is off; retried every 1000 ms while the
+    // desktop layer refuses the host.
+    void attachToDesktop();
+    // On: attaches (unless attached). Off: leaves the desktop layer, shows
+    // the desktop's icons again and hides the host and every card; the cards
+    // are kept for the next attach.
+    void setManagerEnabled(bool on);
+    // Pins the host above the other windows or puts it back into the desktop
+    // layer; true when it is in the asked state afterwards. Pinning is
+    // refused while a capture runs, while the host is hidden or not attached,
+    // while the organiser is off, and where the host lives inside the
+    // desktop's own window.
+    bool setPinnedTop(bool on);
+    bool isPinnedTop() const { return m_pinnedTop; }
+    bool isAttached() const { return m_attached; }
+    // The quit: leaves the desktop layer, shows the icons again, stops the
+    // wallpaper monitor, closes and deletes every card and closes the host.
+    void closeManager();
+    // Waits for the wallpaper monitor threads that are still ending.
+    void waitWorkerThreads();
+    // Fits the host to the primary screen again (debounced by 300 ms),
+    // recaptures the picture and keeps every card inside the work area.
+    void relayoutForScreens();
+
+    // --- cards ----------------------------------------------------------------
+    // Makes `card` a child of the host (the host keeps it in creation order
+    // and watches its geometry while pinned). Cards implement
+    // DesktopCardInterface. Nothing for null or a card already added.
+    void addCard(QWidget *card);
+    void removeCard(QWidget *card);
+    QList<QWidget *> cards() const;
+    // The visible card under a screen point, or null for the bare desktop and
+    // for a point where another program's window lies over the desktop.
+    QWidget *cardAtGlobalPos(const QPoint &globalPos) const;
+    // Whether a card is under the point; *notTodo is false when that card is
+    // the to-do card, true otherwise (also when no card is there).
+    bool isPointInCard(const QPoint &globalPos, bool *notTodo) const;
+    // Moves (copy false) or copies the files into the user's desktop folder
+    // on a worker thread.
+    void startMoveFilesTask(bool copy, const QStringList &paths);
+    // A short message at the bottom of the work area, for 2600 ms.
+    static void showBottomToast(const QString &text);
+
+    // --- the desktop picture ---------------------------------------------------
+    // Takes the desktop picture anew (see the header comment); emits
+    // sigWallapperChanged when a new picture is in place. While pinned, or
+    // while a capture runs, it only notes that one is wanted.
+    void captureDesktopBackground();
+    const QPixmap &desktopPixmap() const { return m_desktopPixmap; }
+    bool captureOk() const { return m_captureOk; }
+    quint64 captureGeneration() const { return m_captureGeneration; }
+    bool isCapturing() const { return m_capturing; }
+    // The delay of the armed capture retry in ms; -1 when none is armed.
+    int captureRetryDelay() const { return m_captureRetryTimer.isActive() ? m_captureRetryTimer.interval() : -1; }
+    QDesktopWallpaperWindow *wallpaperWindow() const { return m_wallpaperWindow; }
+    QWallpaperMonitorThread *wallpaperMonitor() const;
+
+    // The primary screen's full size in device pixels; (-1, -1) without one.
+    static QSize physicalScreenSize();
+    // The part of a capture of the whole virtual screen (`virtualScreen`, in
+    // device pixels) that `monitor` covers; the capture as it is when it
+    // already has the monitor's size (within max(4, size / 40) pixels) or
+    // is neither of the virtual screen's size nor more than 1.08 times the
+    // monitor's.
+    static QPixmap cropToMonitor(const QPixmap &pixmap, const QRect &virtualScreen, const QRect &monitor);
+
+signals:
+    void sigExpandAllCards(bool expand);
+    void sigFixAllCards(bool fix);
+    // The desktop picture changed: the wallpaper window and every card repaint.
+    void sigWallapperChanged();
+    // A click on the bare desktop: cards clear their selection.
+    void sigDesktopClicked();
+    // Emitted by the main window for the to-do card.
+    void sigShowTodoDialog(int page);
+
+public slots:
+    void slotCloseDeskManager();
+    // Captures again and repaints.
+    void slotWallpaperChanged();
+    // Shows or hides the to-do card.
+    void slotDesktopTodoEnabled(bool on);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void fitHostToScreen();
+    // Puts the host where the desktop layer says it may sit.
+    bool embedInDesktopView();
+    // Makes the host's window the desktop layer (or, raised, an ordinary
+    // window above the others); a shown host is hidden around the change.
+    bool makeHostLayer(bool raised);
+    void watchPrimaryScreen();
+    void relayoutBody();
+    void iconRecheck();
+    void startWallpaperMonitor();
+    void stopWallpaperMonitor();
+    // Disarms the retries, makes pending results stale, stops the monitor.
+    void stopCapturing();
+    void onWallpaperMonitorChanged();
+    void showCardsForAttach();
+    void hideAllCards();
+    void clampCardsToWorkArea(bool save);
+    void refreshCardLayouts();
+    void resetCardDrags();
+    // While pinned: the window's shape follows the visible cards.
+    void updatePinnedShape();
+    void showBackgroundMenu(const QPoint &globalPos);
+    void pasteIntoDesktop();
+    void showWallpaperWindowAtBottom();
+
+    // The capture (QDialogDesktopManagerCapture.cpp).
+    bool captureDesktopWindows();
+    bool captureRootBackground();
+    bool loadWallpaperFallback();
+    void cropCapturedPixmap();
+    void fitCapturedPixmap();
+    void captureFailed(const QPixmap &previous);
+    void captureAgainLater();
+
+    // Desktop/Enable.
+    static bool organiserOn();
+    static DesktopCardInterface *cardInterface(QWidget *card);
+    static int cardType(QWidget *card);
+
+    quint64 m_captureGeneration = 0;
+    QTimer m_captureRetryTimer;
+    int m_captureRetryIndex = -1;
+    bool m_captureOk = false;
+    QPixmap m_desktopPixmap;
+    QPointer<QWallpaperMonitorThread> m_wallpaperMonitor;
+    QDesktopWallpaperWindow *m_wallpaperWindow = nullptr;
+    bool m_pinnedTop = false;
+    bool m_rightPressOnBareDesktop = false;
+    bool m_capturing = false;
+    bool m_recapturePending = false;
+    QList<QPointer<QWidget>> m_cards;
+    QPointer<QScreen> m_watchedScreen;
+    QTimer *m_relayoutTimer = nullptr;
+    QTimer m_attachRetryTimer;
+    QTimer m_iconRecheckTimer;
+    int m_iconRecheckCount = 0;
+    bool m_attached = false;
+    int m_pendingIconSize = -1;
+    DesktopHostPlacement m_placement;
+    // The host's window is a desktop-layer window of ours right now.
+    bool m_layerMade = false;
+};

@@ -1,0 +1,184 @@
+// The desktop host as the bare desktop: dropped and pasted files, the
+// mouse, the wheel and the keys, the desktop folder's menu and the toast.
+#include "desktop/QDialogDesktopManager.h"
+#include "desktop/monitor/DesktopLog.h"
+
+#include "desktop/DesktopBackgroundMenu.h"
+#include "desktop/DesktopCardInterface.h"
+
+#include "core/CardTypes.h"
+#include "core/QSettingManager.h"
+#include "core/SystemUtils.h"
+#include "core/Tasks/QTaskMoveFiles.h"
+#include "widgets/tips/QTooltipsEx.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDebug>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+// The local files among dropped or pasted URLs, with native separators;
+// with `existing` only those that exist.
+QStringList localFiles(const QMimeData *data, bool existing)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = QDir::toNativeSeparators(url.toLocalFile());
+        if (!path.isEmpty() && (!existing || QFileInfo::exists(path)))
+            paths.append(path);
+    }
+    return paths;
+}
+
+} // namespace
+
+// --- files --------------------------------------------------------------------------
+
+void QDialogDesktopManager::startMoveFilesTask(bool copy, const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    const QString target =
+        QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    QDir().mkpath(target);
+    auto *task = new QTaskMoveFiles(copy, paths, target);
+    connect(task, &QTaskMoveFiles::sigMoveFinished, this, [copy, target](bool failed, const QStringList &placed) {
+        if (failed)
+            qCWarning(lcDesktop) << (copy ? "copying" : "moving") << "into" << target
+                       << "left items behind; placed:" << placed;
+    });
+    task->start(QThread::InheritPriority);
+}
+
+void QDialogDesktopManager::pasteIntoDesktop()
+{
+    const QStringList paths = localFiles(QApplication::clipboard()->mimeData(), true);
+    if (!paths.isEmpty())
+        startMoveFilesTask(true, paths);
+}
+
+void QDialogDesktopManager::showBottomToast(const QString &text)
+{
+    const QMargins margins(18, 11, 18, 11);
+    const QSize size = QTooltipsEx::measureText(2, text, margins);
+    const QRect work = screenGeometry(true);
+    const QPoint pos((work.left() + work.right()) / 2 - size.width() / 2, work.bottom() - 48 - size.height());
+    QTooltipsEx::showText(text, pos, margins, 2600, 2);
+}
+
+// --- events ----------------------------------------------------------------------------
+
+void QDialogDesktopManager::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::RightButton) {
+        emit sigDesktopClicked();
+        QDialog::mousePressEvent(event);
+        return;
+    }
+    m_rightPressOnBareDesktop = !cardAtGlobalPos(event->globalPos());
+    event->accept();
+    if (m_rightPressOnBareDesktop)
+        emit sigDesktopClicked();
+}
+
+void QDialogDesktopManager::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::RightButton) {
+        clearDesktopIconSelection();
+        QDialog::mouseReleaseEvent(event);
+        return;
+    }
+    const bool pressedOnBare = m_rightPressOnBareDesktop;
+    m_rightPressOnBareDesktop = false;
+    event->accept();
+    if (!pressedOnBare || cardAtGlobalPos(event->globalPos()))
+        return;
+    clearDesktopIconSelection();
+    showBackgroundMenu(event->globalPos());
+}
+
+void QDialogDesktopManager::showBackgroundMenu(const QPoint &globalPos)
+{
+    const QString folder =
+        QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    showDesktopBackgroundMenu(this, globalPos, folder, [this] { pasteIntoDesktop(); });
+}
+
+void QDialogDesktopManager::wheelEvent(QWheelEvent *event)
+{
+    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+    if (!(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) || delta == 0) {
+        QDialog::wheelEvent(event);
+        return;
+    }
+    qCDebug(lcDesktop) << "QDialogDesktopManager::wheelEvent" << delta;
+    m_pendingIconSize = QSettingManager::instance()->deskIconSize() + (delta > 0 ? 1 : -1);
+    event->accept();
+    QTimer::singleShot(100, this, [this] {
+        if (m_pendingIconSize == -1)
+            return;
+        QSettingManager::instance()->setDeskIconSize(m_pendingIconSize);
+        m_pendingIconSize = -1;
+    });
+}
+
+void QDialogDesktopManager::keyPressEvent(QKeyEvent *event)
+{
+    // A dialog closes on Escape and accepts on Enter; the desktop does neither.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Enter)
+        return;
+    if (event->key() == Qt::Key_V && (event->modifiers() & Qt::ControlModifier))
+        pasteIntoDesktop();
+    QDialog::keyPressEvent(event);
+}
+
+void QDialogDesktopManager::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void QDialogDesktopManager::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (localFiles(event->mimeData(), false).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(event->possibleActions() & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
+    event->accept();
+}
+
+void QDialogDesktopManager::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = localFiles(event->mimeData(), true);
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    const QPoint global = mapToGlobal(event->pos());
+    QWidget *target = nullptr;
+    for (QWidget *card : cards()) {
+        if (card->isVisible() && cardType(card) != CardFilterTodo
+            && QRect(card->mapToGlobal(QPoint(0, 0)), card->size()).contains(global))
+            target = card;
+    }
+    const bool move = event->possibleActions() & Qt::MoveAction;
+    event->setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
+    event->accept();
+    if (DesktopCardInterface *c = target ? cardInterface(target) : nullptr) {
+        if (c->dropFilesAtCursor(paths))
+            return;
+    }
+    // Files no card takes go to the desktop folder rather than nowhere.
+    startMoveFilesTask(!move, paths);
+}

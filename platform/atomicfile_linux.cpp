@@ -1,0 +1,219 @@
+#include "atomicfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::atomic<int> g_fault{int(WriteFault::None)};
+std::atomic<qint64> g_faultAfter{0};
+
+// Longest file name most Linux file systems take.
+constexpr int kNameMax = 255;
+
+QByteArray temporaryPathFor(const QByteArray &finalPath)
+{
+    const int slash = finalPath.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray() : finalPath.left(slash + 1);
+    QByteArray name = slash < 0 ? finalPath : finalPath.mid(slash + 1);
+    const QByteArray suffix = '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+    name.truncate(kNameMax - 1 - suffix.size());
+    return folder + '.' + name + suffix;
+}
+
+// The folder's entry for the renamed file reaches the disk too; file systems
+// that cannot sync a folder are no reason to fail a write that is complete.
+void syncFolderOf(const QByteArray &path)
+{
+    const int slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+void setWriteFaultForTesting(WriteFault fault, qint64 afterBytes)
+{
+    g_faultAfter = afterBytes;
+    g_fault = int(fault);
+}
+
+AtomicFileWriter::AtomicFileWriter(const QString &targetPath)
+    : m_target(targetPath)
+{
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    cancel();
+}
+
+bool AtomicFileWriter::open()
+{
+    cancel();
+    m_failed = false;
+    m_written = 0;
+    m_error.clear();
+    if (m_target.isEmpty()) {
+        m_error = QStringLiteral("no file name");
+        m_failed = true;
+        return false;
+    }
+    const QFileInfo info(m_target);
+    if (info.isDir()) {
+        m_error = QStringLiteral("%1 is a folder").arg(m_target);
+        m_failed = true;
+        return false;
+    }
+    // A link to an existing file is written through, so that the link stays.
+    const QString canonical = info.isSymLink() && info.exists() ? info.canonicalFilePath() : QString();
+    m_final = QFile::encodeName(canonical.isEmpty() ? m_target : canonical);
+
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        m_temp = temporaryPathFor(m_final);
+        // Mode 0666 lets the umask decide, as for any new file.
+        m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                      m_ownerOnly ? 0600 : 0666);
+        if (m_fd >= 0 || errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0) {
+        const int error = errno;
+        m_temp.clear();
+        return fail(QStringLiteral("cannot create a file beside %1").arg(m_target), error);
+    }
+    struct stat old;
+    if (m_ownerOnly)
+        ::fchmod(m_fd, 0600);
+    else if (::stat(m_final.constData(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(m_fd, old.st_mode & 07777);
+    return true;
+}
+
+bool AtomicFileWriter::write(const char *data, qint64 size)
+{
+    if (m_failed)
+        return false;
+    if (m_fd < 0) {
+        m_error = QStringLiteral("%1 is not open for writing").arg(m_target);
+        return false;
+    }
+    if (size <= 0)
+        return size == 0;
+    const auto fault = WriteFault(g_fault.load());
+    qint64 done = 0;
+    while (done < size) {
+        qint64 chunk = size - done;
+        if (fault != WriteFault::None) {
+            // Bytes that really reach the file: the fault's budget less what
+            // this writer has put there already.
+            const qint64 budget = qMax<qint64>(0, g_faultAfter.load() - m_written);
+            if (budget == 0) {
+                if (fault == WriteFault::DiskFull)
+                    return fail(QStringLiteral("cannot write %1").arg(m_target), ENOSPC);
+                m_written += chunk; // reported as written, never stored
+                done += chunk;
+                continue;
+            }
+            chunk = qMin(chunk, budget);
+        }
+        const ssize_t n = ::write(m_fd, data + done, size_t(chunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(QStringLiteral("cannot write %1").arg(m_target), n < 0 ? errno : ENOSPC);
+        done += n;
+        m_written += n;
+    }
+    return true;
+}
+
+bool AtomicFileWriter::commit()
+{
+    if (m_failed) {
+        cancel();
+        return false;
+    }
+    if (m_fd < 0) {
+        m_error = QStringLiteral("%1 is not open for writing").arg(m_target);
+        return false;
+    }
+    // A full disk often shows only here: file systems that allocate late
+    // accept every write and refuse the flush.
+    if (::fsync(m_fd) != 0)
+        return fail(QStringLiteral("cannot flush %1").arg(m_target), errno);
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        return fail(QStringLiteral("cannot check %1").arg(m_target), errno);
+    if (qint64(st.st_size) != m_written) {
+        m_error = QStringLiteral("%1: only %2 of %3 bytes reached the disk")
+                      .arg(m_target)
+                      .arg(qint64(st.st_size))
+                      .arg(m_written);
+        m_failed = true;
+        cancel();
+        return false;
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(m_temp.constData());
+        m_temp.clear();
+        return fail(QStringLiteral("cannot close %1").arg(m_target), error);
+    }
+    if (::rename(m_temp.constData(), m_final.constData()) != 0) {
+        const int error = errno;
+        ::unlink(m_temp.constData());
+        m_temp.clear();
+        return fail(QStringLiteral("cannot replace %1").arg(m_target), error);
+    }
+    m_temp.clear();
+    syncFolderOf(m_final);
+    return true;
+}
+
+void AtomicFileWriter::cancel()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.isEmpty()) {
+        ::unlink(m_temp.constData());
+        m_temp.clear();
+    }
+}
+
+bool AtomicFileWriter::fail(const QString &what, int error)
+{
+    m_error = what + QStringLiteral(": ") + qt_error_string(error);
+    m_failed = true;
+    // The partial file goes at once: on a full disk its space is needed.
+    cancel();
+    return false;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
+{
+    AtomicFileWriter writer(path);
+    const bool ok = writer.open() && writer.write(data.constData(), data.size()) && writer.commit();
+    if (!ok && error)
+        *error = writer.errorString();
+    return ok;
+}
+
+} // namespace platform

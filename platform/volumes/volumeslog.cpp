@@ -1,0 +1,3 @@
+#include "volumeslog.h"
+
+Q_LOGGING_CATEGORY(lcVolumes, "norvo.platform.volumes", QtInfoMsg)

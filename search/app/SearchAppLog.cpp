@@ -1,0 +1,3 @@
+#include "SearchAppLog.h"
+
+Q_LOGGING_CATEGORY(lcSearchApp, "norvo.searchapp", QtInfoMsg)

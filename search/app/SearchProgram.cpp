@@ -1,0 +1,88 @@
+#include "SearchProgram.h"
+
+#include "CommandLine.h"
+#include "CrashReporting.h"
+#include "MainWindow.h"
+#include "QViewQuickSearch.h"
+#include "QSettingManager.h"
+#include "QStaticManager.h"
+#include "RecycleBin.h"
+#include "SearchAppLog.h"
+
+#include "core/QtLocalPeer.h"
+#include "desktop/contextmenu/SysContextMenu.h"
+#include "widgets/app/ApplicationStyle.h"
+#include "widgets/app/QtSingleApplication.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStringList>
+
+#include <memory>
+
+namespace searchapp {
+
+int runSearchProgram(int argc, char *argv[])
+{
+    installCrashHandling();
+
+    QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
+    qputenv("QMLSCENE_DEVICE", "softwarecontext");
+    // The browser engine keeps its sandbox, also when the environment asked
+    // to switch it off.
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QSettingManager *settings = QSettingManager::instance();
+    settings->parseCommandLine(arguments);
+
+    const bool highDpi = settings->enableHighDpi();
+    if (highDpi) {
+        QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    }
+
+    QtSingleApplication app(QString::fromLatin1(applicationId()), argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    QCoreApplication::setApplicationName(QStaticManager::instance()->productTitle(true));
+
+    if (app.isRunning()) {
+        const QString message =
+            messageForRunningInstance(SearchCommandLine{settings->silentInit(), settings->keyword()});
+        // Answered or not, this start is done.
+        if (!message.isNull() && !app.sendMessage(message, 5000))
+            qCWarning(lcSearchApp) << "the running search program did not answer" << message;
+        return 0;
+    }
+
+    appstyle::applyApplicationStyle(app, appstyle::searchStyleSheetResource(), 12, highDpi);
+    installRecycleConfirmation();
+
+    // There is no notification area to sweep here: the tray drops the icon
+    // of a process that ended together with its window.
+    auto window = std::make_unique<MainWindow>();
+    QObject::connect(&app, &QtSingleApplication::messageReceived, window.get(),
+                     &MainWindow::slotReceiveMsgFromOtherInstance);
+    QObject::connect(&app, &QGuiApplication::screenAdded, window.get(), &MainWindow::slotAddScreenStateChanged);
+    QObject::connect(&app, &QGuiApplication::screenRemoved, window.get(), &MainWindow::slotRemoveScreenStateChanged);
+    QObject::connect(&app, &QGuiApplication::primaryScreenChanged, window.get(), &MainWindow::slotScreenStateChanged);
+
+    if (settings->silentInit()) {
+        qCInfo(lcSearchApp) << "silent start: building the index without a window";
+        window->beginHiddenStart();
+    } else {
+        window->show();
+    }
+
+    const int exitCode = app.exec();
+
+    SysContextMenu::stopApartmentThread();
+    app.peer()->releaseServer();
+    window.reset();
+    return exitCode;
+}
+
+} // namespace searchapp
