@@ -1,3 +1,4 @@
+#include "tests/support/TempInstallDir.h"
 #include "tests/todo/CalendarTestUtil.h"
 #include "tests/todo/HolidayServerScope.h"
 #include "todo/QDialogPopupBase.h"
@@ -10,7 +11,6 @@
 #include "todo/data/ITodoSource.h"
 #include "todo/data/QTodoData.h"
 #include "todo/data/QTodoManager.h"
-#include "tests/support/TempInstallDir.h"
 #include "widgets/QPushButtonLw.h"
 #include "widgets/table/QBaseTableView.h"
 

@@ -346,8 +346,17 @@ TEST_F(TodoSync, TheGuestFileIsEmptiedOnlyAfterTheAccountFileWasWritten)
     ASSERT_TRUE(server.scope().dir.writeFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json"), guest));
     ASSERT_TRUE(QDir().mkpath(accountFile())); // the account's file cannot be written
     server.reply("/user/getTodo", fetchReply(document(ids({"c"}), QStringLiteral("OTHER"), kAccount)));
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { messages << text; });
     runTask(1, kAccount);
+    qInstallMessageHandler(previous);
     EXPECT_EQ(server.scope().dir.readFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json")), guest);
+    // The failures are logged, without the account's number.
+    EXPECT_FALSE(messages.isEmpty());
+    for (const QString &m : qAsConst(messages))
+        EXPECT_FALSE(m.contains(kAccount)) << qPrintable(m);
 }
 
 TEST_F(TodoSync, SavesGoToTheOwnersFile)

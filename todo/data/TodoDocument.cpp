@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -131,6 +132,14 @@ QString userTodoFilePath(const QString &account)
     return cacheFolder() + QStringLiteral("desktop_todo_%1.json").arg(name);
 }
 
+QString todoFileLabel(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (name.startsWith(QLatin1String("desktop_todo_")) && name != QLatin1String("desktop_todo_guest.json"))
+        return QStringLiteral("desktop_todo_<account>.json");
+    return name;
+}
+
 QString legacyTodoFilePath()
 {
     return cacheFolder() + QStringLiteral("desktop_todo.json");
@@ -233,7 +242,8 @@ int writeTextFile(const QString &path, const std::string &text)
 {
     QString error;
     if (!writeFileAtomically(path, QByteArray::fromStdString(text), &error)) {
-        qCWarning(lcTodo, "cannot save the to-do document: %s", qUtf8Printable(error));
+        qCWarning(lcTodo, "cannot save the to-do document: %s",
+                  qUtf8Printable(error.replace(path, todoFileLabel(path))));
         return todoerror::kFileAccess;
     }
     return 0;

@@ -47,6 +47,9 @@ QString guestTodoFilePath();
 // "desktop_todo_<account>.json" with every \ / : * ? " < > | of the account
 // replaced by "_"; "unknown" in place of an empty account.
 QString userTodoFilePath(const QString &account);
+// The name a diagnostic gives a document file: its file name, with an
+// account's number left out ("desktop_todo_<account>.json").
+QString todoFileLabel(const QString &path);
 // The legacy document in the to-do folder, and its older place in config/.
 QString legacyTodoFilePath();
 QString legacyConfigTodoFilePath();

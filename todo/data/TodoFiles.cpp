@@ -1,6 +1,5 @@
 #include "todo/data/TodoFiles.h"
 
-#include "core/AtomicFile.h"
 #include "core/Encoding.h"
 #include "todo/data/TodoDocument.h"
 #include "todo/data/TodoLogging.h"
@@ -21,11 +20,8 @@ bool moveFile(const QString &from, const QString &to)
         return false;
     const QByteArray bytes = source.readAll();
     source.close();
-    QString error;
-    if (!writeFileAtomically(to, bytes, &error)) {
-        qCWarning(lcTodo, "cannot move the legacy to-do document: %s", qUtf8Printable(error));
+    if (writeTextFile(to, bytes.toStdString()) != 0)
         return false;
-    }
     QFile::remove(from);
     return true;
 }
@@ -33,7 +29,7 @@ bool moveFile(const QString &from, const QString &to)
 void removeLegacy(const QString &path)
 {
     if (!QFile::remove(path))
-        qCWarning(lcTodo, "cannot remove the legacy to-do document %s", qUtf8Printable(path));
+        qCWarning(lcTodo, "cannot remove the legacy to-do document %s", qUtf8Printable(todoFileLabel(path)));
 }
 
 } // namespace
@@ -93,14 +89,14 @@ void migrateLegacyTodoFile()
         if (QFile::exists(target))
             removeLegacy(legacy);
         else if (!QFile::rename(legacy, target))
-            qCWarning(lcTodo, "cannot move the legacy to-do document to %s", qUtf8Printable(target));
+            qCWarning(lcTodo, "cannot move the legacy to-do document to %s", qUtf8Printable(todoFileLabel(target)));
         return;
     }
 
     const QString guestPath = guestTodoFilePath();
     if (!QFile::exists(guestPath)) {
         if (!QFile::rename(legacy, guestPath))
-            qCWarning(lcTodo, "cannot move the legacy to-do document to %s", qUtf8Printable(guestPath));
+            qCWarning(lcTodo, "cannot move the legacy to-do document to %s", qUtf8Printable(todoFileLabel(guestPath)));
         return;
     }
     QTodoCloud guest;
