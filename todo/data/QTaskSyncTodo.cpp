@@ -8,8 +8,6 @@
 #include "todo/data/TodoFiles.h"
 #include "todo/data/TodoLogging.h"
 
-#include <QSet>
-
 #include <exception>
 
 namespace {
@@ -221,11 +219,7 @@ bool QTaskSyncTodo::mergeCloud()
 
 void QTaskSyncTodo::ensureDefaultGroups()
 {
-    QSet<QString> present;
-    for (const QTodoGroup &group : qAsConst(resultDoc.groups))
-        present.insert(group.id);
-    for (const QTodoGroup &group : defaultTodoGroups()) {
-        if (!present.contains(group.id))
-            resultDoc.groups.append(group);
-    }
+    QTodoCloud defaults;
+    defaults.groups = defaultTodoGroups();
+    foldTodoDocument(resultDoc, defaults);
 }

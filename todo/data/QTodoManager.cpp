@@ -8,7 +8,46 @@
 #include "todo/data/TodoLogging.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSet>
+
+namespace {
+
+// The records whose id none of `incoming` has.
+template<typename Record>
+QList<Record *> recordsMissingFrom(const QList<Record *> &records, const QList<Record> &incoming)
+{
+    QSet<QString> ids;
+    for (const Record &record : incoming)
+        ids.insert(record.id);
+    QList<Record *> missing;
+    for (Record *record : records) {
+        if (!ids.contains(record->id))
+            missing.append(record);
+    }
+    return missing;
+}
+
+// Copies each incoming record into the record of the same id, which keeps its
+// address, or appends a new one.
+template<typename Record>
+void applyRecords(QList<Record *> &records, const QList<Record> &incoming)
+{
+    QHash<QString, Record *> byId;
+    for (Record *record : qAsConst(records))
+        byId.insert(record->id, record);
+    for (const Record &record : incoming) {
+        if (Record *existing = byId.value(record.id)) {
+            *existing = record;
+        } else {
+            auto *added = new Record(record);
+            records.append(added);
+            byId.insert(added->id, added);
+        }
+    }
+}
+
+} // namespace
 
 QTodoManager *QTodoManager::instance()
 {
@@ -91,47 +130,10 @@ void QTodoManager::slotTodoChanged(int nCmd, QTodoCloud todoCloud)
 
     // Ids are matched exactly throughout, so two incoming records whose ids
     // differ only in case stay two records.
-    QSet<QString> todoIds;
-    for (const QTodoData &todo : qAsConst(todoCloud.todos))
-        todoIds.insert(todo.id);
-    QSet<QString> groupIds;
-    for (const QTodoGroup &group : qAsConst(todoCloud.groups))
-        groupIds.insert(group.id);
-    QList<QTodoData *> removedTodos;
-    for (QTodoData *todo : qAsConst(todos)) {
-        if (!todoIds.contains(todo->id))
-            removedTodos.append(todo);
-    }
-    QList<QTodoGroup *> removedGroups;
-    for (QTodoGroup *group : qAsConst(groups)) {
-        if (!groupIds.contains(group->id))
-            removedGroups.append(group);
-    }
-
-    QHash<QString, QTodoData *> todoById;
-    for (QTodoData *todo : qAsConst(todos))
-        todoById.insert(todo->id, todo);
-    for (const QTodoData &incoming : qAsConst(todoCloud.todos)) {
-        if (QTodoData *record = todoById.value(incoming.id)) {
-            *record = incoming;
-        } else {
-            auto *added = new QTodoData(incoming);
-            todos.append(added);
-            todoById.insert(added->id, added);
-        }
-    }
-    QHash<QString, QTodoGroup *> groupById;
-    for (QTodoGroup *group : qAsConst(groups))
-        groupById.insert(group->id, group);
-    for (const QTodoGroup &incoming : qAsConst(todoCloud.groups)) {
-        if (QTodoGroup *record = groupById.value(incoming.id)) {
-            *record = incoming;
-        } else {
-            auto *added = new QTodoGroup(incoming);
-            groups.append(added);
-            groupById.insert(added->id, added);
-        }
-    }
+    const QList<QTodoData *> removedTodos = recordsMissingFrom(todos, todoCloud.todos);
+    const QList<QTodoGroup *> removedGroups = recordsMissingFrom(groups, todoCloud.groups);
+    applyRecords(todos, todoCloud.todos);
+    applyRecords(groups, todoCloud.groups);
 
     user = todoCloud.user;
     uniqueId = todoCloud.uniqueId;

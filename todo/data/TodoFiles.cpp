@@ -32,32 +32,30 @@ void removeLegacy(const QString &path)
         qCWarning(lcTodo, "cannot remove the legacy to-do document %s", qUtf8Printable(todoFileLabel(path)));
 }
 
+// Appends the records of `source` whose ids `target` lacks (exact
+// comparison), in order; returns how many.
+template<typename Record>
+int appendMissing(QList<Record> &target, const QList<Record> &source)
+{
+    QSet<QString> ids;
+    for (const Record &record : qAsConst(target))
+        ids.insert(record.id);
+    int added = 0;
+    for (const Record &record : source) {
+        if (ids.contains(record.id))
+            continue;
+        ids.insert(record.id);
+        target.append(record);
+        ++added;
+    }
+    return added;
+}
+
 } // namespace
 
 int foldTodoDocument(QTodoCloud &target, const QTodoCloud &source)
 {
-    int added = 0;
-    QSet<QString> todoIds;
-    for (const QTodoData &todo : qAsConst(target.todos))
-        todoIds.insert(todo.id);
-    for (const QTodoData &todo : source.todos) {
-        if (todoIds.contains(todo.id))
-            continue;
-        todoIds.insert(todo.id);
-        target.todos.append(todo);
-        ++added;
-    }
-    QSet<QString> groupIds;
-    for (const QTodoGroup &group : qAsConst(target.groups))
-        groupIds.insert(group.id);
-    for (const QTodoGroup &group : source.groups) {
-        if (groupIds.contains(group.id))
-            continue;
-        groupIds.insert(group.id);
-        target.groups.append(group);
-        ++added;
-    }
-    return added;
+    return appendMissing(target.todos, source.todos) + appendMissing(target.groups, source.groups);
 }
 
 int resetGuestTodoFile()
