@@ -7,7 +7,7 @@
 #include "widgets/QRoundWidget.h"
 #include "widgets/QSkinChipItemKx.h"
 #include "widgets/layout/QFlowLayout.h"
-#include "widgets/skin/QSkinManager.h"
+#include "cards/skins/QSkinManager.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
 
 #include <QApplication>

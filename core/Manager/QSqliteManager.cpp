@@ -109,12 +109,22 @@ void QSqliteManager::shutdown()
         }
     }
     requestClose();
-    QMutexLocker locker(&m_threadMutex);
-    if (!m_thread)
+    // The thread may still be loading, and a load reaches instance(), which
+    // takes this mutex: wait for the thread without holding it.
+    QThread *thread = nullptr;
+    {
+        QMutexLocker locker(&m_threadMutex);
+        thread = m_thread;
+    }
+    if (!thread)
         return;
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    thread->wait();
+    {
+        QMutexLocker locker(&m_threadMutex);
+        if (m_thread == thread)
+            m_thread = nullptr;
+    }
+    delete thread;
 }
 
 bool QSqliteManager::isClosingDatabase()

@@ -4,7 +4,7 @@
 #include "tests/core/SettingsTestFixture.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QSkinChipItemKx.h"
-#include "widgets/skin/QSkinManager.h"
+#include "cards/skins/QSkinManager.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
