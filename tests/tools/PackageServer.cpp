@@ -5,6 +5,7 @@
 #include "tools/data/UpdateDescription.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QUrl>
 
 #include <httplib.h>
@@ -41,6 +42,13 @@ PackageServer::PackageServer()
     s.Get("/manifest/tool.json", [this](const httplib::Request &, httplib::Response &res) {
         QMutexLocker lock(&m_mutex);
         res.set_content(m_toolManifest.toStdString(), "application/json");
+    });
+    s.Post("/client/postLog", [this](const httplib::Request &req, httplib::Response &res) {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_eventBodies.append(QByteArray::fromStdString(req.body));
+        }
+        res.set_content("{\"code\":0,\"data\":null}", "application/json");
     });
     s.Get("/api/common/installDotNet", [this](const httplib::Request &, httplib::Response &res) {
         QMutexLocker lock(&m_mutex);
@@ -139,6 +147,19 @@ QByteArray PackageServer::descriptionXml() const
 void PackageServer::writeDescription() const
 {
     m_scope.dir.writeFile(QStringLiteral("cache/update_temp/updateconfig.xml"), descriptionXml());
+}
+
+QList<QJsonObject> PackageServer::events() const
+{
+    QList<QByteArray> bodies;
+    {
+        QMutexLocker lock(&m_mutex);
+        bodies = m_eventBodies;
+    }
+    QList<QJsonObject> list;
+    for (const QByteArray &body : bodies)
+        list.append(QJsonDocument::fromJson(m_scope.keys.decryptBase64(body)).object());
+    return list;
 }
 
 int PackageServer::downloadsOf(const QString &name) const

@@ -8,12 +8,15 @@
 //   /files/<name>            each file's content (or a wrong one, slowly...)
 //   /manifest/tool.json      a tool manifest, when one was set
 //   /api/common/installDotNet  the .NET installer query (dotnetReply)
+//   /client/postLog          usage events (events())
 // writeDescription() puts the description on the disk as the update check
 // would have.
 
 #include "tests/support/ServerScope.h"
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QString>
@@ -56,6 +59,9 @@ public:
     int descriptionRequests() const { return m_descriptionRequests; }
     void stopSlowTransfers() { m_stopSlow = true; }
 
+    // The usage events that reached /client/postLog, decrypted.
+    QList<QJsonObject> events() const;
+
     QByteArray dotnetReply; // body of /api/common/installDotNet
     int dotnetStatus = 200;
 
@@ -70,6 +76,7 @@ private:
     QMap<QString, int> m_downloads;
     QByteArray m_toolManifest;
     QString m_toolManifestMd5;
+    QList<QByteArray> m_eventBodies;
     std::atomic<int> m_descriptionRequests{0};
     std::atomic<bool> m_stopSlow{false};
 };

@@ -5,7 +5,9 @@
 #include "widgets/frameless/MessageDialog.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QLabel>
 #include <QTimer>
 
@@ -73,6 +75,19 @@ TaskRun runTask(int toolId, const std::function<void(QToolPackageTask *, const T
     run.errorText = task->errorText();
     delete task;
     return run;
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
 }
 
 MessageAnswers::MessageAnswers(int result)

@@ -5,6 +5,7 @@
 // boxes.
 
 #include "tests/tools/PackageServer.h"
+#include "tools/IToolHost.h"
 #include "tools/data/QToolPackageTask.h"
 #include "widgets/frameless/QDialogEx.h"
 
@@ -57,5 +58,24 @@ struct MessageAnswers
     QList<QWidget *> parents;
     QList<int> flags;
 };
+
+// A main window stand-in that records what the tools asked of it.
+struct RecordingHost : IToolHost
+{
+    RecordingHost() { setToolHost(this); }
+    ~RecordingHost() override { setToolHost(nullptr); }
+    QWidget *mainWindow() override { return window; }
+    void showAndActivate() override { ++activations; }
+    void requestUpdateCheck() override { ++updateChecks; }
+    void startDotnetDownload() override { ++dotnetDownloads; }
+
+    QWidget *window = nullptr;
+    int activations = 0;
+    int updateChecks = 0;
+    int dotnetDownloads = 0;
+};
+
+// Waits (processing events) until `done` holds, at most `ms`.
+bool waitUntil(const std::function<bool()> &done, int ms = 15000);
 
 } // namespace tooltest
