@@ -18,32 +18,27 @@ QList<ToolInfo> buildRows()
 {
     // The downloadable tools live below <install>/apps/<key>/, each program
     // named after its key; the tool manifest lists the same program paths.
-    auto downloadable = [](int id, const char *key, const char *iconWord, const char *name,
-                           const char *description, const char *scenario, const char *background,
-                           const char *accent) {
-        ToolInfo row;
-        row.id = id;
-        row.icon = icon(iconWord);
-        row.name = tr(name);
-        row.program = QStringLiteral("apps/%1/%1").arg(QLatin1String(key));
-        row.description = tr(description);
-        row.scenario = scenario[0] ? tr(scenario) : QString();
-        row.backgroundColor = QLatin1String(background);
-        row.accentColor = QLatin1String(accent);
-        row.key = QLatin1String(key);
-        return row;
+    // Built-in tools have no key and no program.
+    auto row = [](int id, const char *key, const char *iconWord, const char *name, const char *description,
+                  const char *scenario, const char *background, const char *accent) {
+        ToolInfo info;
+        info.id = id;
+        info.icon = icon(iconWord);
+        info.name = tr(name);
+        if (key) {
+            info.key = QLatin1String(key);
+            info.program = QStringLiteral("apps/%1/%1").arg(info.key);
+        }
+        info.description = tr(description);
+        info.scenario = scenario[0] ? tr(scenario) : QString();
+        info.backgroundColor = QLatin1String(background);
+        info.accentColor = QLatin1String(accent);
+        return info;
     };
-    auto builtin = [](int id, const char *iconWord, const char *name, const char *description,
-                      const char *scenario, const char *background, const char *accent) {
-        ToolInfo row;
-        row.id = id;
-        row.icon = icon(iconWord);
-        row.name = tr(name);
-        row.description = tr(description);
-        row.scenario = scenario[0] ? tr(scenario) : QString();
-        row.backgroundColor = QLatin1String(background);
-        row.accentColor = QLatin1String(accent);
-        return row;
+    auto downloadable = row;
+    auto builtin = [&row](int id, const char *iconWord, const char *name, const char *description,
+                          const char *scenario, const char *background, const char *accent) {
+        return row(id, nullptr, iconWord, name, description, scenario, background, accent);
     };
 
     return {
