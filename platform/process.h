@@ -19,6 +19,7 @@ struct ProcessInfo
     qint64 parentPid = 0;
     QString executablePath; // full path, the way a process is recognised
     QString name;           // file name of the executable
+    bool ended = false;     // it has ended and only waits to be reaped by its parent
 };
 
 class ProcessBackend

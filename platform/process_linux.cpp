@@ -55,6 +55,8 @@ public:
                 const int close = line.lastIndexOf(')');
                 if (close > 0) {
                     const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+                    if (!rest.isEmpty())
+                        info.ended = rest.at(0) == "Z" || rest.at(0) == "X";
                     if (rest.size() > 1)
                         info.parentPid = rest.at(1).toLongLong();
                     if (info.name.isEmpty())

@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "tools/IToolHost.h"
 #include "tools/ToolsLog.h"
+#include "tools/shutdown/QDialogToolShutdown.h"
 #include "tools/data/ToolCatalog.h"
 #include "tools/data/ToolPackageFiles.h"
 #include "tools/data/UpdateDescription.h"
@@ -15,6 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QWidget>
+
+QToolManager::QToolManager()
+{
+    registerBuiltinTool<QDialogToolShutdown>(ToolCatalog::AutoShutdownId);
+}
 
 QToolManager *QToolManager::instance()
 {

@@ -12,7 +12,9 @@
 // the non-empty MD5 that the update description gives for it; it is then
 // made executable for its owner. A built-in tool (100, 101) is a dialog of
 // the main window: an open one is raised and activated, else a new one is
-// made with the main window as parent (registerBuiltinTool) and shown.
+// made with the main window as parent (registerBuiltinTool) and shown. The
+// scheduled-shutdown dialog is registered from the start; the window
+// catcher's dialog registers itself where it is built.
 // Every launch past the lookup reports the usage event 102100.
 //
 // GUI thread only; the catalogue itself is immutable.
@@ -62,7 +64,7 @@ public:
     }
 
 private:
-    QToolManager() = default;
+    QToolManager();
     bool startToolProgram(const ToolInfo &row);
     bool showBuiltinTool(int id);
 

@@ -1,6 +1,6 @@
 #include "QSkinChipItemKx.h"
 
-#include "widgets/skin/QSkinManager.h"
+#include "cards/skins/QSkinManager.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -78,8 +78,7 @@ void QSkinChipItemKx::paintEvent(QPaintEvent *)
     clip.addRoundedRect(swatch, swatchRadius, swatchRadius);
     painter.setClipPath(clip);
     painter.fillPath(clip, QColor(232, 234, 239));
-    QSkinManager::instance();
-    paintCardSkin(m_skinId, &painter, swatch.toRect(), 8, 14);
+    QSkinManager::instance()->paintCardSkin(m_skinId, &painter, swatch.toRect(), 8, 14);
     painter.restore();
 
     painter.setPen(QPen(QColor(0, 0, 0, 30), 1));

@@ -30,7 +30,7 @@
 #include "widgets/SvgTint.h"
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/menu/FacileMenuItem.h"
-#include "widgets/skin/QSkinManager.h"
+#include "cards/skins/QSkinManager.h"
 
 #include <QApplication>
 #include <QDir>

@@ -101,7 +101,9 @@ void CWindowWnd::PublishToOtherProcesses(const QString &title)
         if (!self)
             return 0;
         if (m.message == WM_QUIT) {
-            CPaintManagerUI::PostQuitMessage(int(m.wParam));
+            // Through the window's own handling, so that a window busy with
+            // work that must not be cut may put the quit off.
+            self->SendMessage(WM_QUIT, WPARAM(m.wParam), 0);
             return 0;
         }
         if (m.message == WM_COPYDATA) {

@@ -80,16 +80,28 @@ void KillProcessByPath(const QString &exeName, const QString &folder)
     if (!FindProcessIdByPath(QDir(folder).filePath(exeName), &pid) || pid <= 0
         || pid == QCoreApplication::applicationPid())
         return;
-    if (!platform::processes().terminate(pid, true))
-        return;
+    if (platform::processes().terminate(pid, true))
+        WaitForProcessEnd(pid, 4000);
+}
+
+bool IsProcessRunning(qint64 pid)
+{
+    for (const platform::ProcessInfo &p : platform::processes().runningProcesses()) {
+        if (p.pid == pid)
+            return !p.ended;
+    }
+    return false;
+}
+
+bool WaitForProcessEnd(qint64 pid, int timeoutMs)
+{
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 4000) {
-        bool running = false;
-        for (const platform::ProcessInfo &p : platform::processes().runningProcesses())
-            running = running || p.pid == pid;
-        if (!running)
-            return;
+    for (;;) {
+        if (!IsProcessRunning(pid))
+            return true;
+        if (timer.elapsed() >= timeoutMs)
+            return false;
         QThread::msleep(50);
     }
 }

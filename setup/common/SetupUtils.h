@@ -34,6 +34,11 @@ bool FindProcessIdByPath(const QString &executablePath, qint64 *pid);
 // a program of the same name elsewhere) and waits up to 4000 ms for it to
 // be gone.
 void KillProcessByPath(const QString &exeName, const QString &folder);
+// Whether process `pid` runs (one that ended and waits to be reaped does not).
+bool IsProcessRunning(qint64 pid);
+// True once process `pid` has ended; checks every 50 ms for at most
+// `timeoutMs` (0: checks once).
+bool WaitForProcessEnd(qint64 pid, int timeoutMs);
 // Sends the quit request (WM_COPYDATA, dwData 0x11223344, no data) to every
 // published top-level window of process `pid`; each send waits for the
 // window's answer, at most kQuitRequestTimeoutMs. Always true.

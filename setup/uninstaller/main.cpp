@@ -1,9 +1,7 @@
 // Entry point of the uninstaller.
-#include <QApplication>
+#include "UninstallerApp.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Uninstall"));
-    return 0;
+    return RunUninstaller(argc, argv);
 }

@@ -1,9 +1,7 @@
 // Entry point of the updater: installs the update files the main program downloaded.
-#include <QApplication>
+#include "UpdaterApp.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("updater"));
-    return 0;
+    return RunUpdater(argc, argv);
 }

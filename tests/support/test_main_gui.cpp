@@ -6,6 +6,9 @@
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // No test may power off, suspend, log off or lock this machine: the real
+    // power backend refuses while this is set (tests install a recorder).
+    qputenv("NORVO_NO_POWER_ACTIONS", "1");
     // Without an X server the X11 suites still start (offscreen) and skip
     // their tests instead of aborting in the platform plugin.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")

@@ -4,6 +4,7 @@
 // pictures are also written there as PNG files.
 
 #include "tests/todo/CalendarTestUtil.h"
+#include "tests/support/Screenshots.h"
 #include "tests/todo/HolidayServerScope.h"
 #include "todo/QLunarCalendar.h"
 #include "todo/QPopupDateSelector.h"
@@ -22,20 +23,8 @@
 
 namespace {
 
-void save(const QImage &image, const char *name)
-{
-    const QString dir = qEnvironmentVariable("NORVO_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        image.save(QDir(dir).filePath(QString::fromLatin1(name)));
-}
-
-QImage grab(QWidget *widget)
-{
-    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
+using testsupport::renderWidget;
+using testsupport::saveScreenshot;
 
 class OneDaySource : public ITodoSource
 {
@@ -87,8 +76,8 @@ TEST_F(CalendarScreenshot, CardMonthWithHolidaysAndMarks)
     QTest::qWait(50);
     card.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
-    const QImage image = grab(&card);
-    save(image, "calendar-card-2025-01.png");
+    const QImage image = renderWidget(&card);
+    saveScreenshot(image, "calendar-card-2025-01.png");
 
     int badged = 0;
     for (QCalendarItem *item : calendar->items())
@@ -98,13 +87,13 @@ TEST_F(CalendarScreenshot, CardMonthWithHolidaysAndMarks)
     calendar->setSelectedDate(QDate(2024, 10, 8));
     ASSERT_TRUE(settleHolidayRequests(*calendar, {2024}));
     QTest::qWait(50);
-    save(grab(&card), "calendar-card-2024-10.png");
+    saveScreenshot(renderWidget(&card), "calendar-card-2024-10.png");
     calendar->setSelectedDate(QDate(1901, 2, 19));
-    save(grab(&card), "calendar-card-1901-02.png");
+    saveScreenshot(renderWidget(&card), "calendar-card-1901-02.png");
     calendar->setSelectedDate(QDate(2099, 12, 31));
-    save(grab(&card), "calendar-card-2099-12.png");
+    saveScreenshot(renderWidget(&card), "calendar-card-2099-12.png");
     calendar->goToday();
-    save(grab(&card), "calendar-card-today.png");
+    saveScreenshot(renderWidget(&card), "calendar-card-today.png");
     years += log.set();
     EXPECT_TRUE(settleHolidayRequests(*calendar, years));
 }
@@ -127,7 +116,7 @@ TEST_F(CalendarScreenshot, Popups)
         QPainter p(&image);
         selector->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
     }
-    save(image, "date-selector.png");
+    saveScreenshot(image, "date-selector.png");
     // The white face is painted inside the shadow.
     EXPECT_EQ(QColor(image.pixel(30, 200)), QColor(Qt::white));
     selector->close();
@@ -153,6 +142,6 @@ TEST_F(CalendarScreenshot, Popups)
         QPainter p(&previewImage);
         preview->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
     }
-    save(previewImage, "todo-preview.png");
+    saveScreenshot(previewImage, "todo-preview.png");
     preview->close();
 }

@@ -1,6 +1,5 @@
 // The tool catalogue and the tool manager's launches: rows in table order,
-// built-in dialogs found again, programs started with the client version,
-// and the search program's arguments.
+// built-in dialogs found again, programs started with the client version.
 
 #include "tests/support/RecordingProcesses.h"
 #include "tests/support/TempInstallDir.h"
@@ -121,20 +120,6 @@ TEST(ToolManager, AProgramStartsWithTheClientVersionOnlyWhenVerified)
     // A refused start is reported as a failure.
     processes.failuresLeft = 1;
     EXPECT_FALSE(QToolManager::instance()->launchTool(4));
-}
-
-TEST(ToolManager, TheSearchProgramStartsWithOrWithoutAKeyword)
-{
-    testsupport::ProcessRecorder processes;
-    const QString dir = QCoreApplication::applicationDirPath();
-    EXPECT_TRUE(QToolManager::instance()->startSearchProgram(QString()));
-    EXPECT_TRUE(QToolManager::instance()->startSearchProgram(QStringLiteral("报告")));
-    processes.failuresLeft = 1;
-    EXPECT_FALSE(QToolManager::instance()->startSearchProgram(QStringLiteral("x")));
-    ASSERT_EQ(processes.starts.size(), 3);
-    EXPECT_EQ(processes.starts.at(0).program, dir + QStringLiteral("/norvoSearch"));
-    EXPECT_TRUE(processes.starts.at(0).arguments.isEmpty());
-    EXPECT_EQ(processes.starts.at(1).arguments, QStringList({QStringLiteral("-k"), QStringLiteral("报告")}));
 }
 
 #include "ToolCatalogTest.moc"

@@ -1,7 +1,8 @@
 #include "widgets/QCardWidgetKx.h"
 #include "widgets/QSettingSwitchKx.h"
 #include "widgets/QSkinChipItemKx.h"
-#include "widgets/skin/QSkinManager.h"
+#include "cards/skins/QSkinManager.h"
+#include "cards/skins/SkinPainter.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -124,11 +125,11 @@ TEST(SkinPainterTest, HeaderHeightAndDegenerateInputs)
 
     QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    paintCardSkin(0, nullptr, QRect(0, 0, 40, 40), 8, 14);
+    QSkinManager::paintCardSkin(0, nullptr, QRect(0, 0, 40, 40), 8, 14);
     QPainter painter(&image);
-    paintCardSkin(0, &painter, QRect(), 8, 14);
+    QSkinManager::paintCardSkin(0, &painter, QRect(), 8, 14);
     EXPECT_EQ(image.pixelColor(20, 20).alpha(), 0);
-    paintCardSkin(24, &painter, QRect(0, 0, 40, 40), 8, 14);
+    QSkinManager::paintCardSkin(24, &painter, QRect(0, 0, 40, 40), 8, 14);
     painter.end();
     EXPECT_GT(image.pixelColor(20, 20).alpha(), 100);
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0); // rounded corner

@@ -1,0 +1,27 @@
+#pragma once
+
+// What the card's title bar and bottom bar share: their icon buttons in the
+// chrome style, tinted SVG icons that remember their resource, and the
+// skin's button fills.
+
+#include <QColor>
+#include <QString>
+
+class QPushButtonKx;
+class QWidget;
+struct CardPalette;
+
+namespace cardbars {
+
+// The icon resources of the bars.
+QString iconPath(const char *name); // ":/Img/res/colorsvg/<name>.svg"
+
+// An icon-only chrome button showing `icon` tinted white, with the default
+// fills (transparent, white at 41 and at 66).
+QPushButtonKx *createIconButton(const QString &icon, QWidget *parent);
+// Shows `icon` tinted `tint` and records it in the "svgIcon" property.
+void setIcon(QPushButtonKx *button, const QString &icon, const QColor &tint);
+// Transparent, hover and pressed fills of the palette.
+void applyFills(QPushButtonKx *button, const CardPalette &palette);
+
+} // namespace cardbars

@@ -1,0 +1,28 @@
+#include "QCardHost.h"
+
+#include <QWidget>
+
+namespace {
+QCardHost *g_host = nullptr;
+}
+
+QCardHost::~QCardHost()
+{
+    if (g_host == this)
+        g_host = nullptr;
+}
+
+QCardHost *QCardHost::parentHost(const QWidget *card)
+{
+    return card ? dynamic_cast<QCardHost *>(card->parentWidget()) : nullptr;
+}
+
+QCardHost *QCardHost::instance()
+{
+    return g_host;
+}
+
+void QCardHost::setInstance(QCardHost *host)
+{
+    g_host = host;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// What a card asks of the window it lives in: the desktop host, whose
+// window is the cards' parent (each card is a child window of it). The host
+// implements this interface; a card finds it as its parent widget, or for the
+// desktop picture and clean mode as the registered host. A card whose parent
+// is no host moves and resizes freely, without snapping.
+//
+// Geometry arguments are window rectangles in screen coordinates (the host
+// covers the primary screen, so they are also host coordinates). Resize
+// edges: 1 top, 2 left, 4 right, 8 bottom, combined; 0 for a move.
+//
+// GUI thread only.
+
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+
+class QDialogSkinBase;
+class QWidget;
+
+class QCardHost
+{
+public:
+    QCardHost() = default;
+    virtual ~QCardHost();
+    QCardHost(const QCardHost &) = delete;
+    QCardHost &operator=(const QCardHost &) = delete;
+
+    // The correction (dx, dy) that snaps the proposed rectangle of `card` to
+    // the other cards; (0, 0) when it does not snap. The host shows its guide
+    // lines while it snaps.
+    virtual QPoint snapCardGeometry(QDialogSkinBase *card, const QRect &proposed, int edges) = 0;
+    // Hides the guide lines when they belong to `card` (its drag ended).
+    virtual void hideSnapGuides(QDialogSkinBase *card) = 0;
+    // Clean mode holds every card at an edge: cards neither snap nor fold.
+    virtual bool isCleanMode() const = 0;
+    // The host lifted out of the desktop: the cards show no blurred picture.
+    virtual bool isPinnedTop() const = 0;
+    // The captured desktop picture fitted to the primary screen, in device
+    // pixels; null when there is none.
+    virtual QPixmap desktopPicture() = 0;
+
+    // The host that is the widget's parent, or none.
+    static QCardHost *parentHost(const QWidget *card);
+    // The registered host (the desktop host registers itself while it lives).
+    static QCardHost *instance();
+    static void setInstance(QCardHost *host);
+};

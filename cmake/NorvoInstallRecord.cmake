@@ -1,0 +1,16 @@
+# Runs at install time, after the files are in place (see NorvoInstall.cmake).
+if(NOT "$ENV{DESTDIR}" STREQUAL "")
+    message(STATUS "Staged install: the installation record is left to the package")
+    return()
+endif()
+set(_files)
+foreach(_f IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+    file(RELATIVE_PATH _r "${CMAKE_INSTALL_PREFIX}" "${_f}")
+    list(APPEND _files "${_r}")
+endforeach()
+execute_process(COMMAND "${NORVO_INSTALL_ENTRIES_TOOL}" "${CMAKE_INSTALL_PREFIX}" "${NORVO_INSTALL_VERSION}" ${_files}
+                RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "Could not record the installation in ${CMAKE_INSTALL_PREFIX}")
+endif()
+message(STATUS "Recorded the installation in ${CMAKE_INSTALL_PREFIX}: menu entries, uninstall entry, delete lists")

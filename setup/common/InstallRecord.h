@@ -1,0 +1,49 @@
+#pragma once
+
+// What an installation of the suite leaves behind for the uninstaller, and
+// where: the registry values, the two delete lists in the install folder,
+// the menu and desktop entries and the autostart entry. The installer
+// (norvo_install_entries, run by "cmake --install") writes them; the
+// uninstaller reads and removes them.
+//
+// Registry (platform/registry.h):
+//   HKLM SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Norvo
+//        DisplayIcon, DisplayName, DisplayVersion, Publisher, URLInfoAbout,
+//        UninstallString = <install folder>/Uninstall (a plain path)
+//   HKCU Software\Norvo   AppPath = <install folder>, Version
+//   HKLM Software\Norvo   GUID (the machine id, written by the main program)
+//
+// Entries (freedesktop desktop entries), named after the client name
+// (ClientName of the uninstaller's string bundle, "诺沃宝盒"):
+//   <desktop folder>/<client name>.desktop
+//   <applications>/<client name>/<client name>.desktop
+//   <applications>/<client name>/<"卸载"><client name>.desktop
+// where the desktop folder is the user's XDG desktop folder and
+// <applications> is $XDG_DATA_HOME/applications. The autostart entry is
+// the logon task "Norvo" (platform/autostart.h).
+
+#include <QString>
+#include <QStringList>
+
+class InstallRecord
+{
+public:
+    static QString UninstallEntryKey();
+    static QString UserKey();
+    static QString MachineKey();
+    static QStringList UninstallEntryValues();
+    static QString AutostartTaskName();
+    static QString UninstallerName(); // "Uninstall"
+    static QString MainProgramName(); // "norvo"
+
+    static QString DesktopFolder();
+    static QString ApplicationsFolder();
+    static QString DesktopShortcut(const QString &clientName);
+    static QString MenuFolder(const QString &clientName);
+    static QString MenuShortcut(const QString &clientName);
+    static QString MenuUninstallShortcut(const QString &clientName, const QString &uninstallWord);
+
+    // The delete lists in the install folder.
+    static QString InternalListName(); // "Uninstall.xml"
+    static QString ExternalListName(); // "Uninstall-Default.xml"
+};

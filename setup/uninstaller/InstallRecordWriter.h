@@ -1,0 +1,29 @@
+#pragma once
+
+// The installer's half of InstallRecord.h: writes, for an installation in
+// `installFolder`, the registry values, the two delete lists and the menu,
+// uninstall and desktop entries that the uninstaller later removes.
+//
+// Uninstall.xml lists every installed file (relative paths; the
+// uninstaller's own file is removed by itself, the lists by the
+// uninstaller); Uninstall-Default.xml lists the folders the programs make
+// at run time (config, cache, data, apps) and the programs to stop first
+// (norvo, norvoSearch, updater).
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class InstallRecordWriter
+{
+public:
+    // `installedFiles`: paths relative to `installFolder`. False (and
+    // *error says why) at the first thing that cannot be written.
+    static bool Write(const QString &installFolder, const QString &version, const QStringList &installedFiles,
+                      QString *error = nullptr);
+
+    static QByteArray InternalList(const QStringList &installedFiles);
+    static QByteArray ExternalList();
+    static QByteArray DesktopEntry(const QString &name, const QString &program, const QString &icon);
+    static QString IconName(); // "norvo.svg"
+};

@@ -1,0 +1,511 @@
+#include "UpdateEngine.h"
+
+#include "UpdateFiles.h"
+#include "UpdaterMessages.h"
+
+#include "setup/common/CMessageBox.h"
+#include "setup/common/SetupUtils.h"
+#include "setup/common/StringTable.h"
+#include "setup/common/UpdateLog.h"
+
+#include "core/QStaticManager.h"
+
+#include "platform/process.h"
+#include "platform/shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <pugixml.hpp>
+
+using namespace DuiLib;
+
+namespace {
+
+QString lang(const QString &id)
+{
+    return id.isEmpty() ? QString() : GetLangString(id);
+}
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString withoutSlash(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+bool existsOrIsLink(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QByteArray local8(const QString &text)
+{
+    return text.toUtf8();
+}
+
+} // namespace
+
+UpdateEngine::UpdateEngine(UpdateJob &job, const UpdaterSettings &settings, WindowHandle window, Options options)
+    : m_job(job)
+    , m_settings(settings)
+    , m_window(window)
+    , m_options(std::move(options))
+{
+}
+
+QString UpdateEngine::UpdaterFolder() const
+{
+    const QString exe = m_job.exePath.isEmpty() ? platform::currentExecutablePath() : m_job.exePath;
+    return QFileInfo(exe).absolutePath();
+}
+
+QString UpdateEngine::TempFolder() const
+{
+    if (!m_settings.tmpFolder.isEmpty())
+        return withSlash(m_settings.tmpFolder);
+    return UpdaterFolder() + QStringLiteral("/cache/update_temp/");
+}
+
+QString UpdateEngine::DestinationFolder() const
+{
+    return m_settings.destFolder.isEmpty() ? UpdaterFolder() : withoutSlash(m_settings.destFolder);
+}
+
+QStringList UpdateEngine::CompanionPrograms()
+{
+    QStringList names = {QStringLiteral("QtWebEngineProcess"), QStringLiteral("norvoSearch"), QStringLiteral("Zephra")};
+    names += QString::fromUtf8(NORVO_TOOL_PROGRAMS).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    names += QStringLiteral("Uninstall");
+    return names;
+}
+
+// ---- the run -------------------------------------------------------------------
+
+int UpdateEngine::UpdateWorker()
+{
+    for (;;) {
+        bool again = false;
+        const int r = RunPass(&again);
+        if (!again)
+            return r;
+    }
+}
+
+int UpdateEngine::RunPass(bool *again)
+{
+    m_job.items.clear();
+    QList<UpdateItem> failed;
+    Post(WM_UPDATE_PROGRESS, 1, 0);
+    if (!Sleep(m_options.passDelayMs))
+        return UPDATE_USER_CANCELLED;
+
+    const int r = LoadUpdateConfig();
+    if (StopRequested())
+        return UPDATE_USER_CANCELLED;
+    if (r == UPDATE_NOTHING_NEW) {
+        Post(WM_UPDATE_PROGRESS, 1, 100);
+        Box(QStringLiteral("update"), QStringLiteral("box_newest_version"), 256, QStringLiteral("ok"), QString());
+        Post(WM_CLOSE_UPDATER);
+        return r;
+    }
+    if (r != UPDATE_OK) {
+        const int answer = Box(QStringLiteral("box_title_get_config_failed"), QStringLiteral("box_get_config_failed"), 20,
+                               QStringLiteral("retry"), QStringLiteral("ok"));
+        if (StopRequested())
+            return r;
+        if (answer == CMessageBox::ResultOk) {
+            *again = true;
+            return r;
+        }
+        Post(WM_CLOSE_UPDATER);
+        return r;
+    }
+
+    const int v = VerifyDownloadedFiles(m_job.items, failed);
+    if (v != UPDATE_OK) {
+        const int answer = Box(QStringLiteral("update"), QStringLiteral("box_update_failed_goto_offical_site"), 20,
+                               QStringLiteral("goto_offical_site"), QStringLiteral("retry"));
+        if (StopRequested())
+            return v;
+        if (answer == CMessageBox::ResultNo) {
+            *again = true;
+            return v;
+        }
+        OpenWebSite();
+        CleanUpdateTemp();
+        Post(WM_CLOSE_UPDATER);
+        return v;
+    }
+
+    m_lockFailed = false;
+    const int s = ReplaceInstalledFiles(m_job.items);
+    if (QuitDeferred()) {
+        // Asked to end while files were moving: now they are consistent.
+        Post(WM_CLOSE_UPDATER);
+        return s;
+    }
+    if (s == UPDATE_OK) {
+        Post(WM_SHOW_FINISHED_PAGE, 0, 2);
+        return s;
+    }
+    if (s == UPDATE_USER_CANCELLED || StopRequested())
+        return s;
+    const int answer = Box(QStringLiteral("update"), QStringLiteral("box_update_failed_goto_offical_site"), 20,
+                           QStringLiteral("goto_offical_site"), QStringLiteral("ok"));
+    if (StopRequested())
+        return s;
+    if (answer == CMessageBox::ResultOk)
+        OpenWebSite();
+    // Another updater that holds the install folder still needs the downloads.
+    if (!m_lockFailed)
+        CleanUpdateTemp();
+    Post(WM_CLOSE_UPDATER);
+    return s;
+}
+
+// ---- the description -----------------------------------------------------------------
+
+int UpdateEngine::LoadUpdateConfig()
+{
+    QString path = m_settings.configPath;
+    if (m_settings.useConfig && path.isEmpty()) {
+        const QString local = UpdaterFolder() + QStringLiteral("/cache/update_temp/updateconfig.xml");
+        if (QFileInfo::exists(local)) {
+            path = local;
+            UPDATE_LOG(0, "LocalConfig.xml already download, load it directly.");
+        }
+    }
+    QByteArray text;
+    if (m_settings.useConfig && !path.isEmpty()) {
+        UPDATE_LOG(0, "Loading local config.");
+        text = ReadFileToString(path);
+        QFile::remove(path);
+    }
+    UPDATE_LOG(0, "Parsing config...");
+    return ParseUpdateConfig(text);
+}
+
+int UpdateEngine::ParseUpdateConfig(const QByteArray &description)
+{
+    QByteArray text = description;
+    const int nul = text.indexOf('\0');
+    if (nul >= 0)
+        text.truncate(nul);
+    pugi::xml_document doc;
+    if (text.isEmpty() || !doc.load_buffer(text.constData(), size_t(text.size())))
+        return UPDATE_CONFIG_INVALID;
+    const pugi::xml_node config = doc.child("config");
+    if (!config)
+        return UPDATE_CONFIG_INVALID;
+    const QString dest = DestinationFolder();
+    const QString temp = TempFolder();
+    for (const pugi::xml_node &file : config.children("file")) {
+        if (file.child("unzip"))
+            continue;
+        const QString raw = QString::fromUtf8(file.child_value("name"));
+        const QByteArray md5 = file.child_value("md5");
+        const QString name = SafeRelativeName(raw, dest);
+        if (name.isEmpty() || SafeRelativeName(raw, withoutSlash(temp)).isEmpty()) {
+            UPDATE_LOG(1, "refused the file name \"%s\": not a path inside the install folder", local8(raw).constData());
+            continue;
+        }
+        UpdateItem item;
+        item.md5 = md5;
+        item.name = name;
+        item.tempPath = temp + name;
+        item.destinationPath = dest + QLatin1Char('/') + name;
+        const QFileInfo download(item.tempPath);
+        if (!download.exists() || download.isDir())
+            continue;
+        const QByteArray installed = FileMd5OrEmpty(item.destinationPath);
+        if (!installed.isEmpty() && qstricmp(installed.constData(), md5.constData()) == 0)
+            continue;
+        m_job.items.append(item);
+    }
+    return m_job.items.isEmpty() ? UPDATE_NOTHING_NEW : UPDATE_OK;
+}
+
+int UpdateEngine::VerifyDownloadedFiles(const QList<UpdateItem> &items, QList<UpdateItem> &failed)
+{
+    UPDATE_LOG(0, "verify download items...");
+    if (items.isEmpty())
+        return UPDATE_OK;
+    failed.clear();
+    Post(WM_UPDATE_PROGRESS, 0, 0);
+    const int n = items.size();
+    for (int i = 0; i < n; ++i) {
+        const UpdateItem &item = items.at(i);
+        if (qstricmp(FileMd5OrEmpty(item.tempPath).constData(), item.md5.constData()) != 0) {
+            UPDATE_LOG(1, "%s does not have its md5", local8(item.name).constData());
+            failed.append(item);
+            return UPDATE_MD5_MISMATCH;
+        }
+        Post(WM_UPDATE_PROGRESS, 0, LPARAM((i + 1) * 100.0 / n));
+    }
+    return UPDATE_OK;
+}
+
+// ---- installing ------------------------------------------------------------------------
+
+int UpdateEngine::ReplaceInstalledFiles(const QList<UpdateItem> &items)
+{
+    const QString cache = UpdaterFolder() + QStringLiteral("/cache");
+    QDir().mkpath(cache);
+    QLockFile lock(cache + QStringLiteral("/updater.lock"));
+    // Only a lock whose process is gone is stale: a replace may take long.
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(m_options.lockWaitMs)) {
+        UPDATE_LOG(1, "another updater is replacing files in %s", local8(DestinationFolder()).constData());
+        m_lockFailed = true;
+        return UPDATE_MOVE_FAILED;
+    }
+    const int closed = CloseMainProgram();
+    if (closed != UPDATE_OK)
+        return closed;
+    // A main program that was ended may have left the desktop icons hidden.
+    ShowDesktopIcons();
+    EndCompanionPrograms();
+    if (!BeginReplacing())
+        return UPDATE_USER_CANCELLED;
+    const int r = MoveItems(items);
+    if (r == UPDATE_OK) {
+        for (const UpdateMoveRecord &move : qAsConst(m_job.moves)) {
+            if (!move.backup.isEmpty() && existsOrIsLink(move.backup) && !QFile::remove(move.backup))
+                UPDATE_LOG(1, "cannot delete the backup %s", local8(move.backup).constData());
+        }
+        bool extension = false;
+        for (const UpdateItem &item : items)
+            extension = extension || IsTopLevelShellExtension(item.name);
+        if (extension) {
+            const QString newest = FindNewestShellExtensionDll(DestinationFolder());
+            if (!newest.isEmpty())
+                RegisterShellExtension(DestinationFolder() + QLatin1Char('/') + newest);
+        }
+        Post(WM_UPDATE_PROGRESS, 1, 100);
+    }
+    EndReplacing();
+    return r;
+}
+
+int UpdateEngine::CloseMainProgram()
+{
+    const QString mainProgram = MakeMainProgramPath(UpdaterFolder());
+    qint64 pid = 0;
+    for (int r = 0; r <= 5; ++r) {
+        if (!FindProcessIdByPath(mainProgram, &pid))
+            return UPDATE_OK;
+        if (r == 0) {
+            const int answer = Box(QStringLiteral("update"), QStringLiteral("box_close_tool"), 52,
+                                   QStringLiteral("update"), QStringLiteral("cancel"));
+            if (StopRequested())
+                return UPDATE_USER_CANCELLED;
+            if (answer == CMessageBox::ResultNo) {
+                Post(WM_QUIT);
+                return UPDATE_USER_CANCELLED;
+            }
+            // The main program quits on this request (its window messages);
+            // it gets a bounded time before it is ended.
+            UPDATE_LOG(0, "asking the main program (%lld) to quit", pid);
+            RequestMainProgramQuit(pid);
+            WaitForProcessEnd(pid, m_options.quitWaitMs);
+        } else if (r <= 4) {
+            UPDATE_LOG(0, "ending the main program (%lld), attempt %d", pid, r);
+            if (platform::processes().terminate(pid, true))
+                WaitForProcessEnd(pid, m_options.terminateWaitMs);
+            if (!Sleep(m_options.retryDelayMs))
+                return UPDATE_USER_CANCELLED;
+        } else {
+            PostErrorMessage(m_window, GetLangString(QStringLiteral("box_exit_reboot")));
+            return UPDATE_CLOSE_FAILED;
+        }
+    }
+    return UPDATE_OK;
+}
+
+void UpdateEngine::EndCompanionPrograms()
+{
+    const QString folder = UpdaterFolder();
+    for (const QString &name : CompanionPrograms())
+        KillProcessByPath(name, folder);
+}
+
+int UpdateEngine::MoveItems(const QList<UpdateItem> &items)
+{
+    const int n = items.size();
+    for (int i = 0; i < n; ++i) {
+        const UpdateItem &item = items.at(i);
+        const QString &dest = item.destinationPath;
+        if (existsOrIsLink(dest)) {
+            UpdateMoveRecord record;
+            record.destination = dest;
+            record.backup = dest + QStringLiteral(".bak");
+            if (!Move(dest, record.backup)) {
+                UPDATE_LOG(1, "cannot back up %s", local8(dest).constData());
+                RollbackReplacedFiles();
+                return UPDATE_MOVE_FAILED;
+            }
+            m_job.moves.append(record);
+            if (!Move(item.tempPath, dest)) {
+                UPDATE_LOG(1, "cannot install %s", local8(dest).constData());
+                RollbackReplacedFiles();
+                return UPDATE_MOVE_FAILED;
+            }
+            Post(WM_UPDATE_PROGRESS, 1, LPARAM((i + 1) * 100 / n));
+        } else {
+            UpdateMoveRecord record;
+            record.destination = dest;
+            m_job.moves.append(record);
+            CreateDirectoryTree(dest);
+            if (!Move(item.tempPath, dest)) {
+                UPDATE_LOG(1, "cannot install %s", local8(dest).constData());
+                RollbackReplacedFiles();
+                return UPDATE_MOVE_FAILED;
+            }
+        }
+    }
+    return UPDATE_OK;
+}
+
+void UpdateEngine::RollbackReplacedFiles()
+{
+    const int count = m_job.moves.size();
+    for (int k = 0; k < count; ++k) {
+        UpdateMoveRecord &record = m_job.moves[k];
+        Post(WM_ROLLBACK_PROGRESS, WPARAM(k + 1), LPARAM(count));
+        if (record.rolledBack)
+            continue;
+        record.rolledBack = true;
+        const QString &dest = record.destination;
+        if (!record.backup.isEmpty()) {
+            // The new file is set aside first and dropped only once the old
+            // one is back, so that a failure never leaves the name empty.
+            const QString aside = dest + QStringLiteral(".tmp");
+            const bool hasNew = existsOrIsLink(dest);
+            if (hasNew && !Move(dest, aside)) {
+                UPDATE_LOG(1, "cannot undo %s; the old file stays as %s", local8(dest).constData(),
+                           local8(record.backup).constData());
+            } else if (Move(record.backup, dest)) {
+                if (hasNew)
+                    QFile::remove(aside);
+            } else {
+                UPDATE_LOG(1, "cannot bring back %s; the old file stays as %s", local8(dest).constData(),
+                           local8(record.backup).constData());
+                if (hasNew)
+                    Move(aside, dest);
+            }
+        } else if (existsOrIsLink(dest)) {
+            QFile::remove(dest);
+        }
+        QThread::msleep(10);
+    }
+}
+
+int UpdateEngine::CleanUpdateTemp()
+{
+    if (m_settings.tmpFolder.isEmpty())
+        DeleteFolderRecursive(UpdaterFolder() + QStringLiteral("/cache/update_temp"));
+    return 0;
+}
+
+void UpdateEngine::RegisterShellExtension(const QString &library)
+{
+    // Registered from where it was installed: a library is never loaded
+    // from the shared temporary folder, where anyone may put files.
+    const QString host = UpdaterFolder() + QStringLiteral("/regsvr32");
+    if (!QFileInfo(host).isExecutable()) {
+        UPDATE_LOG(1, "no registration host %s", local8(host).constData());
+        return;
+    }
+    if (!platform::startDetached(host, {QStringLiteral("/s"), library}))
+        UPDATE_LOG(1, "cannot start %s", local8(host).constData());
+}
+
+// ---- helpers ---------------------------------------------------------------------------
+
+bool UpdateEngine::Move(const QString &from, const QString &to)
+{
+    return m_options.moveFile ? m_options.moveFile(from, to) : MoveFileReplacing(from, to);
+}
+
+bool UpdateEngine::Post(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CWindowWnd::PostMessage(m_window, message, wParam, lParam);
+}
+
+int UpdateEngine::Box(const QString &captionId, const QString &textId, quint32 style, const QString &okId,
+                      const QString &noId)
+{
+    if (StopRequested())
+        return CMessageBox::ResultClosed;
+    return ShowMessageBox(m_window, lang(textId), lang(captionId), style, lang(okId), lang(noId));
+}
+
+void UpdateEngine::OpenWebSite()
+{
+    platform::shellOpen(QStaticManager::instance()->websiteUrl());
+}
+
+bool UpdateEngine::Sleep(int ms)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_stop && ms > 0)
+        m_wake.wait(&m_lock, ulong(ms));
+    return !m_stop;
+}
+
+bool UpdateEngine::BeginReplacing()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_stop)
+        return false;
+    m_replacing = true;
+    return true;
+}
+
+void UpdateEngine::EndReplacing()
+{
+    QMutexLocker locker(&m_lock);
+    m_replacing = false;
+}
+
+bool UpdateEngine::RequestQuit()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_replacing) {
+        m_quitDeferred = true;
+        return false;
+    }
+    m_stop = true;
+    m_wake.wakeAll();
+    return true;
+}
+
+void UpdateEngine::RequestStop()
+{
+    QMutexLocker locker(&m_lock);
+    m_stop = true;
+    m_wake.wakeAll();
+}
+
+bool UpdateEngine::StopRequested() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_stop;
+}
+
+bool UpdateEngine::QuitDeferred() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_quitDeferred;
+}

@@ -1,0 +1,94 @@
+#include "UpdateFiles.h"
+
+#include "setup/common/SetupUtils.h"
+
+#include "platform/trash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+QByteArray FileMd5OrEmpty(const QString &path)
+{
+    return FileMd5Hex(path);
+}
+
+bool CreateFolderTree(const QString &folder)
+{
+    return !folder.isEmpty() && QDir().mkpath(folder);
+}
+
+namespace {
+
+bool existsOrIsLink(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+bool MoveFileReplacing(const QString &from, const QString &to)
+{
+    if (!existsOrIsLink(from))
+        return false;
+    if (existsOrIsLink(to)) {
+        const QFileInfo target(to);
+        if (target.isDir() && !target.isSymLink())
+            return false;
+        if (!QFile::remove(to))
+            return false;
+    }
+    switch (platform::renameNoReplace(from, to)) {
+    case platform::RenameResult::Renamed:
+        return true;
+    case platform::RenameResult::CrossDevice:
+        break;
+    default:
+        return false;
+    }
+    // Another file system: the copy is made beside the target and renamed
+    // into place, so that a broken copy never stands at `to`.
+    const QString part = to + QStringLiteral(".part");
+    platform::removeItem(part);
+    if (!platform::copyItem(from, part))
+        return false;
+    if (platform::renameNoReplace(part, to) != platform::RenameResult::Renamed) {
+        platform::removeItem(part);
+        return false;
+    }
+    platform::removeItem(from);
+    return true;
+}
+
+QString SafeRelativeName(const QString &name, const QString &folder)
+{
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    if (n.isEmpty() || n.startsWith(QLatin1Char('/')) || drive.match(n).hasMatch())
+        return QString();
+    QStringList parts = n.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    parts.removeAll(QStringLiteral("."));
+    if (parts.isEmpty() || parts.contains(QStringLiteral("..")))
+        return QString();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return QString();
+    // The deepest folder on the way that exists must lie inside `folder`
+    // (a linked sub-folder could lead anywhere).
+    QString probe = QDir(root).filePath(parts.mid(0, parts.size() - 1).join(QLatin1Char('/')));
+    while (!QFileInfo(probe).exists() && probe.size() > root.size())
+        probe = QFileInfo(probe).absolutePath();
+    const QString real = QFileInfo(probe).canonicalFilePath();
+    if (real != root && !real.startsWith(root + QLatin1Char('/')))
+        return QString();
+    return parts.join(QLatin1Char('/'));
+}
+
+bool IsTopLevelShellExtension(const QString &name)
+{
+    return !name.contains(QLatin1Char('/')) && name.startsWith(ShellExtensionStem(), Qt::CaseInsensitive)
+           && name.endsWith(ShellExtensionSuffix(), Qt::CaseInsensitive);
+}

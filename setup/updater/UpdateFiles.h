@@ -1,0 +1,30 @@
+#pragma once
+
+// File helpers of the update engine.
+
+#include <QByteArray>
+#include <QString>
+
+// The file's MD5 as 32 upper-case hexadecimal digits; empty when the file
+// is missing or cannot be read.
+QByteArray FileMd5OrEmpty(const QString &path);
+
+// Creates every missing folder of `folder` (a final "/" is optional); false
+// at the first one that cannot be made.
+bool CreateFolderTree(const QString &folder);
+
+// Moves `from` to `to`, replacing a file (or link) at `to`: a rename on one
+// file system; across file systems a copy beside `to` that is then renamed
+// into place, after which `from` is removed. False when nothing moved; `to`
+// may then already be gone when it had to be replaced.
+bool MoveFileReplacing(const QString &from, const QString &to);
+
+// A description's file name made safe: "\" becomes "/", and the name is
+// refused (empty result) when it is empty, absolute (a leading "/" or "\",
+// a drive letter), has a ".." part, or when the folder it would land in
+// lies, once symbolic links are resolved, outside `folder`.
+QString SafeRelativeName(const QString &name, const QString &folder);
+
+// The name of a shell-extension library at the top of the install folder
+// ("NorvoMenuShellExtension*.so", no folder part, letter case ignored).
+bool IsTopLevelShellExtension(const QString &name);

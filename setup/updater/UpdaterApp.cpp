@@ -1,0 +1,97 @@
+#include "UpdaterApp.h"
+
+#include "CWndMain.h"
+#include "UpdateThread.h"
+
+#include "setup/common/SetupDpi.h"
+#include "setup/common/SetupProgram.h"
+#include "setup/common/SetupUtils.h"
+#include "setup/common/UpdateLog.h"
+
+#include "platform/duilib/UIManager.h"
+#include "platform/process.h"
+#include "platform/windowmessages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+const char kWindowClass[] = "NorvoUpdater";
+const char kWindowTitle[] = "诺沃宝盒更新程序";
+
+QString markerPath(const QString &updaterFolder)
+{
+    return updaterFolder + QStringLiteral("/cache/update_temp/silent.denied");
+}
+
+// Asks an updater that runs already to end and waits until its window is
+// gone (it ends only once its files are consistent).
+void EndOlderUpdater()
+{
+    const QString cls = QString::fromLatin1(kWindowClass);
+    const QString title = QString::fromUtf8(kWindowTitle);
+    if (!PostQuitToWindow(cls, title))
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    QThread::msleep(200);
+    while (!platform::findWindows(cls, title).isEmpty() && timer.elapsed() < kOlderUpdaterWaitMs)
+        QThread::msleep(200);
+}
+
+} // namespace
+
+void CreateSilentDeniedMarker(const QString &updaterFolder)
+{
+    const QString path = markerPath(updaterFolder);
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        return;
+    QFile marker(path);
+    if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        marker.close();
+}
+
+void DeleteSilentDeniedMarker(const QString &updaterFolder)
+{
+    const QString path = markerPath(updaterFolder);
+    if (QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+int RunUpdater(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("updater"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    SetSetupProgram(SetupProgram::Updater);
+    LoadSkinResources();
+
+    const QString exe = platform::currentExecutablePath();
+    const QString folder = QFileInfo(exe).absolutePath();
+    CreateSilentDeniedMarker(folder);
+
+    const QStringList arguments = QCoreApplication::arguments();
+    const UpdaterSettings settings = UpdaterSettings::FromArguments(arguments);
+    for (int i = 0; i < arguments.size(); ++i)
+        UPDATE_LOG(0, "arg%d: %s\n", i, arguments.at(i).toUtf8().constData());
+
+    EndOlderUpdater();
+
+    auto *window = new CWndMain(settings, UpdateEngine::Options(), exe);
+    window->Create(nullptr, QString::fromUtf8(kWindowTitle), DuiLib::WS_VISIBLE | DuiLib::WS_OVERLAPPEDWINDOW,
+                   DuiLib::WS_EX_STATICEDGE | DuiLib::WS_EX_APPWINDOW, CenteredWindowRect());
+    window->ShowWindow(true);
+    SetWindowDpi(window, GetMainMonitorDPI());
+    window->CenterWindow();
+
+    DuiLib::CPaintManagerUI::MessageLoop();
+
+    UpdateThread::Finish(kWorkerFinishWaitMs);
+    DeleteSilentDeniedMarker(folder);
+    return 0;
+}

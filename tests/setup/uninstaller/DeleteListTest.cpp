@@ -1,0 +1,186 @@
+// The delete lists: the path rule, which items are acted on at all, and
+// what the worker deletes for each kind of entry.
+
+#include "UninstallerFixture.h"
+
+#include "setup/uninstaller/DeleteListFile.h"
+
+#include "platform/process.h"
+
+#include <QTemporaryDir>
+
+TEST(DeleteLists, PathRule)
+{
+    const QString folder = QStringLiteral("/opt/Norvo/");
+    struct Case
+    {
+        const char *path;
+        const char *item;
+    };
+    const Case cases[] = {
+        {"/opt/Norvo/norvo", "norvo"},
+        {"norvo", "norvo"},
+        {"/opt/Norvo/plugins/a.so", "plugins/a.so"},
+        {"\\opt\\Norvo\\data\\x.db", "data/x.db"},     // either separator
+        {"/OPT/norvo/norvo", "/OPT/norvo/norvo"},      // another letter case is not cut
+        {"/elsewhere/opt/Norvo/x", "x"},               // the first occurrence anywhere
+        {"/opt/Norvo", "/opt/Norvo"},                  // without the final "/"
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DeleteListFile::ItemText(QString::fromUtf8(c.path), folder), QString::fromUtf8(c.item)) << c.path;
+}
+
+TEST(DeleteLists, OnlyItemsInsideTheInstallFolderAreActedOn)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/Norvo/");
+    QDir().mkpath(folder + QStringLiteral("real"));
+    QDir().mkpath(dir.path() + QStringLiteral("/outside"));
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/outside"), folder + QStringLiteral("link")));
+    struct Case
+    {
+        const char *item;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"norvo", true},          {"real/file.txt", true},     {"real/*.*", true},
+        {"link", true},           // the link itself goes, as a link
+        {"link/victim.txt", false}, {"link/*.*", false},        {"../outside/victim.txt", false},
+        {"real/../../x", false},  {"/etc/passwd", false},      {"C:/Windows/x.dll", false},
+        {"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DeleteListFile::IsSafeItem(QString::fromUtf8(c.item), folder), c.safe) << c.item;
+}
+
+TEST(DeleteLists, SectionsAndEntries)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    auto write = [&](const char *name, const QByteArray &xml) {
+        QFile f(folder + QLatin1String(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(xml);
+    };
+    write("a.xml", "<Uninstall><Internal><File path=\"one\"/><Dir path=\"" + folder.toUtf8()
+                       + "sub\"/><File/><File path=\"two\"/></Internal><Internal><File path=\"ignored\"/></Internal>"
+                         "</Uninstall>");
+    const DeleteList a = DeleteListFile::Load(folder + QStringLiteral("a.xml"), "Internal", folder);
+    EXPECT_TRUE(a.counts);
+    EXPECT_EQ(a.items, (QStringList{QStringLiteral("sub/*.*"), QStringLiteral("one"), QString(), QStringLiteral("two")}));
+    EXPECT_TRUE(a.processes.isEmpty());
+    // Process entries count only with an External section.
+    write("b.xml", "<Uninstall><Process><File path=\"norvo\"/></Process></Uninstall>");
+    const DeleteList b = DeleteListFile::Load(folder + QStringLiteral("b.xml"), "External", folder);
+    EXPECT_FALSE(b.counts);
+    EXPECT_TRUE(b.processes.isEmpty());
+    write("c.xml", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+    EXPECT_FALSE(DeleteListFile::Load(folder + QStringLiteral("c.xml"), "External", folder).counts);
+    write("d.xml", "<Uninstall><External/><Process><File path=\"norvo\"/></Process></Uninstall>");
+    const DeleteList d = DeleteListFile::Load(folder + QStringLiteral("d.xml"), "External", folder);
+    EXPECT_TRUE(d.counts);
+    EXPECT_EQ(d.processes, QStringList{QStringLiteral("norvo")});
+    EXPECT_FALSE(DeleteListFile::Load(folder + QStringLiteral("missing.xml"), "Internal", folder).counts);
+}
+
+namespace {
+
+// Runs the worker over `root` for a window and returns the progress the
+// window was told.
+QList<int> runWorker(const UninstallRoot &root)
+{
+    QPointer<CWndMain> window = makeUninstallerWindow(root);
+    UninstallRecorder recorder;
+    window->PaintManager().AddMessageFilter(&recorder);
+    UninstallJob job;
+    job.installFolder = root.folder();
+    job.surveyUrl = QStringLiteral("https://127.0.0.1:1/client/postLog?type=1"); // nobody listens
+    auto *worker = new UninstallWorker(job, window->GetHWND());
+    worker->start();
+    EXPECT_TRUE(runUntil([&] { return recorder.done; }));
+    EXPECT_TRUE(UninstallWorker::Finish(30000));
+    window->PaintManager().RemoveMessageFilter(&recorder);
+    delete window.data();
+    return recorder.progress;
+}
+
+} // namespace
+
+TEST(DeleteLists, WhatTheWorkerDeletes)
+{
+    SkinScope skin(SetupProgram::Uninstaller);
+    testsupport::FakeDesktopLayer desktop;
+    UninstallRoot root;
+    const QString folder = root.folder();
+    for (const char *f : {"top.txt", "sub/a.txt", "sub/deeper/b.txt", "other/c.txt", "other/d.txt", "Mixed/e.txt",
+                          "kept.txt", "unlisted/f.txt"})
+        root.write(QString::fromLatin1(f), "x");
+    root.write(root.scratch() + QStringLiteral("/victim.txt"), "not the suite's");
+    root.write(root.scratch() + QStringLiteral("/folder/victim.txt"), "not the suite's");
+    ASSERT_TRUE(QFile::link(root.scratch() + QStringLiteral("/folder"), root.path(QStringLiteral("linkdir"))));
+    ASSERT_TRUE(QFile::link(root.scratch() + QStringLiteral("/folder"), root.path(QStringLiteral("sub/inner-link"))));
+    root.write(QStringLiteral("Uninstall.xml"),
+               "<Uninstall><Internal>"
+               "<Dir path=\"" + folder.toUtf8() + "sub\"/>"   // a folder by its full path
+               "<File path=\"top.txt\"/>"                       // a file at the top
+               "<File path=\"other\\c.txt\"/>"                  // a file in a folder: the folder goes
+               "<File path=\"" + folder.toUpper().toUtf8() + "kept.txt\"/>" // another letter case
+               "<File path=\"../scratch/victim.txt\"/>"
+               "<File path=\"" + root.scratch().toUtf8() + "/victim.txt\"/>"
+               "<File path=\"linkdir/victim.txt\"/>"
+               "<Dir path=\"linkdir\"/>"
+               "</Internal></Uninstall>");
+    root.write(QStringLiteral("Uninstall-Default.xml"), "<Uninstall><Internal><Dir path=\"Mixed\"/></Internal></Uninstall>");
+    runWorker(root);
+    EXPECT_FALSE(root.exists(QStringLiteral("top.txt")));
+    EXPECT_FALSE(root.exists(QStringLiteral("sub")));
+    EXPECT_FALSE(root.exists(QStringLiteral("other")));
+    EXPECT_TRUE(root.exists(QStringLiteral("kept.txt")));
+    EXPECT_TRUE(root.exists(QStringLiteral("Mixed/e.txt"))); // a list without its section is ignored
+    EXPECT_TRUE(root.exists(QStringLiteral("unlisted/f.txt")));
+    EXPECT_TRUE(root.exists(QStringLiteral("linkdir")));
+    EXPECT_FALSE(root.exists(QStringLiteral("Uninstall.xml")));
+    EXPECT_FALSE(root.exists(QStringLiteral("Uninstall-Default.xml")));
+    EXPECT_TRUE(QFileInfo::exists(root.scratch() + QStringLiteral("/victim.txt")));
+    EXPECT_TRUE(QFileInfo::exists(root.scratch() + QStringLiteral("/folder/victim.txt")));
+}
+
+TEST(DeleteLists, ProgressRisesByHalvesPerFileAndStopsAt99)
+{
+    SkinScope skin(SetupProgram::Uninstaller);
+    testsupport::FakeDesktopLayer desktop;
+    UninstallRoot root;
+    for (int i = 0; i < 150; ++i)
+        root.write(QStringLiteral("many/f%1").arg(i), "x");
+    root.write(QStringLiteral("Uninstall.xml"), "<Uninstall><Internal><Dir path=\"many\"/></Internal></Uninstall>");
+    const QList<int> progress = runWorker(root);
+    EXPECT_FALSE(root.exists(QStringLiteral("many")));
+    // 0 ... 35 (eight steps), 150 files (35.5, 36, ... capped at 99), 100.
+    ASSERT_EQ(progress.size(), 8 + 150 + 1);
+    EXPECT_EQ(progress.at(8), 35);   // 35.5
+    EXPECT_EQ(progress.at(9), 36);
+    EXPECT_EQ(progress.at(8 + 149), 99);
+    for (int i = 8 + 127; i < progress.size() - 1; ++i)
+        EXPECT_EQ(progress.at(i), 99) << i;
+    EXPECT_EQ(progress.last(), 100);
+}
+
+TEST(DeleteLists, AProcessEntryStopsTheRunningProgramBeforeFilesGo)
+{
+    SkinScope skin(SetupProgram::Uninstaller);
+    testsupport::FakeDesktopLayer desktop;
+    UninstallRoot root;
+    const QString program = root.path(QStringLiteral("norvo"));
+    ASSERT_TRUE(copyExecutable(QStringLiteral(NORVO_FAKE_MAIN_PROGRAM), program));
+    qint64 pid = 0;
+    ASSERT_TRUE(platform::startDetached(program, {QStringLiteral("--stay")}, root.folder(), &pid));
+    QElapsedTimer t;
+    t.start();
+    while (!root.exists(QStringLiteral("listening")) && t.elapsed() < 5000)
+        QThread::msleep(20);
+    root.write(QStringLiteral("Uninstall-Default.xml"),
+               "<Uninstall><External><File path=\"norvo\"/></External><Process><File path=\"norvo\"/></Process></Uninstall>");
+    runWorker(root);
+    EXPECT_FALSE(IsProcessRunning(pid));
+    EXPECT_FALSE(root.exists(QStringLiteral("norvo")));
+}
