@@ -63,6 +63,7 @@ QDialogFeedback::QDialogFeedback(QWidget *parent)
     m_contact = new QLineEditKx(body);
     m_contact->setObjectName(QStringLiteral("contact"));
     m_contact->setPlaceholderText(tr("QQ / 手机号 / 邮箱"));
+    m_contact->setFixedHeight(36);
 
     auto *shots = new QWidget(body);
     shots->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -150,6 +151,7 @@ QWidget *QDialogFeedback::buildFooter(QWidget *parent)
     weChat->setTextPixelSize(11);
     weChat->updateFont();
     weChat->setFixedHeight(16);
+    weChat->setFixedWidth(weChat->fontMetrics().horizontalAdvance(weChat->text()) + 2);
     connect(weChat, &QPushButton::clicked, this, &QDialogFeedback::slotBtnWeChat);
 
     auto *tail = new QLabel(tr("留言。"), footer);
@@ -159,7 +161,9 @@ QWidget *QDialogFeedback::buildFooter(QWidget *parent)
     m_submit->setObjectName(QStringLiteral("submit"));
     m_submit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_submit->setFixedHeight(34);
-    m_submit->setLoadingText(tr("提交中…"));
+    // Room for the spinner beside the text, so that the footer does not
+    // shift while a message is sent; the footer's texts take the rest.
+    m_submit->setFixedWidth(72);
     connect(m_submit, &QPushButton::clicked, this, &QDialogFeedback::onSubmitClicked);
 
     auto *row = new QHBoxLayout;

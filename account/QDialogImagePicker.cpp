@@ -118,6 +118,7 @@ void QDialogImagePicker::slotScaleChanged()
         for (QWidget *w : std::initializer_list<QWidget *>{m_choose, m_cancel, m_zoomOut, m_zoomIn, m_rotateLeft,
                                                            m_rotateRight, m_slider})
             w->setEnabled(false);
+        m_slider->setValue(m_slider->minimum());
         return;
     }
     const int index = m_view->zoomIndex();

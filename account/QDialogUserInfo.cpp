@@ -156,6 +156,7 @@ QWidget *QDialogUserInfo::buildContent()
 
     m_nickName = new QLineEditKx(panel);
     m_nickName->setObjectName(QStringLiteral("nickName"));
+    m_nickName->setFixedHeight(36);
 
     auto *genderField = new QWidget(panel);
     auto *genderRow = new QHBoxLayout(genderField);
@@ -185,7 +186,8 @@ QWidget *QDialogUserInfo::buildContent()
     m_city = new QComboBoxKx(regionField);
     m_city->setObjectName(QStringLiteral("city"));
     for (QComboBoxKx *box : {m_province, m_city}) {
-        box->setSizePolicy(QSizePolicy::Expanding, box->sizePolicy().verticalPolicy());
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        box->setFixedHeight(36);
         regionRow->addWidget(box, 1);
     }
 

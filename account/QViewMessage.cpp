@@ -33,8 +33,9 @@ QScrollAreaKx *scrollArea(QWidget *content, QWidget *parent)
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     area->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     area->setWidget(content);
+    // setWidget turns the background on; the page's colour shows through.
+    content->setAutoFillBackground(false);
     return area;
 }
 
@@ -204,7 +205,7 @@ void QViewMessage::slotMessageChanged(const MessageNode &node)
     const int unread = m_list->unreadCount();
     m_badge->setText(unread > 99 ? QStringLiteral("99+") : QString::number(unread));
     m_badge->setVisible(unread > 0);
-    m_readAll->setEnabled(unread > 0);
+    m_readAll->setVisible(unread > 0);
     emit sigUnreadCountChanged(unread);
 }
 
