@@ -1,45 +1,14 @@
 #include "FeedbackScreenshotSlot.h"
 
 #include <QImageReader>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 FeedbackScreenshotSlot::FeedbackScreenshotSlot(const QString &path, std::function<void()> onClick, QWidget *parent)
-    : QWidget(parent)
+    : FeedbackSlotBase(std::move(onClick), parent)
     , m_path(path)
-    , m_onClick(std::move(onClick))
 {
-    setFixedSize(68, 68);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_Hover);
     setToolTip(tr("点击移除截图"));
-}
-
-void FeedbackScreenshotSlot::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->pos())) {
-        if (m_onClick)
-            m_onClick();
-        event->accept();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void FeedbackScreenshotSlot::enterEvent(QEvent *event)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void FeedbackScreenshotSlot::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
 }
 
 void FeedbackScreenshotSlot::paintEvent(QPaintEvent *)
@@ -65,7 +34,7 @@ void FeedbackScreenshotSlot::paintEvent(QPaintEvent *)
         painter.drawImage(QPointF((width() - m_thumbnail.width()) / 2.0, (height() - m_thumbnail.height()) / 2.0),
                           m_thumbnail);
     painter.restore();
-    painter.setPen(QPen(m_hovered ? QColor(74, 108, 247) : QColor(232, 234, 239), 1));
+    painter.setPen(QPen(isHovered() ? QColor(74, 108, 247) : QColor(232, 234, 239), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(tile);
 }

@@ -1,5 +1,6 @@
 #include "QDialogFeedback.h"
 
+#include "AccountDialogFrame.h"
 #include "FeedbackScreenshotSlot.h"
 #include "FeedbackUploadAddSlot.h"
 #include "QDialogWeChat.h"
@@ -12,7 +13,6 @@
 #include "widgets/edits/QTextEditKx.h"
 #include "widgets/frameless/FileDialogs.h"
 #include "widgets/frameless/MessageDialog.h"
-#include "widgets/frameless/QFramelessWindowHelper.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -33,25 +33,7 @@ const char kSmallLabelStyle[] =
 QDialogFeedback::QDialogFeedback(QWidget *parent)
     : QDialogEx(parent, 8)
 {
-    QFramelessWindowHelper *h = helper();
-    h->setResizable(false);
-    h->setFixedContentSize(460, 488);
-    QFramelessWindowHelper::TitleBarOptions options;
-    options.boldTitle = true;
-    options.title = tr("意见反馈");
-    options.height = 40;
-    options.buttons = QFramelessWindowHelper::ChromeCloseButton;
-    options.background = QColor(QStringLiteral("#FAFBFC"));
-    QWidget *titleBar = h->createTitleBar(options);
-    connect(h, &QFramelessWindowHelper::sigTitlebarBtnClicked, this, [this](int id) {
-        if (id == QFramelessWindowHelper::ChromeCloseButton) {
-            result = ResultNo;
-            close();
-        }
-    });
-
-    auto *body = new QRoundWidget(QColor(QStringLiteral("#FFFFFF")), this);
-    body->setRadius(0, 0, 8, 8);
+    QRoundWidget *body = buildAccountDialogFrame(this, tr("意见反馈"), 460, 488);
 
     m_description = new QTextEditKx(body);
     m_description->setObjectName(QStringLiteral("description"));
@@ -97,12 +79,6 @@ QDialogFeedback::QDialogFeedback(QWidget *parent)
     content->addWidget(shots);
     content->addSpacing(20);
     content->addWidget(buildFooter(body));
-
-    auto *layout = new QVBoxLayout(centralContent());
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(0);
-    layout->addWidget(titleBar);
-    layout->addWidget(body, 1);
 
     rebuildScreenshotSlots();
 }

@@ -1,11 +1,11 @@
 #include "QDialogImagePicker.h"
 
+#include "AccountDialogFrame.h"
 #include "QImageCoverWidget.h"
 #include "QImagePickerWidget.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/QSliderKx.h"
-#include "widgets/frameless/QFramelessWindowHelper.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -16,26 +16,7 @@
 QDialogImagePicker::QDialogImagePicker(const QString &path, QWidget *parent)
     : QDialogEx(parent, 8)
 {
-    QFramelessWindowHelper *h = helper();
-    h->setResizable(false);
-    h->setFixedContentSize(400, 520);
-
-    QFramelessWindowHelper::TitleBarOptions options;
-    options.boldTitle = true;
-    options.title = tr("选取头像");
-    options.height = 40;
-    options.buttons = QFramelessWindowHelper::ChromeCloseButton;
-    options.background = QColor(QStringLiteral("#FAFBFC"));
-    QWidget *titleBar = h->createTitleBar(options);
-    connect(h, &QFramelessWindowHelper::sigTitlebarBtnClicked, this, [this](int id) {
-        if (id == QFramelessWindowHelper::ChromeCloseButton) {
-            result = ResultNo;
-            close();
-        }
-    });
-
-    auto *panel = new QRoundWidget(QColor(QStringLiteral("#FFFFFF")), this);
-    panel->setRadius(0, 0, 8, 8);
+    QRoundWidget *panel = buildAccountDialogFrame(this, tr("选取头像"), 400, 520);
 
     m_view = new QImagePickerWidget(path, panel);
 
@@ -91,12 +72,6 @@ QDialogImagePicker::QDialogImagePicker(const QString &path, QWidget *parent)
     content->addSpacing(10);
     content->addLayout(buttons);
     content->addStretch();
-
-    auto *layout = new QVBoxLayout(centralContent());
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(0);
-    layout->addWidget(titleBar);
-    layout->addWidget(panel, 1);
 
     connect(m_view, &QImagePickerWidget::signalScaleChanged, this, &QDialogImagePicker::slotScaleChanged);
     slotScaleChanged();

@@ -1,5 +1,6 @@
 #include "QDialogUserInfo.h"
 
+#include "AccountDialogFrame.h"
 #include "QDialogImagePicker.h"
 #include "core/Account/AccountLogging.h"
 #include "core/AtomicFile.h"
@@ -17,7 +18,6 @@
 #include "widgets/QRoundWidget.h"
 #include "widgets/frameless/FileDialogs.h"
 #include "widgets/frameless/MessageDialog.h"
-#include "widgets/frameless/QFramelessWindowHelper.h"
 #include "widgets/frameless/QProgressMessageDialog.h"
 
 #include <QBuffer>
@@ -54,30 +54,7 @@ void removeTemporaryAvatar()
 QDialogUserInfo::QDialogUserInfo(QWidget *parent)
     : QDialogEx(parent, 8)
 {
-    QFramelessWindowHelper *h = helper();
-    h->setResizable(false);
-    h->setFixedContentSize(400, 534);
-
-    QFramelessWindowHelper::TitleBarOptions options;
-    options.boldTitle = true;
-    options.title = tr("用户资料");
-    options.height = 40;
-    options.buttons = QFramelessWindowHelper::ChromeCloseButton;
-    options.background = QColor(QStringLiteral("#FAFBFC"));
-    QWidget *titleBar = h->createTitleBar(options);
-    connect(h, &QFramelessWindowHelper::sigTitlebarBtnClicked, this, [this](int id) {
-        if (id == QFramelessWindowHelper::ChromeCloseButton) {
-            result = ResultNo;
-            close();
-        }
-    });
-
-    auto *layout = new QVBoxLayout(centralContent());
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(0);
-    layout->addWidget(titleBar);
-    layout->addWidget(buildContent(), 1);
-
+    buildContent(buildAccountDialogFrame(this, tr("用户资料"), 400, 534));
     fill();
 
     connect(m_changeAvatar, &QPushButton::clicked, this, &QDialogUserInfo::slotChangeAvatarRequested);
@@ -102,11 +79,8 @@ QRadioButtonKx *QDialogUserInfo::genderButton(Gender gender) const
     return qobject_cast<QRadioButtonKx *>(m_genderGroup->button(gender));
 }
 
-QWidget *QDialogUserInfo::buildContent()
+void QDialogUserInfo::buildContent(QWidget *panel)
 {
-    auto *panel = new QRoundWidget(QColor(QStringLiteral("#FFFFFF")), this);
-    panel->setRadius(0, 0, 8, 8);
-
     // Avatar section.
     auto *avatarSection = new QWidget(panel);
     avatarSection->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -226,7 +200,6 @@ QWidget *QDialogUserInfo::buildContent()
     // The rows do not fill the fixed height: the space goes above the buttons.
     content->addStretch(1);
     content->addLayout(bottom);
-    return panel;
 }
 
 QWidget *QDialogUserInfo::makeFormRow(const QString &caption, QWidget *field)

@@ -85,7 +85,7 @@ public slots:
     void slotModifyInfoResult(int ret, QString sErorMsg);
 
 private:
-    QWidget *buildContent();
+    void buildContent(QWidget *panel);
     QWidget *makeFormRow(const QString &caption, QWidget *field);
     QLabel *makeRowLabel(const QString &caption);
     void fill();

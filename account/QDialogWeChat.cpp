@@ -1,8 +1,8 @@
 #include "QDialogWeChat.h"
 
+#include "AccountDialogFrame.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/QSvgLabelLw.h"
-#include "widgets/frameless/QFramelessWindowHelper.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -10,25 +10,7 @@
 QDialogWeChat::QDialogWeChat(QWidget *parent)
     : QDialogEx(parent, 8)
 {
-    QFramelessWindowHelper *h = helper();
-    h->setResizable(false);
-    h->setFixedContentSize(300, 340);
-    QFramelessWindowHelper::TitleBarOptions options;
-    options.boldTitle = true;
-    options.title = tr("微信公众号");
-    options.height = 40;
-    options.buttons = QFramelessWindowHelper::ChromeCloseButton;
-    options.background = QColor(QStringLiteral("#FAFBFC"));
-    QWidget *titleBar = h->createTitleBar(options);
-    connect(h, &QFramelessWindowHelper::sigTitlebarBtnClicked, this, [this](int id) {
-        if (id == QFramelessWindowHelper::ChromeCloseButton) {
-            result = ResultNo;
-            close();
-        }
-    });
-
-    auto *body = new QRoundWidget(QColor(QStringLiteral("#FFFFFF")), this);
-    body->setRadius(0, 0, 8, 8);
+    QRoundWidget *body = buildAccountDialogFrame(this, tr("微信公众号"), 300, 340);
     auto *code = new QSvgLabelLw(QStringLiteral(":/Img/res/wechat_qrcode.svg"), QSize(240, 240), body);
     code->setObjectName(QStringLiteral("weChatCode"));
     auto *caption = new QLabel(tr("微信扫描二维码") + QLatin1Char('\n') + tr("关注诺沃宝盒公众号"), body);
@@ -44,10 +26,4 @@ QDialogWeChat::QDialogWeChat(QWidget *parent)
     content->addStretch();
     content->addWidget(caption, 0, Qt::AlignHCenter);
     content->addSpacing(20);
-
-    auto *layout = new QVBoxLayout(centralContent());
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(0);
-    layout->addWidget(titleBar);
-    layout->addWidget(body, 1);
 }
