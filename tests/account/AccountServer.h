@@ -36,11 +36,13 @@ public:
         platform::setSecretServiceAllowed(false);
         httplib::Server &s = m_server.server();
         const char *getRoutes[] = {"/user/info", "/user/logout", R"(/api/common/msgCode/.*)",
-                                   R"(/api/common/verifyCode/.*)", R"(/files/.*)", "/user/getTodo"};
+                                   R"(/api/common/verifyCode/.*)", R"(/files/.*)", "/user/getTodo",
+                                   "/notice/list"};
         for (const char *route : getRoutes)
             s.Get(route, [this](const httplib::Request &req, httplib::Response &res) { answer(req, res); });
         const char *postRoutes[] = {"/user/login", "/user/loginByMsg", "/user/regist", "/user/forget/pwd",
-                                    "/api/common/img/upload", "/user/update", "/user/putTodo"};
+                                    "/api/common/img/upload", "/user/update", "/user/putTodo",
+                                    "/user/putUserOpinion"};
         for (const char *route : postRoutes)
             s.Post(route, [this](const httplib::Request &req, httplib::Response &res) { answer(req, res); });
     }
