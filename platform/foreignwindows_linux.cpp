@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -260,7 +261,7 @@ public:
 
     ProcessHandlePtr openProcess(qint64 pid) override
     {
-        if (pid <= 0)
+        if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
             return nullptr;
         // The descriptor is close-on-exec from the start.
         const long fd = ::syscall(SYS_pidfd_open, pid_t(pid), 0u);
