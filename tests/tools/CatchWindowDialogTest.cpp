@@ -90,6 +90,23 @@ TEST_F(CatchWindowDialogTest, ALongTitleIsCutButItsTooltipIsWhole)
     EXPECT_EQ(dialog->titleValue()->toolTip(), title);
 }
 
+TEST_F(CatchWindowDialogTest, ALongPathLosesItsMiddleToFitTwoLines)
+{
+    const QString path = QStringLiteral("/opt/vendor/") + QString(150, QLatin1Char('d')) + QStringLiteral("/AdPopup64.bin");
+    addPopup(path);
+    open();
+    dialog->slotCatchOneWindow(kPopup);
+    const QString shown = dialog->pathValue()->text().remove(QChar(0x200B));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/opt/vendor/dd"))) << qPrintable(shown);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("dd/AdPopup64.bin"))) << qPrintable(shown);
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_LT(shown.size(), path.size());
+    const QRect needed = dialog->pathValue()->fontMetrics().boundingRect(
+        QRect(0, 0, dialog->pathValue()->width(), 1000), Qt::TextWordWrap, dialog->pathValue()->text());
+    EXPECT_LE(needed.height(), dialog->pathValue()->height());
+    EXPECT_EQ(dialog->pathValue()->toolTip(), path);
+}
+
 TEST_F(CatchWindowDialogTest, StaleSamplerValuesAreIgnoredAfterASecondCatch)
 {
     const auto process = addPopup();

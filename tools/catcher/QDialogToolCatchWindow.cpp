@@ -35,8 +35,8 @@ const QString kValueStyle = QStringLiteral("font-size:14px;font-weight:600;color
 const QString kPathStyle = QStringLiteral("font-size:12px;font-weight:600;color:#7DD3FC;");
 const QString kHintStyle = QStringLiteral("color:#8B90A0;font-size:11px;");
 
-// The title value is cut to the page's inner width.
-constexpr int kTitleWidth = 322;
+// The width inside the locked page's margins, where the values are shown.
+constexpr int kPageInnerWidth = 322;
 constexpr int kMemoryTimerMs = 1000;
 // Time for the dialog to paint its catching look before the screen is taken.
 constexpr int kGrabDelayMs = 10;
@@ -357,6 +357,44 @@ QString QDialogToolCatchWindow::breakableText(const QString &path)
     return text;
 }
 
+QString QDialogToolCatchWindow::fittedPath(const QString &path) const
+{
+    // The label has room for two lines: a longer path loses its middle, so
+    // that where it starts and the program's name stay in view.
+    m_pathValue->ensurePolished();
+    const QFontMetrics metrics = m_pathValue->fontMetrics();
+    const int width = kPageInnerWidth;
+    const int height = m_pathValue->height();
+    const auto fits = [&](const QString &text) {
+        return metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text).height() <= height;
+    };
+    QString text = breakableText(path);
+    if (fits(text))
+        return text;
+    const QChar ellipsis(0x2026);
+    int low = 0, high = path.size();
+    QString best = breakableText(QString(ellipsis));
+    while (low <= high) {
+        const int kept = (low + high) / 2;
+        // A third from the start, the rest from the end, never cutting a
+        // character outside the basic plane in two.
+        int head = (kept + 1) / 3;
+        if (head > 0 && path.at(head - 1).isHighSurrogate())
+            --head;
+        int tail = path.size() - (kept - head);
+        if (tail < path.size() && path.at(tail).isLowSurrogate())
+            ++tail;
+        const QString candidate = breakableText(path.left(head) + ellipsis + path.mid(tail));
+        if (fits(candidate)) {
+            best = candidate;
+            low = kept + 1;
+        } else {
+            high = kept - 1;
+        }
+    }
+    return best;
+}
+
 QString QDialogToolCatchWindow::cpuText(double cpuUsage)
 {
     return QString::number(cpuUsage, 'f', 1) + QLatin1Char('%');
@@ -397,7 +435,7 @@ void QDialogToolCatchWindow::slotCatchOneWindow(quint64 window)
     const QString title = windows.windowTitle(window);
     if (!title.isEmpty()) {
         m_titleValue->ensurePolished();
-        m_titleValue->setText(m_titleValue->fontMetrics().elidedText(title, Qt::ElideRight, kTitleWidth));
+        m_titleValue->setText(m_titleValue->fontMetrics().elidedText(title, Qt::ElideRight, kPageInnerWidth));
         m_titleValue->setToolTip(title);
     }
 
@@ -420,7 +458,7 @@ void QDialogToolCatchWindow::slotCatchOneWindow(quint64 window)
     const QString path = process->executablePath();
     if (!path.isEmpty()) {
         m_programPath = path;
-        m_pathValue->setText(breakableText(path));
+        m_pathValue->setText(fittedPath(path));
         m_pathValue->setToolTip(path);
         m_openPathButton->setEnabled(true);
         m_deleteButton->setEnabled(true);

@@ -96,6 +96,9 @@ private:
     QWidget *buildLockedPage();
     void setState(int state);
     void resetInformation();
+    // The path as the path value shows it: breakable, and cut in the middle
+    // when it needs more than the label's two lines.
+    QString fittedPath(const QString &path) const;
     void showMemory();
     void startSampler(const platform::ProcessHandlePtr &process);
     // The caught process has exited: nothing can be done to it any more.
