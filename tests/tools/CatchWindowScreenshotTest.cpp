@@ -6,7 +6,10 @@
 #include "tests/tools/CatchWindowTestUtil.h"
 #include "tools/catcher/QDialogCatcher.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -57,8 +60,13 @@ TEST_F(CatchWindowScreenshot, IdleCatchingAndLocked)
     ASSERT_TRUE(QTest::qWaitFor([&]() { return dialog->overlay() && dialog->overlay()->isVisible(); }, 2000));
     dialog->overlay()->hide();
 
-    const QString path = QStringLiteral("/opt/vendor/a-very-long-folder-name-for-advertisement-software/"
-                                        "sub/folder/AdPopupLauncherHelper64.bin");
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath(QStringLiteral("a-very-long-folder-name-for-advertisement-software/sub"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/AdPopupLauncherHelper64.bin");
+    QFile program(path);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
     const auto process = addPopup(path);
     fake.titles[kPopup] = QStringLiteral("恭喜您获得了本月最后一次免费领取超值大礼包的机会，请立即点击领取，过期作废");
     dialog->slotCatchOneWindow(kPopup);
@@ -69,4 +77,12 @@ TEST_F(CatchWindowScreenshot, IdleCatchingAndLocked)
     const QImage locked = grab("catcher-locked.png");
     EXPECT_GT(locked.pixelColor(kHeader).blue(), 200);
     EXPECT_EQ(locked.pixelColor(kBadge), QColor(QStringLiteral("#22D3EF")));
+
+    // The questions before ending the process and deleting its file.
+    dialog->slotBtnKill();
+    ASSERT_FALSE(boxes.lastBox.isNull());
+    testsupport::saveScreenshot(boxes.lastBox, "catcher-confirm-kill.png");
+    dialog->slotBtnDelete();
+    ASSERT_EQ(boxes.texts.size(), 2);
+    testsupport::saveScreenshot(boxes.lastBox, "catcher-confirm-delete.png");
 }

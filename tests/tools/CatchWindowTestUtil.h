@@ -5,6 +5,7 @@
 // dialog that is closed and deleted after each test.
 
 #include "tests/support/FakeForeignWindows.h"
+#include "tests/support/Screenshots.h"
 #include "tools/catcher/QDialogToolCatchWindow.h"
 #include "tools/catcher/QTaskGetCPUUsage.h"
 #include "widgets/frameless/MessageDialog.h"
@@ -34,6 +35,8 @@ struct CatcherBoxes
             texts.append(box->messagePlainText());
             titles.append(box->titleLabel()->text());
             flags.append(box->flags());
+            QTest::qWait(10);
+            lastBox = renderWidget(box, QColor(QStringLiteral("#C9CED8")));
             return answer ? answer() : int(QDialogEx::ResultNo);
         });
     }
@@ -43,6 +46,7 @@ struct CatcherBoxes
     QStringList texts;
     QStringList titles;
     QList<int> flags;
+    QImage lastBox; // the last box as it was shown
 };
 
 class CatchWindowFixture : public ::testing::Test
