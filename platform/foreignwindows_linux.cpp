@@ -77,7 +77,10 @@ bool statusKilobytes(const QByteArray &status, const QByteArray &name, quint64 *
 class LinuxProcessHandle final : public ProcessHandle
 {
 public:
-    LinuxProcessHandle(qint64 pid, int fd) : m_pid(pid), m_fd(fd) {}
+    LinuxProcessHandle(qint64 pid, int fd)
+        : m_pid(pid)
+        , m_fd(fd)
+    {}
     ~LinuxProcessHandle() override { ::close(m_fd); }
 
     qint64 pid() const override { return m_pid; }
@@ -111,7 +114,9 @@ public:
 
     bool isExecutableFile(const QString &path) override
     {
-        struct stat exe{}, file{};
+        struct stat exe
+        {
+        }, file{};
         if (path.isEmpty() || ::stat(procPath(m_pid, "exe").constData(), &exe) != 0
             || ::stat(QFile::encodeName(path).constData(), &file) != 0)
             return false;
@@ -237,8 +242,8 @@ public:
         if (!connect() || window == 0)
             return QString();
         const xcb_window_t client = clientsOf({xcb_window_t(window)}).first();
-        const QByteArray netName = x11::readProperty8(m_c, client, m_atoms[x11::Atom::NetWmName],
-                                                      m_atoms[x11::Atom::Utf8String]);
+        const QByteArray netName =
+            x11::readProperty8(m_c, client, m_atoms[x11::Atom::NetWmName], m_atoms[x11::Atom::Utf8String]);
         if (!netName.isEmpty())
             return QString::fromUtf8(netName);
         const auto r = x11::propertyReply(
@@ -301,7 +306,8 @@ private:
         QVector<xcb_get_property_cookie_t> cookies;
         cookies.reserve(windows.size());
         for (xcb_window_t w : windows)
-            cookies.append(x11::requestProperty(m_c, w, m_atoms[x11::Atom::WmState], XCB_GET_PROPERTY_TYPE_ANY, 0));
+            cookies.append(
+                x11::requestProperty(m_c, w, m_atoms[x11::Atom::WmState], XCB_GET_PROPERTY_TYPE_ANY, 0));
         QVector<bool> result(windows.size(), false);
         for (int i = 0; i < cookies.size(); ++i) {
             const auto r = x11::propertyReply(m_c, cookies.at(i));

@@ -2,10 +2,10 @@
 // of process a test ends.
 
 #include "platform/foreignwindows.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -14,23 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Child
-{
-    explicit Child(const QString &program, const QStringList &arguments = {QStringLiteral("30")})
-    {
-        process.start(program, arguments);
-        process.waitForStarted(5000);
-    }
-    ~Child()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    qint64 pid() const { return process.processId(); }
-
-    QProcess process;
-};
 
 platform::ProcessHandlePtr openProcess(qint64 pid)
 {
@@ -43,7 +26,7 @@ const QString kSleep = QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath
 
 TEST(ProcessHandle, ReadsARunningProcess)
 {
-    Child child(kSleep);
+    testsupport::ChildProcess child(kSleep, {QStringLiteral("30")});
     const platform::ProcessHandlePtr handle = openProcess(child.pid());
     ASSERT_TRUE(handle);
     EXPECT_EQ(handle->pid(), child.pid());
@@ -73,7 +56,7 @@ TEST(ProcessHandle, ReadsARunningProcess)
 
 TEST(ProcessHandle, NothingCanBeDoneToAProcessThatHasExited)
 {
-    Child child(kSleep);
+    testsupport::ChildProcess child(kSleep, {QStringLiteral("30")});
     const platform::ProcessHandlePtr handle = openProcess(child.pid());
     ASSERT_TRUE(handle);
     ASSERT_TRUE(handle->terminate());
@@ -101,7 +84,7 @@ TEST(ProcessHandle, AProgramFileRemovedOrReplacedIsNoLongerItsFile)
     QTemporaryDir dir;
     const QString program = dir.filePath(QStringLiteral("popup"));
     ASSERT_TRUE(QFile::copy(kSleep, program));
-    Child child(program);
+    testsupport::ChildProcess child(program, {QStringLiteral("30")});
     const platform::ProcessHandlePtr handle = openProcess(child.pid());
     ASSERT_TRUE(handle);
     EXPECT_EQ(handle->executablePath(), QFileInfo(program).canonicalFilePath());

@@ -23,12 +23,14 @@ namespace testsupport {
 
 struct FakeProcess
 {
-    explicit FakeProcess(qint64 id) : pid(id) {}
+    explicit FakeProcess(qint64 id)
+        : pid(id)
+    {}
 
     const qint64 pid;
     std::atomic<bool> running{true};
-    std::atomic<bool> mayEnd{true};     // false: terminate() is refused (another user's process)
-    std::atomic<int> terminations{0};   // how often it was ended
+    std::atomic<bool> mayEnd{true};   // false: terminate() is refused (another user's process)
+    std::atomic<int> terminations{0}; // how often it was ended
     std::atomic<quint64> memory{0};
     std::atomic<bool> memoryReadable{true};
     std::atomic<quint64> busyNs{0};
@@ -41,9 +43,9 @@ class FakeProcessHandle final : public platform::ProcessHandle
 {
 public:
     FakeProcessHandle(std::shared_ptr<FakeProcess> process, QSemaphore *gate)
-        : m_process(std::move(process)), m_gate(gate)
-    {
-    }
+        : m_process(std::move(process))
+        , m_gate(gate)
+    {}
 
     std::atomic<int> cpuReads{0};
 

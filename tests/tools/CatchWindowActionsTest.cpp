@@ -21,18 +21,20 @@ protected:
         programFile = scratch.filePath(QStringLiteral("popup"));
         QFile file(programFile);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("\x7f" "ELF");
+        file.write("\x7f"
+                   "ELF");
         file.close();
         return addPopup(programFile);
     }
     bool informationReset()
     {
-        for (QLabel *value : {dialog->titleValue(), dialog->pathValue(), dialog->memoryValue(), dialog->cpuValue()}) {
+        for (QLabel *value :
+             {dialog->titleValue(), dialog->pathValue(), dialog->memoryValue(), dialog->cpuValue()}) {
             if (value->text() != QStringLiteral("--"))
                 return false;
         }
         return !dialog->killButton()->isEnabled() && !dialog->deleteButton()->isEnabled()
-            && !dialog->openPathButton()->isEnabled() && dialog->processId() == -1 && !dialog->processHandle();
+               && !dialog->openPathButton()->isEnabled() && dialog->processId() == -1 && !dialog->processHandle();
     }
 
     QTemporaryDir scratch;
@@ -147,7 +149,8 @@ TEST_F(CatchWindowActionsTest, DeletingLeavesAFileThatIsNotTheCaughtProgram)
         {"the file was replaced under the same name",
          [](testsupport::FakeProcess &p, const QString &) { p.executableFile = QStringLiteral("/elsewhere"); }, 0},
         {"the process exited", [](testsupport::FakeProcess &p, const QString &) { p.running = false; }, 0},
-        {"the process may not be ended", [](testsupport::FakeProcess &p, const QString &) { p.mayEnd = false; }, 0},
+        {"the process may not be ended", [](testsupport::FakeProcess &p, const QString &) { p.mayEnd = false; },
+         0},
     };
     open();
     for (const Case &c : cases) {

@@ -40,7 +40,8 @@ TEST_F(CatchWindowDialogTest, StartsIdleWithNothingCaught)
     EXPECT_EQ(dialog->state(), QDialogToolCatchWindow::StateIdle);
     EXPECT_EQ(dialog->pages()->currentIndex(), 0);
     EXPECT_EQ(dialog->startButton()->text(), QStringLiteral("开始抓取"));
-    EXPECT_EQ(dialog->headerSubtitle()->text(), QStringLiteral("点击「开始抓取」，将鼠标移动到目标窗口即可锁定信息"));
+    EXPECT_EQ(dialog->headerSubtitle()->text(),
+              QStringLiteral("点击「开始抓取」，将鼠标移动到目标窗口即可锁定信息"));
     expectValues(QStringLiteral("---"), QStringLiteral("---"), QStringLiteral("---"), QStringLiteral("---"));
     expectButtons(false, false, false);
     EXPECT_EQ(dialog->processId(), -1);
@@ -92,7 +93,8 @@ TEST_F(CatchWindowDialogTest, ALongTitleIsCutButItsTooltipIsWhole)
 
 TEST_F(CatchWindowDialogTest, ALongPathLosesItsMiddleToFitTwoLines)
 {
-    const QString path = QStringLiteral("/opt/vendor/") + QString(150, QLatin1Char('d')) + QStringLiteral("/AdPopup64.bin");
+    const QString path =
+        QStringLiteral("/opt/vendor/") + QString(150, QLatin1Char('d')) + QStringLiteral("/AdPopup64.bin");
     addPopup(path);
     open();
     dialog->slotCatchOneWindow(kPopup);
@@ -118,8 +120,8 @@ TEST_F(CatchWindowDialogTest, StaleSamplerValuesAreIgnoredAfterASecondCatch)
     ASSERT_TRUE(first);
     auto firstHandle = fake.handles.last();
     std::atomic<int> firstValues{0};
-    QObject::connect(first, &QTaskGetCPUUsage::sigUpdateCPUUsage, first, [&](double) { ++firstValues; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        first, &QTaskGetCPUUsage::sigUpdateCPUUsage, first, [&](double) { ++firstValues; }, Qt::DirectConnection);
     ASSERT_TRUE(QTest::qWaitFor([&]() { return firstHandle->cpuReads >= 1; }, 2000));
     process->busyNs = process->busyNs + busyForPercent(77.7);
     process->wallNs = process->wallNs + 1'000'000'000;
@@ -170,7 +172,7 @@ TEST_F(CatchWindowDialogTest, WhatIsShownWhenPartsCannotBeRead)
     struct Case
     {
         const char *what;
-        qint64 pid;            // the window names it
+        qint64 pid; // the window names it
         bool processExists;
         bool pathReadable;
         bool memoryReadable;

@@ -1,8 +1,8 @@
 // The window list of the catch overlay: what lies under the mouse, over a
 // made-up list of windows.
 
-#include "tests/support/FakeForeignWindows.h"
 #include "tools/catcher/CatchWindowList.h"
+#include "tests/support/FakeForeignWindows.h"
 
 #include <gtest/gtest.h>
 

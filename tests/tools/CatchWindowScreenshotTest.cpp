@@ -36,7 +36,7 @@ protected:
 
 // Points of the window (content at 8, 8 inside the shadow).
 const QPoint kHeader(300, 40);
-const QPoint kPage(40, 110);        // top left of the page stack, inside its rounded corner
+const QPoint kPage(40, 110); // top left of the page stack, inside its rounded corner
 
 } // namespace
 
@@ -61,14 +61,16 @@ TEST_F(CatchWindowScreenshot, IdleCatchingAndLocked)
     dialog->overlay()->hide();
 
     QTemporaryDir scratch;
-    const QString folder = scratch.filePath(QStringLiteral("a-very-long-folder-name-for-advertisement-software/sub"));
+    const QString folder =
+        scratch.filePath(QStringLiteral("a-very-long-folder-name-for-advertisement-software/sub"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/AdPopupLauncherHelper64.bin");
     QFile program(path);
     ASSERT_TRUE(program.open(QIODevice::WriteOnly));
     program.close();
     const auto process = addPopup(path);
-    fake.titles[kPopup] = QStringLiteral("恭喜您获得了本月最后一次免费领取超值大礼包的机会，请立即点击领取，过期作废");
+    fake.titles[kPopup] =
+        QStringLiteral("恭喜您获得了本月最后一次免费领取超值大礼包的机会，请立即点击领取，过期作废");
     dialog->slotCatchOneWindow(kPopup);
     ASSERT_TRUE(waitForFirstSample());
     process->busyNs = process->busyNs + busyForPercent(3.5);

@@ -90,7 +90,7 @@ protected:
     bool waitForFirstSample()
     {
         return !fake.handles.isEmpty()
-            && QTest::qWaitFor([&]() { return fake.handles.last()->cpuReads.load() >= 1; }, 2000);
+               && QTest::qWaitFor([&]() { return fake.handles.last()->cpuReads.load() >= 1; }, 2000);
     }
 
     // The value that a sampler shows for `percent` of the machine over one second.

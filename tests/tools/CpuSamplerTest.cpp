@@ -2,11 +2,11 @@
 // the test sets, and over real child processes, one busy (bounded by a CPU
 // time limit, so it can never spin on) and one asleep.
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeForeignWindows.h"
 #include "tools/catcher/QTaskGetCPUUsage.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,7 +25,8 @@ quint64 processors()
 // test's thread.
 struct SamplerRun
 {
-    explicit SamplerRun(platform::ProcessHandlePtr handle) : sampler(std::move(handle))
+    explicit SamplerRun(platform::ProcessHandlePtr handle)
+        : sampler(std::move(handle))
     {
         QObject::connect(&sampler, &QTaskGetCPUUsage::sigUpdateCPUUsage, &context,
                          [this](double usage) { values.append(usage); });
@@ -51,25 +52,6 @@ struct SamplerRun
     QTaskGetCPUUsage sampler;
     QList<double> values;
     QList<platform::ProcessHandlePtr> finished;
-};
-
-// A child process started without a shell's help for its arguments.
-struct Child
-{
-    Child(const QString &program, const QStringList &arguments)
-    {
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(program, arguments);
-        process.waitForStarted(5000);
-    }
-    ~Child()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    qint64 pid() const { return process.processId(); }
-
-    QProcess process;
 };
 
 } // namespace
@@ -144,7 +126,8 @@ TEST(CpuSampler, ABusyChildShowsAboutOneProcessorsShare)
 {
     // "yes" writes as fast as it can; the CPU time limit ends it after 20
     // seconds of work whatever happens to this test.
-    Child busy(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -t 20; exec yes")});
+    testsupport::ChildProcess busy(QStringLiteral("/bin/sh"),
+                                   {QStringLiteral("-c"), QStringLiteral("ulimit -t 20; exec yes")});
     ASSERT_GT(busy.pid(), 0);
     const platform::ProcessHandlePtr handle = platform::foreignWindows().openProcess(busy.pid());
     ASSERT_TRUE(handle);
@@ -169,7 +152,7 @@ TEST(CpuSampler, ABusyChildShowsAboutOneProcessorsShare)
 
 TEST(CpuSampler, ASleepingChildShowsNearlyNothing)
 {
-    Child asleep(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    testsupport::ChildProcess asleep(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
     const platform::ProcessHandlePtr handle = platform::foreignWindows().openProcess(asleep.pid());
     ASSERT_TRUE(handle);
     SamplerRun run(handle);

@@ -17,8 +17,8 @@ class CatchWindowList
 public:
     struct Entry
     {
-        QRect rect;           // right and bottom inclusive, device-independent pixels
-        quint64 window = 0;   // the window system's id of the window
+        QRect rect;         // right and bottom inclusive, device-independent pixels
+        quint64 window = 0; // the window system's id of the window
         bool catchable = true;
     };
 

@@ -59,13 +59,22 @@ struct StateLook
 const StateLook kLooks[] = {
     {{"#3d56d9", "#4a6cf7", "#6b8cff"},
      QT_TRANSLATE_NOOP("QDialogToolCatchWindow", "点击「开始抓取」，将鼠标移动到目标窗口即可锁定信息"),
-     "#29FFFFFF", "#FFFFFF", QT_TRANSLATE_NOOP("QDialogToolCatchWindow", "开始抓取"), QPushButtonKx::StylePrimary},
+     "#29FFFFFF",
+     "#FFFFFF",
+     QT_TRANSLATE_NOOP("QDialogToolCatchWindow", "开始抓取"),
+     QPushButtonKx::StylePrimary},
     {{"#334155", "#475569", "#64748b"},
-     QT_TRANSLATE_NOOP("QDialogToolCatchWindow", "桌面已静止 · 将十字移到目标后单击"), "#47FFB020", "#FFB020",
-     QT_TRANSLATE_NOOP("QDialogToolCatchWindow", "取消抓取"), QPushButtonKx::StyleOutline},
+     QT_TRANSLATE_NOOP("QDialogToolCatchWindow", "桌面已静止 · 将十字移到目标后单击"),
+     "#47FFB020",
+     "#FFB020",
+     QT_TRANSLATE_NOOP("QDialogToolCatchWindow", "取消抓取"),
+     QPushButtonKx::StyleOutline},
     {{"#3d56d9", "#4a6cf7", "#6b8cff"},
-     QT_TRANSLATE_NOOP("QDialogToolCatchWindow", "目标已锁定 · 可执行进程或文件操作"), "#3820D1ED", "#20D1ED",
-     QT_TRANSLATE_NOOP("QDialogToolCatchWindow", "重新抓取"), QPushButtonKx::StyleOutline},
+     QT_TRANSLATE_NOOP("QDialogToolCatchWindow", "目标已锁定 · 可执行进程或文件操作"),
+     "#3820D1ED",
+     "#20D1ED",
+     QT_TRANSLATE_NOOP("QDialogToolCatchWindow", "重新抓取"),
+     QPushButtonKx::StyleOutline},
 };
 
 QLabel *styledLabel(const QString &text, const QString &style)
@@ -89,13 +98,15 @@ QRoundWidget *pagePanel()
 {
     auto *page = new QRoundWidget;
     page->setRadius(12, 12, 12, 12);
-    page->setBackgroundGradient({{0.0, QColor(QStringLiteral("#0F172A"))}, {1.0, QColor(QStringLiteral("#1E293B"))}}, 2);
+    page->setBackgroundGradient(
+        {{0.0, QColor(QStringLiteral("#0F172A"))}, {1.0, QColor(QStringLiteral("#1E293B"))}}, 2);
     return page;
 }
 
 } // namespace
 
-QDialogToolCatchWindow::QDialogToolCatchWindow(QWidget *parent) : QDialogEx(parent, 8)
+QDialogToolCatchWindow::QDialogToolCatchWindow(QWidget *parent)
+    : QDialogEx(parent, 8)
 {
     QFramelessWindowHelper *h = helper();
     h->setResizable(false);
@@ -169,7 +180,8 @@ QWidget *QDialogToolCatchWindow::buildHeader()
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(0);
     texts->addStretch(1);
-    texts->addWidget(styledLabel(tr("窗口抓取器"), QStringLiteral("color:#FFFFFF;font-size:16px;font-weight:bold")));
+    texts->addWidget(
+        styledLabel(tr("窗口抓取器"), QStringLiteral("color:#FFFFFF;font-size:16px;font-weight:bold")));
     texts->addSpacing(4);
     m_headerSubtitle = styledLabel(QString(), QStringLiteral("color:#D1FFFFFF;font-size:11px;font-weight:400"));
     texts->addWidget(m_headerSubtitle);
@@ -208,8 +220,8 @@ QWidget *QDialogToolCatchWindow::buildBody()
     m_pages = new QStackedWidget;
     m_pages->setFixedSize(354, 200);
     m_pages->addWidget(buildWaitingPage(kRadarImage, tr("等待锁定目标"), tr("尚未抓取任何窗口")));
-    m_pages->addWidget(buildWaitingPage(kCrosshairImage, tr("对准目标窗口后点击锁定"),
-                                        tr("桌面画面已冻结，移动十字选择窗口")));
+    m_pages->addWidget(
+        buildWaitingPage(kCrosshairImage, tr("对准目标窗口后点击锁定"), tr("桌面画面已冻结，移动十字选择窗口")));
     m_pages->addWidget(buildLockedPage());
     auto *actions = new QVBoxLayout;
     actions->setContentsMargins(0, 0, 0, 0);
@@ -243,7 +255,8 @@ QWidget *QDialogToolCatchWindow::buildBody()
     return body;
 }
 
-QWidget *QDialogToolCatchWindow::buildWaitingPage(const QString &image, const QString &title, const QString &subtitle)
+QWidget *QDialogToolCatchWindow::buildWaitingPage(const QString &image, const QString &title,
+                                                  const QString &subtitle)
 {
     QRoundWidget *page = pagePanel();
     auto *layout = new QVBoxLayout(page);
@@ -416,7 +429,8 @@ void QDialogToolCatchWindow::slotBtnStart()
             return;
         if (!m_overlay) {
             m_overlay = new QDialogCatcher(this);
-            connect(m_overlay, &QDialogCatcher::sigCatchOneWindow, this, &QDialogToolCatchWindow::slotCatchOneWindow);
+            connect(m_overlay, &QDialogCatcher::sigCatchOneWindow, this,
+                    &QDialogToolCatchWindow::slotCatchOneWindow);
             connect(m_overlay, &QDialogCatcher::sigCancel, this, [this]() { setState(StateIdle); });
         }
         m_overlay->showCatcher();
@@ -542,9 +556,9 @@ void QDialogToolCatchWindow::slotBtnOpenPath()
 
 bool QDialogToolCatchWindow::confirmEnd(bool deleteFile)
 {
-    const QString name = m_programPath.isEmpty() ? tr("PID %1").arg(m_processId)
-                                                 : tr("%1（PID %2）").arg(QFileInfo(m_programPath).fileName())
-                                                       .arg(m_processId);
+    const QString name = m_programPath.isEmpty()
+                             ? tr("PID %1").arg(m_processId)
+                             : tr("%1（PID %2）").arg(QFileInfo(m_programPath).fileName()).arg(m_processId);
     int answer;
     if (deleteFile) {
         answer = MessageDialog::showMessageDetail(this, tr("确定要结束进程“%1”并删除它的程序文件吗？").arg(name),

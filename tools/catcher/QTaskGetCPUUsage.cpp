@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-QTaskGetCPUUsage::QTaskGetCPUUsage(platform::ProcessHandlePtr process) : m_process(std::move(process))
+QTaskGetCPUUsage::QTaskGetCPUUsage(platform::ProcessHandlePtr process)
+    : m_process(std::move(process))
 {
     qRegisterMetaType<platform::ProcessHandlePtr>();
 }

@@ -36,9 +36,9 @@ public:
 
     platform::ProcessHandlePtr process() const { return m_process; }
 
-    static constexpr int kIntervalMs = 1000;  // between two values
-    static constexpr int kFirstSpanMs = 500;  // before the first value
-    static constexpr int kStopCheckMs = 100;  // how often a pause looks at the stop flag
+    static constexpr int kIntervalMs = 1000; // between two values
+    static constexpr int kFirstSpanMs = 500; // before the first value
+    static constexpr int kStopCheckMs = 100; // how often a pause looks at the stop flag
 
 public slots:
     void slotExit();

@@ -165,7 +165,8 @@ TEST_F(WindowCatcherX11, CatchesAnotherProgramsWindowAndEndsItAfterAsking)
     EXPECT_EQ(dialog->titleValue()->text(), kHelperTitle);
     EXPECT_EQ(dialog->processId(), helper.pid());
     EXPECT_EQ(dialog->pathValue()->toolTip(), QFileInfo(QStringLiteral(NORVO_WINDOW_HELPER)).canonicalFilePath());
-    EXPECT_TRUE(dialog->memoryValue()->text().endsWith(QStringLiteral("b"))) << qPrintable(dialog->memoryValue()->text());
+    EXPECT_TRUE(dialog->memoryValue()->text().endsWith(QStringLiteral("b")))
+        << qPrintable(dialog->memoryValue()->text());
     ASSERT_TRUE(QTest::qWaitFor([&]() { return dialog->cpuValue()->text().endsWith(QLatin1Char('%')); }, 5000));
     QTest::qWait(100);
     screenImage("catcher-x11-locked.png");

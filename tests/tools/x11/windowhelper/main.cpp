@@ -21,8 +21,8 @@ namespace {
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
-    const auto r = platform::x11::reply(xcb_intern_atom_reply, c,
-                                        xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name));
+    const auto r =
+        platform::x11::reply(xcb_intern_atom_reply, c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name));
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -73,8 +73,7 @@ int main(int argc, char *argv[])
                 return 0;
         }
         // The server paints the background itself; events only need reading.
-        while (const platform::x11::XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
-        }
+        while (const platform::x11::XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {}
         if (xcb_connection_has_error(c))
             return 1;
     }
