@@ -17,6 +17,7 @@ namespace platform {
 enum class RegistryHive {
     CurrentUser,  // HKCU
     LocalMachine, // HKLM: on Linux a file the user can write, kept per user
+    ClassesRoot,  // HKCR: classes and shell handlers; on Linux kept per user too
 };
 
 class Registry

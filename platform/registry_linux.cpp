@@ -11,8 +11,15 @@ namespace {
 
 QString hiveFile(RegistryHive hive)
 {
-    return Registry::rootPath() + (hive == RegistryHive::CurrentUser ? QStringLiteral("/HKCU.ini")
-                                                                   : QStringLiteral("/HKLM.ini"));
+    switch (hive) {
+    case RegistryHive::CurrentUser:
+        return Registry::rootPath() + QStringLiteral("/HKCU.ini");
+    case RegistryHive::LocalMachine:
+        return Registry::rootPath() + QStringLiteral("/HKLM.ini");
+    case RegistryHive::ClassesRoot:
+        break;
+    }
+    return Registry::rootPath() + QStringLiteral("/HKCR.ini");
 }
 
 // "Software\\Norvo\\" -> "Software/Norvo"; empty parts are dropped.

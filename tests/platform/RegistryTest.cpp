@@ -23,8 +23,16 @@ TEST(Registry, ValuesRoundTripAcrossSeparatorsAndCase)
                                     QStringLiteral("AppPath")),
               QStringLiteral("/srv/norvo"));
     // The hives are apart.
-    EXPECT_FALSE(Registry::value(RegistryHive::LocalMachine, QStringLiteral("Software\\Norvo"),
-                                 QStringLiteral("AppPath")).isValid());
+    for (const RegistryHive other : {RegistryHive::LocalMachine, RegistryHive::ClassesRoot})
+        EXPECT_FALSE(Registry::value(other, QStringLiteral("Software\\Norvo"), QStringLiteral("AppPath")).isValid());
+    // Braces and the default value (empty name) survive in the classes hive.
+    const QString clsid = QStringLiteral("CLSID\\{97D8132B-D360-47C9-94D3-FB1FF1E67856}");
+    ASSERT_TRUE(Registry::setValue(RegistryHive::ClassesRoot, clsid, QString(), QStringLiteral("Norvo")));
+    EXPECT_EQ(Registry::subKeys(RegistryHive::ClassesRoot, QStringLiteral("clsid")),
+              QStringList{QStringLiteral("{97D8132B-D360-47C9-94D3-FB1FF1E67856}")});
+    EXPECT_EQ(Registry::valueNames(RegistryHive::ClassesRoot, clsid), QStringList{QString()});
+    EXPECT_EQ(Registry::stringValue(RegistryHive::ClassesRoot, clsid.toLower(), QString()), QStringLiteral("Norvo"));
+    EXPECT_FALSE(Registry::keyExists(RegistryHive::CurrentUser, QStringLiteral("CLSID")));
 }
 
 TEST(Registry, DwordsAndMissingValues)

@@ -2,6 +2,9 @@
 // CPU values, over a made-up window list.
 
 #include "tests/tools/CatchWindowTestUtil.h"
+#include "tests/tools/ToolTestUtil.h"
+#include "tools/QToolManager.h"
+#include "tools/data/ToolCatalog.h"
 #include "tools/catcher/QDialogCatcher.h"
 #include "widgets/QPushButtonKx.h"
 
@@ -285,6 +288,21 @@ TEST_F(CatchWindowDialogTest, EscDoesNothingAndTheCloseButtonEndsEverything)
     EXPECT_TRUE(dialog.isNull());
     // The sampler was told to stop and has gone.
     EXPECT_TRUE(QTest::qWaitFor([&]() { return sampler.isNull(); }, 2000));
+}
+
+TEST_F(CatchWindowDialogTest, TheToolLauncherOpensOneCatcherAndRaisesItAfterwards)
+{
+    tooltest::RecordingHost host;
+    QWidget mainWindow;
+    host.window = &mainWindow;
+    EXPECT_TRUE(QToolManager::instance()->launchTool(ToolCatalog::WindowCatcherId));
+    EXPECT_TRUE(QToolManager::instance()->launchTool(ToolCatalog::WindowCatcherId));
+    const QList<QDialogToolCatchWindow *> made = mainWindow.findChildren<QDialogToolCatchWindow *>();
+    ASSERT_EQ(made.size(), 1);
+    dialog = made.first();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_TRUE(dialog->testAttribute(Qt::WA_DeleteOnClose));
 }
 
 TEST(CatchWindowTexts, PathsWrapAnywhereAndCpuHasOneDecimal)

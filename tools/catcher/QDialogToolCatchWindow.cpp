@@ -164,6 +164,11 @@ QDialogCatcher *QDialogToolCatchWindow::overlay() const
     return m_overlay;
 }
 
+QTaskGetCPUUsage *QDialogToolCatchWindow::cpuSampler() const
+{
+    return m_samplers.isEmpty() ? nullptr : m_samplers.last().data();
+}
+
 // ---- layout -------------------------------------------------------------------
 
 QWidget *QDialogToolCatchWindow::buildHeader()

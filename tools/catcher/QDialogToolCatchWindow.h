@@ -64,7 +64,7 @@ public:
     QDialogCatcher *overlay() const;
     QTimer *memoryTimer() { return &m_memoryTimer; }
     // The sampler of the process caught last, while it runs.
-    QTaskGetCPUUsage *cpuSampler() const { return m_samplers.isEmpty() ? nullptr : m_samplers.last().data(); }
+    QTaskGetCPUUsage *cpuSampler() const;
 
     // A path as shown: a zero-width space between every two characters, so
     // that the label may wrap it anywhere; a path of one character unchanged.

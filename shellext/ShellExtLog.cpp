@@ -1,0 +1,3 @@
+#include "ShellExtLog.h"
+
+Q_LOGGING_CATEGORY(lcShellExt, "norvo.shellext", QtInfoMsg)
