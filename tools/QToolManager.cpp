@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "tools/IToolHost.h"
 #include "tools/ToolsLog.h"
+#include "tools/catcher/QDialogToolCatchWindow.h"
 #include "tools/shutdown/QDialogToolShutdown.h"
 #include "tools/data/ToolCatalog.h"
 #include "tools/data/ToolPackageFiles.h"
@@ -20,6 +21,7 @@
 QToolManager::QToolManager()
 {
     registerBuiltinTool<QDialogToolShutdown>(ToolCatalog::AutoShutdownId);
+    registerBuiltinTool<QDialogToolCatchWindow>(ToolCatalog::WindowCatcherId);
 }
 
 QToolManager *QToolManager::instance()

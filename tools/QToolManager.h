@@ -13,8 +13,7 @@
 // made executable for its owner. A built-in tool (100, 101) is a dialog of
 // the main window: an open one is raised and activated, else a new one is
 // made with the main window as parent (registerBuiltinTool) and shown. The
-// scheduled-shutdown dialog is registered from the start; the window
-// catcher's dialog registers itself where it is built.
+// scheduled-shutdown and window-catcher dialogs are registered from the start.
 // Every launch past the lookup reports the usage event 102100.
 //
 // GUI thread only; the catalogue itself is immutable.

@@ -24,6 +24,8 @@ enum class Atom {
     NetWmStateSkipPager,    // _NET_WM_STATE_SKIP_PAGER
     NetWmDesktop,           // _NET_WM_DESKTOP
     NetWmPid,               // _NET_WM_PID
+    NetWmName,              // _NET_WM_NAME
+    Utf8String,             // UTF8_STRING
     NetClientList,          // _NET_CLIENT_LIST
     NetClientListStacking,  // _NET_CLIENT_LIST_STACKING
     NetShowingDesktop,      // _NET_SHOWING_DESKTOP

@@ -21,6 +21,8 @@ constexpr const char *kNames[] = {
     "_NET_WM_STATE_SKIP_PAGER",
     "_NET_WM_DESKTOP",
     "_NET_WM_PID",
+    "_NET_WM_NAME",
+    "UTF8_STRING",
     "_NET_CLIENT_LIST",
     "_NET_CLIENT_LIST_STACKING",
     "_NET_SHOWING_DESKTOP",
