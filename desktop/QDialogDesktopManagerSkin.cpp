@@ -38,13 +38,8 @@ void QDialogDesktopManager::requestWallpaperSkin()
         return;
     }
     m_autoSkinWanted = true;
-    if (!m_wallpaperSkinTask && !m_autoSkinSuppressed) {
-        QPointer<QDialogDesktopManager> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->startWallpaperSkin();
-        });
-    }
+    if (!m_wallpaperSkinTask && !m_autoSkinSuppressed)
+        QTimer::singleShot(0, this, &QDialogDesktopManager::startWallpaperSkin);
 }
 
 void QDialogDesktopManager::suppressWallpaperSkin()
