@@ -15,11 +15,13 @@ public:
     void closeManager() override { QDialogDesktopManager::instance()->closeManager(); }
     void waitWorkerThreads() override { QDialogDesktopManager::instance()->waitWorkerThreads(); }
     void relayoutForScreens() override { QDialogDesktopManager::instance()->relayoutForScreens(); }
-    // The host has no new-partition dialog and no wallpaper skin: these
-    // requests change nothing.
+    // The host has no new-partition dialog: this request changes nothing.
     void createCustomCard(const QString &) override {}
-    void suspendForSkinDialog() override {}
-    void updateWallpaperSkin(bool, bool) override {}
+    void suspendForSkinDialog() override { QDialogDesktopManager::instance()->suppressWallpaperSkin(); }
+    void updateWallpaperSkin(bool wasAuto, bool skinChanged) override
+    {
+        QDialogDesktopManager::instance()->updateWallpaperSkin(wasAuto, skinChanged);
+    }
     bool isPinnedTop() const override { return QDialogDesktopManager::instance()->isPinnedTop(); }
 };
 
