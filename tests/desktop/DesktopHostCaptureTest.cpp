@@ -140,7 +140,7 @@ TEST_F(DesktopHostTest, WithNothingToShowTheColourFillsInAndTheCaptureIsRetried)
 
     // The first retry fails too: the next waits 3000 ms.
     const quint64 generation = host.captureGeneration();
-    QTRY_VERIFY_WITH_TIMEOUT(host.captureGeneration() > generation, 2500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(host.captureGeneration() > generation); }, 2500));
     EXPECT_FALSE(host.captureOk());
     EXPECT_EQ(host.captureRetryDelay(), 3000);
     EXPECT_EQ(centreOf(host.desktopPixmap()), QColor(0, 90, 0)) << "the previous picture stays";
@@ -149,7 +149,7 @@ TEST_F(DesktopHostTest, WithNothingToShowTheColourFillsInAndTheCaptureIsRetried)
     // the new picture, else the retry) finds it, and no retry follows.
     choosePicture(Qt::red);
     QSignalSpy changed(&host, &QDialogDesktopManager::sigWallapperChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(host.captureOk(), 4500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(host.captureOk()); }, 4500));
     EXPECT_EQ(centreOf(host.desktopPixmap()), QColor(Qt::red));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(host.captureRetryDelay(), -1);
@@ -167,7 +167,7 @@ TEST_F(DesktopHostTest, ACaptureAskedForWhilePinnedRunsAfterUnpinning)
     choosePicture(Qt::blue);
     ASSERT_TRUE(host.setPinnedTop(false));
     EXPECT_EQ(host.captureGeneration(), generation);
-    QTRY_VERIFY(host.captureGeneration() > generation);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(host.captureGeneration() > generation); }, 5000));
     EXPECT_EQ(centreOf(host.desktopPixmap()), QColor(Qt::blue));
 }
 
@@ -179,7 +179,7 @@ TEST_F(DesktopHostTest, AWallpaperChangeIsCapturedAgain)
     ASSERT_EQ(centreOf(host.desktopPixmap()), QColor(Qt::red));
     QSignalSpy changed(&host, &QDialogDesktopManager::sigWallapperChanged);
     ASSERT_TRUE(filled(QSize(32, 32), Qt::blue).save(path));
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 4000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (changed.count()) == (1); }, 4000));
     EXPECT_EQ(centreOf(host.desktopPixmap()), QColor(Qt::blue));
     QTest::qWait(1600);
     EXPECT_EQ(changed.count(), 1);

@@ -81,13 +81,13 @@ TEST_F(DesktopHostInputTest, DroppedFilesLandInTheDesktopFolderUnlessACardTakesT
     const QString a = sourceFile(QStringLiteral("a.txt"));
     const QString b = sourceFile(QStringLiteral("b.txt"));
     drop(&host, QPoint(600, 400), {a, b}, Qt::CopyAction | Qt::MoveAction);
-    QTRY_VERIFY(QFile::exists(onDesktop(QStringLiteral("a.txt"))) && QFile::exists(onDesktop(QStringLiteral("b.txt"))));
-    QTRY_VERIFY(!QFile::exists(a));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(QFile::exists(onDesktop(QStringLiteral("a.txt"))) && QFile::exists(onDesktop(QStringLiteral("b.txt")))); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(!QFile::exists(a)); }, 5000));
 
     // A source that only lets them be copied keeps its files.
     const QString c = sourceFile(QStringLiteral("c.txt"));
     drop(&host, QPoint(600, 400), {c}, Qt::CopyAction);
-    QTRY_VERIFY(QFile::exists(onDesktop(QStringLiteral("c.txt"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(QFile::exists(onDesktop(QStringLiteral("c.txt")))); }, 5000));
     EXPECT_TRUE(QFile::exists(c));
 
     // Over a card that takes them: the card's.
@@ -101,10 +101,10 @@ TEST_F(DesktopHostInputTest, DroppedFilesLandInTheDesktopFolderUnlessACardTakesT
     card->acceptsDrops = false;
     const QString e = sourceFile(QStringLiteral("e.txt"));
     drop(&host, QPoint(100, 100), {e}, Qt::MoveAction);
-    QTRY_VERIFY(QFile::exists(onDesktop(QStringLiteral("e.txt"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(QFile::exists(onDesktop(QStringLiteral("e.txt")))); }, 5000));
     const QString f = sourceFile(QStringLiteral("f.txt"));
     drop(&host, QPoint(350, 100), {f}, Qt::MoveAction);
-    QTRY_VERIFY(QFile::exists(onDesktop(QStringLiteral("f.txt"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(QFile::exists(onDesktop(QStringLiteral("f.txt")))); }, 5000));
     EXPECT_TRUE(todo->dropped.isEmpty());
 }
 
@@ -118,7 +118,7 @@ TEST_F(DesktopHostInputTest, CtrlVPastesCopiesAndEscapeNeverClosesTheHost)
     QApplication::clipboard()->setMimeData(data);
 
     QTest::keyClick(&host, Qt::Key_V, Qt::ControlModifier);
-    QTRY_VERIFY(QFile::exists(onDesktop(QStringLiteral("pasted.txt"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(QFile::exists(onDesktop(QStringLiteral("pasted.txt")))); }, 5000));
     EXPECT_TRUE(QFile::exists(a)) << "pasting copies";
 
     QTest::keyClick(&host, Qt::Key_Escape);
@@ -144,7 +144,7 @@ TEST_F(DesktopHostInputTest, SeveralWheelNotchesChangeTheIconSizeByOneStep)
     QTest::qWait(250);
     EXPECT_EQ(settings->deskIconSize(), 5);
     wheel(-120, Qt::ShiftModifier);
-    QTRY_COMPARE(settings->deskIconSize(), 4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (settings->deskIconSize()) == (4); }, 5000));
     wheel(120, Qt::NoModifier);
     QTest::qWait(250);
     EXPECT_EQ(settings->deskIconSize(), 4) << "without Ctrl or Shift the wheel does nothing";
@@ -168,11 +168,11 @@ TEST_F(DesktopHostInputTest, OnlyARightClickOnTheBareDesktopShowsTheDesktopMenu)
     EXPECT_TRUE(openMenus().isEmpty());
 
     rightClick(&host, QPoint(500, 400), QPoint(505, 402));
-    QTRY_COMPARE(openMenus().size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (openMenus().size()) == (1); }, 5000));
     EXPECT_EQ(clicked.count(), 1) << "the press on the bare desktop clears the cards' selection";
     for (FacileMenu *menu : openMenus())
         menu->close();
-    QTRY_VERIFY(openMenus().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(openMenus().isEmpty()); }, 5000));
 
     // The card under the pointer is found; the to-do card is told apart.
     QCursor::setPos(host.mapToGlobal(QPoint(100, 100)));

@@ -51,7 +51,7 @@ TEST_F(DesktopHostTest, ALayerThatRefusesTheHostIsRetriedEverySecond)
     EXPECT_FALSE(host.isVisible());
     QTest::qWait(400);
     m_layer.makeLayerWorks = true;
-    QTRY_VERIFY_WITH_TIMEOUT(host.isAttached(), 2500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(host.isAttached()); }, 2500));
     EXPECT_TRUE(host.isVisible());
 }
 
@@ -78,7 +78,8 @@ TEST_F(DesktopHostTest, SwitchingOffAndOnKeepsTheCardsAndShowsThemByKind)
     EXPECT_TRUE(m_layer.isMapped(kDesktop)) << "the desktop's own window is shown again";
     EXPECT_EQ(host.wallpaperMonitor(), nullptr);
     host.waitWorkerThreads();
-    QTRY_VERIFY2(host.findChildren<QWallpaperMonitorThread *>().isEmpty(), "the monitor ended and went");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.findChildren<QWallpaperMonitorThread *>().isEmpty(); }, 5000))
+        << "the monitor ended and went";
 
     host.setManagerEnabled(true);
     ASSERT_TRUE(host.isAttached());
@@ -173,7 +174,7 @@ TEST_F(DesktopHostTest, ScreenChangesKeepTheCardsInsideTheWorkArea)
     card->show();
     host.relayoutForScreens();
     EXPECT_EQ(card->geometrySets, 0) << "the re-layout waits for the screens to settle";
-    QTRY_COMPARE_WITH_TIMEOUT(card->geometrySets, 1, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (card->geometrySets) == (1); }, 2000));
     EXPECT_TRUE(card->lastSave) << "a re-layout stores the new position";
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(card->geometry(), QRect(work.right() - 199, work.bottom() - 149, 200, 150));
@@ -196,7 +197,7 @@ TEST_F(DesktopHostTest, TheQuitClosesAndDeletesEveryCard)
     EXPECT_TRUE(host.cards().isEmpty());
     EXPECT_TRUE(m_layer.isMapped(kDesktop));
     host.waitWorkerThreads();
-    QTRY_VERIFY(guard.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(guard.isNull()); }, 5000));
     EXPECT_TRUE(released);
 }
 

@@ -95,8 +95,8 @@ TEST(QTooltipsEx, TipsAndToastsExpireOnTime)
     EXPECT_TRUE(tip->isVisible());
     EXPECT_TRUE(toast->isVisible());
     EXPECT_EQ(toast->size(), QTooltipsEx::measureText(2, QStringLiteral("已保存"), QMargins(18, 11, 18, 11)));
-    QTRY_VERIFY_WITH_TIMEOUT(!tip->isVisible(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(!tip->isVisible()); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(!toast->isVisible()); }, 10000));
 }
 
 TEST(QTooltipsEx, HideTextLeavesToastsAndUnlimitedTipsStay)

@@ -125,7 +125,7 @@ TEST_F(X11DesktopHost, OnABareServerTheHostIsTheDesktopBelowOtherWindows)
 
     // Switched off: gone from the screen.
     h.setManagerEnabled(false);
-    QTRY_COMPARE(x.mapState(w), XCB_MAP_STATE_UNMAPPED);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (x.mapState(w)) == (XCB_MAP_STATE_UNMAPPED); }, 5000));
 }
 
 TEST_F(X11DesktopHost, PinnedTheCardsLieAboveOtherWindowsAndTheRestStaysUsable)
@@ -184,7 +184,7 @@ TEST_F(X11DesktopHost, OverADesktopThatDrawsIconsAndWallpaperTogetherTheHostPain
     EXPECT_TRUE(shows(QPoint(150, 150), kCard)) << "the card stays visible";
 
     h.setManagerEnabled(false);
-    QTRY_COMPARE(x.mapState(desktop.window()), XCB_MAP_STATE_VIEWABLE);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (x.mapState(desktop.window())) == (XCB_MAP_STATE_VIEWABLE); }, 5000));
     xcb_free_pixmap(x.connection(), background);
 }
 
