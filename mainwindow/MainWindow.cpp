@@ -17,7 +17,9 @@
 #include "desktop/monitor/QDesktopManager.h"
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QSystemTray.h"
+#include "mainwindow/QViewDesktop.h"
 #include "mainwindow/QViewPage.h"
+#include "mainwindow/QViewSetting.h"
 #include "platform/process.h"
 #include "platform/windowmessages.h"
 #include "tools/QToolManager.h"
@@ -112,11 +114,13 @@ void MainWindow::buildWindow()
     m_naviBar = new QMainNaviBar(central);
 
     m_pageStack = new QStackedWidget(central);
-    const char *pageTitles[] = {QT_TR_NOOP("工作台"), QT_TR_NOOP("桌面整理"), QT_TR_NOOP("急救工具箱"),
-                                QT_TR_NOOP("消息中心"), QT_TR_NOOP("偏好设置")};
-    for (const char *pageTitle : pageTitles)
-        m_pageStack->addWidget(new QViewPage(tr(pageTitle), central));
-    m_settingsPage = static_cast<QViewPage *>(m_pageStack->widget(4));
+    m_pageStack->addWidget(new QViewPage(tr("工作台"), central));
+    m_desktopPage = new QViewDesktop(central);
+    m_pageStack->addWidget(m_desktopPage);
+    m_pageStack->addWidget(new QViewPage(tr("急救工具箱"), central));
+    m_pageStack->addWidget(new QViewPage(tr("消息中心"), central));
+    m_settingsPage = new QViewSetting(central);
+    m_pageStack->addWidget(m_settingsPage);
 
     auto *body = new QHBoxLayout;
     body->setSpacing(0);

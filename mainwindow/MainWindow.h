@@ -39,7 +39,8 @@ class QScreen;
 class QStackedWidget;
 class QSystemTray;
 class QVBoxLayout;
-class QViewPage;
+class QViewDesktop;
+class QViewSetting;
 
 namespace platform {
 struct WindowMessage;
@@ -122,7 +123,8 @@ public:
     QFramelessWindowHelper *framelessHelper() const { return m_framelessHelper; }
     QMainNaviBar *naviBar() const { return m_naviBar; }
     QStackedWidget *pageStack() const { return m_pageStack; }
-    QViewPage *settingsPage() const { return m_settingsPage; }
+    QViewDesktop *desktopPage() const { return m_desktopPage; }
+    QViewSetting *settingsPage() const { return m_settingsPage; }
     QProgressMessageDialog *checkProgressDialog() const;
 
 Q_SIGNALS:
@@ -176,7 +178,8 @@ private:
     QVBoxLayout *m_rootLayout = nullptr;
     QStackedWidget *m_pageStack = nullptr;
     QMainNaviBar *m_naviBar = nullptr;
-    QViewPage *m_settingsPage = nullptr;
+    QViewDesktop *m_desktopPage = nullptr;
+    QViewSetting *m_settingsPage = nullptr;
     QTimer m_logTimer;
     QTimer *m_updateTimer = nullptr;
     QPointer<QProgressMessageDialog> m_checkProgressDialog;

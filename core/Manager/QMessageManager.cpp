@@ -74,3 +74,50 @@ bool QMessageManager::assignDatabaseId(int nId, int nDatabaseId)
     }
     return false;
 }
+
+int QMessageManager::unreadCount() const
+{
+    QMutexLocker locker(&m_mutex);
+    return int(std::count_if(m_list.begin(), m_list.end(), [](const MessageNode &n) { return n.nStatus == 0; }));
+}
+
+bool QMessageManager::updateMessage(const MessageNode &node)
+{
+    QMutexLocker locker(&m_mutex);
+    for (MessageNode &n : m_list) {
+        if (n.nId == node.nId) {
+            n = node;
+            return true;
+        }
+    }
+    return false;
+}
+
+void QMessageManager::mergeReceived(const QList<MessageNode> &received)
+{
+    for (const MessageNode &node : received) {
+        bool found = false;
+        MessageNode stored;
+        {
+            QMutexLocker locker(&m_mutex);
+            for (MessageNode &n : m_list) {
+                if (n.nId == node.nId) {
+                    n.szTitle = node.szTitle;
+                    n.szBrief = node.szBrief;
+                    n.szDescript = node.szDescript;
+                    n.szDateTime = node.szDateTime;
+                    stored = n;
+                    found = true;
+                    break;
+                }
+            }
+        }
+        // The signals go out without the list mutex held.
+        if (found)
+            requestDatabaseUpdate(stored);
+        else
+            addMessage(node, true);
+    }
+    sortMessages();
+    notifyMessageChanged(MessageNode());
+}

@@ -39,6 +39,19 @@ public:
     MessageNode message(int nId) const;
     // Sets nDatabaseId of the first record with that server id; false when none.
     bool assignDatabaseId(int nId, int nDatabaseId);
+    // The number of records with status 0 (unread).
+    int unreadCount() const;
+    // Replaces the first record with node's server id (memory only); false when none.
+    bool updateMessage(const MessageNode &node);
+    // The store updates the record's database row.
+    void requestDatabaseUpdate(const MessageNode &node) { emit signalUpateData(node); }
+    // Every view of the list refreshes.
+    void notifyMessageChanged(const MessageNode &node) { emit signalMesageChanged(node); }
+    // Folds a received server list in: a record whose server id is stored
+    // takes the new title, brief, description and time text (ids, status and
+    // the listed flag stay) and its row is updated; others are appended and
+    // written. Then the list is sorted and every view refreshes.
+    void mergeReceived(const QList<MessageNode> &received);
 
 signals:
     void signalWriteData(MessageNode node);
