@@ -20,6 +20,7 @@
 #include "mainwindow/QViewDesktop.h"
 #include "mainwindow/QViewPage.h"
 #include "mainwindow/QViewSetting.h"
+#include "mainwindow/QViewWork.h"
 #include "platform/process.h"
 #include "platform/windowmessages.h"
 #include "tools/QToolManager.h"
@@ -114,7 +115,8 @@ void MainWindow::buildWindow()
     m_naviBar = new QMainNaviBar(central);
 
     m_pageStack = new QStackedWidget(central);
-    m_pageStack->addWidget(new QViewPage(tr("工作台"), central));
+    m_workPage = new QViewWork(central);
+    m_pageStack->addWidget(m_workPage);
     m_desktopPage = new QViewDesktop(central);
     m_pageStack->addWidget(m_desktopPage);
     m_pageStack->addWidget(new QViewPage(tr("急救工具箱"), central));

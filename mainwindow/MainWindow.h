@@ -41,6 +41,7 @@ class QSystemTray;
 class QVBoxLayout;
 class QViewDesktop;
 class QViewSetting;
+class QViewWork;
 
 namespace platform {
 struct WindowMessage;
@@ -123,6 +124,7 @@ public:
     QFramelessWindowHelper *framelessHelper() const { return m_framelessHelper; }
     QMainNaviBar *naviBar() const { return m_naviBar; }
     QStackedWidget *pageStack() const { return m_pageStack; }
+    QViewWork *workPage() const { return m_workPage; }
     QViewDesktop *desktopPage() const { return m_desktopPage; }
     QViewSetting *settingsPage() const { return m_settingsPage; }
     QProgressMessageDialog *checkProgressDialog() const;
@@ -178,6 +180,7 @@ private:
     QVBoxLayout *m_rootLayout = nullptr;
     QStackedWidget *m_pageStack = nullptr;
     QMainNaviBar *m_naviBar = nullptr;
+    QViewWork *m_workPage = nullptr;
     QViewDesktop *m_desktopPage = nullptr;
     QViewSetting *m_settingsPage = nullptr;
     QTimer m_logTimer;
