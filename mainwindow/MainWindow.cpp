@@ -18,7 +18,8 @@
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QSystemTray.h"
 #include "mainwindow/QViewDesktop.h"
-#include "mainwindow/QViewPage.h"
+#include "mainwindow/QViewMessage.h"
+#include "mainwindow/QViewTools.h"
 #include "mainwindow/QViewSetting.h"
 #include "mainwindow/QViewWork.h"
 #include "platform/process.h"
@@ -119,8 +120,9 @@ void MainWindow::buildWindow()
     m_pageStack->addWidget(m_workPage);
     m_desktopPage = new QViewDesktop(central);
     m_pageStack->addWidget(m_desktopPage);
-    m_pageStack->addWidget(new QViewPage(tr("急救工具箱"), central));
-    m_pageStack->addWidget(new QViewPage(tr("消息中心"), central));
+    m_pageStack->addWidget(new QViewTools(central));
+    m_messagePage = new QViewMessage(central);
+    m_pageStack->addWidget(m_messagePage);
     m_settingsPage = new QViewSetting(central);
     m_pageStack->addWidget(m_settingsPage);
 

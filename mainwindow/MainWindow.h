@@ -40,6 +40,7 @@ class QStackedWidget;
 class QSystemTray;
 class QVBoxLayout;
 class QViewDesktop;
+class QViewMessage;
 class QViewSetting;
 class QViewWork;
 
@@ -127,6 +128,7 @@ public:
     QViewWork *workPage() const { return m_workPage; }
     QViewDesktop *desktopPage() const { return m_desktopPage; }
     QViewSetting *settingsPage() const { return m_settingsPage; }
+    QViewMessage *messagePage() const { return m_messagePage; }
     QProgressMessageDialog *checkProgressDialog() const;
 
 Q_SIGNALS:
@@ -183,6 +185,7 @@ private:
     QViewWork *m_workPage = nullptr;
     QViewDesktop *m_desktopPage = nullptr;
     QViewSetting *m_settingsPage = nullptr;
+    QViewMessage *m_messagePage = nullptr;
     QTimer m_logTimer;
     QTimer *m_updateTimer = nullptr;
     QPointer<QProgressMessageDialog> m_checkProgressDialog;

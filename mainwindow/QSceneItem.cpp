@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-QSceneItem::QSceneItem(const SceneTool &info, QWidget *parent)
+QSceneItem::QSceneItem(const ToolEntry &info, QWidget *parent)
     : QCardWidgetKx(parent)
     , m_info(info)
 {

@@ -39,18 +39,6 @@ const char kStatusOff[] = "color:#998B90A0;font-size:13px;font-weight:500;";
 const char kDetailOn[] = "color:#8B90A0;font-size:11px;";
 const char kDetailOff[] = "color:#998B90A0;font-size:11px;";
 
-QViewWork::SceneCatalogue &catalogue()
-{
-    static QViewWork::SceneCatalogue list;
-    return list;
-}
-
-QViewWork::ToolOpener &opener()
-{
-    static QViewWork::ToolOpener open;
-    return open;
-}
-
 QString icon(const char *name)
 {
     return QLatin1String(kIcons) + QLatin1String(name);
@@ -80,20 +68,6 @@ QString nativeKey(const QKeySequence &sequence)
 }
 
 } // namespace
-
-void QViewWork::setToolCatalogue(SceneCatalogue list, ToolOpener open)
-{
-    catalogue() = std::move(list);
-    opener() = std::move(open);
-}
-
-void QViewWork::openTool(int toolId, QWidget *parent, const QString &source)
-{
-    if (opener())
-        opener()(toolId, parent, source);
-    else
-        qCDebug(lcMainWindow) << "no tool opener for tool" << toolId;
-}
 
 QViewWork::QViewWork(QWidget *parent)
     : QRoundWidget(QColor(QStringLiteral("#F5F7FB")), 0, 0, 8, 0, parent)
@@ -392,14 +366,14 @@ QWidget *QViewWork::buildScenes()
     layout->addSpacing(4);
     layout->addWidget(sub);
 
-    const QList<SceneTool> tools = catalogue() ? catalogue()() : QList<SceneTool>();
+    const QList<ToolEntry> tools = toolcatalogue::toolList();
     QHBoxLayout *row = nullptr;
-    for (const SceneTool &tool : tools) {
+    for (const ToolEntry &tool : tools) {
         if (tool.problem.isEmpty())
             continue;
         auto *item = new QSceneItem(tool, this);
         m_sceneItems.append(item);
-        connect(item, &QCardWidgetKx::clicked, this, &QViewWork::slotSceneToolClicked);
+        connect(item, &QCardWidgetKx::clicked, this, &QViewWork::slotToolEntryClicked);
         if (!row) {
             row = new QHBoxLayout;
             row->addWidget(item);
@@ -584,10 +558,10 @@ void QViewWork::slotCardToolClicked()
         mainWindowPointer->showAndActivate();
 }
 
-void QViewWork::slotSceneToolClicked()
+void QViewWork::slotToolEntryClicked()
 {
     if (auto *item = qobject_cast<QSceneItem *>(sender()))
-        openTool(item->info().toolId, mainWindowPointer, tr("工作台"));
+        toolcatalogue::openTool(item->info().toolId, mainWindowPointer, tr("工作台"));
 }
 
 void QViewWork::slotDesktopManagerStateChanged(bool)

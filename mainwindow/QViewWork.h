@@ -36,13 +36,6 @@ class QViewWork : public QRoundWidget
 public:
     explicit QViewWork(QWidget *parent = nullptr);
 
-    // Where the scene tiles come from and who opens a tool (tool id, parent
-    // window, source text). Unset: no tiles.
-    using SceneCatalogue = std::function<QList<SceneTool>()>;
-    using ToolOpener = std::function<void(int toolId, QWidget *parent, const QString &source)>;
-    static void setToolCatalogue(SceneCatalogue catalogue, ToolOpener opener);
-    static void openTool(int toolId, QWidget *parent, const QString &source);
-
     QList<QSceneItem *> sceneItems() const { return m_sceneItems; }
     QLabel *todoStatusLabel() const { return m_todoStatus; }
     QLabel *todoHintLabel() const { return m_todoHint; }
@@ -61,7 +54,7 @@ public Q_SLOTS:
     void slotCardQuickClicked();
     void slotCardSearchClicked();
     void slotCardToolClicked();
-    void slotSceneToolClicked();
+    void slotToolEntryClicked();
     void slotDesktopManagerStateChanged(bool bEnable);
     void slotDesktopTodoStateChanged(bool bEnable);
     void slotEyeGuardValueChanged(int nValue);

@@ -42,7 +42,7 @@ protected:
             todos->todos.removeAll(todo);
             delete todo;
         }
-        QViewWork::setToolCatalogue({}, {});
+        toolcatalogue::install({}, {});
         MainWindowTest::TearDown();
     }
     QTodoData *addTodo(const QDate &date, bool done, int priority, const QString &content)
@@ -119,12 +119,12 @@ TEST_F(WorkbenchPage, EyeCardHintsAndSceneRows)
     s->setEyeGuard(true);
     s->setEyeColorMode(1);
     s->setEyeColorValue(1500);
-    QList<SceneTool> tools;
+    QList<ToolEntry> tools;
     for (int i = 0; i < 8; ++i)
-        tools << SceneTool{i, QStringLiteral(":/Img/res/colorsvg/icon-folder.svg"), QStringLiteral("工具%1").arg(i),
-                           i == 3 ? QString() : QStringLiteral("问题%1").arg(i)};
+        tools << ToolEntry{i, QStringLiteral(":/Img/res/colorsvg/icon-folder.svg"), QStringLiteral("工具%1").arg(i),
+                           QString(), i == 3 ? QString() : QStringLiteral("问题%1").arg(i), QColor()};
     QList<int> opened;
-    QViewWork::setToolCatalogue([tools] { return tools; },
+    toolcatalogue::install([tools] { return tools; },
                                 [&](int id, QWidget *, const QString &source) {
                                     opened << id;
                                     EXPECT_EQ(source, QStringLiteral("工作台"));
