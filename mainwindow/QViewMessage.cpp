@@ -159,19 +159,24 @@ QWidget *QViewMessage::buildDetail()
     column->setSpacing(0);
     column->setContentsMargins(28, 24, 28, 24);
 
-    auto *back = new QPushButtonLw(0, tr("返回消息列表"), QSize(100, 20), view);
+    auto *back = new QPushButtonLw(0, QString(), QSize(100, 20), view);
+    back->setText(tr("返回消息列表"));
+    back->setFixedSize(100, 20);
     back->setCursor(Qt::PointingHandCursor);
     back->setFocusPolicy(Qt::NoFocus);
+    QFont font = back->font();
+    font.setPixelSize(12);
+    back->setFont(font);
     const QList<QColor> colours{QColor(QStringLiteral("#4A6CF7")), QColor(QStringLiteral("#3D5AFE")),
                                 QColor(QStringLiteral("#3458E0")), QColor(QStringLiteral("#4A6CF7")),
                                 QColor(QStringLiteral("#4A6CF7"))};
     const SvgStateSheet sheet = buildSvgStateSheet(QStringLiteral(":/Img/res/icon_chevron_left.svg"), colours);
-    back->setImageData(sheet.svg.toUtf8(), QSize(16, 16), sheet.rows);
+    back->setImageData(sheet.svg.toUtf8(), QSize(16, 16), 5, 4);
+    const QColor clear(QStringLiteral("#00ffffff"));
+    back->setBackgroundColors(clear, clear, clear, clear, clear);
     QStyleImageButton *style = back->imageStyle();
-    for (int i = 0; i < 5; ++i) {
-        style->setBackgroundColor(i, QColor(0, 0, 0, 0));
+    for (int i = 0; i < 5; ++i)
         style->setTextColor(i, colours[i]);
-    }
     connect(back, &QPushButton::clicked, this, [this] { m_stack->setCurrentIndex(0); });
     auto *backRow = new QHBoxLayout;
     backRow->addSpacing(4);
