@@ -25,12 +25,15 @@
 #include "platform/process.h"
 #include "platform/windowmessages.h"
 #include "tools/QToolManager.h"
+#include "tools/shutdown/QAutoShutdownManager.h"
+#include "tools/shutdown/QDialogShutdownFloat.h"
 #include "widgets/QIconEngineLw.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
 #include "widgets/tips/QTooltipsEx.h"
 
 #include <QDate>
+#include <memory>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -147,8 +150,18 @@ void MainWindow::connectServices()
     connect(this, &MainWindow::sigMenuActionClicked, this, &MainWindow::slotMenuActionClicked, Qt::QueuedConnection);
     connect(this, &MainWindow::sigMainTask, this, &MainWindow::slotMainTask, Qt::QueuedConnection);
     connect(&m_logTimer, &QTimer::timeout, this, &MainWindow::slotLogTimeout);
-    connect(QUpdateManager::instance(), &QUpdateManager::sigUpdateCheckResult, this,
-            &MainWindow::slotUpdateCheckResult);
+    QUpdateManager *updates = QUpdateManager::instance();
+    connect(updates, &QUpdateManager::sigUpdateCheckResult, this, &MainWindow::slotUpdateCheckResult);
+    connect(updates, &QUpdateManager::sigShowProgress, this, &MainWindow::slotUpdateProgress);
+    connect(updates, &QUpdateManager::sigDownloadFinished, this, &MainWindow::slotUpdateDownloadFinished);
+    connect(QAutoShutdownManager::instance(), &QAutoShutdownManager::sigAutoShutdownNotify, this,
+            &MainWindow::slotAutoShutdownNotify);
+    // The message list is fetched after the first database load, then hourly.
+    auto firstLoad = std::make_shared<QMetaObject::Connection>();
+    *firstLoad = connect(QSqliteManager::instance(), &QSqliteManager::signalLoadFinished, this, [this, firstLoad] {
+        disconnect(*firstLoad);
+        slotDatabaseLoadFinished();
+    });
     QShortcutManager *shortcuts = QShortcutManager::instance();
     connect(shortcuts, &QShortcutManager::sigShortcutQuickSearch, this, &MainWindow::slotShortcutQuickSearch);
     connect(shortcuts, &QShortcutManager::sigRegisterConflict, this, &MainWindow::slotShortcutRegConflict);
@@ -172,6 +185,9 @@ void MainWindow::startServices()
     QUserManager::instance()->startAutoLogin();
     // The message store loads on its own thread.
     Q_EMIT QSqliteManager::instance()->signalLoadData();
+    // A daily auto-shutdown task of an earlier run is armed again.
+    if (QAutoShutdownManager::instance()->resumeDailyTask())
+        QDialogShutdownFloat::instance()->showFloat();
     QDesktopManager::instance()->startMonitor();
 
     // The usage-event reporter: from here on the settings' switch of the
