@@ -18,6 +18,7 @@
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QSystemTray.h"
 #include "mainwindow/QViewDesktop.h"
+#include "mainwindow/QViewGuide.h"
 #include "mainwindow/QViewMessage.h"
 #include "mainwindow/QViewTools.h"
 #include "mainwindow/QViewSetting.h"
@@ -139,6 +140,8 @@ void MainWindow::buildWindow()
     m_rootLayout->setContentsMargins(ShadowMargin, ShadowMargin, ShadowMargin, ShadowMargin);
     m_rootLayout->addWidget(titleBar, 1);
     m_rootLayout->addLayout(body, 0);
+
+    m_guide = new QViewGuide(this, m_workPage, m_pageStack);
 }
 
 void MainWindow::connectServices()
@@ -270,6 +273,12 @@ void MainWindow::showEvent(QShowEvent *event)
         return;
     m_firstShow = false;
     m_framelessHelper->centerOnPrimaryScreen();
+    // The very first launch walks the user through the first-run guide.
+    QSettingManager *settings = QSettingManager::instance();
+    if (settings->isFirstClientLaunch()) {
+        settings->setFirstClientLaunch(false);
+        QTimer::singleShot(10, m_guide, &QViewGuide::start);
+    }
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

@@ -42,6 +42,7 @@ class QStackedWidget;
 class QSystemTray;
 class QVBoxLayout;
 class QViewDesktop;
+class QViewGuide;
 class QViewMessage;
 class QViewSetting;
 class QViewWork;
@@ -142,6 +143,7 @@ public:
     QViewDesktop *desktopPage() const { return m_desktopPage; }
     QViewSetting *settingsPage() const { return m_settingsPage; }
     QViewMessage *messagePage() const { return m_messagePage; }
+    QViewGuide *guide() const { return m_guide; }
     QProgressMessageDialog *checkProgressDialog() const;
 
 Q_SIGNALS:
@@ -205,6 +207,7 @@ private:
     QViewDesktop *m_desktopPage = nullptr;
     QViewSetting *m_settingsPage = nullptr;
     QViewMessage *m_messagePage = nullptr;
+    QViewGuide *m_guide = nullptr;
     QTimer m_logTimer;
     QTimer *m_updateTimer = nullptr;
     QPointer<QProgressMessageDialog> m_checkProgressDialog;
