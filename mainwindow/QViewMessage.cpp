@@ -3,6 +3,7 @@
 #include "core/Manager/QMessageManager.h"
 #include "core/Manager/QUserManager.h"
 #include "core/QStaticManager.h"
+#include "mainwindow/SettingRows.h"
 #include "widgets/ColorLabel.h"
 #include "widgets/QMessageItemKx.h"
 #include "widgets/QPushButtonKx.h"
@@ -30,20 +31,6 @@ std::function<void(const QUrl &)> &urlOpener()
 {
     static std::function<void(const QUrl &)> opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     return opener;
-}
-
-QScrollArea *setUpArea(QScrollArea *area, QWidget *content)
-{
-    area->setFrameShape(QFrame::NoFrame);
-    area->setFocusPolicy(Qt::NoFocus);
-    area->setWidgetResizable(true);
-    area->setAlignment(Qt::AlignCenter);
-    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
-    area->setWidget(content);
-    return area;
 }
 
 } // namespace
@@ -138,13 +125,13 @@ QWidget *QViewMessage::buildList()
     column->addSpacing(12);
 
     m_rowHolder = new QWidget;
-    m_rowHolder->setObjectName(QStringLiteral("ScrollAreaWidget"));
-    m_rowHolder->setStyleSheet(QStringLiteral("QWidget#ScrollAreaWidget{ background-color:#F5F7FB;}"));
+    settingrows::setUpContentWidget(m_rowHolder);
     m_rowColumn = new QVBoxLayout(m_rowHolder);
     m_rowColumn->setSpacing(8);
     m_rowColumn->setContentsMargins(0, 0, 0, 0);
     m_rowColumn->addStretch();
-    QScrollArea *area = setUpArea(new QScrollArea(view), m_rowHolder);
+    auto *area = new QScrollArea(view);
+    settingrows::setUpScrollArea(area, m_rowHolder, true);
     column->addWidget(area, 1);
     auto *overlay = new QSuspendedScrollBar(Qt::Vertical, true, area, this, area->verticalScrollBar());
     overlay->setMargins(0, 100, 0, 8);
@@ -214,7 +201,7 @@ QWidget *QViewMessage::buildDetail()
     text->addWidget(m_detailContent, 1);
 
     auto *area = new QScrollAreaKx(view);
-    setUpArea(area, panel);
+    settingrows::setUpScrollArea(area, panel, true);
     area->setStyleSheet(QStringLiteral("background:#FFFFFF;border-radius:12px;border-color:#E8EAEF"));
     column->addWidget(area, 1);
     auto *overlay = new QSuspendedScrollBar(Qt::Vertical, true, area, this, area->verticalScrollBar());

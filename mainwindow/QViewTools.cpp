@@ -2,6 +2,7 @@
 
 #include "core/Manager/QUserManager.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/SettingRows.h"
 #include "mainwindow/QToolItem.h"
 
 #include <QGridLayout>
@@ -15,8 +16,7 @@ QViewTools::QViewTools(QWidget *parent)
     : QRoundWidget(QColor(QStringLiteral("#F5F7FB")), 0, 0, 8, 0, parent)
 {
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("ScrollAreaWidget"));
-    content->setStyleSheet(QStringLiteral("QWidget#ScrollAreaWidget{ background-color:#F5F7FB;}"));
+    settingrows::setUpContentWidget(content);
     auto *column = new QVBoxLayout(content);
     column->setSpacing(0);
     column->setContentsMargins(28, 24, 28, 24);
@@ -75,14 +75,7 @@ QViewTools::QViewTools(QWidget *parent)
     column->addStretch();
 
     auto *area = new QScrollArea(this);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setFocusPolicy(Qt::NoFocus);
-    area->setWidgetResizable(true);
-    area->setAlignment(Qt::AlignCenter);
-    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
-    area->setWidget(content);
+    settingrows::setUpScrollArea(area, content, false);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 8);

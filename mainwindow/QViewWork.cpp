@@ -5,6 +5,7 @@
 #include "core/QSettingManager.h"
 #include "desktop/DesktopHost.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/SettingRows.h"
 #include "mainwindow/MainWindowLog.h"
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QTodoLine.h"
@@ -73,8 +74,7 @@ QViewWork::QViewWork(QWidget *parent)
     : QRoundWidget(QColor(QStringLiteral("#F5F7FB")), 0, 0, 8, 0, parent)
 {
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("ScrollAreaWidget"));
-    content->setStyleSheet(QStringLiteral("QWidget#ScrollAreaWidget{ background-color:#F5F7FB;}"));
+    settingrows::setUpContentWidget(content);
     auto *column = new QVBoxLayout(content);
     column->setSpacing(10);
     column->setContentsMargins(20, 18, 20, 10);
@@ -88,14 +88,7 @@ QViewWork::QViewWork(QWidget *parent)
     column->addStretch();
 
     auto *area = new QScrollArea(this);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setFocusPolicy(Qt::NoFocus);
-    area->setWidgetResizable(true);
-    area->setAlignment(Qt::AlignCenter);
-    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
-    area->setWidget(content);
+    settingrows::setUpScrollArea(area, content, false);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 8);

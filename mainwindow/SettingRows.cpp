@@ -134,20 +134,31 @@ QBoxLayout *createBullet(QWidget *parent, const QString &text, const QString &do
     return bullet;
 }
 
-QScrollArea *createScrollArea(QWidget *page, QWidget *tab, QWidget *content)
+void setUpContentWidget(QWidget *content)
 {
     content->setObjectName(QStringLiteral("ScrollAreaWidget"));
     content->setStyleSheet(QStringLiteral("QWidget#ScrollAreaWidget{ background-color:#F5F7FB;}"));
-    auto *area = new QScrollArea(tab);
+}
+
+void setUpScrollArea(QScrollArea *area, QWidget *content, bool verticalBarOff)
+{
     area->setFocusPolicy(Qt::NoFocus);
     area->setFrameShape(QFrame::NoFrame);
     area->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (verticalBarOff)
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
     area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     area->setWidget(content);
+}
+
+QScrollArea *createScrollArea(QWidget *page, QWidget *tab, QWidget *content)
+{
+    setUpContentWidget(content);
+    auto *area = new QScrollArea(tab);
+    setUpScrollArea(area, content, true);
 
     auto *overlay = new QSuspendedScrollBar(Qt::Vertical, true, area, page, area->verticalScrollBar());
     overlay->setMargins(0, 140, 0, 8);

@@ -57,6 +57,12 @@ QBoxLayout *createSectionHeader(QWidget *parent, const QString &title, const QOb
 QBoxLayout *createBullet(QWidget *parent, const QString &text, const QString &dotColor);
 // A text column: title, description (stretch 1) and a stretch.
 QVBoxLayout *createTextColumn(QLabel *title, QLabel *description);
+// Sets a page's scroll area up: no frame or focus, resizable, centred,
+// expanding, no horizontal bar (nor a vertical one with `verticalBarOff`),
+// no context menu on the vertical bar; `content` becomes its widget.
+void setUpScrollArea(QScrollArea *area, QWidget *content, bool verticalBarOff);
+// Names `content` "ScrollAreaWidget" with the page background.
+void setUpContentWidget(QWidget *content);
 // A frameless scroll area holding `content` (named "ScrollAreaWidget"),
 // built-in bars off, with an overlay bar (margins 0, 140, 0, 8) hidden
 // 500 ms later.

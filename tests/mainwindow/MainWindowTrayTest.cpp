@@ -274,6 +274,7 @@ TEST_F(MainTaskDispatcher, AUserUpdateCheckShowsOneDialogAndItsOutcome)
     // A package that is there already is reported at once, without a check.
     updates->downloadDone = true;
     updates->updateState = 0;
+    messageAnswer = 6; // "确定" (the second button opens the update history)
     window.slotMainTask(QMainTask{1, 0, -1, -1});
     EXPECT_FALSE(updates->checking);
     ASSERT_EQ(messages.size(), 1);
