@@ -42,11 +42,9 @@ QScrollAreaKx *scrollArea(QWidget *content, QWidget *parent)
 } // namespace
 
 QViewMessage::QViewMessage(QMessageManager *list, QWidget *parent)
-    : QWidget(parent)
+    : QRoundWidget(QColor(QStringLiteral("#F5F7FB")), 0, 0, 8, 0, parent)
     , m_list(list ? list : QMessageManager::instance())
 {
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QViewMessage{background:#F5F6FA;}"));
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(buildListPage());
     m_stack->addWidget(buildDetailPage());
@@ -85,7 +83,7 @@ QWidget *QViewMessage::buildListPage()
     header->addWidget(m_readAll);
 
     auto *rowsHolder = new QWidget;
-    rowsHolder->setObjectName(QStringLiteral("messageList"));
+    rowsHolder->setObjectName(QStringLiteral("ScrollAreaWidget")); // as the other pages' scroll contents
     m_rowLayout = new QVBoxLayout(rowsHolder);
     m_rowLayout->setContentsMargins(0, 0, 4, 0);
     m_rowLayout->setSpacing(8);

@@ -13,12 +13,14 @@
 // https addresses on the API host are links (core/Account/MessageLinks.h).
 //
 // Object names for style sheets and tests: "messageTitle", "unreadBadge",
-// "readAll", "messageList", "emptyHint", "detailBack", "detailTitle",
+// "readAll", "ScrollAreaWidget" (the rows), "emptyHint", "detailBack", "detailTitle",
 // "detailTime", "detailText".
 
 #include "core/MessageNode.h"
 
 #include <QHash>
+#include "widgets/QRoundWidget.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -28,7 +30,7 @@ class QPushButtonKx;
 class QStackedWidget;
 class QVBoxLayout;
 
-class QViewMessage : public QWidget
+class QViewMessage : public QRoundWidget
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // What the main window asks of the desktop host (the window that carries the
 // partition cards on the desktop): instance() is the program's host,
 // QDialogDesktopManager, unless a provider was installed (tests install a
@@ -36,6 +38,11 @@ public:
     virtual void updateWallpaperSkin(bool wasAuto, bool skinChanged) = 0;
     // Whether the partitions are pinned on top of all windows.
     virtual bool isPinnedTop() const = 0;
+    // Ends a "partitions on top" state when one is active.
+    virtual void setPinnedTop(bool on) { Q_UNUSED(on); }
+    // The desktop to-do card opens its dialog on `page` (-1 none chosen,
+    // 0 overdue, 1 all, 2 add an item).
+    virtual void showTodoDialog(int page) { Q_UNUSED(page); }
 
     using Provider = DesktopHost *(*)();
     // The provider's host when one is installed, else the program's host.

@@ -17,16 +17,24 @@
 #include "desktop/monitor/QDesktopManager.h"
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QSystemTray.h"
-#include "mainwindow/QViewPage.h"
+#include "mainwindow/QViewDesktop.h"
+#include "mainwindow/QViewGuide.h"
+#include "account/QViewMessage.h"
+#include "mainwindow/QViewTools.h"
+#include "mainwindow/QViewSetting.h"
+#include "mainwindow/QViewWork.h"
 #include "platform/process.h"
 #include "platform/windowmessages.h"
 #include "tools/QToolManager.h"
+#include "tools/shutdown/QAutoShutdownManager.h"
+#include "tools/shutdown/QDialogShutdownFloat.h"
 #include "widgets/QIconEngineLw.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
 #include "widgets/tips/QTooltipsEx.h"
 
 #include <QDate>
+#include <memory>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -112,11 +120,15 @@ void MainWindow::buildWindow()
     m_naviBar = new QMainNaviBar(central);
 
     m_pageStack = new QStackedWidget(central);
-    const char *pageTitles[] = {QT_TR_NOOP("工作台"), QT_TR_NOOP("桌面整理"), QT_TR_NOOP("急救工具箱"),
-                                QT_TR_NOOP("消息中心"), QT_TR_NOOP("偏好设置")};
-    for (const char *pageTitle : pageTitles)
-        m_pageStack->addWidget(new QViewPage(tr(pageTitle), central));
-    m_settingsPage = static_cast<QViewPage *>(m_pageStack->widget(4));
+    m_workPage = new QViewWork(central);
+    m_pageStack->addWidget(m_workPage);
+    m_desktopPage = new QViewDesktop(central);
+    m_pageStack->addWidget(m_desktopPage);
+    m_pageStack->addWidget(new QViewTools(central));
+    m_messagePage = new QViewMessage(nullptr, central);
+    m_pageStack->addWidget(m_messagePage);
+    m_settingsPage = new QViewSetting(central);
+    m_pageStack->addWidget(m_settingsPage);
 
     auto *body = new QHBoxLayout;
     body->setSpacing(0);
@@ -128,6 +140,8 @@ void MainWindow::buildWindow()
     m_rootLayout->setContentsMargins(ShadowMargin, ShadowMargin, ShadowMargin, ShadowMargin);
     m_rootLayout->addWidget(titleBar, 1);
     m_rootLayout->addLayout(body, 0);
+
+    m_guide = new QViewGuide(this, m_workPage, m_pageStack);
 }
 
 void MainWindow::connectServices()
@@ -139,8 +153,18 @@ void MainWindow::connectServices()
     connect(this, &MainWindow::sigMenuActionClicked, this, &MainWindow::slotMenuActionClicked, Qt::QueuedConnection);
     connect(this, &MainWindow::sigMainTask, this, &MainWindow::slotMainTask, Qt::QueuedConnection);
     connect(&m_logTimer, &QTimer::timeout, this, &MainWindow::slotLogTimeout);
-    connect(QUpdateManager::instance(), &QUpdateManager::sigUpdateCheckResult, this,
-            &MainWindow::slotUpdateCheckResult);
+    QUpdateManager *updates = QUpdateManager::instance();
+    connect(updates, &QUpdateManager::sigUpdateCheckResult, this, &MainWindow::slotUpdateCheckResult);
+    connect(updates, &QUpdateManager::sigShowProgress, this, &MainWindow::slotUpdateProgress);
+    connect(updates, &QUpdateManager::sigDownloadFinished, this, &MainWindow::slotUpdateDownloadFinished);
+    connect(QAutoShutdownManager::instance(), &QAutoShutdownManager::sigAutoShutdownNotify, this,
+            &MainWindow::slotAutoShutdownNotify);
+    // The message list is fetched after the first database load, then hourly.
+    auto firstLoad = std::make_shared<QMetaObject::Connection>();
+    *firstLoad = connect(QSqliteManager::instance(), &QSqliteManager::signalLoadFinished, this, [this, firstLoad] {
+        disconnect(*firstLoad);
+        slotDatabaseLoadFinished();
+    });
     QShortcutManager *shortcuts = QShortcutManager::instance();
     connect(shortcuts, &QShortcutManager::sigShortcutQuickSearch, this, &MainWindow::slotShortcutQuickSearch);
     connect(shortcuts, &QShortcutManager::sigRegisterConflict, this, &MainWindow::slotShortcutRegConflict);
@@ -164,6 +188,9 @@ void MainWindow::startServices()
     QUserManager::instance()->startAutoLogin();
     // The message store loads on its own thread.
     Q_EMIT QSqliteManager::instance()->signalLoadData();
+    // A daily auto-shutdown task of an earlier run is armed again.
+    if (QAutoShutdownManager::instance()->resumeDailyTask())
+        QDialogShutdownFloat::instance()->showFloat();
     QDesktopManager::instance()->startMonitor();
 
     // The usage-event reporter: from here on the settings' switch of the
@@ -246,6 +273,12 @@ void MainWindow::showEvent(QShowEvent *event)
         return;
     m_firstShow = false;
     m_framelessHelper->centerOnPrimaryScreen();
+    // The very first launch walks the user through the first-run guide.
+    QSettingManager *settings = QSettingManager::instance();
+    if (settings->isFirstClientLaunch()) {
+        settings->setFirstClientLaunch(false);
+        QTimer::singleShot(10, m_guide, &QViewGuide::start);
+    }
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

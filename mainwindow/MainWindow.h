@@ -23,6 +23,8 @@
 // are connected queued to the window itself, so an action always runs from
 // the event loop after its emitter returned.
 
+#include "account/UpdateTypes.h"
+#include "core/MessageNode.h"
 #include "mainwindow/QMainTask.h"
 
 #include <QMainWindow>
@@ -39,7 +41,11 @@ class QScreen;
 class QStackedWidget;
 class QSystemTray;
 class QVBoxLayout;
-class QViewPage;
+class QViewDesktop;
+class QViewGuide;
+class QViewMessage;
+class QViewSetting;
+class QViewWork;
 
 namespace platform {
 struct WindowMessage;
@@ -105,6 +111,17 @@ public:
     // keeps running.
     void launchUpdater();
     static QString updaterPath();
+
+    // What the result of an update check leads to: ret the check's result,
+    // updateKind 0 no update, mode 0 automatic / 1 asked by the user,
+    // cancelled the user closed the check's progress dialog, promptAllowed
+    // no check of this process has prompted yet (cleared by Prompt).
+    enum class UpdateOutcome { Silent, FailureBox, LatestBox, MarkOnly, Prompt };
+    static UpdateOutcome updateOutcome(int ret, int updateKind, int mode, bool cancelled, bool promptAllowed);
+    // The tray notice of the auto-shutdown countdown for `msecLeft`.
+    static QString autoShutdownNotice(int taskType, int timeType, int msecLeft);
+    // Called when a tool needs the .NET Framework 4.0 runtime.
+    void startDotnetDownload();
     // "/replace", "/config", the update description path, the version.
     static QStringList updaterArguments();
 
@@ -122,7 +139,11 @@ public:
     QFramelessWindowHelper *framelessHelper() const { return m_framelessHelper; }
     QMainNaviBar *naviBar() const { return m_naviBar; }
     QStackedWidget *pageStack() const { return m_pageStack; }
-    QViewPage *settingsPage() const { return m_settingsPage; }
+    QViewWork *workPage() const { return m_workPage; }
+    QViewDesktop *desktopPage() const { return m_desktopPage; }
+    QViewSetting *settingsPage() const { return m_settingsPage; }
+    QViewMessage *messagePage() const { return m_messagePage; }
+    QViewGuide *guide() const { return m_guide; }
     QProgressMessageDialog *checkProgressDialog() const;
 
 Q_SIGNALS:
@@ -147,6 +168,12 @@ public Q_SLOTS:
     void slotMainTask(QMainTask task);
     void slotLogTimeout();
     void slotUpdateCheckResult(int ret);
+    void slotUpdateProgress(QUpdateProgressInfo info);
+    void slotUpdateDownloadFinished(int ret);
+    void slotDownloadCancelOrCloseBtnClicked(int type);
+    void slotDatabaseLoadFinished();
+    void slotMessagesListResult(QList<MessageNode> lsMsgs);
+    void slotAutoShutdownNotify(int nMsecLeft);
     // Loads the eye-protection temperature (kelvin; below 1: neutral).
     void slotEyeGuardValueChanged(int nValue);
     void slotDesktopManagerStateChanged(bool bEnable);
@@ -176,10 +203,15 @@ private:
     QVBoxLayout *m_rootLayout = nullptr;
     QStackedWidget *m_pageStack = nullptr;
     QMainNaviBar *m_naviBar = nullptr;
-    QViewPage *m_settingsPage = nullptr;
+    QViewWork *m_workPage = nullptr;
+    QViewDesktop *m_desktopPage = nullptr;
+    QViewSetting *m_settingsPage = nullptr;
+    QViewMessage *m_messagePage = nullptr;
+    QViewGuide *m_guide = nullptr;
     QTimer m_logTimer;
     QTimer *m_updateTimer = nullptr;
     QPointer<QProgressMessageDialog> m_checkProgressDialog;
+    QPointer<QProgressMessageDialog> m_updateProgressDialog;
     bool m_updateCheckCancelled = false;
     bool m_tooltipShown = false;
     bool m_firstShow = true;

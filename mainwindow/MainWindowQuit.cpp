@@ -18,6 +18,8 @@
 #include "platform/shell.h"
 #include "widgets/frameless/MessageDialog.h"
 #include "widgets/frameless/QDialogEx.h"
+#include "tools/shutdown/QAutoShutdownManager.h"
+#include "tools/shutdown/QDialogShutdownFloat.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -64,6 +66,9 @@ void MainWindow::quitApplication(bool force)
     step("hide windows", [this] {
         hide();
         m_trayIcon->hide();
+        // The auto-shutdown timers stop; the task file stays for the next start.
+        QAutoShutdownManager::instance()->stopTask(false);
+        QDialogShutdownFloat::instance()->hide();
     });
     if (host)
         step("close desktop host", [host] { host->closeManager(); });

@@ -105,22 +105,3 @@ void MainWindow::startUserUpdateCheck()
     }
     m_checkProgressDialog->show();
 }
-
-void MainWindow::slotUpdateCheckResult(int ret)
-{
-    if (m_checkProgressDialog) {
-        m_checkProgressDialog->result = 7;
-        m_checkProgressDialog->close();
-        m_checkProgressDialog = nullptr;
-    }
-    QUpdateManager *updates = QUpdateManager::instance();
-    // Automatic checks report nothing; a check whose dialog the user closed
-    // neither.
-    if (m_updateCheckCancelled || updates->mode != 1)
-        return;
-    if (ret != QUpdateManager::CheckSucceeded) {
-        MessageDialog::showMessage(this, tr("检查更新失败，错误码：%1。").arg(ret), tr("检查更新"), 0x10, tr("确定"));
-    } else if (updates->updateState == 0) {
-        MessageDialog::showMessage(this, tr("当前已经是最新版本！"), tr("检查更新"), 0x40, tr("确定"));
-    }
-}

@@ -7,7 +7,7 @@
 #include "core/QStaticManager.h"
 #include "mainwindow/QDialogAbout.h"
 #include "mainwindow/QMainNaviBar.h"
-#include "mainwindow/QViewPage.h"
+#include "mainwindow/QViewSetting.h"
 #include "platform/shell.h"
 #include "tools/QToolManager.h"
 #include "widgets/frameless/MessageDialog.h"
@@ -97,13 +97,9 @@ void MainWindow::openPreferencesPage()
     if (QAbstractButton *button = m_naviBar->buttonGroup()->button(4))
         button->click();
     // Back to the page's first tab.
-    if (auto *tabs = m_settingsPage->findChild<QTabWidgetKx *>()) {
-        if (tabs->count() > 0 && tabs->currentIndex() != 0)
-            tabs->setCurrentIndex(0);
-    } else if (auto *plainTabs = m_settingsPage->findChild<QTabWidget *>()) {
-        if (plainTabs->count() > 0 && plainTabs->currentIndex() != 0)
-            plainTabs->setCurrentIndex(0);
-    }
+    QTabWidgetKx *tabs = m_settingsPage->tabWidget();
+    if (tabs->count() > 0 && tabs->currentIndex() != 0)
+        tabs->setCurrentIndex(0);
     showAndActivate();
 }
 

@@ -46,7 +46,6 @@ public:
     MessageNode message(int nId) const;
     // Sets nDatabaseId of the first record with that server id; false when none.
     bool assignDatabaseId(int nId, int nDatabaseId);
-
     // Replaces the first record with node's server id: nId, nStatus, the four
     // texts and bDisplayed; its nDatabaseId only while the stored one is -1
     // (a copy taken before the row id arrived never takes it away). No record

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -29,12 +30,13 @@ bool runPreview(const CustomsFilter &filter, Result *out, bool cancelAfterStart 
                          *out = {id, files, folders, truncated, timer.elapsed()};
                          got = true;
                      }, Qt::DirectConnection);
-    QSignalSpy finished(task, &QThread::finished);
     timer.start();
     task->start();
     if (cancelAfterStart)
         task->cancel();
-    EXPECT_TRUE(finished.wait(5000));
+    // A count that ends at once may finish before a signal spy would start
+    // waiting: ask the thread instead.
+    EXPECT_TRUE(QTest::qWaitFor([task] { return task->isFinished(); }, 5000));
     delete task;
     return got;
 }

@@ -60,9 +60,10 @@ protected:
         });
         ASSERT_TRUE(m_server.start());
         m_scope.pointAt(m_server);
-        // No index build of the search program behind the test's back.
+        // No index build of the search program behind the test's back, and
+        // no first-run guide over the window.
         QByteArray ini = m_scope.dir.readFile(QStringLiteral("config/settings.ini"));
-        ini += "[Generals]\nAutoInitSearchIndex=false\n" + m_extraSettings;
+        ini += "[Generals]\nAutoInitSearchIndex=false\nFirstClientLaunch=false\n" + m_extraSettings;
         m_scope.dir.writeFile(QStringLiteral("config/settings.ini"), ini);
         QSettingManager::resetInstanceForTests();
 

@@ -105,15 +105,14 @@ TEST_F(MainWindowQuit, TitleBarCloseHidesToTheTrayUnlessQuitWhenCloseIsOn)
         window.show();
         window.slotTitlebarBtnClicked(1);
         EXPECT_TRUE(window.isVisible()); // 10 ms later
-        settle();
-        EXPECT_FALSE(window.isVisible());
+        // Later still when the first paint of the pages holds the event loop up.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
         EXPECT_FALSE(window.isQuitting());
         EXPECT_EQ(window.property("FirstShowMinMainWindow"), QVariant(false));
 
         window.show();
         window.slotTitlebarBtnClicked(4); // minimise: to the tray as well
-        settle();
-        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
         window.slotTitlebarBtnClicked(99);
         EXPECT_FALSE(window.isQuitting());
     }

@@ -9,7 +9,7 @@
 #include "mainwindow/QDialogAbout.h"
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QSystemTray.h"
-#include "mainwindow/QViewPage.h"
+#include "widgets/QRoundWidget.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QSkinChipItemKx.h"
 #include "widgets/QTabButton.h"
@@ -76,7 +76,7 @@ TEST_F(MainWindowTray, TheWindowIsFramelessAtItsFixedSizeWithNavigationAndPages)
     EXPECT_TRUE(window.trayIcon()->isVisible());
     EXPECT_EQ(window.trayIcon()->toolTip(), QStringLiteral("诺沃宝盒"));
     for (int i = 0; i < 5; ++i) {
-        auto *page = qobject_cast<QViewPage *>(window.pageStack()->widget(i));
+        auto *page = qobject_cast<QRoundWidget *>(window.pageStack()->widget(i));
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->backgroundColor(), QColor(QStringLiteral("#F5F7FB")));
         EXPECT_EQ(page->bottomRightRadius(), 8);
@@ -274,6 +274,7 @@ TEST_F(MainTaskDispatcher, AUserUpdateCheckShowsOneDialogAndItsOutcome)
     // A package that is there already is reported at once, without a check.
     updates->downloadDone = true;
     updates->updateState = 0;
+    messageAnswer = 6; // "确定" (the second button opens the update history)
     window.slotMainTask(QMainTask{1, 0, -1, -1});
     EXPECT_FALSE(updates->checking);
     ASSERT_EQ(messages.size(), 1);

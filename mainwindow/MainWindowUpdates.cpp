@@ -1,0 +1,220 @@
+// The user-facing end of the background jobs: update check results and the
+// update download, the server message list, the .NET runtime request of a
+// tool, and the auto-shutdown countdown notice.
+#include "MainWindow.h"
+#include "mainwindow/MainWindowLog.h"
+
+#include "account/QUpdateManager.h"
+#include "core/ImageHelpers.h"
+#include "core/Manager/QMessageManager.h"
+#include "mainwindow/QMainNaviBar.h"
+#include "mainwindow/QSystemTray.h"
+#include "tools/shutdown/QAutoShutdownManager.h"
+#include "widgets/QProgressLw.h"
+#include "widgets/frameless/MessageDialog.h"
+#include "widgets/frameless/QProgressMessageDialog.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+constexpr int kHourMs = 3600000;
+const char kCurrentVersion[] = "3.07.009";
+
+// Set until a check of this process reached the update prompt.
+bool g_promptAllowed = true;
+
+QString releaseText(const UpdateRecord &record)
+{
+    QString text = record.title;
+    if (!record.subtitle.isEmpty())
+        text += QStringLiteral(" [%1]").arg(record.subtitle);
+    for (const QString &change : record.changes)
+        text += QLatin1Char('\n') + change;
+    return text;
+}
+
+} // namespace
+
+MainWindow::UpdateOutcome MainWindow::updateOutcome(int ret, int updateKind, int mode, bool cancelled,
+                                                    bool promptAllowed)
+{
+    const bool reports = !cancelled && mode == 1;
+    if (ret != 0)
+        return reports ? UpdateOutcome::FailureBox : UpdateOutcome::Silent;
+    if (updateKind == 0)
+        return reports ? UpdateOutcome::LatestBox : UpdateOutcome::Silent;
+    if (cancelled || (mode == 0 && !promptAllowed))
+        return UpdateOutcome::MarkOnly;
+    return UpdateOutcome::Prompt;
+}
+
+void MainWindow::slotUpdateCheckResult(int ret)
+{
+    if (m_checkProgressDialog) {
+        m_checkProgressDialog->result = 7;
+        m_checkProgressDialog->close();
+        m_checkProgressDialog = nullptr;
+    }
+    QUpdateManager *updates = QUpdateManager::instance();
+    const UpdateOutcome outcome =
+        updateOutcome(ret, updates->updateState, updates->mode, m_updateCheckCancelled, g_promptAllowed);
+    switch (outcome) {
+    case UpdateOutcome::Silent:
+        return;
+    case UpdateOutcome::FailureBox:
+        MessageDialog::showMessage(this, tr("检查更新失败，错误码：%1。").arg(ret), tr("检查更新"), 0x10, tr("确定"));
+        return;
+    case UpdateOutcome::LatestBox: {
+        const int answer = MessageDialog::showMessage(this, tr("当前已经是最新版本！"), tr("检查更新"), 0x44, tr("确定"),
+                                                      tr("更新历史"));
+        if (answer == 7) {
+            QStringList history;
+            for (const UpdateRecord &record : qAsConst(updates->historyRecords))
+                history << releaseText(record);
+            MessageDialog::showMessage(this, history.isEmpty() ? tr("暂无更新历史") : history.join(QStringLiteral("\n\n")),
+                                       tr("更新历史"), 0x40, tr("确定"));
+        }
+        return;
+    }
+    case UpdateOutcome::MarkOnly:
+        m_naviBar->markUpdateAvailable();
+        return;
+    case UpdateOutcome::Prompt:
+        break;
+    }
+    m_naviBar->markUpdateAvailable();
+    g_promptAllowed = false;
+    showAndActivate();
+
+    const UpdateRecord next = updates->updateInfo();
+    const QString text = tr("发现新版本 %1（当前版本 %2，更新包 %3）\n\n%4")
+                             .arg(next.title, QString::fromLatin1(kCurrentVersion),
+                                  formatByteSize(quint64(qMax<qint64>(0, next.packageSize))), releaseText(next));
+    const bool forced = updates->updateState == 2;
+    const int answer = MessageDialog::showMessage(this, text, tr("检查更新"), 0x24, tr("立即更新"),
+                                                  forced ? tr("退出") : tr("稍后再说"));
+    if (answer != 6)
+        return;
+    updates->mode = 1;
+    updates->showProgress = true;
+    if (updates->downloading) {
+        if (!m_updateProgressDialog) {
+            m_updateProgressDialog = new QProgressMessageDialog(this, tr("下载更新"));
+            m_updateProgressDialog->hasBackgroundButton = true;
+            m_updateProgressDialog->buildBody();
+            m_updateProgressDialog->messageLabel()->setText(tr("正在下载更新包，请稍侯..."));
+            m_updateProgressDialog->targetLabel()->setText(QString());
+            m_updateProgressDialog->setProgress(0);
+            m_updateProgressDialog->progressBar()->setAnimated(true);
+            m_updateProgressDialog->setCloseButtonHidden(false);
+            m_updateProgressDialog->expandDetails();
+            connect(m_updateProgressDialog, &QProgressMessageDialog::signalCancelOrCloseBtnClicked, this,
+                    &MainWindow::slotDownloadCancelOrCloseBtnClicked);
+            connect(m_updateProgressDialog, &QProgressMessageDialog::signalBackgroundBtnClicked, this, [this] {
+                QUpdateManager::instance()->backgroundDownload = true;
+                if (m_updateProgressDialog)
+                    m_updateProgressDialog->hide();
+            });
+        }
+        m_updateProgressDialog->show();
+    } else if (updates->downloadDone) {
+        launchUpdater();
+    } else {
+        MessageDialog::showMessage(this, tr("下载失败，错误码：-1"), tr("下载更新"), 0x10, tr("确定"));
+    }
+}
+
+void MainWindow::slotUpdateProgress(QUpdateProgressInfo info)
+{
+    if (!m_updateProgressDialog || QUpdateManager::instance()->backgroundDownload)
+        return;
+    m_updateProgressDialog->messageLabel()->setText(tr("正在下载更新，请稍候..."));
+    m_updateProgressDialog->targetLabel()->setText(
+        QStringLiteral("%1 , %2%").arg(info.speedText).arg(double(info.percent), 0, 'f', 2));
+    m_updateProgressDialog->setProgress(int(info.percent));
+    m_updateProgressDialog->setMessage(tr("%1/%2 %3").arg(info.fileIndex).arg(info.fileCount).arg(info.fileName),
+                                       tr("总大小：%1").arg(formatByteSize(quint64(qMax<qint64>(0, info.totalSize)))));
+}
+
+void MainWindow::slotUpdateDownloadFinished(int ret)
+{
+    QUpdateManager *updates = QUpdateManager::instance();
+    const bool shown = updates->backgroundDownload || m_updateProgressDialog;
+    if (m_updateProgressDialog) {
+        m_updateProgressDialog->result = 7;
+        m_updateProgressDialog->close();
+        m_updateProgressDialog = nullptr;
+    }
+    if (updates->showProgress && !updates->userCancelled && shown) {
+        if (ret == 0 && updates->backgroundDownload) {
+            const int answer = MessageDialog::showMessage(this, tr("更新包已在后台下载完成，是否立即更新？"), tr("下载更新"),
+                                                          0x24, tr("立即更新"), tr("取消"));
+            if (answer == 7)
+                return; // the package waits; the background flag stays
+            launchUpdater();
+        } else if (ret == 0) {
+            launchUpdater();
+        } else {
+            MessageDialog::showMessage(this, tr("下载失败，错误码：%1").arg(ret), tr("下载更新"), 0x10, tr("确定"));
+        }
+    }
+    updates->backgroundDownload = false;
+}
+
+void MainWindow::slotDownloadCancelOrCloseBtnClicked(int type)
+{
+    Q_UNUSED(type);
+    m_updateProgressDialog = nullptr;
+    QUpdateManager *updates = QUpdateManager::instance();
+    updates->userCancelled = true;
+    Q_EMIT updates->sigExitDownload();
+    updates->showProgress = false;
+}
+
+void MainWindow::startDotnetDownload()
+{
+    // The tools run on the system's own runtime here: nothing is downloaded
+    // or installed, and the user is told so.
+    showAndActivate();
+    MessageDialog::showMessage(this, tr("本系统无需安装 .Net Framework，工具可直接运行。"), tr("下载 .Net Framework"), 0x40,
+                               QObject::tr("确定"));
+}
+
+void MainWindow::slotDatabaseLoadFinished()
+{
+    // The message list of the server arrives through slotMessagesListResult;
+    // the list is asked for again every hour.
+    QTimer::singleShot(kHourMs, this, &MainWindow::slotDatabaseLoadFinished);
+}
+
+void MainWindow::slotMessagesListResult(QList<MessageNode> lsMsgs)
+{
+    QMessageManager::instance()->mergeMessages(lsMsgs);
+}
+
+QString MainWindow::autoShutdownNotice(int taskType, int timeType, int msecLeft)
+{
+    static const char *const words[] = {QT_TR_NOOP("关机"), QT_TR_NOOP("重启"), QT_TR_NOOP("注销"),
+                                        QT_TR_NOOP("休眠"), QT_TR_NOOP("关闭电源"), QT_TR_NOOP("锁屏")};
+    const QString action = taskType >= 0 && taskType < 6 ? tr(words[taskType]) : QString();
+    const int seconds = msecLeft / 1000;
+    const int minutes = seconds / 60;
+    const int rest = seconds - minutes * 60;
+    if (timeType == 3) {
+        return rest > 0 ? tr("您的电脑将在空闲%1分%2秒后自动%3").arg(minutes).arg(rest).arg(action)
+                        : tr("您的电脑将在空闲%1分钟后自动%2").arg(minutes).arg(action);
+    }
+    return rest > 0 ? tr("您的电脑将在%1分%2秒后自动%3").arg(minutes).arg(rest).arg(action)
+                    : tr("您的电脑将在%1分钟后自动%2").arg(minutes).arg(action);
+}
+
+void MainWindow::slotAutoShutdownNotify(int nMsecLeft)
+{
+    QAutoShutdownManager *shutdown = QAutoShutdownManager::instance();
+    if (!shutdown->running)
+        return;
+    m_trayIcon->showMessage(tr("自动关机助手"), autoShutdownNotice(shutdown->taskType, shutdown->timeType, nMsecLeft),
+                            QSystemTrayIcon::Information, 800);
+}

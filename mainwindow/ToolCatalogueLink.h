@@ -1,0 +1,39 @@
+#pragma once
+
+// How the pages of the main window reach the tool catalogue: the rows they
+// show (the workbench's office scenes, the tool box's tiles) and who opens a
+// tool. The program's tool service installs both at start; without it the
+// catalogue is empty and opening a tool does nothing.
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// One row of the tool catalogue as the pages read it.
+struct ToolEntry
+{
+    int toolId = -1;
+    QString iconPath;
+    QString name;
+    QString description;
+    QString problem;  // the office problem the tool solves; empty for tools without a scene
+    QColor lightColor; // background of the tile's icon box
+};
+
+namespace toolcatalogue {
+
+using Rows = std::function<QList<ToolEntry>()>;
+using Opener = std::function<void(int toolId, QWidget *parent, const QString &source)>;
+
+void install(Rows rows, Opener opener);
+// The rows in catalogue order.
+QList<ToolEntry> toolList();
+// The row of the id, or a row with id -1 and empty texts.
+ToolEntry toolInfo(int toolId);
+void openTool(int toolId, QWidget *parent, const QString &source);
+
+} // namespace toolcatalogue
