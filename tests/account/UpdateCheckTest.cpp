@@ -177,7 +177,7 @@ TEST(UpdateCheck, ANewerReleaseDownloadsExactlyTheChangedFiles)
     ASSERT_EQ(updates->historyInfo().size(), 1);
     EXPECT_TRUE(updates->historyInfo().first().isCurrent);
 
-    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
     EXPECT_EQ(finished.first().first().toInt(), 0);
     EXPECT_TRUE(waitFor([&] { return !updates->downloading; }));
     EXPECT_TRUE(updates->downloadDone);
@@ -200,7 +200,7 @@ TEST(UpdateCheck, ANewerReleaseDownloadsExactlyTheChangedFiles)
     QSignalSpy again(updates, &QUpdateManager::sigDownloadFinished);
     EXPECT_EQ(runCheck(1), 0);
     EXPECT_EQ(updates->updateState, 2);
-    ASSERT_TRUE(again.wait(20000));
+    ASSERT_TRUE(waitFor([&] { return !again.isEmpty(); }));
     EXPECT_EQ(server.requestsOf("changed.dll"), 1) << "a verified download is not fetched again";
 }
 
@@ -402,7 +402,7 @@ TEST(UpdateCheck, AnAutomaticCheckLeavesTheUsersDownloadRunning)
 
     // The user cancels: the task stops and says so.
     Q_EMIT updates->sigExitDownload();
-    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
     EXPECT_EQ(finished.first().first().toInt(), QTaskUpdate::DownloadStopped);
     EXPECT_TRUE(waitFor([&] { return !updates->downloading; }));
     EXPECT_FALSE(updates->downloadDone);
