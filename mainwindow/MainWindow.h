@@ -104,6 +104,9 @@ public:
     // web site; a failed start is reported too; in both cases the program
     // keeps running.
     void launchUpdater();
+    // Shows the update dialog for the last check; "立即更新" starts the
+    // updater once the download is verified.
+    void showUpdateDialog();
     static QString updaterPath();
     // "/replace", "/config", the update description path, the version.
     static QStringList updaterArguments();
