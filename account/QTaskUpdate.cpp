@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 
@@ -35,27 +36,6 @@ QMutex &downloadFolderLock()
 quint32 tickNow()
 {
     return quint32(QDateTime::currentMSecsSinceEpoch());
-}
-
-// Decimal, or hexadecimal after 0x, with leading white space and a minus
-// sign allowed; 0 when not a number.
-qint64 readInteger(QString text)
-{
-    text = text.trimmed();
-    bool negative = false;
-    if (text.startsWith(QLatin1Char('-'))) {
-        negative = true;
-        text = text.mid(1);
-    }
-    bool ok = false;
-    qint64 value = 0;
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        value = text.mid(2).toLongLong(&ok, 16);
-    else
-        value = text.toLongLong(&ok, 10);
-    if (!ok)
-        return 0;
-    return negative ? -value : value;
 }
 
 QString installFolder()
@@ -122,7 +102,11 @@ bool QTaskUpdate::refreshUpdater()
         return true;
     if (url.isEmpty() || !downloadFile(url, local))
         return false;
-    return fileMd5Hex(local).compare(md5, Qt::CaseInsensitive) == 0;
+    if (fileMd5Hex(local).compare(md5, Qt::CaseInsensitive) != 0)
+        return false;
+    // The main window starts it as a program.
+    QFile file(local);
+    return file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
 }
 
 int QTaskUpdate::parseUpdateConfig()
@@ -195,7 +179,7 @@ int QTaskUpdate::parseUpdateConfig()
         }
         if (manifest.hasFiles() && !manifest.files.contains(entry.name))
             continue;
-        entry.size = readInteger(childText(file, "size"));
+        entry.size = descriptionInteger(childText(file, "size"));
         if (!entryNeeded(file, entry.name))
             continue;
         m_entries.append(entry);
@@ -212,7 +196,7 @@ bool QTaskUpdate::entryNeeded(const pugi::xml_node &file, const QString &name) c
         for (const pugi::xml_node &item : unzip.children("item")) {
             const QString itemName = QString::fromUtf8(item.child_value()).trimmed();
             const QString local = pathInside(folder, itemName);
-            const quint64 expected = quint64(readInteger(QString::fromUtf8(item.attribute("crc").value())));
+            const quint64 expected = quint64(descriptionInteger(QString::fromUtf8(item.attribute("crc").value())));
             if (local.isEmpty() || quint64(fileCrc32(local)) != expected) {
                 // The updater does not unpack archives: offering this one
                 // would never make the item match, so the update would be

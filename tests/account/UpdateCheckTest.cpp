@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -215,6 +216,7 @@ TEST(UpdateCheck, AnOutdatedUpdaterIsReplacedAndAWrongOneFailsTheCheck)
     server.setDescription(xml);
     EXPECT_EQ(runCheck(), 0);
     EXPECT_EQ(server.dir().readFile(QStringLiteral("updater")), kUpdater);
+    EXPECT_TRUE(QFileInfo(server.dir().filePath(QStringLiteral("updater"))).isExecutable());
     EXPECT_EQ(QUpdateManager::instance()->updateState, 0);
 
     server.setDescription(xml.replace(UpdateServer::md5(kUpdater), UpdateServer::md5("other")));
