@@ -1,6 +1,10 @@
 #include "QDialogUpdate.h"
 
-#include "account/UpdateDialogWidgets.h"
+#include "account/UpdateBadge.h"
+#include "account/UpdateDialogStyle.h"
+#include "account/UpdateHeadPanel.h"
+#include "account/UpdateRecordCard.h"
+#include "account/UpdateSegmentTabBar.h"
 #include "core/QStaticManager.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QRoundWidget.h"

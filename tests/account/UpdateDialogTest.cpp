@@ -1,5 +1,9 @@
 #include "account/QDialogUpdate.h"
-#include "account/UpdateDialogWidgets.h"
+#include "account/UpdateBadge.h"
+#include "account/UpdateBulletRow.h"
+#include "account/UpdateRecordCard.h"
+#include "account/UpdateRecordTag.h"
+#include "account/UpdateSegmentTabBar.h"
 #include "tests/support/Screenshots.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
 
