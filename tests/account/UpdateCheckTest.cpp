@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -408,4 +409,49 @@ TEST(UpdateCheck, AnAutomaticCheckLeavesTheUsersDownloadRunning)
     EXPECT_EQ(finished.first().first().toInt(), QTaskUpdate::DownloadStopped);
     EXPECT_TRUE(waitFor([&] { return !updates->downloading; }));
     EXPECT_FALSE(updates->downloadDone);
+}
+
+TEST(UpdateCheck, TwoTasksNeverDownloadIntoTheFolderAtOnce)
+{
+    UpdateServer server;
+    ASSERT_TRUE(server.isValid());
+    const QByteArray slow(10 * 1024, 's');
+    const QByteArray quick = "quick";
+    server.serve("slow", {slow, 0, true});
+    server.serve("quick", {quick});
+    writeManifest(server.dir(), {"slow", "quick"});
+    auto prepare = [&](QTaskUpdate &task, const char *name, const QByteArray &content) {
+        return task.loadDescription("<config><version>9.0.0</version>"
+                                    + fileXml(name, server.url("/files/") + name, UpdateServer::md5(content),
+                                              content.size())
+                                    + "</config>")
+               && task.parseUpdateConfig() == 1;
+    };
+    QTaskUpdate first, second, third;
+    ASSERT_TRUE(prepare(first, "slow", slow));
+    ASSERT_TRUE(prepare(second, "quick", quick));
+    ASSERT_TRUE(prepare(third, "quick", quick));
+    std::atomic<qint64> firstEnded{0}, secondEnded{0};
+    int firstResult = 1, secondResult = 1;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread a([&] {
+        firstResult = first.downloadFiles();
+        firstEnded = clock.nsecsElapsed();
+    });
+    QTest::qWait(100);
+    std::thread b([&] {
+        secondResult = second.downloadFiles();
+        secondEnded = clock.nsecsElapsed();
+    });
+    // A task waiting for the folder still stops on request.
+    std::thread c([&] { EXPECT_EQ(third.downloadFiles(), QTaskUpdate::DownloadStopped); });
+    QTest::qWait(100);
+    third.requestStop();
+    c.join();
+    a.join();
+    b.join();
+    EXPECT_EQ(firstResult, QTaskUpdate::DownloadOk);
+    EXPECT_EQ(secondResult, QTaskUpdate::DownloadOk);
+    EXPECT_GE(secondEnded.load(), firstEnded.load()) << "the second download waited for the first";
 }
