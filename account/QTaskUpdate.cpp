@@ -324,7 +324,6 @@ void QTaskUpdate::reportProgress(const QUpdateProgressInfo &info)
 void QTaskUpdate::run()
 {
     QUpdateManager *manager = QUpdateManager::instance();
-    manager->checking = true;
     QString address;
     int must = 0;
     int code = requestUpdateCheck(&address, &must);
@@ -338,19 +337,19 @@ void QTaskUpdate::run()
     }
     if (code != UpdateCheckAnswered) {
         Q_EMIT manager->sigUpdateCheckResult(code);
-        manager->checking = false;
+        manager->endCheck();
         return;
     }
     m_config = config;
     if (!refreshUpdater()) {
-        manager->checking = false;
+        manager->endCheck();
         Q_EMIT manager->sigUpdateCheckResult(QUpdateManager::UpdaterFailed);
         return;
     }
     const int count = parseUpdateConfig();
     const int state = count == 0 ? 0 : (must == 1 ? 2 : 1);
     manager->publishCheck(state, m_newRecord, m_history);
-    manager->checking = false;
+    manager->endCheck();
     Q_EMIT manager->sigUpdateCheckResult(QUpdateManager::CheckSucceeded);
     if (state == 0)
         return;

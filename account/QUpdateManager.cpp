@@ -34,12 +34,20 @@ void QUpdateManager::startCheck(int checkMode)
     mode = checkMode;
     showProgress = checkMode != 0;
 
+    // Set here already, so that the caller sees the check under way.
+    ++m_checksRunning;
+    checking = true;
     auto *task = new QTaskUpdate;
     connect(task, &QThread::finished, task, &QObject::deleteLater);
     connect(task, &QTaskUpdate::sigShowProgress, this, &QUpdateManager::slotShowProgress, Qt::QueuedConnection);
     connect(task, &QTaskUpdate::sigDownloadFinished, this, &QUpdateManager::slotDownloadFinished, Qt::QueuedConnection);
     connect(this, &QUpdateManager::sigExitDownload, task, [task] { task->requestStop(); }, Qt::DirectConnection);
     task->start(QThread::InheritPriority);
+}
+
+void QUpdateManager::endCheck()
+{
+    checking = --m_checksRunning > 0;
 }
 
 UpdateRecord QUpdateManager::updateInfo() const

@@ -53,7 +53,7 @@ public:
     // State read by the main window; the main window writes the ones so marked.
     int mode = 0;                        // 0 automatic, 1 user-initiated (main window too)
     bool showProgress = false;           // progress and download result are passed on (main window too)
-    std::atomic<bool> checking{false};   // a task is in its check phase
+    std::atomic<bool> checking{false};   // a task is in its check phase (set by startCheck already)
     std::atomic<bool> downloading{false}; // a task is in its download phase
     std::atomic<bool> downloadDone{false}; // the last download ended with every file verified
     std::atomic<int> updateState{0};     // last check: 0 no update, 1 update, 2 forced update
@@ -62,6 +62,9 @@ public:
     bool backgroundDownload = false;     // the user sent the download display away (main window only)
     bool userCancelled = false;          // the user cancelled the download display (main window only)
 
+    // Called by the task's thread: its check phase ended (checking stays
+    // set while another task still checks).
+    void endCheck();
     // Called by the task's thread.
     void publishCheck(int state, const UpdateRecord &record, const QList<UpdateRecord> &history);
     void setActiveTask(QTaskUpdate *task);
@@ -82,4 +85,5 @@ private:
 
     mutable QMutex m_mutex; // currentRecord, historyRecords, m_activeTask changes
     std::atomic<QTaskUpdate *> m_activeTask{nullptr};
+    std::atomic<int> m_checksRunning{0};
 };
