@@ -20,8 +20,10 @@ void QUpdateManager::startCheck(int checkMode)
     {
         QMutexLocker locker(&m_mutex);
         QTaskUpdate *active = m_activeTask.load();
-        if (active && checkMode == 0 && mode == 1)
-            return; // the user's download goes on; it is checked anyway
+        // An automatic check leaves the user's check or download alone: it
+        // would neither cancel the download nor silence the user's answer.
+        if (checkMode == 0 && mode == 1 && (active || checking))
+            return;
         if (active) {
             // Its progress and completion no longer reach the manager; it
             // still deletes itself when its thread ends.

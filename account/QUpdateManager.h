@@ -39,9 +39,9 @@ public:
     static constexpr int UpdaterFailed = -5;     // the updater program could not be brought up to date
 
     // Starts a check: mode 0 automatic, 1 asked by the user. A task that is
-    // downloading is stopped first, except that an automatic check leaves a
-    // download alone that the user started (mode 1); then that automatic
-    // check is not made. A task still checking is never stopped.
+    // downloading is stopped first. An automatic check is not made while the
+    // user's check or download (mode 1) is under way: it would cancel that
+    // download or silence its answer. A task still checking is never stopped.
     void startCheck(int mode);
     // A copy of the new release of the last completed check.
     UpdateRecord updateInfo() const;

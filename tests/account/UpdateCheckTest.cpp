@@ -455,3 +455,19 @@ TEST(UpdateCheck, TwoTasksNeverDownloadIntoTheFolderAtOnce)
     EXPECT_EQ(secondResult, QTaskUpdate::DownloadOk);
     EXPECT_GE(secondEnded.load(), firstEnded.load()) << "the second download waited for the first";
 }
+
+TEST(UpdateCheck, AnAutomaticCheckDuringTheUsersCheckKeepsItsAnswer)
+{
+    UpdateServer server;
+    ASSERT_TRUE(server.isValid());
+    server.setCheck(500, "down");
+    QUpdateManager *updates = QUpdateManager::instance();
+    QSignalSpy results(updates, &QUpdateManager::sigUpdateCheckResult);
+    updates->startCheck(1);
+    updates->startCheck(0);
+    EXPECT_EQ(updates->mode, 1);
+    EXPECT_TRUE(updates->showProgress);
+    ASSERT_TRUE(waitFor([&] { return !results.isEmpty() && !updates->checking; }));
+    QTest::qWait(100);
+    EXPECT_EQ(results.size(), 1);
+}

@@ -255,7 +255,7 @@ TEST_F(MainTaskDispatcher, AUserUpdateCheckShowsOneDialogAndItsOutcome)
     EXPECT_EQ(window.checkProgressDialog(), nullptr);
     EXPECT_EQ(updates->mode, 1);
     EXPECT_FALSE(updates->checking);
-    ASSERT_EQ(messages.size(), 1); // one answer for both requests
+    ASSERT_EQ(messages.size(), 1) << messages.value(1).text.toStdString() << " mode " << updates->mode; // one answer for both requests
     EXPECT_EQ(messages.first().text, QStringLiteral("检查更新失败，错误码：-1。"));
     EXPECT_EQ(messages.first().flags, 0x10);
 
