@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <zlib.h>
 
 void RsaKeyDeleter::operator()(evp_pkey_st *key) const
 {
@@ -143,4 +144,20 @@ QByteArray md5Hex(const QByteArray &data)
         hex = hexDigest(ctx);
     EVP_MD_CTX_free(ctx);
     return hex;
+}
+
+quint32 fileCrc32(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    char block[4096];
+    for (;;) {
+        const qint64 got = file.read(block, sizeof(block));
+        if (got <= 0)
+            break;
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(block), uInt(got));
+    }
+    return quint32(crc);
 }

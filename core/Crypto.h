@@ -50,3 +50,7 @@ QByteArray deviceMd5(QIODevice &device);
 QString fileMd5Hex(const QString &path);
 // MD5 of bytes in memory, 32 lower-case hex digits.
 QByteArray md5Hex(const QByteArray &data);
+
+// CRC-32 (zlib's polynomial, initial value 0) of a file's bytes, read in
+// blocks of 4096 bytes; 0 when the file cannot be opened or is empty.
+quint32 fileCrc32(const QString &path);

@@ -110,6 +110,11 @@ public:
     // web site; a failed start is reported too; in both cases the program
     // keeps running.
     void launchUpdater();
+    // Shows the update dialog for the last check; "立即更新" starts the
+    // updater once the download is verified.
+    void showUpdateDialog();
+    // The progress window of a running update download.
+    void showUpdateDownloadProgress();
     static QString updaterPath();
 
     // What the result of an update check leads to: ret the check's result,

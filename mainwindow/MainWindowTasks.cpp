@@ -3,8 +3,10 @@
 #include "MainWindow.h"
 
 #include "account/QDialogLogin.h"
+#include "account/QDialogUpdate.h"
 #include "account/QUpdateManager.h"
 #include "cards/QDialogSkin.h"
+#include "core/ImageHelpers.h"
 #include "core/QSettingManager.h"
 #include "desktop/DesktopHost.h"
 #include "platform/windowmanager.h"
@@ -13,6 +15,8 @@
 #include "widgets/QProgressLw.h"
 
 #include <QLabel>
+
+#include <memory>
 
 QProgressMessageDialog *MainWindow::checkProgressDialog() const
 {
@@ -104,4 +108,36 @@ void MainWindow::startUserUpdateCheck()
         });
     }
     m_checkProgressDialog->show();
+}
+
+void MainWindow::showUpdateDialog()
+{
+    QUpdateManager *updates = QUpdateManager::instance();
+    const UpdateRecord record = updates->updateInfo();
+    QDialogUpdate dialog(this);
+    dialog.newVersionText = record.title;
+    dialog.refreshHeader();
+    dialog.currentRecord = record;
+    dialog.buildCurrentRecord();
+    dialog.historyRecords = updates->historyInfo();
+    dialog.buildHistoryRecords();
+    dialog.setPackageSizeText(formatByteSize(quint64(qMax<qint64>(0, record.packageSize))));
+    dialog.setPageMode(updates->updateState);
+    if (dialog.exec() != 0)
+        return;
+    updates->mode = 1;
+    updates->showProgress = true;
+    if (updates->downloadDone && !updates->downloading) {
+        launchUpdater();
+        return;
+    }
+    if (updates->downloading)
+        showUpdateDownloadProgress();
+    // The updater starts once every file of the release is verified.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(updates, &QUpdateManager::sigDownloadFinished, this, [this, connection](int ret) {
+        disconnect(*connection);
+        if (ret == 0)
+            launchUpdater();
+    });
 }

@@ -88,42 +88,30 @@ void MainWindow::slotUpdateCheckResult(int ret)
     g_promptAllowed = false;
     showAndActivate();
 
-    const UpdateRecord next = updates->updateInfo();
-    const QString text = tr("发现新版本 %1（当前版本 %2，更新包 %3）\n\n%4")
-                             .arg(next.title, QString::fromLatin1(kCurrentVersion),
-                                  formatByteSize(quint64(qMax<qint64>(0, next.packageSize))), releaseText(next));
-    const bool forced = updates->updateState == 2;
-    const int answer = MessageDialog::showMessage(this, text, tr("检查更新"), 0x24, tr("立即更新"),
-                                                  forced ? tr("退出") : tr("稍后再说"));
-    if (answer != 6)
-        return;
-    updates->mode = 1;
-    updates->showProgress = true;
-    if (updates->downloading) {
-        if (!m_updateProgressDialog) {
-            m_updateProgressDialog = new QProgressMessageDialog(this, tr("下载更新"));
-            m_updateProgressDialog->hasBackgroundButton = true;
-            m_updateProgressDialog->buildBody();
-            m_updateProgressDialog->messageLabel()->setText(tr("正在下载更新包，请稍侯..."));
-            m_updateProgressDialog->targetLabel()->setText(QString());
-            m_updateProgressDialog->setProgress(0);
-            m_updateProgressDialog->progressBar()->setAnimated(true);
-            m_updateProgressDialog->setCloseButtonHidden(false);
-            m_updateProgressDialog->expandDetails();
-            connect(m_updateProgressDialog, &QProgressMessageDialog::signalCancelOrCloseBtnClicked, this,
-                    &MainWindow::slotDownloadCancelOrCloseBtnClicked);
-            connect(m_updateProgressDialog, &QProgressMessageDialog::signalBackgroundBtnClicked, this, [this] {
-                QUpdateManager::instance()->backgroundDownload = true;
-                if (m_updateProgressDialog)
-                    m_updateProgressDialog->hide();
-            });
-        }
-        m_updateProgressDialog->show();
-    } else if (updates->downloadDone) {
-        launchUpdater();
-    } else {
-        MessageDialog::showMessage(this, tr("下载失败，错误码：-1"), tr("下载更新"), 0x10, tr("确定"));
+    showUpdateDialog();
+}
+
+void MainWindow::showUpdateDownloadProgress()
+{
+    if (!m_updateProgressDialog) {
+        m_updateProgressDialog = new QProgressMessageDialog(this, tr("下载更新"));
+        m_updateProgressDialog->hasBackgroundButton = true;
+        m_updateProgressDialog->buildBody();
+        m_updateProgressDialog->messageLabel()->setText(tr("正在下载更新包，请稍侯..."));
+        m_updateProgressDialog->targetLabel()->setText(QString());
+        m_updateProgressDialog->setProgress(0);
+        m_updateProgressDialog->progressBar()->setAnimated(true);
+        m_updateProgressDialog->setCloseButtonHidden(false);
+        m_updateProgressDialog->expandDetails();
+        connect(m_updateProgressDialog, &QProgressMessageDialog::signalCancelOrCloseBtnClicked, this,
+                &MainWindow::slotDownloadCancelOrCloseBtnClicked);
+        connect(m_updateProgressDialog, &QProgressMessageDialog::signalBackgroundBtnClicked, this, [this] {
+            QUpdateManager::instance()->backgroundDownload = true;
+            if (m_updateProgressDialog)
+                m_updateProgressDialog->hide();
+        });
     }
+    m_updateProgressDialog->show();
 }
 
 void MainWindow::slotUpdateProgress(QUpdateProgressInfo info)

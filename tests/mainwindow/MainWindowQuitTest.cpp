@@ -8,8 +8,12 @@
 #include "core/QLogWorker.h"
 #include "core/QStaticManager.h"
 #include "mainwindow/QSystemTray.h"
+#include "account/QDialogUpdate.h"
+#include "account/QUpdateManager.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QThread>
 
@@ -173,4 +177,34 @@ TEST_F(MainWindowQuit, AFailedUpdaterStartIsReportedAndTheProgramKeepsRunning)
     ASSERT_EQ(m_processes.starts.size(), 2);
     EXPECT_EQ(m_processes.starts.at(1).program, QStringLiteral("xdg-open"));
     EXPECT_EQ(m_processes.starts.at(1).arguments, QStringList{QStaticManager::instance()->websiteUrl()});
+}
+
+TEST_F(MainWindowQuit, UpdateNowInTheUpdateDialogStartsTheUpdater)
+{
+    if (!QFileInfo(MainWindow::updaterPath()).isFile())
+        GTEST_SKIP() << "the updater is not built";
+    MainWindow window;
+    QUpdateManager *updates = QUpdateManager::instance();
+    UpdateRecord record;
+    record.title = QStringLiteral("版本:3.08.001");
+    record.highlighted = true;
+    updates->publishCheck(1, record, {});
+    updates->downloadDone = true;
+    QString shownTitle;
+    dialogAnswer = [&](QDialogEx *dialog) {
+        auto *update = qobject_cast<QDialogUpdate *>(dialog);
+        if (!update)
+            return int(QDialogEx::ResultClosed);
+        shownTitle = update->titleLabel()->text();
+        update->updateButton()->click();
+        return 0;
+    };
+    window.showUpdateDialog();
+    updates->downloadDone = false;
+    EXPECT_EQ(shownTitle, record.title);
+    ASSERT_EQ(m_processes.starts.size(), 1);
+    const QString description = QDir(m_scope.dir.path()).filePath(QStringLiteral("cache/update_temp/updateconfig.xml"));
+    EXPECT_EQ(m_processes.starts.first().arguments,
+              QStringList({QStringLiteral("/replace"), QStringLiteral("/config"), description, QStringLiteral("3.07.009")}));
+    EXPECT_TRUE(window.isQuitting());
 }

@@ -247,14 +247,15 @@ TEST_F(MainTaskDispatcher, AUserUpdateCheckShowsOneDialogAndItsOutcome)
     Q_EMIT window.sigMainTask(QMainTask{1, 0, -1, -1});
     Q_EMIT window.sigMainTask(QMainTask{1, 0, -1, -1});
     QApplication::processEvents();
-    // This build's check ends from the event loop; meanwhile one dialog.
+    // The check runs on its own thread; meanwhile one dialog.
     const auto dialogs = window.findChildren<QProgressMessageDialog *>();
     EXPECT_LE(dialogs.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updates->checking && !messages.isEmpty(); }, 20000));
     settle();
     EXPECT_EQ(window.checkProgressDialog(), nullptr);
     EXPECT_EQ(updates->mode, 1);
     EXPECT_FALSE(updates->checking);
-    ASSERT_EQ(messages.size(), 1); // one answer for both requests
+    ASSERT_EQ(messages.size(), 1) << messages.value(1).text.toStdString() << " mode " << updates->mode; // one answer for both requests
     EXPECT_EQ(messages.first().text, QStringLiteral("检查更新失败，错误码：-1。"));
     EXPECT_EQ(messages.first().flags, 0x10);
 
@@ -263,11 +264,13 @@ TEST_F(MainTaskDispatcher, AUserUpdateCheckShowsOneDialogAndItsOutcome)
     window.slotMainTask(QMainTask{1, 0, -1, -1});
     ASSERT_NE(window.checkProgressDialog(), nullptr);
     window.checkProgressDialog()->cancelButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updates->checking; }, 20000));
     settle();
     EXPECT_TRUE(messages.isEmpty());
 
     // Automatic checks fail silently.
     updates->startCheck(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updates->checking; }, 20000));
     settle();
     EXPECT_TRUE(messages.isEmpty());
 

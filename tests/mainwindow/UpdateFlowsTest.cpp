@@ -1,6 +1,7 @@
 // The update-check results, the auto-shutdown notice and the .NET request.
 #include "tests/mainwindow/MainWindowFixture.h"
 
+#include "account/QDialogUpdate.h"
 #include "account/QUpdateManager.h"
 #include "mainwindow/QMainNaviBar.h"
 #include "widgets/QPushButtonLw.h"
@@ -62,20 +63,28 @@ TEST_F(UpdateFlows, ResultsReachTheUserAsTheTableSays)
     updates->mode = 0;
     updates->updateState = 1;
     updates->currentRecord.title = QStringLiteral("3.08.001");
-    messageAnswer = 7; // later
+    // A found release is shown in the update dialog; the user says "later".
+    QStringList shown;
+    dialogAnswer = [&](QDialogEx *dialog) {
+        if (auto *update = qobject_cast<QDialogUpdate *>(dialog))
+            shown << update->titleLabel()->text();
+        return int(QDialogEx::ResultClosed);
+    };
     window.slotUpdateCheckResult(0);
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[1].text.startsWith(QStringLiteral("发现新版本 3.08.001")));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], QStringLiteral("3.08.001"));
+    EXPECT_EQ(messages.size(), 1);
     EXPECT_TRUE(window.naviBar()->versionButton()->imageStyle()->badgeShown);
     EXPECT_EQ(window.naviBar()->versionButton()->imageStyle()->badgeCount, -1);
     // A second automatic find prompts no more; a user check does.
     window.slotUpdateCheckResult(0);
-    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(shown.size(), 1);
     updates->mode = 1;
     window.slotUpdateCheckResult(0);
-    EXPECT_EQ(messages.size(), 3);
+    EXPECT_EQ(shown.size(), 2);
+    dialogAnswer = nullptr;
 
     window.startDotnetDownload();
-    ASSERT_EQ(messages.size(), 4);
-    EXPECT_EQ(messages[3].text, QStringLiteral("本系统无需安装 .Net Framework，工具可直接运行。"));
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1].text, QStringLiteral("本系统无需安装 .Net Framework，工具可直接运行。"));
 }

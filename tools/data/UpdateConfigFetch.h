@@ -13,11 +13,38 @@
 // unchanged to updateDescriptionPath().
 
 #include <QByteArray>
+#include <QString>
 
 #include <pugixml.hpp>
 
 // The value of the "device:" header line (without the name).
 QByteArray updateDeviceHeaderValue();
+
+// Results of requestUpdateCheck.
+enum UpdateCheckStep {
+    UpdateCheckAnswered = 0,
+    UpdateCheckRequestFailed = -1, // transport error, time-out or status other than 200
+    UpdateCheckNotJson = -2,       // the reply is no JSON object
+    UpdateCheckServerRefused = -3, // the reply's code is not 0
+};
+
+// Sends the check request and reads the reply's data.xml (the address of the
+// description) and data.must. Blocks.
+int requestUpdateCheck(QString *descriptionAddress, int *must);
+
+// The description is taken only from the API host and only over https: an
+// address with another scheme, host or port is refused.
+bool isDescriptionAddressAllowed(const QString &address);
+
+// Downloads the description text at an allowed address and parses it into
+// `document`; false (root null) when the address is refused, the text is
+// empty or does not parse with a `config` root. Blocks.
+bool downloadUpdateDescription(const QString &address, pugi::xml_document &document, pugi::xml_node &root,
+                               QByteArray *text);
+
+// Writes the text unchanged to updateDescriptionPath(), creating its
+// folders; false (with a warning) when that fails.
+bool saveUpdateDescription(const QByteArray &text);
 
 // Blocks; worker threads only. Fills `document` and hands back its `config`
 // element; false on any failure of the request, the reply, the download, the

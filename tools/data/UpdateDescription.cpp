@@ -13,14 +13,8 @@ namespace {
 
 qint64 sizeValue(const QString &text)
 {
-    const QString t = text.trimmed();
-    bool ok = false;
-    qint64 n = 0;
-    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        n = t.mid(2).toLongLong(&ok, 16);
-    else
-        n = t.toLongLong(&ok, 10);
-    return ok && n > 0 ? n : 0;
+    const qint64 n = descriptionInteger(text);
+    return n > 0 ? n : 0;
 }
 
 QString slashed(const QString &path)
@@ -30,6 +24,23 @@ QString slashed(const QString &path)
 }
 
 } // namespace
+
+qint64 descriptionInteger(const QString &text)
+{
+    QString t = text.trimmed();
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    if (negative)
+        t = t.mid(1);
+    bool ok = false;
+    qint64 n = 0;
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        n = t.mid(2).toLongLong(&ok, 16);
+    else
+        n = t.toLongLong(&ok, 10);
+    if (!ok)
+        return 0;
+    return negative ? -n : n;
+}
 
 QString updateDescriptionPath()
 {

@@ -20,6 +20,10 @@
 
 #include <pugixml.hpp>
 
+// An integer of the description: decimal, or hexadecimal after "0x" (either
+// case), leading white space and a minus sign allowed; 0 when no number.
+qint64 descriptionInteger(const QString &text);
+
 // <install>/cache/update_temp/updateconfig.xml
 QString updateDescriptionPath();
 
