@@ -23,6 +23,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QStackedWidget>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>

@@ -56,6 +56,8 @@ QRect QDialogQuickAccess::rectInPanel(const QWidget *widget) const
 
 bool QDialogQuickAccess::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_scroll) // still being built
+        return QDialogEx::eventFilter(watched, event);
     QWidget *viewport = scrollViewport();
     if (watched == viewport && event->type() == QEvent::UngrabMouse && m_bandActive)
         endRubberBand();
