@@ -17,6 +17,7 @@
 
 #include "core/QSettingManager.h"
 #include "widgets/frameless/FileDialogs.h"
+#include "widgets/QPushButtonKx.h"
 #include "widgets/layout/QFlowLayout.h"
 
 #include <QCoreApplication>

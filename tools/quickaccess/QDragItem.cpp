@@ -10,7 +10,9 @@ constexpr int kTextGap = 12;
 }
 
 QDragItem::QDragItem(const QColor &textColor, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+    // A tooltip-type window: always on top, never managed or activated by
+    // the window manager, so the dragging window keeps its activation.
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
                           | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint)
     , m_textColor(textColor)
 {

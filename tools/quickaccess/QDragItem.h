@@ -1,9 +1,8 @@
 #pragma once
 
 // The floating preview that follows the pointer while the user drags items:
-// the items' icon and a caption, in a frameless, click-through tool window
-// that stays on top, never takes focus or activation, and is hidden when
-// made. The dragging window moves and shows it.
+// the items' icon and a caption, in a frameless, click-through window that
+// stays on top, never takes focus or activation, and is hidden when made. The dragging window moves and shows it.
 
 #include <QColor>
 #include <QPixmap>
