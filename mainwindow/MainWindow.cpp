@@ -9,6 +9,8 @@
 #include "core/QtLocalPeer.h"
 #include "desktop/EyeGuard.h"
 #include "desktop/QDialogDesktopManager.h"
+#include "tools/quickaccess/QDialogQuickAccess.h"
+#include "tools/quickaccess/store/QFrequentManager.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -52,6 +54,13 @@ MainWindow::MainWindow(QWidget *parent)
         host->attachToDesktop();
     if (settings->eyeGuard())
         setEyeGuardTemperature(eyeGuardTemperature(settings->eyeColorMode(), settings->eyeColorValue()));
+
+    // The quick-access panel: its items, and the hot key that calls it up.
+    QFrequentManager::instance()->load();
+    connect(QShortcutManager::instance(), &QShortcutManager::sigShortcutFrequentPanel, this, [] {
+        QLogWorker::logEvent(102003, QStringLiteral("快捷访问-工作台"));
+        QDialogQuickAccess::instance()->showPanel();
+    });
 
     // After the start: the system-wide hot keys (the desktop-peek key among them).
     QTimer::singleShot(kPostStartDelayMs, this, [] { QShortcutManager::instance()->registerShortcuts(); });
@@ -120,6 +129,8 @@ void MainWindow::quitApplication(bool forced)
         return;
     m_quitting = true;
     QLogWorker::instance()->stopThread();
+    if (QDialogQuickAccess *panel = QDialogQuickAccess::existingInstance())
+        panel->hidePanel(); // writes the tile order
     QDialogDesktopManager *host = QDialogDesktopManager::instance();
     host->closeManager();
     host->waitWorkerThreads();
