@@ -16,7 +16,6 @@ QDragItem::QDragItem(const QColor &textColor, QWidget *parent)
                           | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint)
     , m_textColor(textColor)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
@@ -38,12 +37,14 @@ void QDragItem::setDragData(const QStringList &items, const QPixmap &icon, int i
 void QDragItem::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    // Opaque from edge to edge: without a compositing window manager a
+    // translucent window shows black where it is not painted.
+    painter.fillRect(rect(), QColor(QStringLiteral("#FFFFFF")));
+    painter.setPen(QColor(QStringLiteral("#D5DAE6")));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    if (!m_icon.isNull()) {
-        painter.setOpacity(0.85);
-        painter.drawPixmap(QRect(0, 0, m_iconWidth, m_iconHeight), m_icon);
-        painter.setOpacity(1.0);
-    }
+    if (!m_icon.isNull())
+        painter.drawPixmap(QRect(2, 2, m_iconWidth - 4, m_iconHeight - 4), m_icon);
     painter.setFont(QStaticManager::instance()->appFont(12));
     painter.setPen(m_textColor);
     painter.drawText(QRect(m_iconWidth + kTextGap / 2, 0, width() - m_iconWidth - kTextGap / 2, m_iconHeight),

@@ -7,6 +7,7 @@
 #include "core/ImageHelpers.h"
 #include "core/QSettingManager.h"
 #include "platform/fileentry.h"
+#include "platform/fileicons.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <json/json.h>
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -213,7 +215,15 @@ void QFrequentManager::loadItemIcon(QFrequentData &item, int position)
     if (info.exists()) {
         // A launcher shows its own icon; a symbolic link the icon of what it points at.
         const QString source = item.isShortcut && !launcher && !item.linkTarget.isEmpty() ? item.linkTarget : item.path;
-        item.icon = fileIconPixmap(source, 48, cursorScreenRatio());
+        const QFileInfo program(source);
+        const double ratio = cursorScreenRatio();
+        if (!launcher && program.isFile() && program.isExecutable()) {
+            // A program shows as one, whatever its file type's icon would be.
+            item.icon = QPixmap::fromImage(platform::stockIcon(platform::StockIcon::Application, int(std::lround(48 * ratio))));
+            item.icon.setDevicePixelRatio(ratio);
+        } else {
+            item.icon = fileIconPixmap(source, 48, ratio);
+        }
     } else if (!item.iconPath.isEmpty()) {
         item.icon.load(item.iconPath);
     }
