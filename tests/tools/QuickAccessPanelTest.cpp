@@ -42,9 +42,11 @@ protected:
         QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(panel, &enter);
         EXPECT_TRUE(enter.isAccepted());
+        EXPECT_TRUE(panel->dropFrame()->isVisible()) << "the panel shows where the files go";
         QDropEvent dropped(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(panel, &dropped);
         EXPECT_TRUE(dropped.isAccepted());
+        EXPECT_FALSE(panel->dropFrame()->isVisible());
         settle();
     }
 
@@ -144,9 +146,15 @@ TEST_F(QuickAccessPanelTest, WhatHidesThePanelAndThePin)
         std::function<void(QDialogQuickAccess *)> act;
     };
     const auto escape = [](QDialogQuickAccess *p) { QTest::keyClick(p, Qt::Key_Escape); };
-    const auto deactivate = [](QDialogQuickAccess *p) {
-        QEvent event(QEvent::WindowDeactivate);
-        QCoreApplication::sendEvent(p, &event);
+    QWidget other;
+    other.setGeometry(10, 10, 100, 100);
+    const auto deactivate = [&other](QDialogQuickAccess *p) {
+        other.show();
+        other.activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&other] { return other.isActiveWindow(); }, 2000));
+        settle();
+        EXPECT_FALSE(p->isActiveWindow());
+        QTest::qWait(200); // the panel decides once the activation has settled
     };
     const auto closeButton = [](QDialogQuickAccess *p) { p->closeButton()->click(); };
     const auto titleClose = [](QDialogQuickAccess *p) { emit p->helper()->sigTitlebarBtnClicked(16); };
@@ -160,6 +168,7 @@ TEST_F(QuickAccessPanelTest, WhatHidesThePanelAndThePin)
     };
     for (const Case &c : cases) {
         QDialogQuickAccess *panel = showPanel();
+        EXPECT_TRUE(QTest::qWaitFor([panel] { return panel->isActiveWindow(); }, 2000)) << c.what;
         if (panel->isPinned() != c.pinned)
             panel->pinButton()->click();
         ASSERT_TRUE(panel->isVisible()) << c.what;
@@ -233,6 +242,7 @@ TEST_F(QuickAccessPanelTest, DropsOfNoLocalFilesAreRefused)
     QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(panel, &enter);
     EXPECT_FALSE(enter.isAccepted());
+    EXPECT_FALSE(panel->dropFrame()->isVisible());
 }
 
 TEST_F(QuickAccessPanelTest, TheEmptyPagesButtonsAddThroughFileDialogs)

@@ -20,7 +20,9 @@
 #include "widgets/QPushButtonKx.h"
 #include "widgets/layout/QFlowLayout.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -128,6 +130,10 @@ protected:
         panel->showPanel();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(panel));
         settle();
+        // The offscreen platform keeps a hidden window as its focus window,
+        // so showing it again reports no activation: give it by hand.
+        if (!panel->isActiveWindow() && QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QApplication::setActiveWindow(panel);
         return panel;
     }
     // Lets layouts, deferred clicks and queued removals run.

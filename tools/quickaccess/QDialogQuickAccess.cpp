@@ -52,6 +52,7 @@ const QColor kPinColor(0x78, 0x82, 0xA0);
 constexpr int kTitleBarButtonClose = 16;
 const QMargins kFlowMargins(12, 12, 12, 8);
 constexpr int kFlowSpacing = 8;
+constexpr int kDeactivationSettleMs = 120;
 
 QLabel *styledLabel(const QString &text, const QString &style, QWidget *parent = nullptr)
 {
@@ -144,8 +145,24 @@ QDialogQuickAccess::QDialogQuickAccess()
     central->addWidget(buildHeader(), 0);
     central->addWidget(m_pages, 1);
     central->addWidget(buildFooter(), 0);
+
+    // Over the pages, while files are dragged in: where they will go.
+    auto *frame = new QRoundWidget(QColor(0x4A, 0x6C, 0xF7, 18), m_pages);
+    frame->setRadius(6, 6, 6, 6);
+    frame->setBorderColor(QColor(QStringLiteral("#4A6CF7")));
+    frame->setBorderWidth(1);
+    frame->setBorderStyle(Qt::DashLine);
+    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    frame->hide();
+    m_dropFrame = frame;
     slotHotkeyChanged();
 
+    m_deactivationCheck.setSingleShot(true);
+    m_deactivationCheck.setInterval(kDeactivationSettleMs);
+    connect(&m_deactivationCheck, &QTimer::timeout, this, [this] {
+        if (!m_pinned && isVisible() && !isActiveWindow() && !ownsWindow(QApplication::activeWindow()))
+            hide();
+    });
     connect(h, &QFramelessWindowHelper::sigTitlebarBtnClicked, this, [this](int button) {
         if (button == kTitleBarButtonClose)
             hide();
@@ -411,6 +428,7 @@ QWidget *QDialogQuickAccess::buildContentPage()
 
 void QDialogQuickAccess::showPanel()
 {
+    m_deactivationCheck.stop();
     if (isHidden()) {
         if (!m_restoredOnce) {
             m_savingSuppressed = true;
@@ -550,12 +568,29 @@ QStringList droppedLocalFiles(const QMimeData *mime)
 
 } // namespace
 
+void QDialogQuickAccess::showDropFrame(bool shown)
+{
+    if (shown) {
+        m_dropFrame->setGeometry(m_pages->rect().adjusted(6, 6, -6, -6));
+        m_dropFrame->raise();
+    }
+    m_dropFrame->setVisible(shown);
+}
+
 void QDialogQuickAccess::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!droppedLocalFiles(event->mimeData()).isEmpty())
+    if (!droppedLocalFiles(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
-    else
+        showDropFrame(true);
+    } else {
         event->ignore();
+    }
+}
+
+void QDialogQuickAccess::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    showDropFrame(false);
+    QDialogEx::dragLeaveEvent(event);
 }
 
 void QDialogQuickAccess::dragMoveEvent(QDragMoveEvent *event)
@@ -568,6 +603,7 @@ void QDialogQuickAccess::dragMoveEvent(QDragMoveEvent *event)
 
 void QDialogQuickAccess::dropEvent(QDropEvent *event)
 {
+    showDropFrame(false);
     QStringList files = droppedLocalFiles(event->mimeData());
     if (files.isEmpty()) {
         event->ignore();

@@ -40,6 +40,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 
 class FacileMenuItem;
 class QDragItem;
@@ -116,6 +117,8 @@ public:
     QList<Tile *> sectionTiles(int section) const;
     QFlowLayout *applicationLayout() const { return m_appFlow; }
     QFlowLayout *folderLayout() const { return m_dirFlow; }
+    // The frame that shows while files from another program hover over the panel.
+    QWidget *dropFrame() const { return m_dropFrame; }
     QLabel *applicationCountLabel() const { return m_appCount; }
     QLabel *folderCountLabel() const { return m_dirCount; }
     QStackedLayout *applicationStack() const { return m_appStack; }
@@ -166,6 +169,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
@@ -180,6 +184,7 @@ private:
     QWidget *buildContentPage();
     QWidget *buildSection(int section, QLabel **countLabel, QStackedLayout **stack, QFlowLayout **flow);
     void applyPinLook();
+    void showDropFrame(bool shown);
     void slotManualResize();
     bool ownsWindow(const QWidget *window) const;
 
@@ -189,6 +194,10 @@ private:
     FacileMenu *newMenu();
     void removeQueuedTiles(const QList<QPointer<Tile> > &items);
     void openFileItem(Tile *tile, const QFrequentData &item);
+    // A message box of the panel (flags as MessageDialog's), then the panel
+    // takes the activation back.
+    void tell(const QString &text, const QString &detail, const QString &title, int flags);
+    void regainActivation();
 
     // Selection and reordering (QDialogQuickAccessInput.cpp).
     bool rubberBandEvent(QMouseEvent *event);
@@ -224,7 +233,10 @@ private:
     QScrollAreaEx *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QRubberBand *m_band = nullptr;
+    QWidget *m_dropFrame = nullptr;
     QPointer<FacileMenu> m_lastMenu;
+    // Runs once the activation has settled after the panel lost it.
+    QTimer m_deactivationCheck;
 
     // Tiles in creation order.
     QList<Tile *> m_tiles;

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QTimer>
 #include <QVariant>
 
 #include <json/json.h>
@@ -130,9 +131,13 @@ bool QDialogQuickAccess::filterPanelEvent(QEvent *event)
         endRubberBand();
         m_ctrlTile = nullptr;
         endItemDrag();
-        // A box or menu of the panel's own takes the activation without hiding it.
-        if (!m_pinned && !ownsWindow(QApplication::activeWindow()))
-            hide();
+        // Decided once the activation has settled (the window system reports
+        // it in steps): a box or menu of the panel's own takes it without
+        // hiding the panel, and the panel takes it back after a box.
+        m_deactivationCheck.start();
+        return false;
+    case QEvent::WindowActivate:
+        m_deactivationCheck.stop();
         return false;
     case QEvent::MouseButtonRelease: {
         auto *mouse = static_cast<QMouseEvent *>(event);

@@ -165,6 +165,25 @@ void QDialogQuickAccess::slotUpdateLayout()
 
 // ---- opening ------------------------------------------------------------------
 
+void QDialogQuickAccess::tell(const QString &text, const QString &detail, const QString &title, int flags)
+{
+    if (detail.isEmpty())
+        MessageDialog::showMessage(this, text, title, flags, tr("确定"));
+    else
+        MessageDialog::showMessageDetail(this, text, detail, title, flags, tr("确定"));
+    regainActivation();
+}
+
+void QDialogQuickAccess::regainActivation()
+{
+    // A closed box leaves no window active; the panel takes the activation
+    // back, so that clicking elsewhere hides it again.
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
+}
+
 void QDialogQuickAccess::slotItemClicked()
 {
     if (m_preview && m_preview->isVisible())
@@ -204,15 +223,13 @@ void QDialogQuickAccess::openItem(QQuickItem *tile)
     case FrequentSpecialControlPanel: {
         const QString program = settingsProgramPath();
         if (program.isEmpty() || shellExecute(program) != ShellExecuteOk)
-            MessageDialog::showMessage(this, tr("无法打开控制面板，请确认系统已安装设置程序。"), kPanelTitle, kBoxError,
-                                       tr("确定"));
+            tell(tr("无法打开控制面板，请确认系统已安装设置程序。"), QString(), kPanelTitle, kBoxError);
         break;
     }
     case FrequentSpecialStickyNotes: {
         const QString program = stickyNotesPath();
         if (program.isEmpty() || shellExecute(program) != ShellExecuteOk)
-            MessageDialog::showMessage(this, tr("无法打开系统便签，请确认系统已安装便签程序。"), kPanelTitle, kBoxError,
-                                       tr("确定"));
+            tell(tr("无法打开系统便签，请确认系统已安装便签程序。"), QString(), kPanelTitle, kBoxError);
         break;
     }
     default:
@@ -234,14 +251,14 @@ void QDialogQuickAccess::openFileItem(QQuickItem *tile, const QFrequentData &ite
     const QFileInfo info(item.path);
     if (info.exists() || info.isSymLink()) {
         const int code = info.isReadable() ? ShellExecuteNoAssociation : ShellExecuteAccessDenied;
-        MessageDialog::showMessageDetail(this, tr("打开「 %1 」失败。").arg(item.displayName()),
-                                         tr("错误码：%1").arg(code), kPanelTitle, kBoxError, tr("确定"));
+        tell(tr("打开「 %1 」失败。").arg(item.displayName()), tr("错误码：%1").arg(code), kPanelTitle, kBoxError);
         return;
     }
     QPointer<QQuickItem> guard(tile);
     const int answer = MessageDialog::showMessage(
         this, tr("打开「 %1 」失败,原文件已被删除，是否从快捷访问中移除？").arg(item.displayName()), kPanelTitle,
         kBoxErrorTwoButtons, tr("移除"), tr("取消"));
+    regainActivation();
     if (answer == ResultYes && guard)
         removeItemTile(guard);
 }
@@ -266,8 +283,7 @@ void QDialogQuickAccess::slotDropFiles(QStringList lsFiles)
         }
     }
     if (failures > 0)
-        MessageDialog::showMessageDetail(this, tr("%1 个文件添加失败！").arg(failures), tr("只允许添加应用或文件夹。"),
-                                         kAddTitle, kBoxInformation, tr("确定"));
+        tell(tr("%1 个文件添加失败！").arg(failures), tr("只允许添加应用或文件夹。"), kAddTitle, kBoxInformation);
 }
 
 void QDialogQuickAccess::slotBtnAddAppClicked()
