@@ -165,6 +165,7 @@ TEST_F(QuickAccessPanelTest, WhatHidesThePanelAndThePin)
         {"losing activation while pinned", true, false, deactivate},
         {"the close button", true, true, closeButton},
         {"the title bar's close request", false, true, titleClose},
+        {"the hot key again", true, true, [](QDialogQuickAccess *p) { p->togglePanel(); }},
     };
     for (const Case &c : cases) {
         QDialogQuickAccess *panel = showPanel();
