@@ -57,7 +57,9 @@ void renameFirstEntry(const char *key, int value, const QString &name)
     if (!list.isArray())
         return;
     for (Json::Value &entry : list) {
-        if (entry.isObject() && entry[key].isInt() && entry[key].asInt() == value) {
+        // Read through a const reference: a missing key is not added.
+        const Json::Value &stored = entry;
+        if (stored.isObject() && stored[key].isInt() && stored[key].asInt() == value) {
             entry["name"] = name.toStdString();
             break;
         }
