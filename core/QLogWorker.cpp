@@ -65,29 +65,55 @@ bool QLogWorker::startThread()
     return g_running.exchange(true);
 }
 
-void QLogWorker::stopThread()
+void QLogWorker::requestStop()
 {
     g_running.store(false);
-    if (!m_thread)
+    if (!m_thread || m_stopRequested)
         return;
+    m_stopRequested = true;
     // Bring the worker home from its own thread (a QObject can only be
-    // pushed by the thread it lives in). Events still queued before this
-    // call are delivered first and, with the flag clear, freed unsent;
-    // later ones travel along and are freed the same way at home.
+    // pushed by the thread it lives in) and end that thread's loop there.
+    // Events still queued before this call are delivered first and, with the
+    // flag clear, freed unsent; later ones travel along and are freed the
+    // same way at home.
     QThread *caller = QThread::currentThread();
-    if (caller == m_thread) {
-        // Stopped from an event on its own thread: end it without waiting for itself.
-        moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
-        connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    if (caller == m_thread)
+        caller = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
+    QMetaObject::invokeMethod(
+        this,
+        [this, caller] {
+            moveToThread(caller);
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+}
+
+void QLogWorker::stopThread()
+{
+    if (m_thread && !m_stopRequested && !QCoreApplication::instance()) {
+        // At exit, after the application object is gone, no event reaches the
+        // thread any more: end its loop directly and leave the worker where it is.
+        g_running.store(false);
         m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
         m_thread = nullptr;
         return;
     }
-    QMetaObject::invokeMethod(this, [this, caller] { moveToThread(caller); }, Qt::BlockingQueuedConnection);
-    m_thread->quit();
+    requestStop();
+    if (!m_thread)
+        return;
+    if (QThread::currentThread() == m_thread) {
+        // Stopped from an event on its own thread: end it without waiting for itself.
+        connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+        m_thread = nullptr;
+        m_stopRequested = false;
+        return;
+    }
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
+    m_stopRequested = false;
 }
 
 void QLogWorker::logEvent(int eventId, const QString &comment)

@@ -11,7 +11,9 @@
 //   logged before the start or after the stop began are dropped and freed;
 // - events are sent one after the other in the order they were logged;
 // - nothing is stored, retried or shown: every failure drops the event;
-// - stopThread() aborts a request in flight and returns after the thread ended.
+// - requestStop() drops new events, aborts a request in flight and asks the
+//   thread to end without waiting; stopThread() does the same and returns
+//   after the thread ended.
 
 #include <QByteArray>
 #include <QObject>
@@ -31,7 +33,10 @@ public:
 
     // Starts "WebLogThread" once; returns the running flag as it was before.
     bool startThread();
-    // Drops new events, aborts the request in flight, ends the thread.
+    // Drops new events, aborts the request in flight and asks the thread to
+    // end once the events queued before have been freed; returns at once.
+    void requestStop();
+    // requestStop(), then waits for the thread and deletes it.
     void stopThread();
     bool isRunning() const;
     QThread *workerThread() const { return m_thread; }
@@ -55,5 +60,6 @@ private:
     QByteArray pcvs;
     QByteArray pcos;
     QThread *m_thread = nullptr;
+    bool m_stopRequested = false; // the thread was asked to end (GUI thread)
     int m_firstRequestDone = 0; // "WebLogThread" only
 };

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QUrl>
 
@@ -15,6 +16,7 @@ const char kVersion[] = "3.07.009";
 const char kShortVersion[] = "3.07";
 const char kDefaultApiHost[] = "api.norvo.cn";
 const char kDefaultWebHost[] = "www.norvo.cn";
+const char kDefaultFeedbackMail[] = "feedback@norvo.cn";
 const char kDefaultHolidayBaseUrl[] = "https://cdn.jsdelivr.net/gh/NateScarlet/holiday-cn@master/";
 
 // The API server's RSA public key (1024 bits), SubjectPublicKeyInfo. The body
@@ -48,6 +50,11 @@ void QStaticManager::reloadServerSettings()
     QString holidays = s.value(QStringLiteral("HolidayBaseUrl")).toString().trimmed();
     if (!holidays.startsWith(QLatin1String("https://")))
         holidays = QString::fromLatin1(kDefaultHolidayBaseUrl);
+    // One plain address: it goes into a mailto link.
+    QString mail = s.value(QStringLiteral("FeedbackMail")).toString().trimmed();
+    static const QRegularExpression plainMail(QStringLiteral("^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+$"));
+    if (!plainMail.match(mail).hasMatch())
+        mail = QString::fromLatin1(kDefaultFeedbackMail);
 
     QByteArray key;
     if (!keyFile.isEmpty()) {
@@ -75,6 +82,7 @@ void QStaticManager::reloadServerSettings()
     m_webHost = web;
     m_caBundle = ca;
     m_holidayBaseUrl = holidays;
+    m_feedbackMail = mail;
     m_publicKey = key.isEmpty() ? QByteArray(kDefaultPublicKey) : key;
 }
 
@@ -126,6 +134,12 @@ QString QStaticManager::apiHost() const
 {
     QReadLocker locker(&m_lock);
     return m_apiHost;
+}
+
+QString QStaticManager::feedbackMail() const
+{
+    QReadLocker locker(&m_lock);
+    return m_feedbackMail;
 }
 
 QString QStaticManager::webHost() const

@@ -12,6 +12,7 @@
 //   PublicKeyFile PEM file of the API server's RSA public key
 //   CaBundle      CA certificate file that verifies the hosts (empty: the system's)
 //   HolidayBaseUrl https address that "<year>.json" of the public-holiday dataset follows
+//   FeedbackMail  the e-mail address that the feedback dialog offers
 // They are read once, on first use; reloadServerSettings() reads them again.
 // Every accessor is safe from any thread once the instance exists.
 
@@ -43,6 +44,7 @@ public:
     QString webHost() const;
     QString caBundle() const;
     QString holidayBaseUrl() const;
+    QString feedbackMail() const;
     void reloadServerSettings();
 
     // API endpoints. The version is in the query already; placeholders in the
@@ -83,5 +85,6 @@ private:
     QString m_webHost;
     QString m_caBundle;
     QString m_holidayBaseUrl;
+    QString m_feedbackMail;
     QByteArray m_publicKey;
 };

@@ -10,11 +10,13 @@
 #include "core/StartUp.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "mainwindow/MainWindow.h"
+#include "widgets/QIconEngineLw.h"
 #include "widgets/app/ApplicationStyle.h"
 #include "widgets/app/QtSingleApplication.h"
 #include "widgets/frameless/MessageDialog.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QStringList>
 #include <QTimer>
@@ -50,8 +52,12 @@ int main(int argc, char *argv[])
 
     auto *app = new QtSingleApplication(QStringLiteral("NorvoClient"), argc, argv);
     app->setQuitOnLastWindowClosed(false);
+    // A stable ASCII name: the window class (WM_CLASS "norvo", "norvo") and
+    // the per-user folders follow it; the windows carry the product title.
     QStaticManager *statics = QStaticManager::instance();
-    QCoreApplication::setApplicationName(statics->productTitle(true));
+    QCoreApplication::setApplicationName(QStringLiteral("norvo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("norvo"));
+    QGuiApplication::setWindowIcon(QIcon(new QIconEngineLw(QStringLiteral(":/Img/res/logo.svg"))));
 
     const QString channelError = app->peer()->errorString();
     if (!channelError.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "desktop/DesktopCardInterface.h"
 #include "desktop/EyeGuard.h"
 #include "desktop/QDesktopWallpaperWindow.h"
+#include "desktop/QTaskWallpaperSkin.h"
 #include "desktop/QWallpaperMonitorThread.h"
 #include "desktop/WallpaperSource.h"
 
@@ -300,6 +301,7 @@ void QDialogDesktopManager::stopCapturing()
     ++m_captureGeneration;
     m_captureRetryIndex = -1;
     m_captureOk = false;
+    interruptWallpaperSkin();
     stopWallpaperMonitor();
 }
 
@@ -316,6 +318,8 @@ void QDialogDesktopManager::waitWorkerThreads()
 {
     for (QWallpaperMonitorThread *monitor : findChildren<QWallpaperMonitorThread *>(QString(), Qt::FindDirectChildrenOnly))
         monitor->wait();
+    if (m_wallpaperSkinTask)
+        m_wallpaperSkinTask->wait();
 }
 
 void QDialogDesktopManager::iconRecheck()

@@ -32,15 +32,18 @@
 // tests make their own. GUI thread only.
 
 #include "core/DesktopWindowHelpers.h"
+#include "cards/skins/SkinPreset.h"
 
 #include <QDialog>
 #include <QPixmap>
 #include <QPointer>
+#include <QRectF>
 #include <QTimer>
 
 class DesktopCardInterface;
 class QDesktopWallpaperWindow;
 class QScreen;
+class QTaskWallpaperSkin;
 class QWallpaperMonitorThread;
 
 class QDialogDesktopManager : public QDialog
@@ -111,6 +114,31 @@ public:
     int captureRetryDelay() const { return m_captureRetryTimer.isActive() ? m_captureRetryTimer.interval() : -1; }
     QDesktopWallpaperWindow *wallpaperWindow() const { return m_wallpaperWindow; }
     QWallpaperMonitorThread *wallpaperMonitor() const;
+
+    // --- the automatic skin (QDialogDesktopManagerSkin.cpp) -------------------
+    // With Desktop/AutoWallpaperSkin and the organiser on, a run of
+    // QTaskWallpaperSkin follows every new desktop picture and stores the
+    // preset that suits it best in Desktop/CardSkinId. A run's result is
+    // void when a newer picture came, the skin was changed meanwhile or the
+    // skin dialog is open. Asks for a run (after every successful capture).
+    void requestWallpaperSkin();
+    // After the skin dialog has closed: whether the automatic skin was on
+    // before it and whether the stored skin id changed in it. Switching the
+    // automatic skin on announces the result of the run it starts.
+    void updateWallpaperSkin(bool wasAuto, bool skinChanged);
+    // Starts a run when one is wanted and all conditions hold.
+    void startWallpaperSkin();
+    // Set by the opener of the skin dialog before it runs: no run starts and
+    // no result is applied until updateWallpaperSkin. Raises the capture
+    // generation of a running task so that its result is dropped and wanted
+    // again.
+    void suppressWallpaperSkin();
+    QTaskWallpaperSkin *wallpaperSkinTask() const;
+    bool isWallpaperSkinWanted() const { return m_autoSkinWanted; }
+    // The areas behind the visible cards as fractions of the host's size.
+    QList<QRectF> wallpaperSkinRegions() const;
+    // The presets a run may choose in `month` (1..12).
+    static QList<SkinPreset> wallpaperSkinCandidates(int month);
 
     // The primary screen's full size in device pixels; (-1, -1) without one.
     static QSize physicalScreenSize();
@@ -184,6 +212,8 @@ private:
     void fitCapturedPixmap();
     void captureFailed(const QPixmap &previous);
     void captureAgainLater();
+    void onWallpaperSkinFinished(QTaskWallpaperSkin *task, quint64 generation, int skinIdAtStart);
+    void interruptWallpaperSkin();
 
     // Desktop/Enable.
     static bool organiserOn();
@@ -202,6 +232,10 @@ private:
     bool m_capturing = false;
     bool m_recapturePending = false;
     QList<QPointer<QWidget>> m_cards;
+    QPointer<QTaskWallpaperSkin> m_wallpaperSkinTask;
+    bool m_autoSkinSuppressed = false;
+    bool m_autoSkinWanted = false;
+    bool m_autoSkinAnnounce = false;
     QPointer<QScreen> m_watchedScreen;
     QTimer *m_relayoutTimer = nullptr;
     QTimer m_attachRetryTimer;

@@ -155,6 +155,7 @@ void QDialogDesktopManager::captureDesktopBackground()
     if (m_captureOk) {
         m_captureRetryTimer.stop();
         m_captureRetryIndex = -1;
+        requestWallpaperSkin();
     } else {
         captureFailed(previous);
     }

@@ -1,40 +1,177 @@
+// Construction of the main window, the services it starts, the post-start
+// step, the first show and the application-wide tooltip handling.
 #include "MainWindow.h"
 #include "mainwindow/MainWindowLog.h"
 
+#include "account/QUpdateManager.h"
+#include "account/QDialogLogin.h"
 #include "core/DesktopWindowHelpers.h"
+#include "core/Manager/QUserManager.h"
+#include "core/Manager/QSqliteManager.h"
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
 #include "core/QShortcutManager.h"
 #include "core/QStaticManager.h"
-#include "core/QtLocalPeer.h"
+#include "desktop/DesktopHost.h"
 #include "desktop/EyeGuard.h"
-#include "desktop/QDialogDesktopManager.h"
+#include "desktop/monitor/QDesktopManager.h"
+#include "mainwindow/QMainNaviBar.h"
+#include "mainwindow/QSystemTray.h"
+#include "mainwindow/QViewPage.h"
+#include "platform/process.h"
+#include "platform/windowmessages.h"
+#include "tools/QToolManager.h"
 #include "tools/quickaccess/QDialogQuickAccess.h"
 #include "tools/quickaccess/store/QFrequentManager.h"
+#include "widgets/QIconEngineLw.h"
+#include "widgets/QRoundWidget.h"
+#include "widgets/frameless/QFramelessWindowHelper.h"
+#include "widgets/tips/QTooltipsEx.h"
 
-#include <QCoreApplication>
-#include <QDebug>
-#include <QLabel>
-#include <QScreen>
-#include <QTimer>
+#include <QDate>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 
 MainWindow *mainWindowPointer = nullptr;
 
 namespace {
-const char kNewCustomCard[] = "NewCustomCard=";
-const int kActDelayMs = 10;
-const int kPostStartDelayMs = 1000;
+
+constexpr int kHourMs = 3600000;
+constexpr int kPostStartDelayMs = 1000;
+const char kLogo[] = ":/Img/res/logo.svg";
+
+// The last global mouse position the application saw: where tooltips show.
+QPoint g_lastMousePos;
+
+QString productTitle()
+{
+    return QStaticManager::instance()->productTitle(false);
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     mainWindowPointer = this;
-    setWindowTitle(QStaticManager::instance()->productTitle(false));
-    auto *placeholder = new QLabel(QStaticManager::instance()->productTitle(true), this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    setCentralWidget(placeholder);
-    resize(1060, 680);
+    qRegisterMetaType<QMainTask>("QMainTask");
+    // The login dialog opened from anywhere belongs to this window.
+    QDialogLogin::setDefaultParent(this);
+    setObjectName(QString::fromLatin1(WindowClassName));
+    setWindowTitle(productTitle());
+
+    buildWindow();
+    connectServices();
+    startServices();
+}
+
+MainWindow::~MainWindow()
+{
+    setEyeGuardTemperature(-1);
+    if (m_publishedWindow)
+        platform::withdrawWindow(m_publishedWindow);
+    if (m_framelessHelper)
+        m_framelessHelper->detach();
+    if (mainWindowPointer == this)
+        mainWindowPointer = nullptr;
+}
+
+void MainWindow::buildWindow()
+{
+    auto *central = new QWidget(this);
+    central->setContentsMargins(0, 0, 0, 0);
+    central->setAttribute(Qt::WA_NoSystemBackground);
+    central->setAutoFillBackground(false);
+    setCentralWidget(central);
+
+    m_framelessHelper = new QFramelessWindowHelper(this, ShadowMargin);
+    m_framelessHelper->setResizable(false);
+    m_framelessHelper->titleDragEnabled = true;
+    m_framelessHelper->doubleClickMaximize = false;
+    m_framelessHelper->setFixedContentSize(ContentWidth, ContentHeight);
+
+    m_trayIcon = new QSystemTray(this);
+    m_trayIcon->setIcon(QIcon(new QIconEngineLw(QString::fromLatin1(kLogo))));
+    m_trayIcon->setToolTip(productTitle());
+    connect(m_trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
+            SLOT(slotTrayIconActivated(QSystemTrayIcon::ActivationReason)));
+    m_trayIcon->show();
+
+    QFramelessWindowHelper::TitleBarOptions title;
+    title.title = productTitle();
+    title.boldTitle = false;
+    title.height = 36;
+    title.buttons = QFramelessWindowHelper::MenuButton | QFramelessWindowHelper::MinButton
+                    | QFramelessWindowHelper::CloseButton;
+    title.iconSvgPath = QString::fromLatin1(kLogo);
+    title.background = QColor(QStringLiteral("#FFFFFF"));
+    QRoundWidget *titleBar = m_framelessHelper->createTitleBar(title);
+
+    m_naviBar = new QMainNaviBar(central);
+
+    m_pageStack = new QStackedWidget(central);
+    const char *pageTitles[] = {QT_TR_NOOP("工作台"), QT_TR_NOOP("桌面整理"), QT_TR_NOOP("急救工具箱"),
+                                QT_TR_NOOP("消息中心"), QT_TR_NOOP("偏好设置")};
+    for (const char *pageTitle : pageTitles)
+        m_pageStack->addWidget(new QViewPage(tr(pageTitle), central));
+    m_settingsPage = static_cast<QViewPage *>(m_pageStack->widget(4));
+
+    auto *body = new QHBoxLayout;
+    body->setSpacing(0);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(m_naviBar, 1);
+    body->addWidget(m_pageStack, 1);
+    m_rootLayout = new QVBoxLayout(central);
+    m_rootLayout->setSpacing(0);
+    m_rootLayout->setContentsMargins(ShadowMargin, ShadowMargin, ShadowMargin, ShadowMargin);
+    m_rootLayout->addWidget(titleBar, 1);
+    m_rootLayout->addLayout(body, 0);
+}
+
+void MainWindow::connectServices()
+{
+    connect(m_framelessHelper, &QFramelessWindowHelper::sigShowMaximized, this, &MainWindow::slotShowMaximized);
+    connect(m_framelessHelper, &QFramelessWindowHelper::sigTitlebarBtnClicked, this,
+            &MainWindow::slotTitlebarBtnClicked);
+    connect(m_naviBar, &QMainNaviBar::sigTabChanged, this, &MainWindow::slotNavTabChanged);
+    connect(this, &MainWindow::sigMenuActionClicked, this, &MainWindow::slotMenuActionClicked, Qt::QueuedConnection);
+    connect(this, &MainWindow::sigMainTask, this, &MainWindow::slotMainTask, Qt::QueuedConnection);
+    connect(&m_logTimer, &QTimer::timeout, this, &MainWindow::slotLogTimeout);
+    connect(QUpdateManager::instance(), &QUpdateManager::sigUpdateCheckResult, this,
+            &MainWindow::slotUpdateCheckResult);
+    QShortcutManager *shortcuts = QShortcutManager::instance();
+    connect(shortcuts, &QShortcutManager::sigShortcutQuickSearch, this, &MainWindow::slotShortcutQuickSearch);
+    connect(shortcuts, &QShortcutManager::sigShortcutFrequentPanel, this, [] {
+        QLogWorker::logEvent(102003, QStringLiteral("快捷访问-工作台"));
+        QDialogQuickAccess::instance()->showPanel();
+    });
+    connect(shortcuts, &QShortcutManager::sigRegisterConflict, this, &MainWindow::slotShortcutRegConflict);
+    connect(QSettingManager::instance(), &QSettingManager::sigDesktopEyeGuardValueChanged, this,
+            &MainWindow::slotEyeGuardValueChanged);
+    connect(QSettingManager::instance(), &QSettingManager::sigDesktopManagerStateChanged, this,
+            &MainWindow::slotDesktopManagerStateChanged);
+
+    // Other programs (the uninstaller) reach the window by its class name.
+    m_publishedWindow = platform::publishWindow(QString::fromLatin1(WindowClassName), productTitle(),
+                                                [this](const platform::WindowMessage &m) {
+                                                    return handleWindowMessage(m);
+                                                });
+}
+
+void MainWindow::startServices()
+{
+    QSettingManager *settings = QSettingManager::instance();
+
+    // With a stored login token the automatic login starts 100 ms later.
+    QUserManager::instance()->startAutoLogin();
+    // The message store loads on its own thread.
+    Q_EMIT QSqliteManager::instance()->signalLoadData();
+    QFrequentManager::instance()->load();
+    QDesktopManager::instance()->startMonitor();
 
     // The usage-event reporter: from here on the settings' switch of the
     // desktop organiser is reported too (before, its event is dropped).
@@ -42,99 +179,103 @@ MainWindow::MainWindow(QWidget *parent)
     QLogWorker::instance()->startThread();
     QLogWorker::logEvent(101000, QStringLiteral("主程序启动"));
 
-    // The desktop organiser: the host follows the settings' switch and
-    // joins the desktop at once when the organiser is on.
-    QSettingManager *settings = QSettingManager::instance();
-    QDialogDesktopManager *host = QDialogDesktopManager::instance();
-    connect(settings, &QSettingManager::sigDesktopManagerStateChanged, host,
-            &QDialogDesktopManager::setManagerEnabled);
-    connect(settings, &QSettingManager::sigDesktopEyeGuardValueChanged, this, &MainWindow::slotEyeGuardValueChanged);
-    connect(this, &MainWindow::sigRelayoutForScreens, host, &QDialogDesktopManager::relayoutForScreens);
-    if (settings->isDesktopManagerEnabled())
-        host->attachToDesktop();
+    m_logTimer.setInterval(kHourMs);
+    m_logTimer.start();
+    QTimer::singleShot(kPostStartDelayMs, this, &MainWindow::delayedInit);
+
     if (settings->eyeGuard())
         setEyeGuardTemperature(eyeGuardTemperature(settings->eyeColorMode(), settings->eyeColorValue()));
 
-    // The quick-access panel: its items, and the hot key that calls it up.
-    QFrequentManager::instance()->load();
-    connect(QShortcutManager::instance(), &QShortcutManager::sigShortcutFrequentPanel, this, [] {
-        QLogWorker::logEvent(102003, QStringLiteral("快捷访问-工作台"));
-        QDialogQuickAccess::instance()->showPanel();
-    });
+    const bool silentStart = (settings->launchMode() == 2 && settings->isDesktopManagerEnabled())
+                             || settings->isStartHidden();
+    if (silentStart) {
+        m_framelessHelper->centerOnPrimaryScreen();
+        minimizeToTrayLater();
+    }
 
-    // After the start: the system-wide hot keys (the desktop-peek key among them).
-    QTimer::singleShot(kPostStartDelayMs, this, [] { QShortcutManager::instance()->registerShortcuts(); });
-}
-
-MainWindow::~MainWindow()
-{
-    setEyeGuardTemperature(-1);
-    QLogWorker::instance()->stopThread();
-    if (mainWindowPointer == this)
-        mainWindowPointer = nullptr;
-}
-
-void MainWindow::slotReceiveMsgFromOtherInstance(const QString &message)
-{
-    qCDebug(lcMainWindow) << "message from another instance:" << QtLocalPeer::messagePreview(message);
-    if (message == QLatin1String("active")) {
-        QTimer::singleShot(kActDelayMs, this, &MainWindow::showAndActivate);
-    } else if (message == QLatin1String("DesktopManager=Enable")) {
-        QTimer::singleShot(kActDelayMs, this, [] { QSettingManager::instance()->setDesktopManagerEnabled(true); });
-    } else if (message == QLatin1String("DesktopManager=Disable")) {
-        QTimer::singleShot(kActDelayMs, this, [] { QSettingManager::instance()->setDesktopManagerEnabled(false); });
-    } else if (message.startsWith(QLatin1String(kNewCustomCard))) {
-        // The path is used as received: no trimming, no unquoting.
-        const QString folder = message.mid(int(sizeof(kNewCustomCard)) - 1);
-        QTimer::singleShot(kActDelayMs, this, [this, folder] {
-            if (!folder.isEmpty() && QSettingManager::instance()->isDesktopManagerEnabled())
-                Q_EMIT sigNewCustomCardRequested(folder);
-        });
+    if (settings->isDesktopManagerEnabled()) {
+        clearDesktopIconSelection();
+        if (DesktopHost *host = DesktopHost::instance())
+            host->setManagerEnabled(true);
     }
 }
 
-void MainWindow::slotEyeGuardValueChanged(int temperature)
+void MainWindow::delayedInit()
 {
-    setEyeGuardTemperature(temperature);
+    QUpdateManager::instance()->startCheck(0);
+    m_updateTimer = new QTimer(this);
+    m_updateTimer->setInterval(kHourMs);
+    connect(m_updateTimer, &QTimer::timeout, this, [] { QUpdateManager::instance()->startCheck(0); });
+    m_updateTimer->start();
+
+    QShortcutManager::instance()->registerShortcuts();
+
+    if (QSettingManager::instance()->autoInitSearchIndex()) {
+        // The search program starts hidden and builds its index.
+        if (!platform::startDetached(QToolManager::searchProgramPath(), {QStringLiteral("-silentinit")}))
+            qCWarning(lcMainWindow) << "could not start" << QToolManager::searchProgramPath();
+    }
 }
 
-void MainWindow::showAndActivate()
+void MainWindow::slotNavTabChanged(int nPage)
 {
-    showNormal();
-    raise();
-    activateWindow();
+    m_pageStack->setCurrentIndex(nPage);
 }
 
-void MainWindow::slotAddScreenStateChanged(QScreen *screen)
+void MainWindow::slotEyeGuardValueChanged(int nValue)
 {
-    Q_UNUSED(screen);
-    if (QSettingManager::instance()->isDesktopManagerEnabled())
-        Q_EMIT sigRelayoutForScreens();
+    setEyeGuardTemperature(nValue);
 }
 
-void MainWindow::slotRemoveScreenStateChanged(QScreen *screen)
+void MainWindow::slotDesktopManagerStateChanged(bool bEnable)
 {
-    slotAddScreenStateChanged(screen);
+    if (DesktopHost *host = DesktopHost::instance())
+        host->setManagerEnabled(bEnable);
 }
 
-void MainWindow::slotScreenStateChanged(QScreen *screen)
+void MainWindow::slotLogTimeout()
 {
-    slotAddScreenStateChanged(screen);
+    // The stored day starts at 0/0/0, so the first tick (an hour after the
+    // start) always logs.
+    const QDate today = QDate::currentDate();
+    if (today.year() > m_loggedYear || today.month() > m_loggedMonth || today.day() > m_loggedDay) {
+        QLogWorker::logEvent(101000, QStringLiteral("跨日期运行-主程序启动"));
+        m_loggedYear = today.year();
+        m_loggedMonth = today.month();
+        m_loggedDay = today.day();
+    }
 }
 
-void MainWindow::quitApplication(bool forced)
+void MainWindow::showEvent(QShowEvent *event)
 {
-    Q_UNUSED(forced);
-    if (m_quitting)
+    QMainWindow::showEvent(event);
+    if (!m_firstShow)
         return;
-    m_quitting = true;
-    QLogWorker::instance()->stopThread();
-    if (QDialogQuickAccess *panel = QDialogQuickAccess::existingInstance())
-        panel->hidePanel(); // writes the tile order
-    QDialogDesktopManager *host = QDialogDesktopManager::instance();
-    host->closeManager();
-    host->waitWorkerThreads();
-    restoreDesktopIcons();
-    hide();
-    QCoreApplication::exit(m_exitCode);
+    m_firstShow = false;
+    m_framelessHelper->centerOnPrimaryScreen();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        // Consumed in every case, so the standard tooltip never shows.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && !widget->toolTip().isEmpty()) {
+            m_tooltipShown = true;
+            QTooltipsEx::showText(widget->toolTip(), g_lastMousePos, QMargins(), 2000, 0);
+        }
+        return true;
+    }
+    case QEvent::MouseMove:
+        g_lastMousePos = static_cast<QMouseEvent *>(event)->globalPos();
+        break;
+    case QEvent::Leave:
+        if (m_tooltipShown)
+            QTooltipsEx::hideText();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

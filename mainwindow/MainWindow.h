@@ -1,54 +1,198 @@
 #pragma once
 
-// The main window of the desktop organiser. It owns the program's features
-// and is the receiver of what other instances send through the
-// single-instance channel and of the quit requests.
+// The one top-level window of the main program: a frameless 1060 x 680
+// window with a title bar, the navigation bar on the left and a stack of five
+// pages, plus the tray icon. Built once by the start-up, before the event
+// loop runs, and kept until the process ends.
 //
-// It carries the window itself, the handling of the channel's messages,
-// bringing the window to the front, the screen notifications and the quit
-// path.
+// Besides its pages it is the hub of the program: it connects the feature
+// services to the user interface, starts the background services in a fixed
+// order, runs a post-start step one second after construction, receives the
+// messages of other instances and the quit requests of other programs,
+// carries out the requests that other parts raise through sigMainTask, and
+// shuts the program down (quitApplication, the single way out).
+//
+// Where the work lives: MainWindow.cpp builds the window and starts the
+// services; MainWindowInstance.cpp handles other instances, other programs'
+// window messages, bringing the window forward and the screens;
+// MainWindowTasks.cpp the main-task dispatcher; MainWindowQuit.cpp the quit,
+// the updater launch and the title-bar buttons; MainWindowTray.cpp the tray
+// icon, the two menus and the hot keys.
+//
+// Everything runs on the GUI thread. sigMenuActionClicked and sigMainTask
+// are connected queued to the window itself, so an action always runs from
+// the event loop after its emitter returned.
+
+#include "mainwindow/QMainTask.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QSystemTrayIcon>
+#include <QTimer>
 
+class FacileMenu;
+class QFramelessWindowHelper;
+class QMainNaviBar;
+class QProgressMessageDialog;
 class QScreen;
+class QStackedWidget;
+class QSystemTray;
+class QVBoxLayout;
+class QViewPage;
+
+namespace platform {
+struct WindowMessage;
+}
 
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
+    // Menu actions carried by sigMenuActionClicked.
+    enum MenuAction {
+        MenuCheckUpdate = 0, // "检查更新"
+        MenuFeedback = 1,    // "意见反馈"
+        MenuAbout = 2,       // "关于诺沃"
+        MenuHelp = 3,        // "帮助中心"
+        MenuPreferences = 4, // "偏好设置"
+        MenuQuit = 5,        // "退出"
+    };
+
+    // Sizes of the window: content, and with the 8 px shadow on every side.
+    static constexpr int ContentWidth = 1060;
+    static constexpr int ContentHeight = 680;
+    static constexpr int ShadowMargin = 8;
+    // The class under which the window is reachable by other programs'
+    // window messages (the uninstaller's quit request).
+    static constexpr const char *WindowClassName = "norvo";
+    // WM_COPYDATA with this dwData asks the program to quit (the uninstaller).
+    static constexpr quint32 QuitRequestCopyDataId = 0x11223344;
+
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // The event loop's result when the window quits: 0, or 1000 once the
-    // user accepted the restart that a change of the high-DPI setting needs.
+    // The code handed to the event loop's exit: 0, or 1000 (restart) that the
+    // preferences page sets before it quits after a change of the high-DPI
+    // setting. The watchdog never runs for a quit with a code other than 0.
     int exitCode() const { return m_exitCode; }
     void setExitCode(int code) { m_exitCode = code; }
+    bool isQuitting() const { return m_quitting; }
 
-public Q_SLOTS:
-    // "active", "DesktopManager=Enable", "DesktopManager=Disable" (exactly)
-    // and "NewCustomCard=<folder>" (prefix); each is acted on 10 ms later.
-    void slotReceiveMsgFromOtherInstance(const QString &message);
-    void slotAddScreenStateChanged(QScreen *screen);
-    void slotRemoveScreenStateChanged(QScreen *screen);
-    void slotScreenStateChanged(QScreen *screen);
-    // Shows the window normally and brings it to the front.
+    // Shows the window normally and brings it to the front: once above the
+    // windows kept on top (100 ms later) and back among the normal ones
+    // (200 ms later).
     void showAndActivate();
-    // Ends the event loop with exitCode(); runs once.
-    void quitApplication(bool forced);
-    // Loads the eye-protection temperature (kelvin; below 1: neutral).
-    void slotEyeGuardValueChanged(int temperature);
+    // Ends the program: runs once (later calls return at once), stops the
+    // services and threads in a fixed order, closes every dialog (a running
+    // exec returns 7) and leaves the event loop with exitCode(). With
+    // `force` and exit code 0 the shutdown watchdog runs alongside.
+    void quitApplication(bool force);
+    // The names of the quit steps in the order they ran (empty before a quit).
+    QStringList quitSteps() const { return m_quitSteps; }
+    // Hides the window to the tray, telling the user by a tray balloon
+    // except on the first hide of a program started by autostart or by a
+    // silent restart.
+    void minimizeToTray();
+    void minimizeToTrayLater();
+    // Whether a hide to the tray shows the balloon: not on the first hide
+    // when the launch mode is 1 ("auto") or 2 ("SELF_RESTART_SLIENT").
+    static bool announcesHideToTray(bool firstHide, int launchMode);
+    // Starts the updater with the saved update description and quits (no
+    // watchdog). A missing updater is reported with the offer to visit the
+    // web site; a failed start is reported too; in both cases the program
+    // keeps running.
+    void launchUpdater();
+    static QString updaterPath();
+    // "/replace", "/config", the update description path, the version.
+    static QStringList updaterArguments();
+
+    // A message of another program to this window (platform/windowmessages.h):
+    // WM_COPYDATA with dwData QuitRequestCopyDataId quits (forced), whatever
+    // its data block holds; everything else is left alone. Returns the
+    // message's result (0).
+    qint64 handleWindowMessage(const platform::WindowMessage &message);
+
+    // Throws away a top-level widget's native window and builds a new one at
+    // the same place and size; its open frameless dialogs are closed with 7.
+    static void recreateNativeWindow(QWidget *widget);
+
+    QSystemTray *trayIcon() const { return m_trayIcon; }
+    QFramelessWindowHelper *framelessHelper() const { return m_framelessHelper; }
+    QMainNaviBar *naviBar() const { return m_naviBar; }
+    QStackedWidget *pageStack() const { return m_pageStack; }
+    QViewPage *settingsPage() const { return m_settingsPage; }
+    QProgressMessageDialog *checkProgressDialog() const;
 
 Q_SIGNALS:
-    // A folder that a partition should be made from (the desktop host takes it).
-    void sigNewCustomCardRequested(const QString &folder);
-    // The screens changed while the desktop organiser is on: lay the cards out again.
-    void sigRelayoutForScreens();
+    void sigMenuActionClicked(int nAction);
+    void sigMainTask(QMainTask task);
+
+public Q_SLOTS:
+    // "active", "DesktopManager=Enable", "DesktopManager=Disable" (exactly,
+    // case-sensitive) and "NewCustomCard=<folder>" (prefix); each is acted on
+    // 10 ms later, after the channel's handler returned.
+    void slotReceiveMsgFromOtherInstance(const QString &msg);
+    void slotScreenStateChanged(QScreen *screen);
+    void slotAddScreenStateChanged(QScreen *screen);
+    void slotRemoveScreenStateChanged(QScreen *screen);
+    void slotShowMaximized(bool bMaximized);
+    void slotTitlebarBtnClicked(int nBtnId);
+    void slotNavTabChanged(int nPage);
+    void slotTrayIconActivated(QSystemTrayIcon::ActivationReason reason);
+    void slotMenuActionClicked(int nAction);
+    void slotShortcutQuickSearch();
+    void slotShortcutRegConflict(const QString &sText);
+    void slotMainTask(QMainTask task);
+    void slotLogTimeout();
+    void slotUpdateCheckResult(int ret);
+    // Loads the eye-protection temperature (kelvin; below 1: neutral).
+    void slotEyeGuardValueChanged(int nValue);
+    void slotDesktopManagerStateChanged(bool bEnable);
+
+protected:
+    // Installed on the application: every tooltip shows in the program's own
+    // bubble (the standard one never appears), the bubble hides on leave.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    // A close from the window system (the task bar, the window menu) quits
+    // at once, unlike the title bar's close button.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildWindow();
+    void connectServices();
+    void startServices();
+    void delayedInit();
+    void screensChanged(QScreen *screen);
+    void showMainMenu(bool fromTray);
+    void openPreferencesPage();
+    void runSkinDialog();
+    void startUserUpdateCheck();
+
+    QSystemTray *m_trayIcon = nullptr;
+    QFramelessWindowHelper *m_framelessHelper = nullptr;
+    QVBoxLayout *m_rootLayout = nullptr;
+    QStackedWidget *m_pageStack = nullptr;
+    QMainNaviBar *m_naviBar = nullptr;
+    QViewPage *m_settingsPage = nullptr;
+    QTimer m_logTimer;
+    QTimer *m_updateTimer = nullptr;
+    QPointer<QProgressMessageDialog> m_checkProgressDialog;
+    bool m_updateCheckCancelled = false;
+    bool m_tooltipShown = false;
+    bool m_firstShow = true;
     int m_exitCode = 0;
     bool m_quitting = false;
+    QStringList m_quitSteps;
+    // The day of the last cross-day usage event.
+    int m_loggedYear = 0;
+    int m_loggedMonth = 0;
+    int m_loggedDay = 0;
+    quint64 m_publishedWindow = 0;
 };
 
-// The one main window of the process, set at the start of its construction.
+// The one main window of the process, set at the start of its construction
+// (before any child or connection is made) and cleared when it is destroyed.
 extern MainWindow *mainWindowPointer;

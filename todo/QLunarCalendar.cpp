@@ -258,7 +258,7 @@ void QLunarCalendar::fillMonth()
         item->setDate(d);
         item->setDayType(type);
         item->setLunarText(QLunarCalendarInfo::lunarLabel(d.year(), d.month(), d.day(), false));
-        item->setTodoMarks(m_marks.value(todoDateText(d), 0));
+        item->setTodoMarks(m_marks.value(todoDateKey(todoDateText(d)), 0));
         item->setHoliday(nullptr);
         item->update();
     }
@@ -352,9 +352,13 @@ void QLunarCalendar::slotComboMonthChanged(int index)
 
 void QLunarCalendar::setMarks(const QMap<QString, int> &marks)
 {
-    m_marks = marks;
+    // Keyed by the day alone: a to-do written under another locale carries
+    // another day name, and two such texts of one day share the cell.
+    m_marks.clear();
+    for (auto it = marks.cbegin(); it != marks.cend(); ++it)
+        m_marks[todoDateKey(it.key())] |= it.value();
     for (QCalendarItem *item : qAsConst(m_items))
-        item->setTodoMarks(marks.value(todoDateText(item->date()), 0));
+        item->setTodoMarks(m_marks.value(todoDateKey(todoDateText(item->date())), 0));
 }
 
 // --- holidays ----------------------------------------------------------------

@@ -50,8 +50,10 @@ public:
                        const QColor &selectedFrame);
 
     // Priority bits (1 high, 2 middle, 4 low) by date text ("yyyy/MM/dd ddd",
-    // todoDateText); a cell whose date is absent gets 0. The map is kept, so
-    // the marks stay with their dates when the grid moves to another month.
+    // todoDateText); a cell whose date is absent gets 0. Only the text's
+    // "yyyy/MM/dd" prefix is read, so day names of any language mark the
+    // same cell (their bits combined). The map is kept, so the marks stay
+    // with their dates when the grid moves to another month.
     void setMarks(const QMap<QString, int> &marks);
 
     QDate selectedDate() const { return m_date; }

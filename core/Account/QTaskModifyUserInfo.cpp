@@ -4,12 +4,13 @@
 #include "AccountWire.h"
 #include "core/QStaticManager.h"
 
-QTaskModifyUserInfo::QTaskModifyUserInfo(const QString &token, const QString &nickName,
+QTaskModifyUserInfo::QTaskModifyUserInfo(const QString &token, const QString &nickName, const QString &note,
                                          const QString &avatarFile, bool removeAvatar,
                                          const QString &address, int gender)
     : QTaskUploadImage(avatarFile)
     , m_token(token)
     , m_nickName(nickName)
+    , m_note(note)
     , m_address(address)
     , m_gender(gender)
     , m_removeAvatar(removeAvatar)

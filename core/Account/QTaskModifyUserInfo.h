@@ -2,7 +2,8 @@
 
 // Saves the profile: uploads the new avatar first when a file is given, then
 // POST /user/update with the token headers and the encrypted {"icon",
-// "nickName", "note" (always empty), "address", "gender" (integer)}; "icon"
+// "nickName", "note", "address", "gender" (integer)}; the server replaces
+// every member, so the note is the user's current one; "icon"
 // is "--" when the avatar is removed, else the uploaded address, else empty
 // (unchanged). One sigResult: the server's code and message, -102
 // "用户头像上传失败" when the upload failed, -1 "参数错误", -2 for a token that
@@ -15,8 +16,8 @@ class QTaskModifyUserInfo : public QTaskUploadImage
     Q_OBJECT
 
 public:
-    QTaskModifyUserInfo(const QString &token, const QString &nickName, const QString &avatarFile,
-                        bool removeAvatar, const QString &address, int gender);
+    QTaskModifyUserInfo(const QString &token, const QString &nickName, const QString &note,
+                        const QString &avatarFile, bool removeAvatar, const QString &address, int gender);
 
 signals:
     void sigResult(int ret, QString sErrorMsg);

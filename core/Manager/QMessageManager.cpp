@@ -74,3 +74,71 @@ bool QMessageManager::assignDatabaseId(int nId, int nDatabaseId)
     }
     return false;
 }
+
+void QMessageManager::updateMessage(const MessageNode &node)
+{
+    QMutexLocker locker(&m_mutex);
+    for (MessageNode &n : m_list) {
+        if (n.nId != node.nId)
+            continue;
+        const int storedRow = n.nDatabaseId;
+        n = node;
+        if (storedRow != -1)
+            n.nDatabaseId = storedRow;
+        return;
+    }
+}
+
+void QMessageManager::requestDatabaseUpdate(const MessageNode &node)
+{
+    emit signalUpateData(node);
+}
+
+void QMessageManager::notifyMessageChanged(const MessageNode &node)
+{
+    emit signalMesageChanged(node);
+}
+
+int QMessageManager::unreadCount() const
+{
+    QMutexLocker locker(&m_mutex);
+    return int(std::count_if(m_list.cbegin(), m_list.cend(), [](const MessageNode &n) { return n.nStatus == 0; }));
+}
+
+void QMessageManager::mergeMessages(const QList<MessageNode> &fetched)
+{
+    for (const MessageNode &incoming : fetched) {
+        bool listed = false;
+        {
+            QMutexLocker locker(&m_mutex);
+            for (MessageNode &n : m_list) {
+                if (n.nId == incoming.nId) {
+                    n.szTitle = incoming.szTitle;
+                    n.szDescript = incoming.szDescript;
+                    n.szBrief = incoming.szBrief;
+                    n.szDateTime = incoming.szDateTime;
+                    listed = true;
+                    break;
+                }
+            }
+        }
+        if (!listed)
+            addMessage(incoming, true);
+    }
+    sortMessages();
+    notifyMessageChanged(MessageNode());
+}
+
+bool QMessageManager::markRead(int nId)
+{
+    MessageNode node = message(nId);
+    if (node.nId == -1)
+        return false;
+    node.nStatus = 1;
+    updateMessage(node);
+    // The copy may still say -1 for the row id; the store finds the row by
+    // the server id then.
+    requestDatabaseUpdate(node);
+    notifyMessageChanged(node);
+    return true;
+}

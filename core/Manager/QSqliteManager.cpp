@@ -5,6 +5,7 @@
 #include "core/InstallDir.h"
 #include "core/SystemUtils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -25,6 +26,9 @@ void bindText(sqlite3_stmt *stmt, int index, const QString &text)
     // SQLite copies the UTF-16 text (SQLITE_TRANSIENT).
     sqlite3_bind_text16(stmt, index, text.utf16(), text.size() * int(sizeof(ushort)), SQLITE_TRANSIENT);
 }
+
+// Stores of the process inside closeDatabase(); read by the quit watchdog.
+std::atomic<int> g_closingDatabases{0};
 
 } // namespace
 
@@ -82,7 +86,7 @@ void QSqliteManager::startThread()
     m_thread->start(QThread::InheritPriority);
 }
 
-void QSqliteManager::shutdown()
+void QSqliteManager::requestClose()
 {
     QMutexLocker locker(&m_threadMutex);
     if (m_closing || !m_thread)
@@ -90,17 +94,52 @@ void QSqliteManager::shutdown()
     m_closing = true;
     m_homeThread = QThread::currentThread();
     QMetaObject::invokeMethod(this, &QSqliteManager::closeDatabase, Qt::QueuedConnection);
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+}
+
+void QSqliteManager::shutdown()
+{
+    {
+        QMutexLocker locker(&m_threadMutex);
+        if (m_thread && !m_closing && !QCoreApplication::instance()) {
+            // At exit, after the application object is gone, no queued call
+            // reaches the thread any more: end its loop directly; the
+            // destructor then closes the database from here.
+            m_closing = true;
+            m_thread->quit();
+        }
+    }
+    requestClose();
+    // The thread may still be loading, and a load reaches instance(), which
+    // takes this mutex: wait for the thread without holding it.
+    QThread *thread = nullptr;
+    {
+        QMutexLocker locker(&m_threadMutex);
+        thread = m_thread;
+    }
+    if (!thread)
+        return;
+    thread->wait();
+    {
+        QMutexLocker locker(&m_threadMutex);
+        if (m_thread == thread)
+            m_thread = nullptr;
+    }
+    delete thread;
+}
+
+bool QSqliteManager::isClosingDatabase()
+{
+    return g_closingDatabases.load() > 0;
 }
 
 void QSqliteManager::closeDatabase()
 {
+    g_closingDatabases.fetch_add(1);
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    g_closingDatabases.fetch_sub(1);
     QThread *own = thread();
     moveToThread(m_homeThread);
     if (own)

@@ -17,8 +17,12 @@
 //   row this store inserted for its server id; an update of a notice whose
 //   insert had failed inserts it again, with the new state, so the change is
 //   not lost (a warning reports the failure either way);
-// - shutdown() closes the database and ends the thread; afterwards no thread
-//   is started again and requests are ignored.
+// - requestClose() queues the closing of the database and the end of the
+//   thread and returns at once; shutdown() does the same when it was not
+//   asked yet and returns after the thread ended. Afterwards no thread is
+//   started again and requests are ignored.
+// - isClosingDatabase() is true, in any thread, while a store of the process
+//   is closing its database file.
 
 #include "core/MessageNode.h"
 
@@ -49,8 +53,13 @@ public:
     // Creates and starts the database thread unless one exists or the store
     // is shutting down.
     void startThread();
-    // Quits: closes the database on its thread, waits for the thread and deletes it.
+    // Marks the store as stopping and queues, on its thread, the closing of
+    // the database, the move back home and the end of the thread.
+    void requestClose();
+    bool isStopping() const { return m_closing; }
+    // Quits: requestClose() unless done, then waits for the thread and deletes it.
     void shutdown();
+    static bool isClosingDatabase();
 
     // Database thread only.
     void loadDatabase();

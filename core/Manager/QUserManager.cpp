@@ -291,8 +291,7 @@ void QUserManager::requestImageCode(const QString &tel, int source, qulonglong r
 void QUserManager::modifyUserInfo(const QString &nickName, const QString &note, const QString &avatarFile,
                                   bool removeAvatar, const QString &address, int gender)
 {
-    Q_UNUSED(note)
-    auto *task = new QTaskModifyUserInfo(token(), nickName, avatarFile, removeAvatar, address, gender);
+    auto *task = new QTaskModifyUserInfo(token(), nickName, note, avatarFile, removeAvatar, address, gender);
     connect(task, &QTaskModifyUserInfo::sigResult, this, &QUserManager::sigUserModifyResult);
     startTask(task);
 }

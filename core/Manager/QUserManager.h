@@ -94,7 +94,8 @@ public:
     void resetPassword(const QString &tel, const QString &password, const QString &msgCode);   // sigUserResetResult
     void requestSmsCode(const QString &tel, int source, const QString &imageCode);  // sigUserRefreshVerifyResult
     void requestImageCode(const QString &tel, int source, qulonglong requestId);   // sigUserRefreshImageResult
-    // The note is not sent (the server keeps it); sigUserModifyResult.
+    // Sends every member of the profile: the server replaces them all, so
+    // callers pass the held note to keep it; sigUserModifyResult.
     void modifyUserInfo(const QString &nickName, const QString &note, const QString &avatarFile,
                         bool removeAvatar, const QString &address, int gender);
     // sigUserInfoRefreshFinished, after the status when setStatus is on.

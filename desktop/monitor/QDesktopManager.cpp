@@ -1,6 +1,8 @@
 #include "desktop/monitor/QDesktopManager.h"
 #include "DesktopLog.h"
 
+#include <QCoreApplication>
+
 #include "core/QSettingManager.h"
 #include "desktop/monitor/CustomRootMonitorService.h"
 #include "desktop/monitor/QTaskDesktopMonitor.h"
@@ -18,10 +20,24 @@ QDesktopManager *QDesktopManager::instance()
     return &manager;
 }
 
+namespace {
+
+// The monitor thread makes desktop items (which hold a pixmap member) while
+// it runs; it must be stopped before the application object is gone, also
+// when nobody ran the quit steps (a program ended from its own main, tests).
+void stopMonitorBeforeApplicationEnds()
+{
+    QDesktopManager::instance()->shutdown();
+}
+
+} // namespace
+
 void QDesktopManager::startMonitor()
 {
     if (m_monitor)
         return;
+    static const bool s_stopRegistered = (qAddPostRoutine(&stopMonitorBeforeApplicationEnds), true);
+    Q_UNUSED(s_stopRegistered);
     m_monitor = new QTaskDesktopMonitor;
     QSettingManager *settings = QSettingManager::instance();
     m_monitor->setOrganiserEnabled(settings->isDesktopManagerEnabled());

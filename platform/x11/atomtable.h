@@ -18,13 +18,17 @@ enum class Atom {
     NetWmWindowTypeNormal,  // _NET_WM_WINDOW_TYPE_NORMAL
     NetWmState,             // _NET_WM_STATE
     NetWmStateBelow,        // _NET_WM_STATE_BELOW
+    NetWmStateAbove,        // _NET_WM_STATE_ABOVE
     NetWmStateSticky,       // _NET_WM_STATE_STICKY
     NetWmStateSkipTaskbar,  // _NET_WM_STATE_SKIP_TASKBAR
     NetWmStateSkipPager,    // _NET_WM_STATE_SKIP_PAGER
     NetWmDesktop,           // _NET_WM_DESKTOP
     NetWmPid,               // _NET_WM_PID
+    NetWmName,              // _NET_WM_NAME
+    Utf8String,             // UTF8_STRING
     NetClientList,          // _NET_CLIENT_LIST
     NetClientListStacking,  // _NET_CLIENT_LIST_STACKING
+    NetShowingDesktop,      // _NET_SHOWING_DESKTOP
     WmState,                // WM_STATE
     // The root window's background pixmap as wallpaper tools publish it.
     XRootPmapId,     // _XROOTPMAP_ID

@@ -86,9 +86,9 @@ TEST(AccountRequests, WhatEachRequestSends)
          "GET", "/api/common/verifyCode/139%2F../3?pc_vs=3.07.009", "", {}},
         {"logout", [] { run(new QTaskLogout("tok-out"), &QThread::finished); },
          "GET", "/user/logout?pc_vs=3.07.009", "tok-out", {}},
-        {"profile save", [] { run(new QTaskModifyUserInfo("tok-save", "小诺", QString(), true, "浙江,杭州", 2), &QTaskModifyUserInfo::sigResult); },
+        {"profile save", [] { run(new QTaskModifyUserInfo("tok-save", "小诺", "我的签名", QString(), true, "浙江,杭州", 2), &QTaskModifyUserInfo::sigResult); },
          "POST", "/user/update?pc_vs=3.07.009", "tok-save",
-         QJsonObject{{"icon", "--"}, {"nickName", "小诺"}, {"note", ""}, {"address", "浙江,杭州"}, {"gender", 2}}},
+         QJsonObject{{"icon", "--"}, {"nickName", "小诺"}, {"note", "我的签名"}, {"address", "浙江,杭州"}, {"gender", 2}}},
     };
 
     for (const Case &c : cases) {
@@ -297,7 +297,7 @@ TEST(AccountRequests, ProfileSaveUploadsTheAvatarFirst)
     const QString file = server.scope().dir.filePath(QStringLiteral("cache/userhead_tmp.png"));
     ASSERT_TRUE(picture.save(file));
 
-    QList<QVariant> args = run(new QTaskModifyUserInfo("tok", "n", file, false, "a,b", 1), &QTaskModifyUserInfo::sigResult);
+    QList<QVariant> args = run(new QTaskModifyUserInfo("tok", "n", QString(), file, false, "a,b", 1), &QTaskModifyUserInfo::sigResult);
     EXPECT_EQ(args[0].toInt(), 0);
     EXPECT_EQ(args[1].toString(), QStringLiteral("保存成功"));
     const AccountServer::Seen upload = server.seen("/api/common/img/upload").value(0);
@@ -311,7 +311,7 @@ TEST(AccountRequests, ProfileSaveUploadsTheAvatarFirst)
 
     // Removing the avatar sends "--" even after an upload.
     server.clearSeen();
-    run(new QTaskModifyUserInfo("tok", "n", file, true, "a,b", 1), &QTaskModifyUserInfo::sigResult);
+    run(new QTaskModifyUserInfo("tok", "n", QString(), file, true, "a,b", 1), &QTaskModifyUserInfo::sigResult);
     EXPECT_EQ(server.seen("/api/common/img/upload").size(), 1);
     EXPECT_EQ(json(server.decrypt(server.seen("/user/update").value(0).body)).value("icon").toString(),
               QStringLiteral("--"));
@@ -319,7 +319,7 @@ TEST(AccountRequests, ProfileSaveUploadsTheAvatarFirst)
     // An upload answered without an address stops the save.
     server.reply("/api/common/img/upload", AccountServer::envelope(0, "ok", "{}"));
     server.clearSeen();
-    args = run(new QTaskModifyUserInfo("tok", "n", file, false, "a,b", 1), &QTaskModifyUserInfo::sigResult);
+    args = run(new QTaskModifyUserInfo("tok", "n", QString(), file, false, "a,b", 1), &QTaskModifyUserInfo::sigResult);
     EXPECT_EQ(args[0].toInt(), -102);
     EXPECT_EQ(args[1].toString(), QStringLiteral("用户头像上传失败"));
     EXPECT_TRUE(server.seen("/user/update").isEmpty());

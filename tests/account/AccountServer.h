@@ -1,8 +1,8 @@
 #pragma once
 
-// A scripted API host for the account tests: the real local HTTPS server
-// with routes for every account request, each answering with a reply the
-// test sets (status and body). The install folder, the server key and the
+// A scripted API host for the account and to-do tests: the real local HTTPS
+// server with routes for every account request and the to-do fetch and
+// upload, each answering with a reply the test sets (status and body). The install folder, the server key and the
 // host setting point at it; the secret service is kept out, so the token's
 // key lives in the temporary XDG folder. The user manager's cached values
 // are forgotten before and after each test.
@@ -36,11 +36,13 @@ public:
         platform::setSecretServiceAllowed(false);
         httplib::Server &s = m_server.server();
         const char *getRoutes[] = {"/user/info", "/user/logout", R"(/api/common/msgCode/.*)",
-                                   R"(/api/common/verifyCode/.*)", R"(/files/.*)"};
+                                   R"(/api/common/verifyCode/.*)", R"(/files/.*)", "/user/getTodo",
+                                   "/notice/list"};
         for (const char *route : getRoutes)
             s.Get(route, [this](const httplib::Request &req, httplib::Response &res) { answer(req, res); });
         const char *postRoutes[] = {"/user/login", "/user/loginByMsg", "/user/regist", "/user/forget/pwd",
-                                    "/api/common/img/upload", "/user/update"};
+                                    "/api/common/img/upload", "/user/update", "/user/putTodo",
+                                    "/user/putUserOpinion"};
         for (const char *route : postRoutes)
             s.Post(route, [this](const httplib::Request &req, httplib::Response &res) { answer(req, res); });
     }

@@ -42,7 +42,14 @@ protected:
         return card;
     }
 
-    static void waitAnimation() { QTest::qWait(320); }
+    // The animations last 220 ms; on a loaded machine their last frame can
+    // come later, so the wait ends when the card says it has stopped.
+    void waitAnimation()
+    {
+        QTest::qWait(240);
+        QTest::qWaitFor([this] { return !card || !card->isAnimating(); }, 5000);
+        QApplication::processEvents();
+    }
 
     QImage paintedCard() const
     {

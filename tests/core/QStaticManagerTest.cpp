@@ -65,10 +65,18 @@ TEST(QStaticManager, EndpointTable)
 
 TEST(QStaticManager, BadServerSettingsFallBackToTheDefaults)
 {
-    ServerSettingsScope scope("[Server]\nApiHost=evil.test/steal?x=\nPublicKeyFile=/nonexistent.pem\n");
+    ServerSettingsScope scope("[Server]\nApiHost=evil.test/steal?x=\nPublicKeyFile=/nonexistent.pem\n"
+                              "FeedbackMail=\"a@b.test?subject=<x>\"\n");
     QStaticManager *s = QStaticManager::instance();
     EXPECT_EQ(s->apiHost(), QStringLiteral("api.norvo.cn"));
+    EXPECT_EQ(s->feedbackMail(), QStringLiteral("feedback@norvo.cn"));
     EXPECT_TRUE(s->serverPublicKey().startsWith("-----BEGIN PUBLIC KEY-----"));
+}
+
+TEST(QStaticManager, FeedbackMailSetting)
+{
+    ServerSettingsScope scope("[Server]\nFeedbackMail=help@example.test\n");
+    EXPECT_EQ(QStaticManager::instance()->feedbackMail(), QStringLiteral("help@example.test"));
 }
 
 TEST(RegionTable, SizesAndLookups)

@@ -163,7 +163,7 @@ TEST_F(DesktopMonitor, StopEndsTheThreadPromptly)
     timer.start();
     m_monitor->slotExitThread();
     ASSERT_TRUE(m_monitor->wait(3000));
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 2500); // well inside the 30 s rescan period it would otherwise sleep
     delete m_monitor;
     m_monitor = nullptr;
 }

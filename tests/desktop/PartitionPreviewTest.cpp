@@ -78,7 +78,7 @@ TEST(PartitionPreview, MissingFolderAtOnceAndAbandonedCountSilent)
     ASSERT_TRUE(runPreview(filter, &r));
     EXPECT_EQ(r.files, 0);
     EXPECT_EQ(r.folders, 0);
-    EXPECT_LT(r.afterMs, 200);
+    EXPECT_LT(r.afterMs, QTaskScanPartitionPreview::ReportDelayMs); // not held back by the report delay
 
     filter.organizeDir = QStringLiteral("/no/such/folder/here");
     ASSERT_TRUE(runPreview(filter, &r));

@@ -1,34 +1,24 @@
-#include "core/QSettingManager.h"
-#include "mainwindow/MainWindow.h"
-#include "tests/support/ServerScope.h"
+// What reaches the window from outside: other instances' words, other
+// programs' window messages and the window system's close.
+#include "tests/mainwindow/MainWindowFixture.h"
 
-#include <QSignalSpy>
+#include "platform/windowmessages.h"
+
+#include <algorithm>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QTest>
-#include <gtest/gtest.h>
-#include <httplib.h>
+#include <QSignalSpy>
+#include <QWindow>
 
 namespace {
 
-// The window starts the usage-event reporter: its events go to a local server.
-class MainWindowMessages : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_scope.dir.isValid());
-        m_server.server().Post("/client/postLog", [](const httplib::Request &, httplib::Response &res) {
-            res.set_content("{\"code\":0}", "application/json");
-        });
-        ASSERT_TRUE(m_server.start());
-        m_scope.pointAt(m_server);
-        QSettingManager::resetInstanceForTests();
-    }
-    void TearDown() override { QSettingManager::resetInstanceForTests(); }
+using MainWindowMessages = MainWindowTest;
 
-    testsupport::TestHttpsServer m_server;
-    ServerScope m_scope;
-};
+constexpr quint32 kCopyData = 0x004A;
+constexpr quint32 kSysCommand = 0x0112;
+constexpr quint32 kPowerBroadcast = 0x0218;
 
 } // namespace
 
@@ -36,36 +26,141 @@ TEST_F(MainWindowMessages, WordsAreMatchedExactlyAndActedOnLater)
 {
     MainWindow window;
     EXPECT_EQ(mainWindowPointer, &window);
-    QSignalSpy newCard(&window, &MainWindow::sigNewCustomCardRequested);
 
     window.slotReceiveMsgFromOtherInstance(QStringLiteral("ACTIVE"));
     window.slotReceiveMsgFromOtherInstance(QStringLiteral("active "));
-    QTest::qWait(50);
+    settle();
     EXPECT_FALSE(window.isVisible());
 
     window.slotReceiveMsgFromOtherInstance(QStringLiteral("active"));
     EXPECT_FALSE(window.isVisible()); // not inside the channel's handler
-    QTest::qWait(50);
+    settle();
     EXPECT_TRUE(window.isVisible());
 
     // The organiser is off: no partition is made.
     window.slotReceiveMsgFromOtherInstance(QStringLiteral("NewCustomCard=/home/u/Work"));
-    QTest::qWait(50);
-    EXPECT_TRUE(newCard.isEmpty());
+    settle();
+    EXPECT_TRUE(m_host.calls.isEmpty());
 
     window.slotReceiveMsgFromOtherInstance(QStringLiteral("DesktopManager=Enable"));
-    QTest::qWait(50);
+    settle();
     EXPECT_TRUE(QSettingManager::instance()->isDesktopManagerEnabled());
+    EXPECT_EQ(m_host.calls, QStringList{QStringLiteral("setManagerEnabled(1)")});
 
+    // An empty path does nothing; any other is handed on exactly as received.
     window.slotReceiveMsgFromOtherInstance(QStringLiteral("NewCustomCard="));
-    window.slotReceiveMsgFromOtherInstance(QStringLiteral("NewCustomCard= /home/u/Work "));
-    QTest::qWait(50);
-    ASSERT_EQ(newCard.size(), 1);
-    EXPECT_EQ(newCard.at(0).at(0).toString(), QStringLiteral(" /home/u/Work "));
+    window.slotReceiveMsgFromOtherInstance(QStringLiteral("NewCustomCard= /home/u/我的 文件夹 "));
+    window.slotReceiveMsgFromOtherInstance(QStringLiteral("newcustomcard=/x"));
+    settle();
+    EXPECT_EQ(m_host.calls.mid(1), QStringList{QStringLiteral("createCustomCard( /home/u/我的 文件夹 )")});
 
     window.slotReceiveMsgFromOtherInstance(QStringLiteral("DesktopManager=Disable"));
-    QTest::qWait(50);
+    settle();
     EXPECT_FALSE(QSettingManager::instance()->isDesktopManagerEnabled());
+    EXPECT_EQ(m_host.calls.last(), QStringLiteral("setManagerEnabled(0)"));
+}
+
+TEST_F(MainWindowMessages, WindowMessagesThatQuitAndThoseThatDoNot)
+{
+    const struct
+    {
+        quint32 message;
+        quint64 wParam;
+        quint64 copyDataId;
+        QByteArray data;
+        bool quits;
+    } cases[] = {
+        {kCopyData, 0, 0x11223344, QByteArray(), true},        // the uninstaller's request, no data
+        {kCopyData, 0, 0x11223344, QByteArray("any"), true},   // the data block is not looked at
+        {kCopyData, 0, 0x11223345, QByteArray(), false},       // another id
+        {kCopyData, 0, 0, QByteArray(), false},
+        {kSysCommand, 0xF060, 0, QByteArray(), true},          // SC_CLOSE
+        {kSysCommand, 0xF020, 0, QByteArray(), false},         // SC_MINIMIZE
+        {kPowerBroadcast, 0, 0, QByteArray(), false},
+        {0x0012, 0, 0, QByteArray(), false},                   // WM_QUIT is not ours to take
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.message << " " << c.wParam << " " << c.copyDataId);
+        MainWindow window;
+        platform::WindowMessage m;
+        m.message = c.message;
+        m.wParam = c.wParam;
+        m.copyDataId = c.copyDataId;
+        m.copyData = c.data;
+        EXPECT_EQ(window.handleWindowMessage(m), 0);
+        EXPECT_EQ(window.isQuitting(), c.quits);
+    }
+}
+
+TEST_F(MainWindowMessages, TheQuitRequestArrivesByTheWindowClass)
+{
+    if (platform::windowMessengerFolder().isEmpty())
+        GTEST_SKIP() << "no private runtime folder";
+    MainWindow window;
+    // Tests running beside this one publish windows of their own.
+    QList<platform::RemoteWindow> found = platform::findWindows(QStringLiteral("norvo"));
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [](const platform::RemoteWindow &w) { return w.pid != QCoreApplication::applicationPid(); }),
+                found.end());
+    ASSERT_EQ(found.size(), 1);
+    platform::WindowMessage m;
+    m.message = kCopyData;
+    m.copyDataId = MainWindow::QuitRequestCopyDataId;
+    ASSERT_TRUE(platform::sendWindowMessage(found.first(), m, 5000));
+    EXPECT_TRUE(window.isQuitting());
+    EXPECT_EQ(s_watchdogStarts, 1); // a forced quit
+}
+
+TEST_F(MainWindowMessages, TheWindowSystemsCloseQuitsEvenWhenCloseOnlyHides)
+{
+    ASSERT_FALSE(QSettingManager::instance()->quitWhenClose());
+    MainWindow window;
+    window.show();
+    QCloseEvent ownClose;
+    QApplication::sendEvent(&window, &ownClose); // not spontaneous: our own code
+    EXPECT_FALSE(window.isQuitting());
+
+    // As the window system delivers it (QWindow::close goes through the
+    // window system's queue, so the event is spontaneous).
+    ASSERT_NE(window.windowHandle(), nullptr);
+    window.windowHandle()->close();
+    EXPECT_TRUE(window.isQuitting());
+    EXPECT_FALSE(window.isVisible()); // the quit hides the window itself
+}
+
+TEST_F(MainWindowMessages, ScreensLayTheCardsOutOnlyWhileTheOrganiserIsOn)
+{
+    MainWindow window;
+    window.slotScreenStateChanged(QGuiApplication::primaryScreen());
+    EXPECT_TRUE(m_host.calls.isEmpty());
+    QSettingManager::instance()->setDesktopManagerEnabled(true);
+    m_host.calls.clear();
+    window.slotAddScreenStateChanged(QGuiApplication::primaryScreen());
+    window.slotRemoveScreenStateChanged(QGuiApplication::primaryScreen());
+    window.slotScreenStateChanged(QGuiApplication::primaryScreen());
+    EXPECT_EQ(m_host.calls, QStringList({QStringLiteral("relayoutForScreens"), QStringLiteral("relayoutForScreens"), QStringLiteral("relayoutForScreens")}));
+}
+
+TEST_F(MainWindowMessages, ARecreatedWindowKeepsItsPlaceAndClosesItsDialogs)
+{
+    MainWindow window;
+    window.show();
+    QApplication::processEvents();
+    const QRect before = window.geometry();
+    auto *dialog = new QDialogEx(&window, 8);
+    dialog->show();
+    QPointer<QDialogEx> guard(dialog);
+    const QWindow *oldHandle = window.windowHandle();
+    Q_UNUSED(oldHandle);
+
+    MainWindow::recreateNativeWindow(&window);
+    settle();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.geometry(), before);
+    EXPECT_NE(window.windowHandle(), nullptr);
+    ASSERT_TRUE(guard);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result, 7);
 }
 
 namespace {
@@ -91,7 +186,7 @@ TEST_F(MainWindowMessages, AHugeMessageIsLoggedAsABoundedPrefix)
     window.slotReceiveMsgFromOtherInstance(huge);
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
-    QTest::qWait(50);
+    settle();
     ASSERT_FALSE(g_logLines.isEmpty());
     for (const QString &line : qAsConst(g_logLines))
         EXPECT_LT(line.size(), 1000);

@@ -4,6 +4,7 @@
 // never meets an instance the user runs, and its usage events go to a local
 // HTTPS server.
 #include "core/QtLocalPeer.h"
+#include "platform/windowmessages.h"
 #include "tests/support/ProgramSandbox.h"
 #include "tests/support/TestHttpsServer.h"
 #include "tests/support/TestRsaKeyPair.h"
@@ -61,6 +62,8 @@ protected:
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[Server]\nApiHost=127.0.0.1:" + QByteArray::number(m_server.port()) + "\nPublicKeyFile="
                   + QFile::encodeName(keyFile) + "\nCaBundle=" + QFile::encodeName(m_server.caFile()) + "\n");
+        // No index build of the search program behind the test's back.
+        ini.write("[Generals]\nAutoInitSearchIndex=false\n");
     }
 
     void TearDown() override
@@ -235,4 +238,49 @@ TEST_F(NorvoProcesses, OrganiserSwitchesAreReportedOnceTheWindowRuns)
     QThread::msleep(300);
     EXPECT_EQ(events(), QStringList({QStringLiteral("101000 主程序启动"), QStringLiteral("102005 关闭桌面管理"),
                                      QStringLiteral("102005 开启桌面管理")}));
+}
+
+TEST_F(NorvoProcesses, TheUninstallersQuitRequestEndsTheProgramWithZeroInOrder)
+{
+    QProcess *program = start({});
+    ASSERT_TRUE(waitForServer()) << program->readAllStandardError().toStdString();
+
+    // Look for the program's windows as the uninstaller does, in its runtime folder.
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_env.value(QStringLiteral("XDG_RUNTIME_DIR"))));
+    QList<platform::RemoteWindow> windows;
+    QElapsedTimer t;
+    t.start();
+    while (windows.isEmpty() && t.elapsed() < 10000) {
+        windows = platform::findWindows(QStringLiteral("norvo"));
+        if (windows.isEmpty())
+            QThread::msleep(50);
+    }
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows.first().pid, program->processId());
+    platform::WindowMessage request;
+    request.message = 0x004A; // WM_COPYDATA, no data
+    request.copyDataId = 0x11223344;
+    const bool sent = platform::sendWindowMessage(windows.first(), request, 10000);
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    EXPECT_TRUE(sent);
+
+    ASSERT_TRUE(program->waitForFinished(10000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0); // ended in order, not by the watchdog
+    const QString log = QString::fromUtf8(program->readAllStandardError());
+    QStringList steps;
+    for (const QString &line : log.split(QLatin1Char('\n'))) {
+        const int at = line.indexOf(QLatin1String("quit step: "));
+        if (at >= 0)
+            steps << line.mid(at + int(qstrlen("quit step: "))).trimmed();
+    }
+    EXPECT_EQ(steps, QStringList({QStringLiteral("restore desktop icons"), QStringLiteral("start watchdog"),
+                                  QStringLiteral("stop usage events"), QStringLiteral("stop desktop monitor"),
+                                  QStringLiteral("hide windows"), QStringLiteral("close desktop host"),
+                                  QStringLiteral("close dialogs"), QStringLiteral("close database"),
+                                  QStringLiteral("wait desktop monitor"), QStringLiteral("wait desktop host"),
+                                  QStringLiteral("wait usage events"), QStringLiteral("wait database"),
+                                  QStringLiteral("exit")}))
+        << log.toStdString();
 }

@@ -171,11 +171,14 @@ TEST_F(LunarCalendarTest, CellClicks)
     connect(&events);
     calendar->setSelectedDate(QDate(2024, 3, 12));
     QMap<QString, int> marks;
-    marks.insert(todoDateText(QDate(2024, 3, 20)), 5);
+    marks.insert(todoDateText(QDate(2024, 3, 20)), 1);
+    marks.insert(QStringLiteral("2024/03/20 Mi."), 4); // written under a German locale
+    marks.insert(QStringLiteral("2024/03/21 ?"), 2);   // another day; its name does not matter
     calendar->setMarks(marks);
     QCalendarItem *marked = nullptr;
     for (QCalendarItem *item : calendar->items()) {
-        EXPECT_EQ(item->todoMarks(), item->date() == QDate(2024, 3, 20) ? 5 : 0);
+        const int expected = item->date() == QDate(2024, 3, 20) ? 5 : item->date() == QDate(2024, 3, 21) ? 2 : 0;
+        EXPECT_EQ(item->todoMarks(), expected);
         if (item->date() == QDate(2024, 3, 20))
             marked = item;
     }

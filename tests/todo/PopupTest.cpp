@@ -1,3 +1,4 @@
+#include "tests/support/TempInstallDir.h"
 #include "tests/todo/CalendarTestUtil.h"
 #include "tests/todo/HolidayServerScope.h"
 #include "todo/QDialogPopupBase.h"
@@ -213,20 +214,34 @@ TEST(TodoPreview, RowsKeepIdsSoAFreedRecordIsNotTouched)
 
 TEST(TodoManager, DayListsAndIds)
 {
+    testsupport::TempInstallDir install; // saveChanges writes the guest document
     QTodoManager *manager = QTodoManager::instance();
-    auto *a = new QTodoData{QStringLiteral("AbC"), QStringLiteral("x"), todoDateText(QDate(2000, 1, 3)), 0, false, false, false};
-    auto *b = new QTodoData{QStringLiteral("d"), QStringLiteral("y"), todoDateText(QDate(2000, 1, 3)), 1, true, true, false};
+    auto *a = new QTodoData;
+    a->id = QStringLiteral("AbC");
+    a->content = QStringLiteral("x");
+    a->date = todoDateText(QDate(2000, 1, 3));
+    auto *b = new QTodoData(*a);
+    b->id = QStringLiteral("d");
+    b->content = QStringLiteral("y");
+    b->priority = 1;
+    b->done = true;
+    b->deleted = true;
     manager->todos = {a, b};
     EXPECT_EQ(manager->todosOfDate(a->date, true), QList<QTodoData *>{a});
     EXPECT_EQ(manager->todosOfDate(a->date, false), (QList<QTodoData *>{a, b}));
     EXPECT_EQ(manager->todosOfDate(QString(), true), (QList<QTodoData *>{a, b}));
     EXPECT_EQ(manager->findTodo(QStringLiteral("abc")), a);
     EXPECT_EQ(manager->findTodo(QStringLiteral("zz")), nullptr);
+    QSignalSpy finished(manager, &QTodoManager::sigSyncFinished);
     EXPECT_TRUE(manager->saveChanges());
     EXPECT_TRUE(manager->dirty);
     EXPECT_TRUE(a->overdue);
     EXPECT_FALSE(b->overdue); // done
-    EXPECT_FALSE(isTodoDatePast(QStringLiteral("2000/01/03 xyz")));
+    // Only the "yyyy/MM/dd" prefix counts: a day name of another language
+    // still names the day; a text without a date never is past.
+    EXPECT_TRUE(isTodoDatePast(QStringLiteral("2000/01/03 xyz")));
+    EXPECT_FALSE(isTodoDatePast(QStringLiteral("xyz")));
+    ASSERT_TRUE(finished.wait(10000));
     qDeleteAll(manager->todos);
     manager->todos.clear();
     manager->dirty = false;

@@ -4,11 +4,14 @@
 
 #include "tests/tools/QuickAccessTestUtil.h"
 
+#include "tools/QToolManager.h"
+#include "tools/shutdown/QDialogToolShutdown.h"
 #include "widgets/QLineEditKx.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/menu/FacileMenuItem.h"
 
+#include <QApplication>
 #include <QScrollArea>
 
 using quickaccess::QQuickItem;
@@ -77,7 +80,8 @@ TEST_F(QuickAccessItemsTest, TheAddMenuOffersWhatIsNotListedYet)
     QDialogQuickAccess *panel = panelWith({QStringLiteral("a")});
     FacileMenu *menu = rightClickBlank(panel);
     ASSERT_TRUE(menu);
-    EXPECT_EQ(texts(menu), (QStringList{QStringLiteral("添加系统项"), QStringLiteral("添加应用"), QStringLiteral("添加文件夹")}));
+    EXPECT_EQ(texts(menu), (QStringList{QStringLiteral("添加系统项"), QStringLiteral("添加急救工具"), QStringLiteral("添加应用"),
+                                        QStringLiteral("添加文件夹")}));
     FacileMenu *system = entry(menu, QStringLiteral("添加系统项"))->subMenu();
     EXPECT_EQ(texts(system), (QStringList{QStringLiteral("此电脑"), QStringLiteral("控制面板")})) << "no notes program here";
     FacileMenuItem *computer = entry(system, QStringLiteral("此电脑"));
@@ -97,29 +101,26 @@ TEST_F(QuickAccessItemsTest, TheAddMenuOffersWhatIsNotListedYet)
     EXPECT_EQ(panel->sectionTiles(FrequentSectionApps).size(), 1);
     closeMenu(panel);
 
-    // With a notes program and the tool catalogue.
+    // With a notes program, and the tools of the tool box.
     installNotesProgram();
-    setQuickAccessTools({[] {
-                             return QList<QuickAccessTool>{
-                                 {3, QStringLiteral("清理工具"), QStringLiteral(":/Img/res/colorsvg/icon-folder.svg"), QStringLiteral("#4A6CF7")},
-                                 {100, QStringLiteral("定时关机"), QStringLiteral(":/Img/res/colorsvg/tool-clock.svg"), QStringLiteral("#E8870A")}};
-                         },
-                         [](int, const QString &) { return true; }});
-    QFrequentManager::instance()->addItem(100, -1, QStringLiteral("定时关机"), QString(), 0);
+    QFrequentManager::instance()->addItem(100, -1, QStringLiteral("自动关机助手"), QString(), 0);
     menu = rightClickBlank(panel);
-    EXPECT_EQ(texts(menu), (QStringList{QStringLiteral("添加系统项"), QStringLiteral("添加急救工具"), QStringLiteral("添加应用"),
-                                        QStringLiteral("添加文件夹")}));
     EXPECT_EQ(texts(entry(menu, QStringLiteral("添加系统项"))->subMenu()),
               (QStringList{QStringLiteral("此电脑"), QStringLiteral("控制面板"), QStringLiteral("系统便签")}));
     FacileMenu *tools = entry(menu, QStringLiteral("添加急救工具"))->subMenu();
-    EXPECT_EQ(texts(tools), (QStringList{QStringLiteral("清理工具"), QStringLiteral("定时关机")}));
-    EXPECT_EQ(entry(tools, QStringLiteral("清理工具"))->property("clientid").toInt(), 3);
-    EXPECT_FALSE(entry(tools, QStringLiteral("清理工具"))->getState());
-    EXPECT_TRUE(entry(tools, QStringLiteral("定时关机"))->getState());
-    entry(tools, QStringLiteral("清理工具"))->click();
+    QStringList catalogue;
+    for (const ToolInfo &row : QToolManager::instance()->toolList())
+        catalogue.append(row.name);
+    EXPECT_EQ(texts(tools), catalogue);
+    FacileMenuItem *bigFiles = entry(tools, QStringLiteral("大文件查找"));
+    ASSERT_TRUE(bigFiles);
+    EXPECT_EQ(bigFiles->property("clientid").toInt(), 3);
+    EXPECT_FALSE(bigFiles->getState());
+    EXPECT_TRUE(entry(tools, QStringLiteral("自动关机助手"))->getState());
+    bigFiles->click();
     settle();
     EXPECT_TRUE(QFrequentManager::instance()->containsClientId(3));
-    EXPECT_TRUE(tileNamed(panel, QStringLiteral("清理工具")));
+    EXPECT_TRUE(tileNamed(panel, QStringLiteral("大文件查找")));
 }
 
 TEST_F(QuickAccessItemsTest, TheMenusOfASelection)
@@ -186,14 +187,14 @@ TEST_F(QuickAccessItemsTest, OpeningEachKindOfItem)
     store->addPathItem(QString(), launcher, 0);
     store->addSpecialItem(FrequentSpecialComputer, QStringLiteral("此电脑"), 0);
     store->addSpecialItem(FrequentSpecialControlPanel, QStringLiteral("控制面板"), 0);
-    int toolOpened = -1;
-    store->addItem(5, -1, QStringLiteral("工具"), QString(), 0);
-    setQuickAccessTools({[] { return QList<QuickAccessTool>{{5, QStringLiteral("工具"), QString(), QString()}}; },
-                         [&toolOpened](int id, const QString &title) {
-                             EXPECT_EQ(title, QStringLiteral("快捷访问"));
-                             toolOpened = id;
-                             return true;
-                         }});
+    // The scheduled shutdown of the tool box, with a stand-in for its dialog.
+    store->addItem(100, -1, QStringLiteral("自动关机助手"), QString(), 0);
+    QToolManager::instance()->registerBuiltinTool(100, "QLabel", [](QWidget *parent) -> QWidget * {
+        auto *label = new QLabel(parent);
+        label->setObjectName(QStringLiteral("shutdown tool"));
+        label->setAttribute(Qt::WA_DeleteOnClose);
+        return label;
+    });
     QDialogQuickAccess *panel = showPanel();
     ASSERT_EQ(panel->tiles().size(), 5);
 
@@ -207,7 +208,14 @@ TEST_F(QuickAccessItemsTest, OpeningEachKindOfItem)
     ASSERT_EQ(processes.starts.size(), 3);
     EXPECT_EQ(processes.starts.last().arguments, QStringList{QStringLiteral("/")}) << "the root of the file systems";
     panel->openItem(panel->tiles().at(4));
-    EXPECT_EQ(toolOpened, 5);
+    QWidget *toolWindow = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("shutdown tool") && w->isVisible())
+            toolWindow = w;
+    EXPECT_TRUE(toolWindow) << "the tool box opened the tool";
+    if (toolWindow)
+        toolWindow->close();
+    QToolManager::instance()->registerBuiltinTool<QDialogToolShutdown>(100);
 
     // No settings program here: the user is told.
     panel->openItem(panel->tiles().at(3));

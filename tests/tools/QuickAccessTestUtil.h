@@ -12,7 +12,6 @@
 #include "tests/support/TempInstallDir.h"
 #include "tools/quickaccess/QDialogQuickAccess.h"
 #include "tools/quickaccess/QQuickItem.h"
-#include "tools/quickaccess/QuickAccessTools.h"
 #include "tools/quickaccess/store/QFrequentManager.h"
 
 #include "core/QSettingManager.h"
@@ -52,7 +51,6 @@ protected:
         QSettingManager::resetInstanceForTests();
         QFrequentManager::instance()->resetForTests();
         QDialogQuickAccess::resetInstanceForTests();
-        setQuickAccessTools({});
     }
     void TearDown() override
     {
@@ -61,7 +59,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QFrequentManager::instance()->resetForTests();
         QSettingManager::resetInstanceForTests();
-        setQuickAccessTools({});
         if (m_hadDataDirs)
             qputenv("XDG_DATA_DIRS", m_savedDataDirs);
         else

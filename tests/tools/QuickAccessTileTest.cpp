@@ -194,19 +194,14 @@ TEST_F(QuickAccessTileTest, Painting)
 
 TEST_F(QuickAccessTileTest, ToolsAndSpecialItemsDrawTheirOwnIcons)
 {
-    setQuickAccessTools({[] {
-                             return QList<QuickAccessTool>{{3, QStringLiteral("工具"),
-                                                            QStringLiteral(":/Img/res/colorsvg/icon-folder.svg"),
-                                                            QStringLiteral("#E8870A")}};
-                         },
-                         {}});
-    auto tool = makeTile(QStringLiteral("工具"), QString(), -1, 3);
+    // The big-file finder of the tool box, drawn in its accent colour #C26401.
+    auto tool = makeTile(QStringLiteral("大文件查找"), QString(), -1, 3);
     EXPECT_FALSE(tool->itemData().icon.isNull());
     const QImage image = testsupport::renderWidget(tool.get());
     bool accent = false;
     for (int y = 11; y < 47 && !accent; ++y)
         for (int x = 28; x < 64 && !accent; ++x)
-            accent = image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).blue() < 80;
+            accent = image.pixelColor(x, y).red() > 150 && image.pixelColor(x, y).blue() < 60;
     EXPECT_TRUE(accent) << "drawn in the tool's accent colour";
 
     for (int type : {1, 2, 3})

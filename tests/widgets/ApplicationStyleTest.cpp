@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -28,7 +30,7 @@ TEST(ApplicationStyle, SheetAndFontAreInstalled)
     StyleScope scope;
     ASSERT_TRUE(appstyle::applyApplicationStyle(*qApp, appstyle::mainStyleSheetResource(), 13, true));
     EXPECT_TRUE(qApp->styleSheet().startsWith(QLatin1String("QLabel")));
-    EXPECT_EQ(QApplication::font().family(), QStringLiteral("Microsoft YaHei"));
+    EXPECT_EQ(QApplication::font().family(), appstyle::suiteFontFamily());
     EXPECT_EQ(QApplication::font().pixelSize(), 13);
     EXPECT_EQ(QApplication::font().hintingPreference(), QFont::PreferFullHinting);
 
@@ -40,6 +42,28 @@ TEST(ApplicationStyle, SheetAndFontAreInstalled)
     edit.setEnabled(false);
     edit.ensurePolished();
     EXPECT_EQ(edit.palette().color(QPalette::Disabled, QPalette::Text), QColor(0x8E, 0x9A, 0xA9, 0x99));
+}
+
+TEST(ApplicationStyle, OneInstalledFamilyDrawsLatinAndChinese)
+{
+    const QString family = appstyle::suiteFontFamily();
+    const QStringList installed = QFontDatabase().families();
+    if (!installed.contains(QStringLiteral("Microsoft YaHei")) && installed.contains(QStringLiteral("Noto Sans CJK SC")))
+        EXPECT_EQ(family, QStringLiteral("Noto Sans CJK SC"));
+    if (!installed.contains(family))
+        GTEST_SKIP() << "no font with Chinese glyphs is installed";
+    // The family really is the one that draws: digits and Chinese come from it.
+    QFont font(family);
+    font.setPixelSize(13);
+    EXPECT_EQ(QFontInfo(font).family(), family);
+    const QList<QFontDatabase::WritingSystem> systems = QFontDatabase().writingSystems(family);
+    EXPECT_TRUE(systems.contains(QFontDatabase::Latin));
+    EXPECT_TRUE(systems.contains(QFontDatabase::SimplifiedChinese));
+
+    // Widgets that name the preferred family get the same one.
+    StyleScope scope;
+    ASSERT_TRUE(appstyle::applyApplicationStyle(*qApp, appstyle::mainStyleSheetResource(), 13, false));
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Microsoft YaHei"))).family(), family);
 }
 
 TEST(ApplicationStyle, ScrollBarWidthsByContext)

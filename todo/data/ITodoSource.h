@@ -18,8 +18,9 @@ class ITodoSource
 public:
     virtual ~ITodoSource() = default;
 
-    // The to-dos whose date text equals `date` exactly, in list order, without
-    // deleted ones when excludeDeleted; an empty date gives every to-do.
+    // The to-dos due on the day `date` names (its "yyyy/MM/dd" prefix), in
+    // list order, without deleted ones when excludeDeleted; an empty date
+    // gives every to-do.
     virtual QList<QTodoData *> todosOfDate(const QString &date, bool excludeDeleted) = 0;
     // The record with this id, or null when there is none (any more).
     virtual QTodoData *findTodo(const QString &id) = 0;

@@ -4,10 +4,12 @@
 
 #include "QDialogQuickAccess.h"
 
+#include "tools/IToolHost.h"
+#include "tools/QToolManager.h"
+#include "tools/QToolPackageManager.h"
 #include "tools/ToolsLog.h"
 #include "tools/quickaccess/QDragItem.h"
 #include "tools/quickaccess/QuickAccessScreens.h"
-#include "tools/quickaccess/QuickAccessTools.h"
 #include "tools/quickaccess/store/QFrequentManager.h"
 #include "tools/quickaccess/store/QuickAccessPrograms.h"
 #include "tools/quickaccess/store/QuickAccessRules.h"
@@ -210,8 +212,10 @@ void QDialogQuickAccess::openItem(QQuickItem *tile)
         return;
     const QFrequentData item = tile->itemData();
     if (item.isTool()) {
-        if (!openQuickAccessTool(quickAccessToolInfo(item.clientId).id, tr("快捷访问")))
-            qCWarning(lcTools, "quick-access panel: tool %d could not be opened", item.clientId);
+        // The tool-package manager tells the user what kept a tool from opening.
+        IToolHost *host = toolHost();
+        QToolPackageManager::instance()->openTool(QToolManager::instance()->toolInfo(item.clientId).id,
+                                                  host ? host->mainWindow() : nullptr, tr("快捷访问"));
         return;
     }
     switch (item.specialType) {
@@ -342,10 +346,10 @@ void QDialogQuickAccess::slotAddCustomClicked()
         item->setState(store->containsSpecialType(entry.type));
     }
 
-    const QList<QuickAccessTool> tools = quickAccessToolList();
+    const QList<ToolInfo> tools = QToolManager::instance()->toolList();
     if (!tools.isEmpty()) {
         FacileMenu *toolMenu = menu->addTextMenu(tr("添加急救工具"));
-        for (const QuickAccessTool &tool : tools) {
+        for (const ToolInfo &tool : tools) {
             const QIcon icon(tintedSvgPixmapSquare(tool.icon, QColor(tool.accentColor), 30));
             FacileMenuItem *item = toolMenu->addAction(icon, tool.name);
             item->setIconSize(QSize(30, 30));

@@ -1,6 +1,6 @@
 #include "QQuickItem.h"
 
-#include "tools/quickaccess/QuickAccessTools.h"
+#include "tools/QToolManager.h"
 #include "tools/quickaccess/store/QuickAccessRules.h"
 
 #include "core/QStaticManager.h"
@@ -69,7 +69,7 @@ QQuickItem::QQuickItem(QWidget *parent, const QFrequentData &data)
 
     const double ratio = devicePixelRatioFor();
     if (m_item.isTool()) {
-        const QuickAccessTool tool = quickAccessToolInfo(m_item.clientId);
+        const ToolInfo tool = QToolManager::instance()->toolInfo(m_item.clientId);
         m_item.icon = tool.icon.isEmpty() ? QPixmap()
                                           : tintedSvgPixmap(tool.icon, QColor(tool.accentColor),
                                                             QSize(kIconSide, kIconSide), ratio);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QStringList>
 
 namespace appstyle {
@@ -17,7 +18,25 @@ QStringList layersOf(const QString &resource)
     return {resource};
 }
 
+const char kPreferredFamily[] = "Microsoft YaHei";
+
 } // namespace
+
+QString suiteFontFamily()
+{
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase().families();
+        const QStringList candidates{QString::fromLatin1(kPreferredFamily), QStringLiteral("Noto Sans CJK SC"),
+                                     QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                                     QStringLiteral("Noto Sans CJK TC"), QStringLiteral("Droid Sans Fallback")};
+        for (const QString &candidate : candidates) {
+            if (installed.contains(candidate, Qt::CaseInsensitive))
+                return candidate;
+        }
+        return QString::fromLatin1(kPreferredFamily);
+    }();
+    return family;
+}
 
 QString styleSheetText(const QString &resource, bool *opened)
 {
@@ -46,7 +65,11 @@ bool applyApplicationStyle(QApplication &app, const QString &resource, int fontP
     bool opened = false;
     const QString sheet = styleSheetText(resource, &opened);
     if (opened) {
-        QFont font(QStringLiteral("Microsoft YaHei"));
+        const QString family = suiteFontFamily();
+        // Code that names the preferred family itself lands on the same one.
+        if (family != QLatin1String(kPreferredFamily))
+            QFont::insertSubstitution(QString::fromLatin1(kPreferredFamily), family);
+        QFont font(family);
         font.setPixelSize(fontPixelSize);
         if (highDpi) {
             font.setStyleStrategy(QFont::PreferAntialias);

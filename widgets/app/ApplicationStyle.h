@@ -20,7 +20,13 @@ inline QString searchStyleSheetResource() { return QStringLiteral(":/Files/res/F
 // file does not open.
 QString styleSheetText(const QString &resource, bool *opened = nullptr);
 
-// Reads the sheet; when it opens, installs the font "Microsoft YaHei" at
+// The suite's font family: "Microsoft YaHei" where it is installed, else the
+// first installed family that carries both Latin and Chinese glyphs ("Noto
+// Sans CJK SC" first), so that digits and letters keep one design inside a
+// Chinese text. "Microsoft YaHei" when none of them is installed.
+QString suiteFontFamily();
+
+// Reads the sheet; when it opens, installs the suite's font family at
 // `fontPixelSize` (antialiased with full hinting when `highDpi`) as the
 // application font. The sheet text (empty when the resource did not open)
 // becomes the application style sheet. Returns whether the resource opened.

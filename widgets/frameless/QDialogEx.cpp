@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QVBoxLayout>
 
+#include "widgets/QRoundWidget.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
 
 namespace {
@@ -97,4 +99,25 @@ void QDialogEx::closeEvent(QCloseEvent *event)
     m_closed = true;
     emit signalClosed();
     QMainWindow::closeEvent(event);
+}
+
+QRoundWidget *QDialogEx::buildTitledFrame(const QString &title, int contentWidth, int contentHeight)
+{
+    m_helper->setResizable(false);
+    m_helper->setFixedContentSize(contentWidth, contentHeight);
+    QFramelessWindowHelper::TitleBarOptions options;
+    options.title = title;
+    options.boldTitle = true;
+    options.height = 40;
+    options.buttons = QFramelessWindowHelper::ChromeCloseButton;
+    options.background = QColor(QStringLiteral("#FAFBFC"));
+    QRoundWidget *titleBar = m_helper->createTitleBar(options);
+    auto *body = new QRoundWidget(QColor(QStringLiteral("#FFFFFF")), 0, 0, 8, 8, m_centralWidget);
+    auto *root = new QVBoxLayout(m_centralWidget);
+    root->setSpacing(0);
+    root->setContentsMargins(8, 8, 8, 8);
+    root->addWidget(titleBar, 0);
+    root->addWidget(body, 1);
+    connect(m_helper, &QFramelessWindowHelper::sigTitlebarBtnClicked, this, [this](int) { close(); });
+    return body;
 }

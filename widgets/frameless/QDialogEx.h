@@ -19,6 +19,7 @@
 #include <functional>
 
 class QFramelessWindowHelper;
+class QRoundWidget;
 
 class QDialogEx : public QMainWindow
 {
@@ -61,6 +62,14 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+    // The frame that most dialogs share: not resizable, content fixed at
+    // `contentWidth` x `contentHeight`, the title bar (bold `title`, 40 px,
+    // only the close button in the chrome-icon style, "#FAFBFC") over a white
+    // body with its two bottom corners rounded (8), in the shadow margin.
+    // The title bar's button closes the dialog. Returns the body, for the
+    // subclass's content.
+    QRoundWidget *buildTitledFrame(const QString &title, int contentWidth, int contentHeight);
 
 private:
     QFramelessWindowHelper *m_helper = nullptr;

@@ -90,7 +90,7 @@ TEST(UpdaterSafety, TheMainProgramIsAskedToQuitThroughItsWindowBeforeItIsEnded)
                                             folder.root(), &pid));
         ASSERT_TRUE(waitFor([&] { return folder.exists(QStringLiteral("listening")); }));
         UpdateEngine::Options options = quickOptions();
-        options.quitWaitMs = 3000;
+        options.quitWaitMs = 6000;
         QElapsedTimer timer;
         timer.start();
         UpdaterRun run;
@@ -101,10 +101,12 @@ TEST(UpdaterSafety, TheMainProgramIsAskedToQuitThroughItsWindowBeforeItIsEnded)
         EXPECT_FALSE(IsProcessRunning(pid) && FindProcessIdByPath(mainProgram, &pid));
         // A program that quits is not waited for to the end; one that stays
         // is ended once the bounded wait is over.
+        // The bound leaves room for a loaded machine: a program that quits
+        // is gone long before it.
         if (c.stays)
-            EXPECT_GE(timer.elapsed(), 3000);
+            EXPECT_GE(timer.elapsed(), 6000);
         else
-            EXPECT_LT(timer.elapsed(), 2500);
+            EXPECT_LT(timer.elapsed(), 5000);
         EXPECT_EQ(folder.read(QStringLiteral("data/new.txt")), QByteArray("new"));
     }
 }

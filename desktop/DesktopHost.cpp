@@ -1,0 +1,45 @@
+#include "DesktopHost.h"
+
+#include "desktop/QDialogDesktopManager.h"
+
+#include <QString>
+
+namespace {
+
+// The program's host window, QDialogDesktopManager::instance(), as the main
+// window sees it.
+class DesktopManagerHost final : public DesktopHost
+{
+public:
+    void setManagerEnabled(bool on) override { QDialogDesktopManager::instance()->setManagerEnabled(on); }
+    void closeManager() override { QDialogDesktopManager::instance()->closeManager(); }
+    void waitWorkerThreads() override { QDialogDesktopManager::instance()->waitWorkerThreads(); }
+    void relayoutForScreens() override { QDialogDesktopManager::instance()->relayoutForScreens(); }
+    // The host has no new-partition dialog: this request changes nothing.
+    void createCustomCard(const QString &) override {}
+    void suspendForSkinDialog() override { QDialogDesktopManager::instance()->suppressWallpaperSkin(); }
+    void updateWallpaperSkin(bool wasAuto, bool skinChanged) override
+    {
+        QDialogDesktopManager::instance()->updateWallpaperSkin(wasAuto, skinChanged);
+    }
+    bool isPinnedTop() const override { return QDialogDesktopManager::instance()->isPinnedTop(); }
+};
+
+DesktopHost::Provider g_provider = nullptr;
+
+} // namespace
+
+DesktopHost::~DesktopHost() = default;
+
+DesktopHost *DesktopHost::instance()
+{
+    if (g_provider)
+        return g_provider();
+    static DesktopManagerHost host;
+    return &host;
+}
+
+void DesktopHost::setProvider(Provider provider)
+{
+    g_provider = provider;
+}

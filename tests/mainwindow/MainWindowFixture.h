@@ -1,0 +1,109 @@
+#pragma once
+
+// What every main-window test needs: a throw-away install folder whose usage
+// events go to a local HTTPS server, a process recorder (nothing is started
+// for real: no search program, no browser, no updater), a recording desktop
+// host, a recorded watchdog instead of the real one, and answers for the
+// modal dialogs (message boxes are recorded and answered with `answer`).
+
+#include "core/QSettingManager.h"
+#include "desktop/DesktopHost.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/ShutdownWatchdog.h"
+#include "tests/support/RecordingProcesses.h"
+#include "tests/support/ServerScope.h"
+#include "widgets/frameless/MessageDialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStringList>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <functional>
+
+class RecordingDesktopHost : public DesktopHost
+{
+public:
+    void setManagerEnabled(bool on) override { calls << QStringLiteral("setManagerEnabled(%1)").arg(on); }
+    void closeManager() override { calls << QStringLiteral("closeManager"); }
+    void waitWorkerThreads() override { calls << QStringLiteral("waitWorkerThreads"); }
+    void relayoutForScreens() override { calls << QStringLiteral("relayoutForScreens"); }
+    void createCustomCard(const QString &folder) override { calls << QStringLiteral("createCustomCard(%1)").arg(folder); }
+    void suspendForSkinDialog() override { calls << QStringLiteral("suspendForSkinDialog"); }
+    void updateWallpaperSkin(bool wasAuto, bool skinChanged) override
+    {
+        calls << QStringLiteral("updateWallpaperSkin(%1,%2)").arg(wasAuto).arg(skinChanged);
+    }
+    bool isPinnedTop() const override { return pinned; }
+
+    QStringList calls;
+    bool pinned = false;
+};
+
+struct ShownMessage
+{
+    QString title;
+    QString text;
+    int flags = 0;
+};
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_scope.dir.isValid());
+        m_server.server().Post("/client/postLog", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("{\"code\":0}", "application/json");
+        });
+        ASSERT_TRUE(m_server.start());
+        m_scope.pointAt(m_server);
+        // No index build of the search program behind the test's back.
+        QByteArray ini = m_scope.dir.readFile(QStringLiteral("config/settings.ini"));
+        ini += "[Generals]\nAutoInitSearchIndex=false\n" + m_extraSettings;
+        m_scope.dir.writeFile(QStringLiteral("config/settings.ini"), ini);
+        QSettingManager::resetInstanceForTests();
+
+        s_host = &m_host;
+        DesktopHost::setProvider([]() -> DesktopHost * { return s_host; });
+        s_watchdogStarts = 0;
+        ShutdownWatchdog::setStarterForTests([](int, int, ShutdownWatchdog::HoldTest) {
+            ++s_watchdogStarts;
+            return true;
+        });
+        QDialogEx::setExecAnswer([this](QDialogEx *dialog) {
+            if (auto *box = qobject_cast<MessageDialog *>(dialog)) {
+                messages.append({box->titleLabel() ? box->titleLabel()->text() : QString(), box->messagePlainText(),
+                                 box->flags()});
+                return messageAnswer;
+            }
+            return dialogAnswer ? dialogAnswer(dialog) : int(QDialogEx::ResultClosed);
+        });
+    }
+
+    void TearDown() override
+    {
+        QDialogEx::setExecAnswer({});
+        ShutdownWatchdog::setStarterForTests(nullptr);
+        DesktopHost::setProvider(nullptr);
+        s_host = nullptr;
+        QSettingManager::resetInstanceForTests();
+    }
+
+    // Processes the events for `ms`.
+    static void settle(int ms = 50) { QTest::qWait(ms); }
+
+    testsupport::TestHttpsServer m_server;
+    ServerScope m_scope;
+    testsupport::ProcessRecorder m_processes;
+    RecordingDesktopHost m_host;
+    QByteArray m_extraSettings; // more settings.ini lines, set before SetUp
+    QList<ShownMessage> messages;
+    int messageAnswer = 7;
+    std::function<int(QDialogEx *)> dialogAnswer;
+
+    static inline RecordingDesktopHost *s_host = nullptr;
+    static inline int s_watchdogStarts = 0;
+};

@@ -1,0 +1,316 @@
+#include "tests/support/ScratchMount.h"
+#include "tests/support/TempInstallDir.h"
+#include "tests/todo/TodoTestUtil.h"
+#include "core/Encoding.h"
+#include "todo/data/TodoDocument.h"
+#include "todo/data/TodoIds.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace todotest;
+
+namespace {
+
+QString docPath(const testsupport::TempInstallDir &dir, const char *name)
+{
+    return dir.filePath(QStringLiteral("cache/desktopmgr/") + QLatin1String(name));
+}
+
+QTodoCloud parseText(const QByteArray &text)
+{
+    Json::Value root;
+    EXPECT_TRUE(parseJson(text, &root)) << text.constData();
+    QTodoCloud doc;
+    EXPECT_TRUE(parseTodoJson(doc, root));
+    return doc;
+}
+
+} // namespace
+
+TEST(TodoDocument, EmptyGuestDocumentWritesNullArraysAndNoUser)
+{
+    testsupport::TempInstallDir dir;
+    QTodoCloud empty = document({}, QStringLiteral("ID1"), QString(), false, {});
+    const Json::Value json = buildTodoJson(empty);
+    EXPECT_TRUE(json["data"].isNull());
+    EXPECT_TRUE(json["group"].isNull());
+    EXPECT_FALSE(json.isMember("user"));
+    EXPECT_EQ(json["uniqueid"].asString(), "ID1");
+    EXPECT_FALSE(json["uploaded"].asBool());
+
+    const QString path = guestTodoFilePath();
+    ASSERT_EQ(writeTodoFile(path, empty), 0);
+    const QByteArray text = dir.readFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json"));
+    EXPECT_TRUE(text.contains("\"data\" : null")) << text.constData();
+    EXPECT_TRUE(text.contains('\n')); // the styled, multi-line form
+    int result = 1;
+    const QTodoCloud back = readDocument(path, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(back.todos.isEmpty());
+    EXPECT_TRUE(back.groups.isEmpty());
+    EXPECT_EQ(back.uniqueId, QStringLiteral("ID1"));
+    EXPECT_TRUE(back.user.isEmpty());
+}
+
+TEST(TodoDocument, AccountDocumentRoundTripsEveryField)
+{
+    testsupport::TempInstallDir dir;
+    QTodoData a = todo(QStringLiteral("A1"), QStringLiteral("买菜，\"牛奶\"\n还有面包"), QStringLiteral("2099/05/06 周三"),
+                       QStringLiteral("ID_GROUP_1_LIFE"), QStringLiteral("2024/03/01 08:00:00"), 1, true, true);
+    a.modifyTime = QStringLiteral("2024/03/02 21:30:05");
+    QTodoCloud doc = document({a}, QStringLiteral("DOC"), QStringLiteral("13800000000"), false);
+    const QString path = userTodoFilePath(doc.user);
+    ASSERT_EQ(writeTodoFile(path, doc), 0);
+    const QByteArray text = dir.readFile(QStringLiteral("cache/desktopmgr/desktop_todo_13800000000.json"));
+    EXPECT_TRUE(text.contains("买菜")) << "texts are written as UTF-8, not escaped";
+
+    const QTodoCloud back = readDocument(path);
+    ASSERT_EQ(back.todos.size(), 1);
+    const QTodoData &b = back.todos.first();
+    EXPECT_EQ(b.id, a.id);
+    EXPECT_EQ(b.content, a.content);
+    EXPECT_EQ(b.date, a.date);
+    EXPECT_EQ(b.groupId, a.groupId);
+    EXPECT_EQ(b.createTime, a.createTime);
+    EXPECT_EQ(b.modifyTime, a.modifyTime);
+    EXPECT_EQ(b.priority, 1);
+    EXPECT_TRUE(b.done);
+    EXPECT_TRUE(b.deleted);
+    EXPECT_EQ(back.user, doc.user);
+    EXPECT_EQ(back.uniqueId, QStringLiteral("DOC"));
+    EXPECT_FALSE(back.uploaded);
+    EXPECT_EQ(back.groups.size(), 3);
+    Json::Value root;
+    ASSERT_TRUE(parseJson(text, &root));
+    EXPECT_FALSE(root["data"][0].isMember("overdue"));
+    EXPECT_EQ(root["data"][0].size(), 9u);
+}
+
+TEST(TodoDocument, ReadingDropsIncompleteTodosAndReadsMissingMembersAsDefaults)
+{
+    const QTodoCloud doc = parseText(R"({
+        "uniqueid": "U", "user": "u", "uploaded": true,
+        "group": [ {"id": "ID_GROUP_0_DEFAULT", "name": "默认"}, {"id": "ID_GROUP_5_X"} ],
+        "data": [
+          {"id": "full", "content": "c", "date": "2024/03/01 Fri", "groupid": "g", "createtime": "t", "modifytime": "m", "priority": 1, "done": true, "deleted": false},
+          {"content": "c", "date": "2024/03/01 Fri", "groupid": "g"},
+          {"id": "noContent", "date": "2024/03/01 Fri", "groupid": "g"},
+          {"id": "noDate", "content": "c", "groupid": "g"},
+          {"id": "noGroup", "content": "c", "date": "2024/03/01 Fri"},
+          {"id": "emptyContent", "content": "", "date": "2024/03/01 Fri", "groupid": "g"},
+          {"id": "noTimesNoPriority", "content": "c", "date": "2024/02/01 Thu", "groupid": "g"},
+          {"id": "oddTypes", "content": "c", "date": "2024/01/01 Mon", "groupid": "g", "priority": "1", "done": "yes", "createtime": 5}
+        ] })");
+    EXPECT_EQ(doc.uniqueId, QStringLiteral("U"));
+    EXPECT_EQ(doc.user, QStringLiteral("u"));
+    EXPECT_TRUE(doc.uploaded);
+    ASSERT_EQ(doc.groups.size(), 2); // incomplete groups stay
+    EXPECT_TRUE(doc.groups.at(1).name.isEmpty());
+    ASSERT_EQ(todoIds(doc.todos), (QStringList{"full", "noTimesNoPriority", "oddTypes"}));
+    const QTodoData &plain = doc.todos.at(1);
+    EXPECT_EQ(plain.id, QStringLiteral("noTimesNoPriority"));
+    EXPECT_TRUE(plain.createTime.isEmpty());
+    EXPECT_TRUE(plain.modifyTime.isEmpty());
+    EXPECT_EQ(plain.priority, 0); // a missing priority reads as high
+    EXPECT_FALSE(plain.done);
+    const QTodoData &odd = doc.todos.at(2);
+    EXPECT_EQ(odd.priority, 0); // members of another type read as missing
+    EXPECT_FALSE(odd.done);
+    EXPECT_TRUE(odd.createTime.isEmpty());
+
+    // Members of the wrong kind at the top level are missing too.
+    const QTodoCloud odd2 = parseText(R"({"data": {"id": "x"}, "group": "g", "uniqueid": 7, "user": null})");
+    EXPECT_TRUE(odd2.todos.isEmpty());
+    EXPECT_TRUE(odd2.groups.isEmpty());
+    EXPECT_TRUE(odd2.uniqueId.isEmpty());
+    EXPECT_TRUE(parseText("[1, 2]").isEmpty());
+}
+
+TEST(TodoDocument, GroupsComeBackInNumberOrder)
+{
+    QTodoCloud doc = document({}, QStringLiteral("U"), QString(), false,
+                              {{QStringLiteral("ID_GROUP_10_a"), QStringLiteral("a")},
+                               {QStringLiteral("ID_GROUP_2_b"), QStringLiteral("b")},
+                               {QStringLiteral("x"), QStringLiteral("x")}});
+    QTodoCloud back;
+    parseTodoJson(back, buildTodoJson(doc));
+    EXPECT_EQ(groupIds(back.groups), (QStringList{"x", "ID_GROUP_2_b", "ID_GROUP_10_a"}));
+
+    // The defaults are added 默认, 工作, 生活 and read back 默认, 生活, 工作.
+    const QList<QTodoGroup> defaults = defaultTodoGroups();
+    ASSERT_EQ(groupIds(defaults), (QStringList{"ID_GROUP_0_DEFAULT", "ID_GROUP_2_WORK", "ID_GROUP_1_LIFE"}));
+    EXPECT_EQ(defaults.at(0).name, QStringLiteral("默认"));
+    EXPECT_EQ(defaults.at(1).name, QStringLiteral("工作"));
+    EXPECT_EQ(defaults.at(2).name, QStringLiteral("生活"));
+    parseTodoJson(back, buildTodoJson(document({}, QStringLiteral("U"))));
+    EXPECT_EQ(groupIds(back.groups), (QStringList{"ID_GROUP_0_DEFAULT", "ID_GROUP_1_LIFE", "ID_GROUP_2_WORK"}));
+    // A whole id that is a number counts as that number; case does not matter.
+    EXPECT_TRUE(lessTodoGroup({QStringLiteral("3"), {}}, {QStringLiteral("id_group_4_z"), {}}));
+    EXPECT_FALSE(lessTodoGroup({QStringLiteral("id_group_4_z"), {}}, {QStringLiteral("3"), {}}));
+}
+
+TEST(TodoDocument, TodosComeBackLatestDayFirstThenByCreation)
+{
+    // The next day first; within a day by creation time, whatever language
+    // the day names were written in.
+    const QList<QTodoData> todos = {
+        todo(QStringLiteral("day1-late"), QStringLiteral("c"), QStringLiteral("2024/03/01 Fri"), QStringLiteral("g"),
+             QStringLiteral("2024/02/01 10:00:00")),
+        todo(QStringLiteral("day2"), QStringLiteral("c"), QStringLiteral("2024/03/02 Sat"), QStringLiteral("g"),
+             QStringLiteral("2024/02/01 12:00:00")),
+        todo(QStringLiteral("day1-early"), QStringLiteral("c"), QStringLiteral("2024/03/01 周五"), QStringLiteral("g"),
+             QStringLiteral("2024/02/01 09:00:00")),
+    };
+    QTodoCloud back;
+    parseTodoJson(back, buildTodoJson(QString(), todos, QList<QTodoGroup>(), QString()));
+    QStringList order;
+    for (const QTodoData &t : back.todos)
+        order << t.id;
+    EXPECT_EQ(order, (QStringList{"day2", "day1-early", "day1-late"}));
+}
+
+TEST(TodoDocument, FileNames)
+{
+    testsupport::TempInstallDir dir;
+    const QString folder = dir.filePath(QStringLiteral("cache/desktopmgr/"));
+    EXPECT_EQ(guestTodoFilePath(), folder + QStringLiteral("desktop_todo_guest.json"));
+    EXPECT_TRUE(QDir(folder).exists()); // made on the way
+    EXPECT_EQ(userTodoFilePath(QStringLiteral("a/b:c")), folder + QStringLiteral("desktop_todo_a_b_c.json"));
+    EXPECT_EQ(userTodoFilePath(QStringLiteral("\\/:*?\"<>|x")), folder + QStringLiteral("desktop_todo_") + QString(9, QLatin1Char('_')) + QStringLiteral("x.json"));
+    EXPECT_EQ(userTodoFilePath(QString()), folder + QStringLiteral("desktop_todo_unknown.json"));
+    EXPECT_EQ(legacyTodoFilePath(), folder + QStringLiteral("desktop_todo.json"));
+    EXPECT_EQ(legacyConfigTodoFilePath(), dir.filePath(QStringLiteral("config/desktop_todo.json")));
+}
+
+TEST(TodoDocument, AnEmptyIdIsDrawnForTheFileOnly)
+{
+    QTodoCloud doc = document({}, QString());
+    const Json::Value json = buildTodoJson(doc);
+    const QString id = QString::fromStdString(json["uniqueid"].asString());
+    EXPECT_EQ(id.size(), 16);
+    for (const QChar c : id)
+        EXPECT_TRUE(QByteArray(kRandomCodeAlphabet).contains(char(c.unicode()))) << qPrintable(id);
+    EXPECT_TRUE(doc.uniqueId.isEmpty());
+    EXPECT_NE(buildTodoJson(doc)["uniqueid"], json["uniqueid"]);
+}
+
+TEST(TodoDocument, ReadErrorsLeaveAnEmptyDocument)
+{
+    testsupport::TempInstallDir dir;
+    struct Case
+    {
+        const char *name;
+        QByteArray content; // null: no file
+        int expected;
+    } cases[] = {
+        {"missing.json", QByteArray(), -106},
+        {"empty.json", QByteArray(""), -104},
+        {"broken.json", QByteArray("{\"data\": [ {\"id\""), -102},
+        {"words.json", QByteArray("not json at all"), -102},
+    };
+    for (const Case &c : cases) {
+        const QString path = docPath(dir, c.name);
+        if (!c.content.isNull())
+            ASSERT_TRUE(dir.writeFile(QStringLiteral("cache/desktopmgr/") + QLatin1String(c.name), c.content));
+        QTodoCloud doc = document({todo(QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("2024/01/01"))},
+                                  QStringLiteral("OLD"), QStringLiteral("u"), true);
+        EXPECT_EQ(readTodoFile(path, doc), c.expected) << c.name;
+        EXPECT_TRUE(doc.isEmpty()) << c.name;
+        EXPECT_TRUE(doc.uniqueId.isEmpty() && doc.user.isEmpty() && !doc.uploaded) << c.name;
+    }
+}
+
+TEST(TodoDocument, AFailedWriteKeepsThePreviousDocument)
+{
+    testsupport::ScratchMount disk(64 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << qPrintable(disk.skipReason());
+    const QString path = disk.path() + QStringLiteral("/desktop_todo_guest.json");
+    const QTodoCloud good = document({todo(QStringLiteral("keep"), QStringLiteral("c"), QStringLiteral("2024/01/01 Mon"))},
+                                     QStringLiteral("GOOD"));
+    ASSERT_EQ(writeTodoFile(path, good), 0);
+    ASSERT_TRUE(disk.fill());
+    QList<QTodoData> many;
+    for (int i = 0; i < 200; ++i)
+        many << todo(QStringLiteral("n%1").arg(i), QString(200, QLatin1Char('x')), QStringLiteral("2024/01/01 Mon"));
+    EXPECT_EQ(writeTodoFile(path, document(many, QStringLiteral("NEW"))), -106);
+    EXPECT_EQ(readDocument(path).uniqueId, QStringLiteral("GOOD"));
+    EXPECT_EQ(todoIds(readDocument(path).todos), QStringList{"keep"});
+}
+
+TEST(TodoDates, OnlyTheDayPrefixCounts)
+{
+    const QDate today = QDate::currentDate();
+    const QString yesterday = today.addDays(-1).toString(QStringLiteral("yyyy/MM/dd"));
+    struct Case
+    {
+        QString text;
+        QDate day;
+        bool past;
+    } cases[] = {
+        {todoDateText(today.addDays(-1)), today.addDays(-1), true},
+        {yesterday + QStringLiteral(" Mi."), today.addDays(-1), true}, // another locale's day name
+        {yesterday + QStringLiteral(" 周三"), today.addDays(-1), true},
+        {yesterday, today.addDays(-1), true},
+        {todoDateText(today), today, false},
+        {todoDateText(today.addDays(1)), today.addDays(1), false},
+        {yesterday + QStringLiteral("x"), QDate(), false}, // no blank before the day name
+        {QStringLiteral("2000/1/3 Mon"), QDate(), false},
+        {QStringLiteral("tomorrow"), QDate(), false},
+        {QString(), QDate(), false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(todoDateDay(c.text), c.day) << qPrintable(c.text);
+        EXPECT_EQ(isTodoDatePast(c.text), c.past) << qPrintable(c.text);
+    }
+    EXPECT_EQ(todoDateKey(QStringLiteral("2024/03/20 周三")), QStringLiteral("2024/03/20"));
+    EXPECT_TRUE(todoDateText(QDate(2024, 3, 20)).startsWith(QStringLiteral("2024/03/20 ")));
+
+    // Overdue is derived on reading: past and not done.
+    QTodoCloud doc;
+    parseTodoJson(doc, buildTodoJson(QString(),
+                                     QList<QTodoData>{todo(QStringLiteral("open"), QStringLiteral("c"), yesterday + QStringLiteral(" Mi.")),
+                                                      todo(QStringLiteral("done"), QStringLiteral("c"), yesterday, QStringLiteral("g"),
+                                                           QStringLiteral("t"), 0, true)},
+                                     QList<QTodoGroup>(), QString()));
+    ASSERT_EQ(doc.todos.size(), 2);
+    for (const QTodoData &t : doc.todos)
+        EXPECT_EQ(t.overdue, t.id == QStringLiteral("open")) << qPrintable(t.id);
+}
+
+TEST(TodoData, NodeFilters)
+{
+    QTodoData open = todo(QStringLiteral("o"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("ID_GROUP_1_LIFE"));
+    QTodoData done = open;
+    done.done = true;
+    QTodoData bin = open;
+    bin.deleted = true;
+    QTodoData late = open;
+    late.overdue = true;
+    struct Case
+    {
+        const char *node;
+        bool open, done, bin, late;
+    } cases[] = {
+        {"ID_GROUP_1_LIFE", true, true, false, true},
+        {"ID_GROUP_0_DEFAULT", false, false, false, false},
+        {"id_group_1_life", false, false, false, false}, // the prefix is case-sensitive
+        {"ID_STATUS_ALL", true, true, false, true},
+        {"ID_STATUS_NOTDONE", true, false, false, true},
+        {"ID_STATUS_DONE", false, true, false, false},
+        {"ID_STATUS_DELETED", false, false, true, false},
+        {"ID_STATUS_OUTDATE", false, false, false, true},
+        {"ID_ROOT_CALENDAR", false, false, false, false},
+        {"ID_ROOT_GROUP", false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        const QString node = QLatin1String(c.node);
+        EXPECT_EQ(open.matchesNode(node), c.open) << c.node;
+        EXPECT_EQ(done.matchesNode(node), c.done) << c.node;
+        EXPECT_EQ(bin.matchesNode(node), c.bin) << c.node;
+        EXPECT_EQ(late.matchesNode(node), c.late) << c.node;
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// One whole to-do document by value: a local file's content or the server's
+// copy. It travels between the sync task's thread and the GUI thread in
+// queued signals (registered as "QTodoCloud"). The JSON form and the files
+// are described in TodoDocument.h.
+
+#include "todo/data/QTodoData.h"
+#include "todo/data/QTodoGroup.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+struct QTodoCloud
+{
+    QList<QTodoData> todos;   // every to-do, deleted ones included
+    QList<QTodoGroup> groups;
+    QString uniqueId;         // id of this version of the document: 16 characters of randomCode,
+                              // drawn anew at every upload
+    QString user;             // the account the document belongs to; empty for the guest document
+    bool uploaded = false;    // the last upload of this document succeeded
+
+    void clear() { *this = QTodoCloud(); }
+    bool isEmpty() const { return todos.isEmpty() && groups.isEmpty(); }
+};
+
+Q_DECLARE_METATYPE(QTodoCloud)
