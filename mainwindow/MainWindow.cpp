@@ -28,6 +28,8 @@
 #include "tools/QToolManager.h"
 #include "tools/shutdown/QAutoShutdownManager.h"
 #include "tools/shutdown/QDialogShutdownFloat.h"
+#include "tools/quickaccess/QDialogQuickAccess.h"
+#include "tools/quickaccess/store/QFrequentManager.h"
 #include "widgets/QIconEngineLw.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
@@ -167,6 +169,10 @@ void MainWindow::connectServices()
     });
     QShortcutManager *shortcuts = QShortcutManager::instance();
     connect(shortcuts, &QShortcutManager::sigShortcutQuickSearch, this, &MainWindow::slotShortcutQuickSearch);
+    connect(shortcuts, &QShortcutManager::sigShortcutFrequentPanel, this, [] {
+        QLogWorker::logEvent(102003, QStringLiteral("快捷访问-工作台"));
+        QDialogQuickAccess::instance()->showPanel();
+    });
     connect(shortcuts, &QShortcutManager::sigRegisterConflict, this, &MainWindow::slotShortcutRegConflict);
     connect(QSettingManager::instance(), &QSettingManager::sigDesktopEyeGuardValueChanged, this,
             &MainWindow::slotEyeGuardValueChanged);
@@ -191,6 +197,7 @@ void MainWindow::startServices()
     // A daily auto-shutdown task of an earlier run is armed again.
     if (QAutoShutdownManager::instance()->resumeDailyTask())
         QDialogShutdownFloat::instance()->showFloat();
+    QFrequentManager::instance()->load();
     QDesktopManager::instance()->startMonitor();
 
     // The usage-event reporter: from here on the settings' switch of the

@@ -16,6 +16,7 @@
 #include "mainwindow/ShutdownWatchdog.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "tools/quickaccess/QDialogQuickAccess.h"
 #include "widgets/frameless/MessageDialog.h"
 #include "widgets/frameless/QDialogEx.h"
 #include "tools/shutdown/QAutoShutdownManager.h"
@@ -69,6 +70,8 @@ void MainWindow::quitApplication(bool force)
         // The auto-shutdown timers stop; the task file stays for the next start.
         QAutoShutdownManager::instance()->stopTask(false);
         QDialogShutdownFloat::instance()->hide();
+        if (QDialogQuickAccess *panel = QDialogQuickAccess::existingInstance())
+            panel->hidePanel(); // writes the tile order
     });
     if (host)
         step("close desktop host", [host] { host->closeManager(); });

@@ -5,6 +5,7 @@
 // powers off, suspends or locks this machine), and a way to let a timer's
 // wait be over without waiting for it.
 
+#include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/RecordingPower.h"
 #include "tests/support/TempInstallDir.h"
 #include "tools/shutdown/AutoShutdownClock.h"
@@ -68,30 +69,6 @@ inline bool waitForSlides(QWidget *widget)
     QCoreApplication::processEvents();
     return settled;
 }
-
-// Answers every message box with `answer` (6 the first button, 7 the
-// second, 8 the title-bar close) and keeps what each box said.
-struct MessageBoxAnswers
-{
-    explicit MessageBoxAnswers(int answerWith)
-        : answer(answerWith)
-    {
-        QDialogEx::setExecAnswer([this](QDialogEx *dialog) {
-            if (auto *box = qobject_cast<MessageDialog *>(dialog)) {
-                texts.append(box->messagePlainText());
-                titles.append(box->titleLabel()->text());
-                flags.append(box->flags());
-            }
-            return answer;
-        });
-    }
-    ~MessageBoxAnswers() { QDialogEx::setExecAnswer({}); }
-
-    int answer;
-    QStringList texts;
-    QStringList titles;
-    QList<int> flags;
-};
 
 class ShutdownFixture : public ::testing::Test
 {
