@@ -86,6 +86,34 @@ QString normalizeDirPath(const QString &path)
     return result;
 }
 
+namespace {
+
+// An execute bit on a regular file whose suffix is of no document type.
+bool isExecutableFile(const QFileInfo &file)
+{
+    if (!file.isFile())
+        return false;
+    // The owner, group and other bits come with the entry's stat; the
+    // "user" permissions would cost an access() call per entry.
+    if (!file.permission(QFile::ExeOwner) && !file.permission(QFile::ExeGroup) && !file.permission(QFile::ExeOther))
+        return false;
+    QFileData probe;
+    probe.path = file.fileName();
+    const int typeClass = classifyFileType(probe, fileDataSuffixKey(probe));
+    return typeClass <= FileTypeProgram || typeClass == FileTypeOther;
+}
+
+} // namespace
+
+bool isApplicationEntry(const QFileInfo &entry, bool isLink, const QString &linkTarget)
+{
+    if (entry.isDir())
+        return false;
+    if (!isLink)
+        return isExecutableFile(entry);
+    return !linkTarget.isEmpty() && isExecutableFile(QFileInfo(linkTarget));
+}
+
 bool fileDataForEntry(const QFileInfo &entry, QFileData *out)
 {
     QFileData item;
@@ -98,6 +126,7 @@ bool fileDataForEntry(const QFileInfo &entry, QFileData *out)
     } else if (!item.isDir && !entry.isFile()) {
         return false;
     }
+    item.isProgram = !item.isDir && isApplicationEntry(entry, item.isLink, item.linkTarget);
     item.path = QDir::toNativeSeparators(entry.absoluteFilePath());
     item.baseName = displayFileName(item.path);
     item.suffix = fileSuffix(entry.fileName());
@@ -150,6 +179,7 @@ bool mergePreviousListing(const QString &folder, QList<QFileData> &fresh, const 
             && !(!item.linkTarget.isEmpty() && QFileInfo::exists(item.linkTarget))) {
             item.linkTarget = before.linkTarget;
             item.isDir = before.isDir;
+            item.isProgram = before.isProgram;
         }
     }
 

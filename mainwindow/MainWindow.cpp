@@ -9,6 +9,7 @@
 #include "core/QtLocalPeer.h"
 #include "desktop/EyeGuard.h"
 #include "desktop/QDialogDesktopManager.h"
+#include "desktop/monitor/QDesktopManager.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -43,6 +44,7 @@ MainWindow::MainWindow(QWidget *parent)
     // The desktop organiser: the host follows the settings' switch and
     // joins the desktop at once when the organiser is on.
     QSettingManager *settings = QSettingManager::instance();
+    QDesktopManager::instance()->startMonitor();
     QDialogDesktopManager *host = QDialogDesktopManager::instance();
     connect(settings, &QSettingManager::sigDesktopManagerStateChanged, host,
             &QDialogDesktopManager::setManagerEnabled);
@@ -119,9 +121,11 @@ void MainWindow::quitApplication(bool forced)
     if (m_quitting)
         return;
     m_quitting = true;
+    QDesktopManager::instance()->beginShutdown();
     QLogWorker::instance()->stopThread();
     QDialogDesktopManager *host = QDialogDesktopManager::instance();
     host->closeManager();
+    QDesktopManager::instance()->shutdown();
     host->waitWorkerThreads();
     restoreDesktopIcons();
     hide();

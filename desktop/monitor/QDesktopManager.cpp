@@ -3,6 +3,7 @@
 
 #include "core/QSettingManager.h"
 #include "desktop/monitor/CustomRootMonitorService.h"
+#include "desktop/monitor/IconLoaderPool.h"
 #include "desktop/monitor/QTaskDesktopMonitor.h"
 
 QDesktopManager::QDesktopManager() = default;
@@ -68,6 +69,7 @@ void QDesktopManager::beginShutdown()
 void QDesktopManager::shutdown()
 {
     m_shuttingDown = true;
+    iconLoaderPool().stop();
     if (m_rootMonitor) {
         m_rootMonitor->stopAll();
         m_rootMonitor->waitForScans(ScanStopWaitMs);

@@ -47,7 +47,8 @@ public:
     // From now on no custom root monitor is handed out and no rescan is
     // asked for; the monitor thread is asked to end.
     void beginShutdown();
-    // Stops the custom root monitor and the monitor thread (bounded waits).
+    // Stops the icon loader pool (waiting for the loads that run), the custom
+    // root monitor and the monitor thread (bounded waits).
     void shutdown();
 
     QTaskDesktopMonitor *monitor() const { return m_monitor; }

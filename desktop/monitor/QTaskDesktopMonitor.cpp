@@ -44,7 +44,8 @@ bool sameListing(const QList<QFileData> &fresh, const QList<QFileData> &last)
     for (const QFileData &old : last) {
         const QFileData *item = byPath.value(old.path);
         if (!item || item->size != old.size || item->lastModified != old.lastModified || item->isDir != old.isDir
-            || item->isLink != old.isLink || item->linkTarget != old.linkTarget || item->baseName != old.baseName)
+            || item->isLink != old.isLink || item->isProgram != old.isProgram || item->linkTarget != old.linkTarget
+            || item->baseName != old.baseName)
             return false;
     }
     return true;

@@ -180,7 +180,7 @@ TEST_F(DesktopHostInputTest, OnlyARightClickOnTheBareDesktopShowsTheDesktopMenu)
     bool notTodo = false;
     EXPECT_TRUE(host.isPointInCard(host.mapToGlobal(QPoint(100, 100)), &notTodo));
     EXPECT_TRUE(notTodo);
-    card->m_type = CardFilterTodo;
+    card->setType(CardFilterTodo);
     EXPECT_TRUE(host.isPointInCard(host.mapToGlobal(QPoint(100, 100)), &notTodo));
     EXPECT_FALSE(notTodo);
     QCursor::setPos(host.mapToGlobal(QPoint(600, 500)));
