@@ -7,12 +7,12 @@
 #include <QCollator>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 
 #include <algorithm>
+#include <vector>
 
 void QFileData::registerMetaTypes()
 {
@@ -75,6 +75,48 @@ bool fileDataLessThan(const QFileData &a, const QFileData &b)
     return nameCollator().compare(a.baseName, b.baseName) < 0;
 }
 
+void sortFileDataList(QList<QFileData> &items)
+{
+    struct Keys
+    {
+        bool special;
+        bool dir;
+        int typeClass;
+        QString suffix;
+        QCollatorSortKey name;
+    };
+    const QCollator &collator = nameCollator();
+    std::vector<Keys> keys;
+    keys.reserve(size_t(items.size()));
+    for (const QFileData &item : qAsConst(items)) {
+        QString suffix = fileDataSuffixKey(item);
+        const int typeClass = classifyFileType(item, suffix);
+        keys.push_back({item.isSpecial, item.isDir, typeClass, std::move(suffix), collator.sortKey(item.baseName)});
+    }
+    std::vector<int> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::sort(order.begin(), order.end(), [&keys](int ia, int ib) {
+        const Keys &a = keys[size_t(ia)];
+        const Keys &b = keys[size_t(ib)];
+        if (a.special != b.special)
+            return a.special;
+        if (a.dir != b.dir)
+            return a.dir;
+        if (a.typeClass != b.typeClass)
+            return a.typeClass < b.typeClass;
+        const int bySuffix = QString::compare(a.suffix, b.suffix, Qt::CaseInsensitive);
+        if (bySuffix != 0)
+            return bySuffix < 0;
+        return a.name.compare(b.name) < 0;
+    });
+    QList<QFileData> sorted;
+    sorted.reserve(items.size());
+    for (int i : order)
+        sorted.append(std::move(items[i]));
+    items.swap(sorted);
+}
+
 QString normalizeDirPath(const QString &path)
 {
     if (path.isEmpty())
@@ -88,6 +130,15 @@ QString normalizeDirPath(const QString &path)
 
 namespace {
 
+// A file name whose suffix is of no document, picture, media or archive type.
+bool isProgramName(const QString &fileName)
+{
+    QFileData probe;
+    probe.path = fileName;
+    const int typeClass = classifyFileType(probe, fileDataSuffixKey(probe));
+    return typeClass <= FileTypeProgram || typeClass == FileTypeOther;
+}
+
 // An execute bit on a regular file whose suffix is of no document type.
 bool isExecutableFile(const QFileInfo &file)
 {
@@ -97,10 +148,7 @@ bool isExecutableFile(const QFileInfo &file)
     // "user" permissions would cost an access() call per entry.
     if (!file.permission(QFile::ExeOwner) && !file.permission(QFile::ExeGroup) && !file.permission(QFile::ExeOther))
         return false;
-    QFileData probe;
-    probe.path = file.fileName();
-    const int typeClass = classifyFileType(probe, fileDataSuffixKey(probe));
-    return typeClass <= FileTypeProgram || typeClass == FileTypeOther;
+    return isProgramName(file.fileName());
 }
 
 } // namespace
@@ -139,15 +187,41 @@ bool fileDataForEntry(const QFileInfo &entry, QFileData *out)
 
 void appendFolderItems(const QString &root, QList<QFileData> &out, const std::function<bool()> &stopRequested)
 {
-    QDirIterator it(root, QDir::Files | QDir::AllDirs | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    platform::listDirectory(root, [&](const platform::DirectoryEntry &entry) {
         if (stopRequested && stopRequested())
-            return;
-        it.next();
+            return false;
+        if (entry.name.startsWith(QLatin1Char('.')))
+            return true;
+        const QString path = prefix + entry.name;
         QFileData item;
-        if (fileDataForEntry(it.fileInfo(), &item))
-            out.append(item);
-    }
+        if (entry.kind != platform::DirectoryEntry::File && entry.kind != platform::DirectoryEntry::Folder) {
+            // Symbolic links follow their targets; the rest is rare.
+            if (fileDataForEntry(QFileInfo(path), &item))
+                out.append(item);
+            return true;
+        }
+        item.isDir = entry.kind == platform::DirectoryEntry::Folder;
+        item.isLink = !item.isDir && platform::isLauncherName(entry.name);
+        if (item.isLink) {
+            item.linkTarget = platform::shortcutTarget(path);
+            if (!item.linkTarget.isEmpty())
+                item.isDir = QFileInfo(item.linkTarget).isDir();
+            item.isProgram = !item.isDir && !item.linkTarget.isEmpty()
+                             && isExecutableFile(QFileInfo(item.linkTarget));
+        } else if (!item.isDir && entry.executable) {
+            item.isProgram = isProgramName(entry.name);
+        }
+        item.path = QDir::toNativeSeparators(path);
+        item.suffix = fileSuffix(entry.name);
+        item.baseName = entry.kind == platform::DirectoryEntry::Folder
+                            ? entry.name
+                            : entry.name.left(entry.name.size() - item.suffix.size());
+        item.size = item.isDir ? 0 : entry.size;
+        item.lastModified = entry.modifiedMs;
+        out.append(item);
+        return true;
+    });
 }
 
 QList<QFileData> listFolderItems(const QString &folder)
@@ -157,7 +231,7 @@ QList<QFileData> listFolderItems(const QString &folder)
     if (root.isEmpty() || !QFileInfo(root).isDir())
         return items;
     appendFolderItems(root, items);
-    std::sort(items.begin(), items.end(), fileDataLessThan);
+    sortFileDataList(items);
     return items;
 }
 
@@ -204,6 +278,6 @@ bool mergePreviousListing(const QString &folder, QList<QFileData> &fresh, const 
         }
     }
     if (carried)
-        std::sort(fresh.begin(), fresh.end(), fileDataLessThan);
+        sortFileDataList(fresh);
     return !carried;
 }

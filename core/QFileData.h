@@ -54,6 +54,11 @@ QString fileDataSuffixKey(const QFileData &item);
 // keeps one collator of its own.
 bool fileDataLessThan(const QFileData &a, const QFileData &b);
 
+// Sorts a listing by fileDataLessThan, working out each item's keys once
+// (type class, suffix key, collation key of its name) instead of at every
+// comparison: the same order, several times faster on large folders.
+void sortFileDataList(QList<QFileData> &items);
+
 // The key form of a folder path: absolute (relative paths against the
 // current folder), native separators, no trailing separator except for the
 // root "/". Empty for an empty text. Case is kept: "A" and "a" are two folders.

@@ -10,7 +10,6 @@
 #include <QSet>
 #include <QStandardPaths>
 
-#include <algorithm>
 #include <exception>
 
 namespace {
@@ -188,7 +187,7 @@ bool QTaskDesktopMonitor::scanPass()
         return complete;
 
     m_lastListing = combined;
-    std::sort(m_lastListing.begin(), m_lastListing.end(), fileDataLessThan);
+    sortFileDataList(m_lastListing);
     m_hasSent = true;
     sleepUnlessStopping(SendPauseMs);
     if (!isExitRequested())
