@@ -13,6 +13,8 @@ void IconLoaderPool::stop()
 
 IconLoaderPool &iconLoaderPool()
 {
-    static IconLoaderPool loaders;
-    return loaders;
+    // Never destroyed: the monitor's owner, a static object too, stops it in
+    // its own destructor, which may run after this one's.
+    static IconLoaderPool *loaders = new IconLoaderPool;
+    return *loaders;
 }

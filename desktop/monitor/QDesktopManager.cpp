@@ -42,6 +42,12 @@ void QDesktopManager::slotDesktopChanged(QList<QFileData> lsDesktop)
     emit sigDesktopListChanged();
 }
 
+void QDesktopManager::resetListingForTests()
+{
+    m_listing.clear();
+    m_hasListing = false;
+}
+
 void QDesktopManager::requestRescan()
 {
     if (!m_shuttingDown && m_monitor)

@@ -35,6 +35,8 @@ public:
 
     const QList<QFileData> &listing() const { return m_listing; }
     bool hasListing() const { return m_hasListing; }
+    // Tests: back to "no listing yet", as at the program's start.
+    void resetListingForTests();
 
     // Asks the monitor for a pass (after a card recycled desktop files);
     // nothing once shutting down.
