@@ -39,9 +39,9 @@ QDialogDesktopTodo::QDialogDesktopTodo(const QString &iniPath, QWidget *parent)
     bodyLayout->setSpacing(6);
     bodyLayout->addWidget(m_dayLabel);
     bodyLayout->addWidget(m_dateLabel);
-    bodyLayout->addStretch();
-    bodyLayout->addWidget(m_emptyLabel);
     bodyLayout->addStretch(2);
+    bodyLayout->addWidget(m_emptyLabel);
+    bodyLayout->addStretch(3);
 
     auto *layout = new QVBoxLayout(centralContent());
     layout->setSpacing(0);

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 
@@ -18,7 +19,8 @@ CardDragPreview::CardDragPreview()
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                            | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Opaque and shaped by a mask: without a compositing manager a
+    // translucent window shows black where it is transparent.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -39,6 +41,9 @@ void CardDragPreview::setDragData(const QPixmap &icon, const QSize &iconSize, co
     else
         resize(iconSize.width() + kGap + textWidth + 2 * kPadding,
                std::max(iconSize.height(), fm.height()) + 2 * kPadding);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), 6, 6);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
     update();
 }
 
@@ -58,9 +63,7 @@ void CardDragPreview::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    p.fillPath(plate, QColor(20, 24, 36, 150));
+    p.fillRect(rect(), QColor(34, 40, 56));
     const QFontMetrics fm(font());
     p.setPen(m_textColor);
     if (m_iconSize.width() >= 32) {

@@ -2,7 +2,7 @@
 
 // The picture that follows the pointer while a row is dragged inside a card:
 // the row's icon above its name (icon view) or beside it (list view), on a
-// translucent rounded plate. A top-level window that takes no input and no
+// dark rounded plate. A top-level window that takes no input and no
 // focus; the view moves it. GUI thread only.
 
 #include <QColor>

@@ -1,5 +1,6 @@
 #include "cards/views/DesktopFileView.h"
 
+#include "cards/CardsLog.h"
 #include "cards/views/CardDragPreview.h"
 #include "cards/views/CardItemMetrics.h"
 #include "cards/views/DesktopFileDelegate.h"
@@ -358,7 +359,12 @@ bool DesktopFileView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::UngrabMouse)
         endInternalDrag();
-    return QListView::viewportEvent(event);
+    const bool handled = QListView::viewportEvent(event);
+    if (event->type() == QEvent::Paint && !m_rowsPainted && m_model->rowCount() > 0) {
+        m_rowsPainted = true;
+        qCDebug(lcCards) << "first rows painted:" << m_model->rowCount() << "rows";
+    }
+    return handled;
 }
 
 // --- dragging ----------------------------------------------------------------------------------

@@ -152,4 +152,5 @@ private:
     bool m_internalDragActive = false;
     bool m_doubleClickOnItem = false;
     bool m_swallowNextRelease = false;
+    bool m_rowsPainted = false;
 };
