@@ -127,6 +127,8 @@ QDialogDesktopCard::QDialogDesktopCard(const QString &iniPath, QWidget *parent)
 QDialogDesktopCard::~QDialogDesktopCard()
 {
     releaseResources();
+    // Out of the model before they go: it points at them.
+    m_listView->fileModel()->syncRows({}, QString(), nullptr);
     qDeleteAll(m_rows);
     m_rows.clear();
 }
@@ -390,6 +392,7 @@ void QDialogDesktopCard::slotTitlebarOperation(int opt)
         const bool list = deskSettings().itemStyle() == 0;
         m_listView->setItemStyle(list);
         deskSettings().setItemStyle(list ? 1 : 0);
+        refreshSpecialRows();
         if (list)
             m_listView->setItemStyle(true);
         else
@@ -448,6 +451,7 @@ void QDialogDesktopCard::slotHideLinkIconChanged()
 void QDialogDesktopCard::slotDesktopIconSizeChanged(int)
 {
     m_listView->setItemStyle(deskSettings().itemStyle() != 0);
+    refreshSpecialRows();
     emit sigUpdateLayout();
 }
 

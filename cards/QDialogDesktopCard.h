@@ -103,16 +103,21 @@ public:
     const QSet<QString> &claimedPaths() const { return m_claimedPaths; }
     bool isInitialLoad() const { return m_initialLoad; }
 
-    // The applications card's re-order: the row index a drop at a global
+    // The applications card's re-order (QDialogDesktopCardOrder.cpp): the row
+    // index a drop at a global
     // point goes to (-1 outside the view), marking the rows beside it.
     int dropIndexAt(const QPoint &globalPos, bool showMarkers);
     bool markRowPair(DesktopFileRow *first, DesktopFileRow *second);
     void clearDropMarkers();
     void moveRowByDrop(DesktopFileRow *row, const QPoint &globalPos);
 
-    // --- item-order file -----------------------------------------------------------
+    // --- item-order file (QDialogDesktopCardOrder.cpp) --------------------------
     void saveItemOrder();
     QMap<int, QString> loadItemOrder() const;
+    // "computer", "recycle", "control" for the special rows 1, 2, 3; back
+    // (ignoring case), 0 for an item path.
+    static QString specialOrderKey(int specialId);
+    static int specialIdForOrderKey(const QString &key);
 
     // --- uncategorised card (QDialogDesktopCardUncollect.cpp) ---------------------
     void updateUncategorisedTitle();
@@ -182,6 +187,8 @@ private:
     // The new-item rule: true when a row was added.
     bool takeNewItem(const QFileData &item);
     void addSpecialRow(int specialId);
+    // The special rows' names and icons at the current icon size and style.
+    void refreshSpecialRows();
     int specialRowCount() const;
     // After a change: filter, re-sort, order file, layout, page, visibility.
     void finishRowsChange(bool resort);

@@ -1,11 +1,10 @@
 // The partition card's rows: which desktop items a card takes, how its rows
 // follow the desktop listing, how cards hand items to each other, rename
-// detection, the applications card's order and re-order, the sorted order of
-// the other cards, the item-order file and when a card shows.
+// detection, the applications card's order from its item-order file with its
+// special rows, the sorted order of the other cards, and when a card shows.
 #include "cards/QDialogDesktopCard.h"
 #include "cards/CardsLog.h"
 
-#include "cards/CardItemOrder.h"
 #include "cards/skins/QSkinManager.h"
 #include "cards/views/CardItemMetrics.h"
 #include "cards/views/DesktopFileModel.h"
@@ -49,31 +48,6 @@ QString parentFolder(const QString &path)
 {
     const int slash = path.lastIndexOf(QDir::separator());
     return slash < 0 ? QString() : path.left(slash);
-}
-
-// The order-file key of a special row, and back.
-QString specialKey(int specialId)
-{
-    switch (specialId) {
-    case DesktopFileRow::Computer:
-        return QString::fromLatin1(kItemOrderComputer);
-    case DesktopFileRow::RecycleBin:
-        return QString::fromLatin1(kItemOrderRecycle);
-    case DesktopFileRow::ControlPanel:
-        return QString::fromLatin1(kItemOrderControl);
-    default:
-        return QString();
-    }
-}
-
-int specialIdForKey(const QString &key)
-{
-    const QString folded = key.toCaseFolded();
-    for (int id = DesktopFileRow::Computer; id <= DesktopFileRow::ControlPanel; ++id) {
-        if (folded == specialKey(id))
-            return id;
-    }
-    return DesktopFileRow::Ordinary;
 }
 
 // The item of a special row: its name and icon from the item painter.
@@ -173,6 +147,14 @@ void QDialogDesktopCard::addSpecialRow(int specialId)
 {
     auto *row = new DesktopFileRow(m_listView, specialRowItem(specialId, deskSettings().itemStyle()), specialId);
     m_rows.insert(specialRowCount(), row);
+}
+
+void QDialogDesktopCard::refreshSpecialRows()
+{
+    for (DesktopFileRow *row : qAsConst(m_rows)) {
+        if (!row->isOrdinary())
+            row->setFileData(specialRowItem(row->specialId(), deskSettings().itemStyle()));
+    }
 }
 
 int QDialogDesktopCard::insertionIndex(const QFileData &item) const
@@ -344,7 +326,7 @@ void QDialogDesktopCard::rebuildBuiltinRows(const QList<QFileData> &listing)
         QSet<int> seenSpecials;
         const QMap<int, QString> order = loadItemOrder();
         for (const QString &key : order) {
-            const int special = specialIdForKey(key);
+            const int special = specialIdForOrderKey(key);
             if (special != DesktopFileRow::Ordinary) {
                 if (!m_specialRowsAdded && !seenSpecials.contains(special)) {
                     seenSpecials.insert(special);
@@ -631,103 +613,4 @@ void QDialogDesktopCard::applyStatePageColors()
     const QColor colour = QSkinManager::cardPaletteForSkin(skinId()).color(CardPalette::TextSecondary);
     m_emptyLabel->setStyleSheet(
         QStringLiteral("color:%1;font-size:12px;background:transparent;").arg(colour.name(QColor::HexArgb)));
-}
-
-// --- the applications card's re-order -----------------------------------------------------------------------
-
-void QDialogDesktopCard::clearDropMarkers()
-{
-    for (DesktopFileRow *row : qAsConst(m_rows))
-        row->setDropEdge(0);
-}
-
-bool QDialogDesktopCard::markRowPair(DesktopFileRow *first, DesktopFileRow *second)
-{
-    const QModelIndex a = m_listView->fileModel()->indexOf(first);
-    const QModelIndex b = m_listView->fileModel()->indexOf(second);
-    if (!a.isValid() || !b.isValid())
-        return false;
-    const QRect ra = m_listView->visualRect(a);
-    const QRect rb = m_listView->visualRect(b);
-    if (ra.top() == rb.top()) {
-        first->setDropEdge(QCardItem::DropRight);
-        second->setDropEdge(QCardItem::DropLeft);
-        return true;
-    }
-    if (ra.left() == rb.left()) {
-        first->setDropEdge(QCardItem::DropBottom);
-        second->setDropEdge(QCardItem::DropTop);
-        return true;
-    }
-    return false;
-}
-
-int QDialogDesktopCard::dropIndexAt(const QPoint &globalPos, bool showMarkers)
-{
-    clearDropMarkers();
-    QWidget *viewport = m_listView->viewport();
-    const QPoint local = viewport->mapFromGlobal(globalPos);
-    if (!viewport->rect().contains(local))
-        return -1;
-    const bool list = m_listView->isListStyle();
-    DesktopFileRow *hovered = m_listView->rowAtGlobalPos(globalPos);
-    bool after = false;
-    int target = m_rows.size();
-    if (hovered) {
-        const QRect r = m_listView->visualRect(m_listView->fileModel()->indexOf(hovered));
-        after = list ? local.y() >= r.center().y() : local.x() >= r.center().x();
-        target = m_rows.indexOf(hovered) + (after ? 1 : 0);
-    }
-    target = std::max(target, specialRowCount());
-    if (!showMarkers)
-        return target;
-    DesktopFileRow *before = target > 0 ? m_rows.value(target - 1) : nullptr;
-    DesktopFileRow *at = target < m_rows.size() ? m_rows.value(target) : nullptr;
-    if (before && at && markRowPair(before, at))
-        return target;
-    const int startEdge = list ? QCardItem::DropTop : QCardItem::DropLeft;
-    const int endEdge = list ? QCardItem::DropBottom : QCardItem::DropRight;
-    if (hovered && after && before)
-        before->setDropEdge(endEdge);
-    else if (at)
-        at->setDropEdge(startEdge);
-    else if (before)
-        before->setDropEdge(endEdge);
-    return target;
-}
-
-void QDialogDesktopCard::moveRowByDrop(DesktopFileRow *row, const QPoint &globalPos)
-{
-    const int target = dropIndexAt(globalPos, false);
-    const int source = m_rows.indexOf(row);
-    if (target < 0 || source < 0)
-        return;
-    const int destination = std::max(0, std::min(m_rows.size() - 1, source < target ? target - 1 : target));
-    if (destination != source)
-        m_rows.move(source, destination);
-    m_listView->setRows(m_rows, m_filterText);
-    saveItemOrder();
-}
-
-// --- the item-order file ---------------------------------------------------------------------------------------
-
-void QDialogDesktopCard::saveItemOrder()
-{
-    if (cardType() == CardFilterCustom)
-        return;
-    const QString file = deskSettings().jsonPath();
-    if (file.isEmpty())
-        return;
-    QStringList paths;
-    paths.reserve(m_rows.size());
-    for (const DesktopFileRow *row : qAsConst(m_rows))
-        paths.append(row->isOrdinary() ? row->fileData().path : specialKey(row->specialId()));
-    QString error;
-    if (!writeItemOrderFile(file, paths, &error))
-        qCDebug(lcCards) << "item order not saved:" << error;
-}
-
-QMap<int, QString> QDialogDesktopCard::loadItemOrder() const
-{
-    return readItemOrderFile(deskSettings().jsonPath());
 }

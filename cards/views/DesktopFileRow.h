@@ -76,6 +76,9 @@ public:
     // a load is requested or running.
     QPixmap icon();
 
+    // The view is going: the row no longer uses it.
+    void detachFromView() { m_view = nullptr; }
+
     // Icon state, for the view and the tests.
     bool isIconLoading() const { return m_iconLoading; }
     int iconFailures() const { return m_iconFailures; }

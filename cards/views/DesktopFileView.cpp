@@ -71,6 +71,11 @@ DesktopFileView::~DesktopFileView()
 {
     clearCallbacks();
     delete m_dragPreview;
+    // Rows still here are deleted with the view's children, after its
+    // members (the icon cache) are gone.
+    m_model->syncRows({}, QString(), nullptr);
+    for (DesktopFileRow *row : findChildren<DesktopFileRow *>(QString(), Qt::FindDirectChildrenOnly))
+        row->detachFromView();
     // The rows are children of the view and go with it; the style must
     // outlive the view's use of it.
     setStyle(nullptr);

@@ -35,7 +35,7 @@ protected:
         tester = std::make_unique<QAbstractItemModelTester>(view->fileModel(),
                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
         window->show();
-        QTest::qWaitForWindowExposed(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     void TearDown() override
     {
@@ -238,16 +238,18 @@ TEST_F(DesktopFileViewTest, AnIconThatCannotBeMadeIsTriedFourTimesThenLeftAlone)
     QElapsedTimer clock;
     clock.start();
     QList<qint64> failedAt;
-    while (clock.elapsed() < 4500) {
+    // Until a while after the fourth failure (a loaded machine gets time).
+    while (clock.elapsed() < 10000 && (failedAt.size() < 4 || clock.elapsed() - failedAt.last() < 800)) {
         row->icon();
         if (row->iconFailures() > failedAt.size())
             failedAt << clock.elapsed();
         QTest::qWait(10);
     }
     ASSERT_EQ(failedAt.size(), 4) << "four attempts in all";
-    EXPECT_GE(failedAt[1] - failedAt[0], 400);
-    EXPECT_GE(failedAt[2] - failedAt[1], 800);
-    EXPECT_GE(failedAt[3] - failedAt[2], 1600);
+    // The failures are seen at the next poll: a gap may look a poll shorter.
+    EXPECT_GE(failedAt[1] - failedAt[0], 400 - 30);
+    EXPECT_GE(failedAt[2] - failedAt[1], 800 - 30);
+    EXPECT_GE(failedAt[3] - failedAt[2], 1600 - 30);
     EXPECT_TRUE(row->icon().isNull());
     EXPECT_FALSE(row->isIconLoading()) << "no fifth attempt";
     // A new record tries again.

@@ -81,6 +81,12 @@ protected:
         if (choosePicture)
             setWallpaperChoice({m_picture, QStringLiteral("fill"), QString()});
         m_host->attachToDesktop();
+        // The tests place cards of their own: the partition cards of the
+        // first attach go.
+        for (QDialogSkinBase *card : m_host->cards()) {
+            m_host->removeCard(card);
+            delete card;
+        }
         return *m_host;
     }
 
