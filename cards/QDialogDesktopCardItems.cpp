@@ -3,7 +3,6 @@
 // detection, the applications card's order from its item-order file with its
 // special rows, the sorted order of the other cards, and when a card shows.
 #include "cards/QDialogDesktopCard.h"
-#include "cards/CardsLog.h"
 
 #include "cards/skins/QSkinManager.h"
 #include "cards/views/CardItemMetrics.h"

@@ -49,7 +49,6 @@ void QDialogDesktopCard::placeUncategorisedCard()
     m_placingWindow = true;
     setCardGeometry(QRect(place.topLeft(), size + QSize(16, 16)), false);
     deskSettings().setPos(place.topLeft());
-    deskSettings().setSize(size);
     m_placingWindow = false;
 }
 
