@@ -2,6 +2,8 @@
 
 #include "core/QFileData.h"
 
+#include <QHash>
+
 namespace {
 
 QStringList makeList(std::initializer_list<const char *> suffixes)
@@ -60,15 +62,34 @@ const QStringList &fileTypeSuffixes(int typeClass)
     }
 }
 
+namespace {
+
+// Lower-case suffix -> its first class; sorting asks for it twice per
+// comparison, so it is one hash lookup instead of seven list scans.
+const QHash<QString, int> &classBySuffix()
+{
+    static const QHash<QString, int> table = [] {
+        QHash<QString, int> t;
+        for (int c = FileTypeArchive; c >= FileTypeProgram; --c) {
+            for (const QString &s : fileTypeSuffixes(c))
+                t.insert(s.toLower(), c);
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
 int classifyFileType(const QFileData &item, const QString &suffix)
 {
     if (item.isDir)
         return FileTypeFolder;
     if (suffix.isEmpty())
         return FileTypeOther;
-    for (int c = FileTypeProgram; c <= FileTypeArchive; ++c) {
-        if (fileTypeSuffixes(c).contains(suffix, Qt::CaseInsensitive))
-            return c;
-    }
-    return FileTypeOther;
+    const QHash<QString, int> &table = classBySuffix();
+    auto it = table.constFind(suffix);
+    if (it == table.constEnd())
+        it = table.constFind(suffix.toLower());
+    return it == table.constEnd() ? FileTypeOther : it.value();
 }

@@ -7,12 +7,12 @@
 #include <QCollator>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 
 #include <algorithm>
+#include <vector>
 
 void QFileData::registerMetaTypes()
 {
@@ -75,6 +75,48 @@ bool fileDataLessThan(const QFileData &a, const QFileData &b)
     return nameCollator().compare(a.baseName, b.baseName) < 0;
 }
 
+void sortFileDataList(QList<QFileData> &items)
+{
+    struct Keys
+    {
+        bool special;
+        bool dir;
+        int typeClass;
+        QString suffix;
+        QCollatorSortKey name;
+    };
+    const QCollator &collator = nameCollator();
+    std::vector<Keys> keys;
+    keys.reserve(size_t(items.size()));
+    for (const QFileData &item : qAsConst(items)) {
+        QString suffix = fileDataSuffixKey(item);
+        const int typeClass = classifyFileType(item, suffix);
+        keys.push_back({item.isSpecial, item.isDir, typeClass, std::move(suffix), collator.sortKey(item.baseName)});
+    }
+    std::vector<int> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::sort(order.begin(), order.end(), [&keys](int ia, int ib) {
+        const Keys &a = keys[size_t(ia)];
+        const Keys &b = keys[size_t(ib)];
+        if (a.special != b.special)
+            return a.special;
+        if (a.dir != b.dir)
+            return a.dir;
+        if (a.typeClass != b.typeClass)
+            return a.typeClass < b.typeClass;
+        const int bySuffix = QString::compare(a.suffix, b.suffix, Qt::CaseInsensitive);
+        if (bySuffix != 0)
+            return bySuffix < 0;
+        return a.name.compare(b.name) < 0;
+    });
+    QList<QFileData> sorted;
+    sorted.reserve(items.size());
+    for (int i : order)
+        sorted.append(std::move(items[i]));
+    items.swap(sorted);
+}
+
 QString normalizeDirPath(const QString &path)
 {
     if (path.isEmpty())
@@ -84,6 +126,40 @@ QString normalizeDirPath(const QString &path)
     while (result.size() > 1 && (result.endsWith(separator) || result.endsWith(QLatin1Char('/'))))
         result.chop(1);
     return result;
+}
+
+namespace {
+
+// A file name whose suffix is of no document, picture, media or archive type.
+bool isProgramName(const QString &fileName)
+{
+    QFileData probe;
+    probe.path = fileName;
+    const int typeClass = classifyFileType(probe, fileDataSuffixKey(probe));
+    return typeClass <= FileTypeProgram || typeClass == FileTypeOther;
+}
+
+// An execute bit on a regular file whose suffix is of no document type.
+bool isExecutableFile(const QFileInfo &file)
+{
+    if (!file.isFile())
+        return false;
+    // The owner, group and other bits come with the entry's stat; the
+    // "user" permissions would cost an access() call per entry.
+    if (!file.permission(QFile::ExeOwner) && !file.permission(QFile::ExeGroup) && !file.permission(QFile::ExeOther))
+        return false;
+    return isProgramName(file.fileName());
+}
+
+} // namespace
+
+bool isApplicationEntry(const QFileInfo &entry, bool isLink, const QString &linkTarget)
+{
+    if (entry.isDir())
+        return false;
+    if (!isLink)
+        return isExecutableFile(entry);
+    return !linkTarget.isEmpty() && isExecutableFile(QFileInfo(linkTarget));
 }
 
 bool fileDataForEntry(const QFileInfo &entry, QFileData *out)
@@ -98,6 +174,7 @@ bool fileDataForEntry(const QFileInfo &entry, QFileData *out)
     } else if (!item.isDir && !entry.isFile()) {
         return false;
     }
+    item.isProgram = !item.isDir && isApplicationEntry(entry, item.isLink, item.linkTarget);
     item.path = QDir::toNativeSeparators(entry.absoluteFilePath());
     item.baseName = displayFileName(item.path);
     item.suffix = fileSuffix(entry.fileName());
@@ -110,15 +187,41 @@ bool fileDataForEntry(const QFileInfo &entry, QFileData *out)
 
 void appendFolderItems(const QString &root, QList<QFileData> &out, const std::function<bool()> &stopRequested)
 {
-    QDirIterator it(root, QDir::Files | QDir::AllDirs | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    platform::listDirectory(root, [&](const platform::DirectoryEntry &entry) {
         if (stopRequested && stopRequested())
-            return;
-        it.next();
+            return false;
+        if (entry.name.startsWith(QLatin1Char('.')))
+            return true;
+        const QString path = prefix + entry.name;
         QFileData item;
-        if (fileDataForEntry(it.fileInfo(), &item))
-            out.append(item);
-    }
+        if (entry.kind != platform::DirectoryEntry::File && entry.kind != platform::DirectoryEntry::Folder) {
+            // Symbolic links follow their targets; the rest is rare.
+            if (fileDataForEntry(QFileInfo(path), &item))
+                out.append(item);
+            return true;
+        }
+        item.isDir = entry.kind == platform::DirectoryEntry::Folder;
+        item.isLink = !item.isDir && platform::isLauncherName(entry.name);
+        if (item.isLink) {
+            item.linkTarget = platform::shortcutTarget(path);
+            if (!item.linkTarget.isEmpty())
+                item.isDir = QFileInfo(item.linkTarget).isDir();
+            item.isProgram = !item.isDir && !item.linkTarget.isEmpty()
+                             && isExecutableFile(QFileInfo(item.linkTarget));
+        } else if (!item.isDir && entry.executable) {
+            item.isProgram = isProgramName(entry.name);
+        }
+        item.path = QDir::toNativeSeparators(path);
+        item.suffix = fileSuffix(entry.name);
+        item.baseName = entry.kind == platform::DirectoryEntry::Folder
+                            ? entry.name
+                            : entry.name.left(entry.name.size() - item.suffix.size());
+        item.size = item.isDir ? 0 : entry.size;
+        item.lastModified = entry.modifiedMs;
+        out.append(item);
+        return true;
+    });
 }
 
 QList<QFileData> listFolderItems(const QString &folder)
@@ -128,7 +231,7 @@ QList<QFileData> listFolderItems(const QString &folder)
     if (root.isEmpty() || !QFileInfo(root).isDir())
         return items;
     appendFolderItems(root, items);
-    std::sort(items.begin(), items.end(), fileDataLessThan);
+    sortFileDataList(items);
     return items;
 }
 
@@ -150,6 +253,7 @@ bool mergePreviousListing(const QString &folder, QList<QFileData> &fresh, const 
             && !(!item.linkTarget.isEmpty() && QFileInfo::exists(item.linkTarget))) {
             item.linkTarget = before.linkTarget;
             item.isDir = before.isDir;
+            item.isProgram = before.isProgram;
         }
     }
 
@@ -174,6 +278,6 @@ bool mergePreviousListing(const QString &folder, QList<QFileData> &fresh, const 
         }
     }
     if (carried)
-        std::sort(fresh.begin(), fresh.end(), fileDataLessThan);
+        sortFileDataList(fresh);
     return !carried;
 }

@@ -23,6 +23,7 @@ struct QFileData
     bool isDir = false;      // a folder; for a shortcut, whether its target is one
     bool isLink = false;     // a shortcut (.lnk, a .desktop link or a symbolic link)
     bool isSpecial = false;  // a special item, `path` is its parsing name
+    bool isProgram = false;  // an application (isApplicationEntry): the applications card takes it
     QString path;            // absolute path
     QString linkTarget;      // resolved target of a shortcut; empty when unknown
     QPixmap icon;            // an icon supplied with the item (GUI thread only); usually null
@@ -53,10 +54,22 @@ QString fileDataSuffixKey(const QFileData &item);
 // keeps one collator of its own.
 bool fileDataLessThan(const QFileData &a, const QFileData &b);
 
+// Sorts a listing by fileDataLessThan, working out each item's keys once
+// (type class, suffix key, collation key of its name) instead of at every
+// comparison: the same order, several times faster on large folders.
+void sortFileDataList(QList<QFileData> &items);
+
 // The key form of a folder path: absolute (relative paths against the
 // current folder), native separators, no trailing separator except for the
 // root "/". Empty for an empty text. Case is kept: "A" and "a" are two folders.
 QString normalizeDirPath(const QString &path);
+
+// Whether a directory entry is an application: a file with an execute
+// permission bit whose suffix is of no document, picture, media or archive
+// type (such files often carry the bits after a copy from a FAT volume); a
+// launcher whose program (its target) is such a file; a symbolic link to
+// such a file. Folders never are.
+bool isApplicationEntry(const QFileInfo &entry, bool isLink, const QString &linkTarget);
 
 // The item for one directory entry, as a listing makes it: false (and *out
 // untouched) for an entry that is neither a shortcut, a folder nor a file

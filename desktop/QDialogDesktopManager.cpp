@@ -1,7 +1,8 @@
 #include "desktop/QDialogDesktopManager.h"
 #include "desktop/monitor/DesktopLog.h"
 
-#include "desktop/DesktopCardInterface.h"
+#include "cards/views/QDialogSkinBase.h"
+#include "desktop/CardCleanMode.h"
 #include "desktop/EyeGuard.h"
 #include "desktop/QDesktopWallpaperWindow.h"
 #include "desktop/QTaskWallpaperSkin.h"
@@ -15,6 +16,7 @@
 #include "core/SystemUtils.h"
 
 #include "platform/desktoplayer.h"
+#include "widgets/frameless/QFramelessWindowHelper.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -68,6 +70,16 @@ QDialogDesktopManager::QDialogDesktopManager(QWidget *parent)
     setWallpaperChoice({settings->wallpaperPath(), settings->wallpaperStyle(), settings->wallpaperColor()});
 
     fitHostToScreen();
+    QCardHost::setInstance(this);
+    m_cleanMode = new CardCleanMode(CardCleanMode::Host{[this] { return cards(); },
+                                                        [this] { return canUseCleanMode(); },
+                                                        [this] { return m_pinnedTop; },
+                                                        [this] { return m_capturing; }},
+                                    this);
+    connect(settings, &QSettingManager::sigDesktopDoubleClickHidePartitionsChanged, this, [this](bool on) {
+        if (!on)
+            m_cleanMode->leave(true);
+    });
 
     connect(QShortcutManager::instance(), &QShortcutManager::sigShortcutDesktopPeek, this,
             [this] {
@@ -206,10 +218,12 @@ void QDialogDesktopManager::attachToDesktop()
     if (organiserOn()) {
         show();
         hideDesktopIcons();
-        if (m_cards.isEmpty())
+        if (m_cards.isEmpty()) {
+            loadPartitions();
             emit sigWallapperChanged();
-        else
+        } else {
             clampCardsToWorkArea(false);
+        }
         refreshCardLayouts();
     }
 }
@@ -226,6 +240,7 @@ void QDialogDesktopManager::setManagerEnabled(bool on)
     m_iconRecheckTimer.stop();
     stopCapturing();
     QShortcutManager::instance()->setDesktopPeekActive(false);
+    m_cleanMode->leave(true);
     setPinnedTop(false);
     m_wallpaperWindow->hide();
     m_recapturePending = false;
@@ -250,15 +265,16 @@ void QDialogDesktopManager::closeManager()
     m_attachRetryTimer.stop();
     m_attached = false;
     QShortcutManager::instance()->setDesktopPeekActive(false);
+    m_cleanMode->leave(true);
     setPinnedTop(false);
     m_wallpaperWindow->hide();
     restoreDesktopIcons();
     stopCapturing();
-    for (const QPointer<QWidget> &card : qAsConst(m_cards)) {
+    m_snapper.hideSnapGuides(m_snapper.snapCard());
+    for (const QPointer<QDialogSkinBase> &card : qAsConst(m_cards)) {
         if (!card)
             continue;
-        if (DesktopCardInterface *c = cardInterface(card))
-            c->releaseResources();
+        card->releaseResources();
         card->close();
         card->deleteLater();
     }
@@ -362,7 +378,10 @@ bool QDialogDesktopManager::setPinnedTop(bool on)
     if (on && (m_capturing || !isVisible() || !m_attached || !organiserOn()))
         return false;
     resetCardDrags();
+    m_snapper.hideSnapGuides(m_snapper.snapCard());
     if (on) {
+        m_cleanMode->rememberBeforePin();
+        m_cleanMode->leave(true);
         // The wallpaper window takes the host's place at the bottom first,
         // so the desktop never shows without its wallpaper.
         showWallpaperWindowAtBottom();
@@ -388,9 +407,10 @@ bool QDialogDesktopManager::setPinnedTop(bool on)
         m_layerMade = true;
         m_wallpaperWindow->hide();
         QLogWorker::logEvent(kUnpinEvent, QStringLiteral("退出分区置顶"));
+        m_cleanMode->resumeAfterUnpin();
     }
     update();
-    for (const QPointer<QWidget> &card : qAsConst(m_cards)) {
+    for (const QPointer<QDialogSkinBase> &card : qAsConst(m_cards)) {
         if (card)
             card->update();
     }
@@ -411,7 +431,7 @@ void QDialogDesktopManager::updatePinnedShape()
     if (!m_pinnedTop)
         return;
     QRegion shape;
-    for (const QPointer<QWidget> &card : qAsConst(m_cards)) {
+    for (const QPointer<QDialogSkinBase> &card : qAsConst(m_cards)) {
         if (card && card->isVisible())
             shape += card->geometry();
     }
@@ -435,6 +455,7 @@ void QDialogDesktopManager::relayoutForScreens()
 void QDialogDesktopManager::relayoutBody()
 {
     resetCardDrags();
+    m_cleanMode->leave(true);
     watchPrimaryScreen();
     fitHostToScreen();
     if (!m_attached) {
@@ -453,29 +474,24 @@ void QDialogDesktopManager::relayoutBody()
 
 // --- cards --------------------------------------------------------------------------
 
-DesktopCardInterface *QDialogDesktopManager::cardInterface(QWidget *card)
+int QDialogDesktopManager::cardType(const QDialogSkinBase *card)
 {
-    return dynamic_cast<DesktopCardInterface *>(card);
+    return card ? card->partitionType() : CardFilterNone;
 }
 
-int QDialogDesktopManager::cardType(QWidget *card)
-{
-    const DesktopCardInterface *c = cardInterface(card);
-    return c ? c->partitionType() : CardFilterNone;
-}
-
-void QDialogDesktopManager::addCard(QWidget *card)
+void QDialogDesktopManager::addCard(QDialogSkinBase *card)
 {
     if (!card || m_cards.contains(card))
         return;
+    // A card made without a parent becomes a child widget of the host.
     if (card->parentWidget() != this)
-        card->setParent(this);
+        card->setParent(this, Qt::Widget | Qt::FramelessWindowHint);
     m_cards.append(card);
     card->installEventFilter(this);
     updatePinnedShape();
 }
 
-void QDialogDesktopManager::removeCard(QWidget *card)
+void QDialogDesktopManager::removeCard(QDialogSkinBase *card)
 {
     if (!card)
         return;
@@ -484,10 +500,10 @@ void QDialogDesktopManager::removeCard(QWidget *card)
     updatePinnedShape();
 }
 
-QList<QWidget *> QDialogDesktopManager::cards() const
+QList<QDialogSkinBase *> QDialogDesktopManager::cards() const
 {
-    QList<QWidget *> list;
-    for (const QPointer<QWidget> &card : m_cards) {
+    QList<QDialogSkinBase *> list;
+    for (const QPointer<QDialogSkinBase> &card : m_cards) {
         if (card)
             list.append(card);
     }
@@ -497,27 +513,26 @@ QList<QWidget *> QDialogDesktopManager::cards() const
 void QDialogDesktopManager::showCardsForAttach()
 {
     const bool todo = QSettingManager::instance()->todoEnabled();
-    for (QWidget *card : cards()) {
-        const DesktopCardInterface *c = cardInterface(card);
+    for (QDialogSkinBase *card : cards()) {
         const int type = cardType(card);
         if (type == CardFilterTodo)
             card->setVisible(todo);
-        else if (type == CardFilterCustom || !c)
+        else if (type == CardFilterCustom)
             card->show();
         else
-            card->setVisible(c->hasItems());
+            card->setVisible(card->hasItems());
     }
 }
 
 void QDialogDesktopManager::hideAllCards()
 {
-    for (QWidget *card : cards())
+    for (QDialogSkinBase *card : cards())
         card->hide();
 }
 
 void QDialogDesktopManager::slotDesktopTodoEnabled(bool on)
 {
-    for (QWidget *card : cards()) {
+    for (QDialogSkinBase *card : cards()) {
         if (cardType(card) == CardFilterTodo) {
             card->setVisible(on);
             return;
@@ -527,18 +542,14 @@ void QDialogDesktopManager::slotDesktopTodoEnabled(bool on)
 
 void QDialogDesktopManager::resetCardDrags()
 {
-    for (QWidget *card : cards()) {
-        if (DesktopCardInterface *c = cardInterface(card))
-            c->resetDragState();
-    }
+    for (QDialogSkinBase *card : cards())
+        card->resetDragState();
 }
 
 void QDialogDesktopManager::refreshCardLayouts()
 {
-    for (QWidget *card : cards()) {
-        if (DesktopCardInterface *c = cardInterface(card))
-            c->refreshLayout();
-    }
+    for (QDialogSkinBase *card : cards())
+        card->refreshLayout();
 }
 
 void QDialogDesktopManager::clampCardsToWorkArea(bool save)
@@ -550,7 +561,7 @@ void QDialogDesktopManager::clampCardsToWorkArea(bool save)
     if (!area.isValid() || area.isEmpty())
         area = host;
     const QPoint origin = screenGeometry(false).topLeft();
-    for (QWidget *card : cards()) {
+    for (QDialogSkinBase *card : cards()) {
         QRect r = card->geometry();
         // A position stored in screen coordinates.
         if (!r.intersects(host) && origin != QPoint(0, 0) && r.translated(-origin).intersects(host))
@@ -562,27 +573,24 @@ void QDialogDesktopManager::clampCardsToWorkArea(bool save)
         const QRect clamped(x, y, w, h);
         if (clamped == card->geometry())
             continue;
-        if (DesktopCardInterface *c = cardInterface(card))
-            c->setCardGeometry(clamped, save);
-        else
-            card->setGeometry(clamped);
+        card->setCardGeometry(clamped, save);
     }
 }
 
-QWidget *QDialogDesktopManager::cardAtGlobalPos(const QPoint &globalPos) const
+QDialogSkinBase *QDialogDesktopManager::cardAtGlobalPos(const QPoint &globalPos) const
 {
     // What lies under the pointer: another program's window over the
     // desktop hides the cards there.
     const QWidget *under = QApplication::widgetAt(QCursor::pos());
     if (!under)
         return nullptr;
-    for (QWidget *card : cards()) {
+    for (QDialogSkinBase *card : cards()) {
         if (card->isVisible() && (card == under || card->isAncestorOf(under)))
             return card;
     }
     if (under->window() != this && under->window() != m_wallpaperWindow)
         return nullptr;
-    for (QWidget *card : cards()) {
+    for (QDialogSkinBase *card : cards()) {
         if (card->isVisible() && card->rect().contains(card->mapFromGlobal(globalPos)))
             return card;
     }
@@ -591,7 +599,7 @@ QWidget *QDialogDesktopManager::cardAtGlobalPos(const QPoint &globalPos) const
 
 bool QDialogDesktopManager::isPointInCard(const QPoint &globalPos, bool *notTodo) const
 {
-    QWidget *card = cardAtGlobalPos(globalPos);
+    const QDialogSkinBase *card = cardAtGlobalPos(globalPos);
     if (notTodo)
         *notTodo = !card || cardType(card) != CardFilterTodo;
     return card != nullptr;

@@ -28,11 +28,23 @@
 // of the screen stays usable; meanwhile a QDesktopWallpaperWindow keeps the
 // wallpaper at the bottom of the desktop layer.
 //
+// The cards (QDialogSkinBase: the partition cards QDialogDesktopCard and the
+// to-do card QDialogDesktopTodo) are the host's child widgets; the host is
+// their QCardHost: it snaps them to each other (one CardSnapper), parks them
+// in clean mode on a double click on the bare desktop (one CardCleanMode),
+// and finds free places for them. The partition set
+// (QDialogDesktopManagerCards.cpp): on the first attach the host writes the
+// built-in partition files that are missing, with their default geometry in
+// the work area, and makes one card per partition of the CardList array;
+// it wires the uncategorised card to the others.
+//
 // One instance for the program (instance(), never destroyed before exit);
 // tests make their own. GUI thread only.
 
+#include "cards/views/QCardHost.h"
 #include "core/DesktopWindowHelpers.h"
 #include "cards/skins/SkinPreset.h"
+#include "desktop/CardSnapper.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -40,13 +52,15 @@
 #include <QRectF>
 #include <QTimer>
 
-class DesktopCardInterface;
+class CardCleanMode;
 class QDesktopWallpaperWindow;
+class QDialogDesktopCard;
+class QDialogSkinBase;
 class QScreen;
 class QTaskWallpaperSkin;
 class QWallpaperMonitorThread;
 
-class QDialogDesktopManager : public QDialog
+class QDialogDesktopManager : public QDialog, public QCardHost
 {
     Q_OBJECT
 
@@ -71,7 +85,7 @@ public:
     // while the organiser is off, and where the host lives inside the
     // desktop's own window.
     bool setPinnedTop(bool on);
-    bool isPinnedTop() const { return m_pinnedTop; }
+    bool isPinnedTop() const override { return m_pinnedTop; }
     bool isAttached() const { return m_attached; }
     // The quit: leaves the desktop layer, shows the icons again, stops the
     // wallpaper monitor, closes and deletes every card and closes the host.
@@ -84,14 +98,14 @@ public:
 
     // --- cards ----------------------------------------------------------------
     // Makes `card` a child of the host (the host keeps it in creation order
-    // and watches its geometry while pinned). Cards implement
-    // DesktopCardInterface. Nothing for null or a card already added.
-    void addCard(QWidget *card);
-    void removeCard(QWidget *card);
-    QList<QWidget *> cards() const;
+    // and watches its geometry while pinned). Nothing for null or a card
+    // already added.
+    void addCard(QDialogSkinBase *card);
+    void removeCard(QDialogSkinBase *card);
+    QList<QDialogSkinBase *> cards() const;
     // The visible card under a screen point, or null for the bare desktop and
     // for a point where another program's window lies over the desktop.
-    QWidget *cardAtGlobalPos(const QPoint &globalPos) const;
+    QDialogSkinBase *cardAtGlobalPos(const QPoint &globalPos) const;
     // Whether a card is under the point; *notTodo is false when that card is
     // the to-do card, true otherwise (also when no card is there).
     bool isPointInCard(const QPoint &globalPos, bool *notTodo) const;
@@ -100,6 +114,43 @@ public:
     void startMoveFilesTask(bool copy, const QStringList &paths);
     // A short message at the bottom of the work area, for 2600 ms.
     static void showBottomToast(const QString &text);
+
+    // --- the partition set (QDialogDesktopManagerCards.cpp) -------------------
+    // Writes the built-in partition files that are missing (in the work area
+    // R: applications at (R.left + 1, R.top + 1), 256 wide and half R's height
+    // less 11.5; documents below it with a 6 px gap down to R.bottom - 16;
+    // uncategorised 256 x 300 at the bottom right; to-do 600 x 560 at the
+    // top right), then makes one card per listed partition file. Called by
+    // the attach when the host has no cards yet.
+    void loadPartitions();
+    // Creates, connects, registers and shows the card of a partition file.
+    QDialogDesktopCard *addCardWindow(const QString &iniPath);
+    // Takes a card out of the host and out of CardList and deletes it later;
+    // its files stay.
+    void removeCardWindow(QDialogSkinBase *card);
+    // Connects the uncategorised card with every other partition card (each
+    // connection once).
+    void wireUncategorisedCard();
+    // The first partition card of a kind, or null.
+    QDialogDesktopCard *cardByType(int type) const;
+    // Over the visible cards: expanded and not folded / every other one;
+    // locked / every other one.
+    void countCardsByExpanded(int &expanded, int &other) const;
+    void countCardsByFixed(int &fixed, int &other) const;
+    CardCleanMode *cleanMode() const { return m_cleanMode; }
+    const CardSnapper &snapper() const { return m_snapper; }
+
+    // --- QCardHost ---------------------------------------------------------------
+    QPoint snapCardGeometry(QDialogSkinBase *card, const QRect &proposed, int edges) override;
+    void hideSnapGuides(QDialogSkinBase *card) override;
+    bool isCleanMode() const override;
+    QPixmap desktopPicture() override { return m_desktopPixmap; }
+    // The first place of the work area (inset by 20 px) where a card window
+    // of that size covers no other visible card: beside or below the files
+    // card when there is one, at two thirds and half of the height on the
+    // left, at the bottom right, then on a 24 px grid; where none is free,
+    // where it covers least.
+    QRect findFreeCardRect(const QSize &size, QDialogSkinBase *card) override;
 
     // --- the desktop picture ---------------------------------------------------
     // Takes the desktop picture anew (see the header comment); emits
@@ -172,6 +223,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -217,8 +270,10 @@ private:
 
     // Desktop/Enable.
     static bool organiserOn();
-    static DesktopCardInterface *cardInterface(QWidget *card);
-    static int cardType(QWidget *card);
+    static int cardType(const QDialogSkinBase *card);
+    // Connects a new card with the host's fan-out signals and watches it.
+    void adoptCard(QDialogSkinBase *card);
+    bool canUseCleanMode() const;
 
     quint64 m_captureGeneration = 0;
     QTimer m_captureRetryTimer;
@@ -231,7 +286,9 @@ private:
     bool m_rightPressOnBareDesktop = false;
     bool m_capturing = false;
     bool m_recapturePending = false;
-    QList<QPointer<QWidget>> m_cards;
+    QList<QPointer<QDialogSkinBase>> m_cards;
+    CardSnapper m_snapper;
+    CardCleanMode *m_cleanMode = nullptr;
     QPointer<QTaskWallpaperSkin> m_wallpaperSkinTask;
     bool m_autoSkinSuppressed = false;
     bool m_autoSkinWanted = false;

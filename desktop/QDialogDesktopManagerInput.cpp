@@ -4,7 +4,8 @@
 #include "desktop/monitor/DesktopLog.h"
 
 #include "desktop/DesktopBackgroundMenu.h"
-#include "desktop/DesktopCardInterface.h"
+#include "cards/views/QDialogSkinBase.h"
+#include "desktop/CardCleanMode.h"
 
 #include "core/CardTypes.h"
 #include "core/QSettingManager.h"
@@ -115,6 +116,22 @@ void QDialogDesktopManager::showBackgroundMenu(const QPoint &globalPos)
     showDesktopBackgroundMenu(this, globalPos, folder, [this] { pasteIntoDesktop(); });
 }
 
+void QDialogDesktopManager::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !canUseCleanMode() || cardAtGlobalPos(event->globalPos())) {
+        QDialog::mouseDoubleClickEvent(event);
+        return;
+    }
+    m_cleanMode->handleDesktopDoubleClick();
+    event->accept();
+}
+
+void QDialogDesktopManager::hideEvent(QHideEvent *event)
+{
+    m_snapper.hideSnapGuides(m_snapper.snapCard());
+    QDialog::hideEvent(event);
+}
+
 void QDialogDesktopManager::wheelEvent(QWheelEvent *event)
 {
     const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
@@ -166,8 +183,8 @@ void QDialogDesktopManager::dropEvent(QDropEvent *event)
         return;
     }
     const QPoint global = mapToGlobal(event->pos());
-    QWidget *target = nullptr;
-    for (QWidget *card : cards()) {
+    QDialogSkinBase *target = nullptr;
+    for (QDialogSkinBase *card : cards()) {
         if (card->isVisible() && cardType(card) != CardFilterTodo
             && QRect(card->mapToGlobal(QPoint(0, 0)), card->size()).contains(global))
             target = card;
@@ -175,10 +192,8 @@ void QDialogDesktopManager::dropEvent(QDropEvent *event)
     const bool move = event->possibleActions() & Qt::MoveAction;
     event->setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
     event->accept();
-    if (DesktopCardInterface *c = target ? cardInterface(target) : nullptr) {
-        if (c->dropFilesAtCursor(paths))
-            return;
-    }
+    if (target && target->dropFilesAtCursor(paths))
+        return;
     // Files no card takes go to the desktop folder rather than nowhere.
     startMoveFilesTask(!move, paths);
 }

@@ -76,11 +76,10 @@ QList<QRectF> QDialogDesktopManager::wallpaperSkinRegions() const
     const double h = height();
     if (w <= 0 || h <= 0)
         return regions;
-    for (const QPointer<QWidget> &card : m_cards) {
+    for (const QPointer<QDialogSkinBase> &card : m_cards) {
         if (!card || card->isHidden())
             continue;
-        auto *skinned = qobject_cast<QDialogSkinBase *>(card.data());
-        QRect area = skinned ? skinned->normalGeometry() : card->geometry();
+        QRect area = card->normalGeometry();
         // Inside the shadow margin, and without the title and bottom bars.
         area.adjust(8, 8, -8, -8);
         if (area.height() > 80)

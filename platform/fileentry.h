@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // True for a launcher file name ("*.desktop", any case).
@@ -39,5 +41,24 @@ enum class EntryAttributes {
 
 // The attributes of the entry itself (a symbolic link is not followed).
 EntryAttributes entryAttributes(const QString &path);
+
+// One entry of a folder listing, as the folder holds it (a symbolic link is
+// not followed: its target is for the caller to look at).
+struct DirectoryEntry
+{
+    enum Kind { File, Folder, SymLink, Other };
+    QString name;          // file name, no folder
+    Kind kind = Other;
+    qint64 size = 0;       // bytes (a link's own size for a symbolic link)
+    qint64 modifiedMs = 0; // last modification, milliseconds since the epoch
+    bool executable = false; // an execute bit for the owner, group or others
+};
+
+// Calls `visit` for every entry of `folder` but "." and "..", hidden ones
+// too, in the folder's own order, reading each entry's attributes relative to
+// the open folder (one system call per entry, no walk of the whole path).
+// Stops when `visit` returns false. False when the folder cannot be opened;
+// an entry whose attributes cannot be read is passed as Other.
+bool listDirectory(const QString &folder, const std::function<bool(const DirectoryEntry &)> &visit);
 
 } // namespace platform

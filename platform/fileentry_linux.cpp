@@ -10,7 +10,10 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -88,6 +91,44 @@ EntryAttributes entryAttributes(const QString &path)
         return errno == ENOENT || errno == ENOTDIR ? EntryAttributes::NotFound : EntryAttributes::Unreadable;
     return QFileInfo(path).fileName().startsWith(QLatin1Char('.')) ? EntryAttributes::Hidden
                                                                    : EntryAttributes::Visible;
+}
+
+bool listDirectory(const QString &folder, const std::function<bool(const DirectoryEntry &)> &visit)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool more = true;
+    while (more) {
+        errno = 0;
+        const dirent *d = ::readdir(dir);
+        if (!d)
+            break;
+        if (d->d_name[0] == '.' && (d->d_name[1] == 0 || (d->d_name[1] == '.' && d->d_name[2] == 0)))
+            continue;
+        DirectoryEntry entry;
+        entry.name = QFile::decodeName(d->d_name);
+        struct stat st;
+        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(st.st_mode))
+                entry.kind = DirectoryEntry::SymLink;
+            else if (S_ISDIR(st.st_mode))
+                entry.kind = DirectoryEntry::Folder;
+            else if (S_ISREG(st.st_mode))
+                entry.kind = DirectoryEntry::File;
+            entry.size = qint64(st.st_size);
+            entry.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+            entry.executable = (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+        }
+        more = visit(entry);
+    }
+    ::closedir(dir);
+    return true;
 }
 
 } // namespace platform

@@ -42,6 +42,18 @@ int main(int argc, char **argv)
 
     QElapsedTimer t;
     t.start();
+    QList<QFileData> unsorted;
+    appendFolderItems(tmp.path(), unsorted);
+    std::printf("appendFolderItems: %d items in %.1f ms\n", unsorted.size(), t.nsecsElapsed() / 1e6);
+    // "profile" as a second argument: list twenty times more, for a profiler.
+    if (argc > 2 && qstrcmp(argv[2], "profile") == 0) {
+        for (int i = 0; i < 20; ++i) {
+            QList<QFileData> again;
+            appendFolderItems(tmp.path(), again);
+        }
+    }
+
+    t.restart();
     QList<QFileData> items = listFolderItems(tmp.path());
     std::printf("listFolderItems: %d items in %.1f ms\n", items.size(), t.nsecsElapsed() / 1e6);
 
@@ -50,6 +62,11 @@ int main(int argc, char **argv)
     t.restart();
     std::sort(items.begin(), items.end(), fileDataLessThan);
     std::printf("sort by fileDataLessThan: %.1f ms\n", t.nsecsElapsed() / 1e6);
+
+    std::shuffle(items.begin(), items.end(), rng);
+    t.restart();
+    sortFileDataList(items);
+    std::printf("sortFileDataList (keys worked out once): %.1f ms\n", t.nsecsElapsed() / 1e6);
 
     QList<QFileData> fresh = items;
     fresh.removeLast();

@@ -26,3 +26,8 @@ void QCardHost::setInstance(QCardHost *host)
 {
     g_host = host;
 }
+
+QRect QCardHost::findFreeCardRect(const QSize &, QDialogSkinBase *)
+{
+    return QRect();
+}

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 class QDialogSkinBase;
 class QWidget;
@@ -40,6 +41,12 @@ public:
     // The captured desktop picture fitted to the primary screen, in device
     // pixels; null when there is none.
     virtual QPixmap desktopPicture() = 0;
+
+    // A free place for a card window of content size `size` (the window is 16
+    // px larger each way), ignoring `card`: the window rectangle in host
+    // coordinates, or an invalid rectangle where the host has no idea (the
+    // card then stays where it is).
+    virtual QRect findFreeCardRect(const QSize &size, QDialogSkinBase *card);
 
     // The host that is the widget's parent, or none.
     static QCardHost *parentHost(const QWidget *card);

@@ -117,6 +117,11 @@ QDialogSkinBase::~QDialogSkinBase()
     }
 }
 
+bool QDialogSkinBase::dropFilesAtCursor(const QStringList &)
+{
+    return false;
+}
+
 void QDialogSkinBase::setExpandedContentVisible(bool)
 {
 }

@@ -32,6 +32,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 
 #include <functional>
 
@@ -77,9 +78,24 @@ public:
     bool animateToGeometry(const QRect &rect);
     // setGeometry without saving through the notifications; with `save` the
     // position is written (the current one when rect is invalid or unchanged).
-    void setCardGeometry(const QRect &rect, bool save);
+    virtual void setCardGeometry(const QRect &rect, bool save);
+    // Ends any move or resize drag of the card.
+    virtual void resetDragState();
     // Minimum size, strips and moving for the expanded or collapsed layout.
     void updateResizeMode();
+
+    // --- what the desktop host asks of every card ----------------------------
+    // The partition kind (CardFilterType, Generals/filterType).
+    int partitionType() const { return m_deskSettings.filterType(); }
+    // Whether the card shows at least one item (false for cards without items).
+    virtual bool hasItems() const { return false; }
+    // Files dropped on the host at a point inside this card (the cursor's
+    // position): true when the card took them.
+    virtual bool dropFilesAtCursor(const QStringList &paths);
+    // Applies the expanded or collapsed layout at once.
+    virtual void refreshLayout() { updateResizeMode(); }
+    // The tear-down before the host closes and deletes the card; runs once.
+    virtual void releaseResources() {}
 
     // --- for the subclasses -------------------------------------------------
     // Folds to the strip at the work-area edge the card touches, or unfolds

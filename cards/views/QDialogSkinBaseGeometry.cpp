@@ -136,6 +136,12 @@ void QDialogSkinBase::setCardGeometry(const QRect &rect, bool save)
         m_deskSettings.setPos(pos());
 }
 
+void QDialogSkinBase::resetDragState()
+{
+    if (QFramelessWindowHelper *h = helper())
+        h->resetDragState();
+}
+
 void QDialogSkinBase::updateResizeMode()
 {
     QFramelessWindowHelper *h = helper();

@@ -5,6 +5,7 @@
 
 #include "core/QSettingManager.h"
 #include "desktop/monitor/CustomRootMonitorService.h"
+#include "desktop/monitor/IconLoaderPool.h"
 #include "desktop/monitor/QTaskDesktopMonitor.h"
 
 QDesktopManager::QDesktopManager() = default;
@@ -57,6 +58,12 @@ void QDesktopManager::slotDesktopChanged(QList<QFileData> lsDesktop)
     emit sigDesktopListChanged();
 }
 
+void QDesktopManager::resetListingForTests()
+{
+    m_listing.clear();
+    m_hasListing = false;
+}
+
 void QDesktopManager::requestRescan()
 {
     if (!m_shuttingDown && m_monitor)
@@ -84,6 +91,7 @@ void QDesktopManager::beginShutdown()
 void QDesktopManager::shutdown()
 {
     m_shuttingDown = true;
+    iconLoaderPool().stop();
     if (m_rootMonitor) {
         m_rootMonitor->stopAll();
         m_rootMonitor->waitForScans(ScanStopWaitMs);

@@ -35,6 +35,8 @@ public:
 
     const QList<QFileData> &listing() const { return m_listing; }
     bool hasListing() const { return m_hasListing; }
+    // Tests: back to "no listing yet", as at the program's start.
+    void resetListingForTests();
 
     // Asks the monitor for a pass (after a card recycled desktop files);
     // nothing once shutting down.
@@ -47,7 +49,8 @@ public:
     // From now on no custom root monitor is handed out and no rescan is
     // asked for; the monitor thread is asked to end.
     void beginShutdown();
-    // Stops the custom root monitor and the monitor thread (bounded waits).
+    // Stops the icon loader pool (waiting for the loads that run), the custom
+    // root monitor and the monitor thread (bounded waits).
     void shutdown();
 
     QTaskDesktopMonitor *monitor() const { return m_monitor; }

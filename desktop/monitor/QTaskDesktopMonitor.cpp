@@ -10,7 +10,6 @@
 #include <QSet>
 #include <QStandardPaths>
 
-#include <algorithm>
 #include <exception>
 
 namespace {
@@ -44,7 +43,8 @@ bool sameListing(const QList<QFileData> &fresh, const QList<QFileData> &last)
     for (const QFileData &old : last) {
         const QFileData *item = byPath.value(old.path);
         if (!item || item->size != old.size || item->lastModified != old.lastModified || item->isDir != old.isDir
-            || item->isLink != old.isLink || item->linkTarget != old.linkTarget || item->baseName != old.baseName)
+            || item->isLink != old.isLink || item->isProgram != old.isProgram || item->linkTarget != old.linkTarget
+            || item->baseName != old.baseName)
             return false;
     }
     return true;
@@ -187,7 +187,7 @@ bool QTaskDesktopMonitor::scanPass()
         return complete;
 
     m_lastListing = combined;
-    std::sort(m_lastListing.begin(), m_lastListing.end(), fileDataLessThan);
+    sortFileDataList(m_lastListing);
     m_hasSent = true;
     sleepUnlessStopping(SendPauseMs);
     if (!isExitRequested())

@@ -5,14 +5,16 @@
 // unless a test provides one (the root background, a chosen picture, the
 // desktop environment's), and cards that record what the host asks of them.
 
-#include "desktop/DesktopCardInterface.h"
+#include "cards/views/QDialogSkinBase.h"
 #include "desktop/QDialogDesktopManager.h"
 #include "desktop/WallpaperSource.h"
 #include "desktop/WallpaperSource_p.h"
 
 #include "core/CardTypes.h"
+#include "core/QDeskSettingManger.h"
 #include "core/QSettingManager.h"
 #include "platform/rootbackground_p.h"
+#include "widgets/frameless/QFramelessWindowHelper.h"
 
 #include "tests/core/FakeDesktopLayer.h"
 #include "tests/desktop/FakeWallpaperSource.h"
@@ -29,29 +31,51 @@
 
 namespace testsupport {
 
-class TestCard : public QWidget, public DesktopCardInterface
+// A card of a kind that records what the host asks of it. Its partition
+// file is a fresh one in the partition folder of the test's install folder.
+class TestCard : public QDialogSkinBase
 {
 public:
-    TestCard(int type, bool items, const QRect &geometry) : m_type(type), m_items(items) { setGeometry(geometry); }
+    TestCard(int type, bool items, const QRect &geometry)
+        : QDialogSkinBase(partitionFile(type), nullptr)
+        , m_items(items)
+    {
+        // The host's own clamps are what the tests watch.
+        helper()->clampToWorkArea = false;
+        setGeometry(geometry);
+    }
 
-    int partitionType() const override { return m_type; }
+    static QString partitionFile(int type)
+    {
+        static int serial = 0;
+        const QString path =
+            QSettingManager::desktopCacheDir() + QStringLiteral("desktop_test_%1.ini").arg(++serial);
+        QDeskSettingManger s(path);
+        s.setFilterType(type);
+        return path;
+    }
+    void setType(int type) { deskSettings().setFilterType(type); }
+
     bool hasItems() const override { return m_items; }
     bool dropFilesAtCursor(const QStringList &paths) override
     {
         dropped += paths;
         return acceptsDrops;
     }
-    void resetDragState() override { ++dragResets; }
+    void resetDragState() override
+    {
+        ++dragResets;
+        QDialogSkinBase::resetDragState();
+    }
     void setCardGeometry(const QRect &rect, bool save) override
     {
-        setGeometry(rect);
+        QDialogSkinBase::setCardGeometry(rect, save);
         lastSave = save;
         ++geometrySets;
     }
     void refreshLayout() override { ++layoutRefreshes; }
     void releaseResources() override { released = true; }
 
-    int m_type;
     bool m_items;
     bool acceptsDrops = true;
     QStringList dropped;
@@ -60,6 +84,9 @@ public:
     bool lastSave = false;
     int layoutRefreshes = 0;
     bool released = false;
+
+protected:
+    void applySkinColors(int, bool) override {}
 };
 
 class DesktopHostTest : public ::testing::Test
@@ -107,6 +134,18 @@ protected:
         QDialogDesktopManager &host = makeHost();
         host.attachToDesktop();
         EXPECT_TRUE(host.isAttached());
+        return host;
+    }
+
+    // An attached host without the partition cards the attach made, for the
+    // tests that watch cards of their own.
+    QDialogDesktopManager &attachedHostWithoutPartitions()
+    {
+        QDialogDesktopManager &host = attachedHost();
+        for (QDialogSkinBase *card : host.cards()) {
+            host.removeCard(card);
+            delete card;
+        }
         return host;
     }
 

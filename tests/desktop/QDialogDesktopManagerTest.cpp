@@ -58,7 +58,7 @@ TEST_F(DesktopHostTest, ALayerThatRefusesTheHostIsRetriedEverySecond)
 TEST_F(DesktopHostTest, SwitchingOffAndOnKeepsTheCardsAndShowsThemByKind)
 {
     QSettingManager::instance()->setTodoEnabled(false);
-    QDialogDesktopManager &host = attachedHost();
+    QDialogDesktopManager &host = attachedHostWithoutPartitions();
     auto *custom = new TestCard(CardFilterCustom, false, QRect(10, 10, 100, 80));
     auto *emptyApps = new TestCard(CardFilterApps, false, QRect(120, 10, 100, 80));
     auto *files = new TestCard(CardFilterFiles, true, QRect(230, 10, 100, 80));
@@ -95,7 +95,7 @@ TEST_F(DesktopHostTest, SwitchingOffAndOnKeepsTheCardsAndShowsThemByKind)
 
 TEST_F(DesktopHostTest, PinningLiftsTheHostShapedToItsCardsAndKeepsTheWallpaperBelow)
 {
-    QDialogDesktopManager &host = attachedHost();
+    QDialogDesktopManager &host = attachedHostWithoutPartitions();
     auto *card = new TestCard(CardFilterFiles, true, QRect(100, 80, 200, 150));
     host.addCard(card);
     card->show();

@@ -4,7 +4,7 @@
 
 #include "tests/support/Screenshots.h"
 #include "tests/tools/QuickAccessTestUtil.h"
-#include "tools/quickaccess/SelectionRubberBandStyle.h"
+#include "widgets/SelectionRubberBandStyle.h"
 
 #include "widgets/QLineEditKx.h"
 

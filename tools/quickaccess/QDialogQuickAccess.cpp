@@ -3,7 +3,7 @@
 #include "tools/ToolsLog.h"
 #include "tools/quickaccess/QDragItem.h"
 #include "tools/quickaccess/QuickAccessScreens.h"
-#include "tools/quickaccess/SelectionRubberBandStyle.h"
+#include "widgets/SelectionRubberBandStyle.h"
 #include "tools/quickaccess/store/QFrequentManager.h"
 #include "tools/quickaccess/store/QuickAccessRules.h"
 

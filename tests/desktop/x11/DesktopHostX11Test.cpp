@@ -2,6 +2,7 @@
 // windows, its picture on the screen, pinned above them shaped to its cards
 // with the wallpaper kept below, and over a desktop whose icons and
 // wallpaper are one window.
+#include "cards/views/QDialogSkinBase.h"
 #include "desktop/QDialogDesktopManager.h"
 #include "desktop/QDesktopWallpaperWindow.h"
 #include "desktop/WallpaperSource.h"
@@ -33,12 +34,17 @@ const uint32_t kCard = 0x20C040;
 const uint32_t kOther = 0x3050F0;      // another program's window
 const uint32_t kRootBackground = 0x00A0A0;
 
-class ColourCard : public QWidget
+// A card that paints itself in one colour.
+class ColourCard : public QDialogSkinBase
 {
 public:
-    using QWidget::QWidget;
+    ColourCard()
+        : QDialogSkinBase(QSettingManager::desktopCacheDir() + QStringLiteral("desktop_colour.ini"), nullptr)
+    {
+    }
 
 protected:
+    void applySkinColors(int, bool) override {}
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(QRgb(kCard))); }
 };
 
@@ -75,6 +81,12 @@ protected:
         if (choosePicture)
             setWallpaperChoice({m_picture, QStringLiteral("fill"), QString()});
         m_host->attachToDesktop();
+        // The tests place cards of their own: the partition cards of the
+        // first attach go.
+        for (QDialogSkinBase *card : m_host->cards()) {
+            m_host->removeCard(card);
+            delete card;
+        }
         return *m_host;
     }
 

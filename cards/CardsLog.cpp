@@ -1,0 +1,3 @@
+#include "cards/CardsLog.h"
+
+Q_LOGGING_CATEGORY(lcCards, "norvo.cards", QtInfoMsg)

@@ -1,0 +1,217 @@
+#pragma once
+
+// The window of one partition on the desktop: a card that shows one group of
+// desktop items (its kind is the partition's CardFilterType: 1 applications,
+// 2 folders, 4 files, 16 uncategorised, 32 custom, 64 documents). The card
+// base (QDialogSkinBase) supplies geometry, snapping, folding, the blurred
+// background and the skin; this class adds the title bar, the item view and
+// its pages, the bottom bar, and the card's rows.
+//
+// Rows (QDialogDesktopCardItems.cpp): every built-in card takes from the
+// desktop listing (QDesktopManager::sigDesktopListChanged) what belongs to
+// its kind (belongsToCard). Items present at start-up always go to their
+// card; a new desktop item goes to its card when Desktop/AutoCollect is on,
+// otherwise the card announces it (sigNewFile) and the uncategorised card
+// shows it instead. The host wires the cards: every card's sigNewFile and
+// sigFilesClaimed go to the uncategorised card, whose sigCollectFile goes to
+// every other card. A file renamed on the desktop keeps its row (rename
+// detection by folder, size, time and kind). The applications card keeps the
+// order the user arranged (the item-order file, CardItemOrder.h) with its
+// three special rows (computer, recycle bin, control panel) first; the other
+// cards are sorted by fileDataLessThan.
+//
+// The uncategorised card (QDialogDesktopCardUncollect.cpp) hides while
+// empty, pops up at a free place the first time a new file arrives, with a
+// one-time tip, and stays where the user moved it once.
+//
+// Path keys compare exactly: on this system "A.txt" and "a.txt" are two files.
+//
+// Teardown is explicit and happens once (releaseResources, also from the
+// destructor); every deferred step of the card checks isTornDown first.
+// GUI thread only.
+
+#include "cards/views/QDialogSkinBase.h"
+#include "core/QFileData.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+class DesktopFileRow;
+class DesktopFileView;
+class QCardBottomBar;
+class QCardTitleBar;
+class QLabel;
+class QStackedWidget;
+
+class QDialogDesktopCard : public QDialogSkinBase
+{
+    Q_OBJECT
+
+public:
+    // Pages of the card's body.
+    enum BodyPage { PageLoading = 0, PageList = 1, PageEmpty = 2, PageUnavailable = 3 };
+
+    // `iniPath` is the partition file, `parent` the desktop host.
+    QDialogDesktopCard(const QString &iniPath, QWidget *parent);
+    ~QDialogDesktopCard() override;
+
+    int cardType() const { return deskSettings().filterType(); }
+    bool isTornDown() const { return m_tornDown; }
+
+    // --- what the host asks of a card (QDialogSkinBase) ---------------------------
+    void releaseResources() override;
+    bool hasItems() const override { return !m_rows.isEmpty(); }
+    void refreshLayout() override { updateExpandedLayout(); }
+
+    // Titles and the stored state (position, size, expanded, locked, item
+    // style); run by every showEvent.
+    void applyStoredState();
+    // The expanded or collapsed layout, at once.
+    void updateExpandedLayout();
+    void handleShortcutKey(int key);
+
+    // --- rows (QDialogDesktopCardItems.cpp) --------------------------------------
+    // Whether an item belongs to this card's kind.
+    bool belongsToCard(const QFileData &item) const;
+    const QList<DesktopFileRow *> &rows() const { return m_rows; }
+    DesktopFileView *listView() const { return m_listView; }
+    bool hasRowFor(const QFileData &item) const;
+    DesktopFileRow *rowForPath(const QString &path) const;
+    // A row for the item at `index` (-1 or past the end: appended).
+    DesktopFileRow *addRow(const QFileData &item, int index);
+    int insertionIndex(const QFileData &item) const;
+    void resortRows();
+    // True when the row took the record (it differed).
+    bool refreshRowFromItem(DesktopFileRow *row, const QFileData &item);
+    void removeRow(DesktopFileRow *row);
+    // The end of a drop or paste into a built-in card: the paths are claimed
+    // and taken in when they belong here.
+    void addDroppedItems(const QStringList &paths);
+    // The uncategorised card hands every row to the other cards and empties.
+    void collectAll();
+    // Body page, then shown or hidden by kind.
+    void updateVisibility();
+    void updateEmptyState();
+    void setEmptyText();
+    void applyStatePageColors();
+    QStackedWidget *body() const { return m_body; }
+    const QSet<QString> &claimedPaths() const { return m_claimedPaths; }
+    bool isInitialLoad() const { return m_initialLoad; }
+
+    // The applications card's re-order (QDialogDesktopCardOrder.cpp): the row
+    // index a drop at a global
+    // point goes to (-1 outside the view), marking the rows beside it.
+    int dropIndexAt(const QPoint &globalPos, bool showMarkers);
+    bool markRowPair(DesktopFileRow *first, DesktopFileRow *second);
+    void clearDropMarkers();
+    void moveRowByDrop(DesktopFileRow *row, const QPoint &globalPos);
+
+    // --- item-order file (QDialogDesktopCardOrder.cpp) --------------------------
+    void saveItemOrder();
+    QMap<int, QString> loadItemOrder() const;
+    // "computer", "recycle", "control" for the special rows 1, 2, 3; back
+    // (ignoring case), 0 for an item path.
+    static QString specialOrderKey(int specialId);
+    static int specialIdForOrderKey(const QString &key);
+
+    // --- uncategorised card (QDialogDesktopCardUncollect.cpp) ---------------------
+    void updateUncategorisedTitle();
+    void placeUncategorisedCard();
+    void showUncategorisedTip();
+    static QString uncategorisedTipText();
+
+    QCardTitleBar *titleBar() const { return m_titleBar; }
+    QCardBottomBar *bottomBar() const { return m_bottomBar; }
+
+    // The built-in title of a kind; empty for custom and other kinds.
+    static QString builtinTitle(int type);
+
+signals:
+    void sigNewFile(QFileData data);
+    void sigCollectFile(QFileData data);
+    void sigFilesClaimed(QList<QFileData> files);
+    void sigUpdateLayout();
+
+public slots:
+    void slotTitlebarOperation(int opt);
+    void slotDesktopListChanged();
+    void slotExpandCard(bool bExpand);
+    void slotFixCard(bool bFix);
+    void slotFilterTextChanged(QString sText);
+    void slotShowExtChanged();
+    void slotHideLinkIconChanged();
+    void slotDesktopIconSizeChanged(int nValue);
+    void slotDesktopClicked();
+    void slotNewFile(QFileData data);
+    void slotCollectFile(QFileData data);
+    void slotRemoveClaimedFiles(QList<QFileData> files);
+    void slotAutoCollectChanged(bool bValue);
+    void slotUncollectWindowPosChanged(QPoint pos);
+    void slotUpdateLayout();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void applySkinColors(int skinId, bool preview) override;
+    void setExpandedContentVisible(bool visible) override;
+    void expandedLayoutReady() override;
+
+private:
+    void buildView();
+    void buildBody();
+    void connectSignals();
+    // A single shot on the card that does nothing once it is torn down.
+    void later(int ms, const std::function<void()> &step);
+    void emitUpdateLayoutLater();
+    void reapplyFilter();
+    void openRow(DesktopFileRow *row);
+    void startCardDrag(DesktopFileRow *row);
+    bool isCardShortcut(const QKeyEvent *event) const;
+    void stepIconSize(int delta);
+    bool showExtensionsForType() const;
+
+    // Rebuild passes of the listing (QDialogDesktopCardItems.cpp).
+    void rebuildBuiltinRows(const QList<QFileData> &listing);
+    void rebuildUncategorisedRows(const QList<QFileData> &listing);
+    // The new item of `candidates` that `row` was renamed to; -1 for none.
+    int renameCandidate(const DesktopFileRow *row, const QList<QFileData> &candidates) const;
+    // The new-item rule: true when a row was added.
+    bool takeNewItem(const QFileData &item);
+    void addSpecialRow(int specialId);
+    // The special rows' names and icons at the current icon size and style.
+    void refreshSpecialRows();
+    int specialRowCount() const;
+    // After a change: filter, re-sort, order file, layout, page, visibility.
+    void finishRowsChange(bool resort);
+
+    bool m_tornDown = false;
+    bool m_initialLoad = true;
+    bool m_listRefreshPending = false;
+    bool m_placingWindow = false;
+    bool m_specialRowsAdded = false;
+    bool m_userMovedWindow = false;
+    int m_pendingIconSize = -1;
+
+    QStackedWidget *m_body = nullptr;
+    DesktopFileView *m_listView = nullptr;
+    QCardTitleBar *m_titleBar = nullptr;
+    QCardBottomBar *m_bottomBar = nullptr;
+    QLabel *m_separator = nullptr;
+    QLabel *m_emptyLabel = nullptr;
+
+    QSet<QString> m_claimedPaths;
+    QList<DesktopFileRow *> m_rows;
+    QPointer<DesktopFileRow> m_clickedRow;
+    QTimer m_clickTimer;
+    QString m_filterText;
+    DesktopFileRow *m_dragSourceRow = nullptr;
+};
