@@ -42,7 +42,14 @@ protected:
         return card;
     }
 
-    static void waitAnimation() { QTest::qWait(320); }
+    // Waits for the card's geometry animation to end. The bound is far past
+    // the animation's length so a loaded machine's late timer ticks still
+    // pass, while an animation that never ends fails the following checks.
+    void waitAnimation() const
+    {
+        QTest::qWait(50);
+        QTest::qWaitFor([this] { return !card->isAnimating(); }, 5000);
+    }
 
     QImage paintedCard() const
     {
