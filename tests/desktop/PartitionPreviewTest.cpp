@@ -3,7 +3,6 @@
 #include "tests/desktop/DesktopFolderFixture.h"
 
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -29,12 +28,13 @@ bool runPreview(const CustomsFilter &filter, Result *out, bool cancelAfterStart 
                          *out = {id, files, folders, truncated, timer.elapsed()};
                          got = true;
                      }, Qt::DirectConnection);
-    QSignalSpy finished(task, &QThread::finished);
     timer.start();
     task->start();
     if (cancelAfterStart)
         task->cancel();
-    EXPECT_TRUE(finished.wait(5000));
+    // Waited for on the thread itself: a signal spy's wait misses an end
+    // that came before the wait began, as a quick count's can.
+    EXPECT_TRUE(task->wait(5000));
     delete task;
     return got;
 }
