@@ -5,7 +5,15 @@
 #include "desktop/monitor/CustomRootMonitorService.h"
 #include "desktop/monitor/QTaskDesktopMonitor.h"
 
-QDesktopManager::QDesktopManager() = default;
+#include <QCoreApplication>
+
+QDesktopManager::QDesktopManager()
+{
+    // The threads make listings whose items hold pixmaps, which abort the
+    // process once the application object is gone: they are stopped while it
+    // still exists, also when the program ends without the quit path.
+    qAddPostRoutine([] { QDesktopManager::instance()->shutdown(); });
+}
 
 QDesktopManager::~QDesktopManager()
 {
