@@ -8,7 +8,15 @@
 #include "desktop/monitor/IconLoaderPool.h"
 #include "desktop/monitor/QTaskDesktopMonitor.h"
 
-QDesktopManager::QDesktopManager() = default;
+#include <QCoreApplication>
+
+QDesktopManager::QDesktopManager()
+{
+    // The threads make listings whose items hold pixmaps, which abort the
+    // process once the application object is gone: they are stopped while it
+    // still exists, also when the program ends without the quit path.
+    qAddPostRoutine([] { QDesktopManager::instance()->shutdown(); });
+}
 
 QDesktopManager::~QDesktopManager()
 {
@@ -21,24 +29,10 @@ QDesktopManager *QDesktopManager::instance()
     return &manager;
 }
 
-namespace {
-
-// The monitor thread makes desktop items (which hold a pixmap member) while
-// it runs; it must be stopped before the application object is gone, also
-// when nobody ran the quit steps (a program ended from its own main, tests).
-void stopMonitorBeforeApplicationEnds()
-{
-    QDesktopManager::instance()->shutdown();
-}
-
-} // namespace
-
 void QDesktopManager::startMonitor()
 {
     if (m_monitor)
         return;
-    static const bool s_stopRegistered = (qAddPostRoutine(&stopMonitorBeforeApplicationEnds), true);
-    Q_UNUSED(s_stopRegistered);
     m_monitor = new QTaskDesktopMonitor;
     QSettingManager *settings = QSettingManager::instance();
     m_monitor->setOrganiserEnabled(settings->isDesktopManagerEnabled());

@@ -10,7 +10,8 @@
 // shutdown(), which stops the custom root monitor, waits for its scans,
 // deletes it and waits for the monitor thread. Every wait there is bounded,
 // so a folder on a hung file system cannot keep the program from quitting:
-// what has not ended in time is left behind and logged.
+// what has not ended in time is left behind and logged. The application
+// object's destruction runs shutdown() as well.
 //
 // Lives on the GUI thread; every member is used there only.
 

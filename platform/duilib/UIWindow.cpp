@@ -87,8 +87,10 @@ bool CWindowWnd::Create(CWindowWnd *owner, const QString &title, quint32 style, 
     qApp->installEventFilter(this);
     ResizeClient(rc.size());
     MoveClientTo(rc.topLeft());
-    OnCreate();
+    // Published first: OnCreate may start work (the updater's engine) that
+    // other processes must already be able to reach with their requests.
     PublishToOtherProcesses(title);
+    OnCreate();
     if (style & WS_VISIBLE)
         ShowWindow(true);
     return true;

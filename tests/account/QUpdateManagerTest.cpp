@@ -19,8 +19,11 @@ TEST(QUpdateManager, AChecksResultComesFromItsThreadNeverInsideStartCheck)
     EXPECT_EQ(updates->mode, 1);
     EXPECT_TRUE(updates->showProgress);
     EXPECT_TRUE(results.isEmpty()); // never inside startCheck
-    ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 20000));
-    EXPECT_EQ(results.at(0).at(0).toInt(), QUpdateManager::RequestFailed);
-    EXPECT_EQ(results.at(1).at(0).toInt(), QUpdateManager::RequestFailed);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !updates->checking; }, 5000));
+    // The first check may have answered before the second asked, which then
+    // joins no running task: one or two answers, each the server's failure.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty() && !updates->checking; }, 20000));
+    QTest::qWait(100);
+    ASSERT_LE(results.size(), 2);
+    for (const QList<QVariant> &result : qAsConst(results))
+        EXPECT_EQ(result.at(0).toInt(), QUpdateManager::RequestFailed);
 }

@@ -42,13 +42,13 @@ protected:
         return card;
     }
 
-    // The animations last 220 ms; on a loaded machine their last frame can
-    // come later, so the wait ends when the card says it has stopped.
-    void waitAnimation()
+    // Waits for the card's geometry animation to end. The bound is far past
+    // the animation's length so a loaded machine's late timer ticks still
+    // pass, while an animation that never ends fails the following checks.
+    void waitAnimation() const
     {
-        QTest::qWait(240);
-        QTest::qWaitFor([this] { return !card || !card->isAnimating(); }, 5000);
-        QApplication::processEvents();
+        QTest::qWait(50);
+        QTest::qWaitFor([this] { return !card->isAnimating(); }, 5000);
     }
 
     QImage paintedCard() const

@@ -3,9 +3,7 @@
 #include "tests/desktop/DesktopFolderFixture.h"
 
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
 
 namespace {
 
@@ -34,9 +32,9 @@ bool runPreview(const CustomsFilter &filter, Result *out, bool cancelAfterStart 
     task->start();
     if (cancelAfterStart)
         task->cancel();
-    // A count that ends at once may finish before a signal spy would start
-    // waiting: ask the thread instead.
-    EXPECT_TRUE(QTest::qWaitFor([task] { return task->isFinished(); }, 5000));
+    // Waited for on the thread itself: a signal spy's wait misses an end
+    // that came before the wait began, as a quick count's can.
+    EXPECT_TRUE(task->wait(5000));
     delete task;
     return got;
 }

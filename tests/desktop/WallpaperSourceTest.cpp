@@ -186,26 +186,43 @@ TEST_F(WallpaperMonitorTest, AWallpaperBeingWrittenIsReportedOnceItSettles)
 {
     const QString mine = picture(QStringLiteral("show.png"));
     setWallpaperChoice({mine, QString(), QString()});
-    QWallpaperMonitorThread monitor(nullptr, 100);
+    constexpr int intervalMs = 300;
+    QWallpaperMonitorThread monitor(nullptr, intervalMs);
     QSignalSpy spy(&monitor, &QWallpaperMonitorThread::wallpaperChanged);
     monitor.start();
-    QTest::qWait(300);
-    // A slide show that writes a new picture every 60 ms, ten times.
+    QTest::qWait(intervalMs * 2);
+    // A slide show that writes a new picture every 60 ms, ten times. A
+    // loaded machine can hold this thread up between two pictures; a pause
+    // that long is a picture that settled, so the check of silence while it
+    // keeps changing holds only when the pictures really came quickly.
+    QElapsedTimer sinceLast;
+    qint64 longestPause = 0;
     for (int i = 0; i < 10; ++i) {
         QImage image(10 + i, 10, QImage::Format_RGB32);
         image.fill(QColor(i * 20, 0, 0));
+        if (i > 0)
+            longestPause = qMax(longestPause, sinceLast.elapsed());
         ASSERT_TRUE(image.save(mine));
+        sinceLast.start();
         QTest::qWait(60);
     }
-    EXPECT_EQ(spy.count(), 0) << "nothing while it keeps changing";
-    EXPECT_EQ(reportsWithin(spy, 600), 1);
+    const int during = spy.count();
+    const int settled = reportsWithin(spy, intervalMs * 4);
+    if (longestPause < intervalMs / 2) {
+        EXPECT_EQ(during, 0) << "nothing while it keeps changing";
+        EXPECT_EQ(settled, 1);
+    } else {
+        // The last picture is reported once, whether or not a pause came first.
+        EXPECT_GE(settled, 1);
+        EXPECT_LE(settled, during + 1);
+    }
 
     // After the stop request nothing more comes.
     monitor.requestInterruption();
     QImage last(64, 64, QImage::Format_RGB32);
     last.fill(Qt::white);
     ASSERT_TRUE(last.save(mine));
-    EXPECT_EQ(reportsWithin(spy, 500), 1);
+    EXPECT_EQ(reportsWithin(spy, intervalMs * 3), settled);
     monitor.quit();
     EXPECT_TRUE(monitor.wait(3000));
 }

@@ -93,8 +93,14 @@ protected:
         QSettingManager::resetInstanceForTests();
     }
 
-    // Processes the events for `ms`.
-    static void settle(int ms = 50) { QTest::qWait(ms); }
+    // Processes the events for `ms`, then once more: QTest::qWait returns as
+    // soon as its time is up, so on a loaded machine a timer that fell due
+    // during its last sleep would otherwise still be waiting.
+    static void settle(int ms = 50)
+    {
+        QTest::qWait(ms);
+        QCoreApplication::processEvents();
+    }
 
     testsupport::TestHttpsServer m_server;
     ServerScope m_scope;

@@ -118,11 +118,20 @@ TEST_F(MainWindowTray, TheTwoMenusAndTheirQuitDelays)
     EXPECT_EQ(entries(tray), QStringList({QStringLiteral("偏好设置"), QStringLiteral("检查更新"), QStringLiteral("帮助中心"),
                                           QStringLiteral("意见反馈"), QStringLiteral("关于诺沃"), QStringLiteral("退出")}));
     // "退出" quits even with the window hidden, 100 ms after the click.
+    // The quit is watched until it starts rather than looked at after fixed
+    // pauses, which a loaded machine can stretch past the delay; it must not
+    // start before its delay is up.
+    const auto msUntilQuitting = [](MainWindow &w, FacileMenuItem *quit) {
+        QElapsedTimer t;
+        t.start();
+        quit->click();
+        EXPECT_FALSE(w.isQuitting());
+        while (!w.isQuitting() && t.elapsed() < 10000)
+            settle(5);
+        return t.elapsed();
+    };
     ASSERT_FALSE(window.isVisible());
-    entry(tray, QStringLiteral("退出"))->click();
-    settle(40);
-    EXPECT_FALSE(window.isQuitting());
-    settle(200);
+    EXPECT_GE(msUntilQuitting(window, entry(tray, QStringLiteral("退出"))), 100);
     EXPECT_TRUE(window.isQuitting());
     EXPECT_EQ(window.quitSteps().value(1), QStringLiteral("start watchdog"));
 
@@ -134,10 +143,7 @@ TEST_F(MainWindowTray, TheTwoMenusAndTheirQuitDelays)
     EXPECT_EQ(title->parentWidget(), &second);
     EXPECT_EQ(entries(title), QStringList({QStringLiteral("检查更新"), QStringLiteral("帮助中心"), QStringLiteral("意见反馈"),
                                            QStringLiteral("关于诺沃"), QStringLiteral("退出")}));
-    entry(title, QStringLiteral("退出"))->click();
-    settle(140);
-    EXPECT_FALSE(second.isQuitting());
-    settle(200);
+    EXPECT_GE(msUntilQuitting(second, entry(title, QStringLiteral("退出"))), 200);
     EXPECT_TRUE(second.isQuitting());
 }
 
@@ -341,15 +347,20 @@ TEST_F(MainWindowTray, ASilentStartGoesToTheTrayAndThePostStepRunsASecondLater)
     settings->parseCommandLine({QStringLiteral("norvo"), QStringLiteral("DesktopManager=Enable")});
     QUpdateManager *updates = QUpdateManager::instance();
     updates->mode = -1;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     MainWindow window;
     EXPECT_EQ(m_host.calls, QStringList{QStringLiteral("setManagerEnabled(1)")}) << "the host attaches at once";
     settle();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.property("FirstShowMinMainWindow"), QVariant(false));
-    EXPECT_EQ(updates->mode, -1);
-    EXPECT_TRUE(m_processes.starts.isEmpty());
 
-    settle(1100);
+    // The post step is watched until it runs instead of being looked at
+    // after fixed pauses: on a loaded machine the pauses themselves can
+    // outlast its second. It must not run before that second.
+    while (updates->mode == -1 && m_processes.starts.isEmpty() && sinceStart.elapsed() < 10000)
+        settle(10);
+    EXPECT_GE(sinceStart.elapsed(), 900) << "the post step ran before its second was up";
     // The automatic update check, then the search program builds its index.
     EXPECT_EQ(updates->mode, 0);
     ASSERT_EQ(m_processes.starts.size(), 1);

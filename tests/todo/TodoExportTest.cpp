@@ -36,7 +36,8 @@ ExportRun runExport(const QString &path, const QString &filter, const std::funct
     });
     QSignalSpy finished(&task, &QThread::finished);
     task.start();
-    EXPECT_TRUE(finished.wait(20000));
+    // The export may end before the wait begins.
+    EXPECT_TRUE(finished.count() > 0 || finished.wait(20000));
     QCoreApplication::processEvents();
     return run;
 }

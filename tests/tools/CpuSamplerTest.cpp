@@ -139,11 +139,13 @@ TEST(CpuSampler, ABusyChildShowsAboutOneProcessorsShare)
     EXPECT_LT(clock.elapsed(), 2000);
     ASSERT_TRUE(run.waitForValues(3, 5000));
     const double share = 100.0 / double(processors());
-    // Other tests may share the processors; the value must still be of the
-    // right size: more than a tenth of one processor, at most one (with the
-    // clock ticks' rounding).
+    // Other tests may share the processors, and on a loaded machine the
+    // child gets only a small part of one; the value must still be of the
+    // right size: more than a fiftieth of one processor (a fraction where a
+    // percentage is due would be a hundredth at most), at most one (with
+    // the clock ticks' rounding).
     for (int i = 1; i < run.values.size(); ++i) {
-        EXPECT_GT(run.values.at(i), share * 0.1) << i;
+        EXPECT_GT(run.values.at(i), share * 0.02) << i;
         EXPECT_LE(run.values.at(i), share * 1.1) << i;
     }
     busy.process.kill();

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace tooltest;
 
 namespace {
@@ -274,10 +276,20 @@ TEST_F(ToolPackageManagerTest, AProgramThatNoLongerMatchesItsMd5IsNotStarted)
     ASSERT_TRUE(manager()->openTool(kNetFix, &mainWindow, kTitle));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(argumentsFile()); }));
     QFile::remove(argumentsFile());
-    QFile program(installed(kProgram));
-    ASSERT_TRUE(program.open(QIODevice::Append));
-    program.write("touch \"$(dirname \"$0\")/arguments.txt\"\n");
+    // The changed program replaces the file instead of growing it: the shell
+    // of the first start may still be reading the old one, and would run a
+    // line added to it.
+    const QString path = installed(kProgram);
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray changed = original.readAll() + "touch \"$(dirname \"$0\")/arguments.txt\"\n";
+    original.close();
+    QFile program(path + ".new");
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write(changed);
     program.close();
+    ASSERT_TRUE(program.setPermissions(QFile(path).permissions()));
+    ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
 
     EXPECT_FALSE(manager()->openTool(kNetFix, &mainWindow, kTitle));
     ASSERT_EQ(answers.texts.size(), 1);

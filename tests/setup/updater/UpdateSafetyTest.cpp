@@ -180,6 +180,13 @@ TEST(UpdaterSafety, ASecondUpdaterWaitsUntilTheFilesAreConsistent)
         if (moves++ == 0) {
             // A newer updater starts now and asks this one to end.
             PostQuitToWindow(QStringLiteral("NorvoUpdater"), testWindowTitle());
+            // The request reaches the engine through the window's thread;
+            // the moves wait for it so that it arrives while they run even
+            // when a loaded machine is slow to deliver it.
+            QElapsedTimer waited;
+            waited.start();
+            while (!UpdateThread::Current()->Engine().QuitDeferred() && waited.elapsed() < 10000)
+                QThread::msleep(5);
         }
         QThread::msleep(60);
         if (platform::findWindows(QStringLiteral("NorvoUpdater"), testWindowTitle()).isEmpty())

@@ -25,6 +25,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -278,6 +279,10 @@ inline void runUpdater(UpdaterRun &run, const UpdaterFolder &folder, const Updat
     QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     limit.start(30000);
     const int code = DuiLib::CPaintManagerUI::MessageLoop();
+    // Once the window is gone the poll would go on ending every loop, also
+    // that of a last box the engine still shows.
+    poll.stop();
+    limit.stop();
     EXPECT_NE(code, 99) << "the updater did not finish";
     drainQuitRequests();
     if (window && window->IsCreated())
@@ -285,7 +290,12 @@ inline void runUpdater(UpdaterRun &run, const UpdaterFolder &folder, const Updat
     else
         run.windowClosed = true;
     if (UpdateThread *thread = UpdateThread::Current()) {
-        thread->wait(10000);
+        // The engine may still be asking this thread for a box (a blocking
+        // call): events are handled while it is waited for.
+        QElapsedTimer waited;
+        waited.start();
+        while (!thread->wait(20) && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         run.result = thread->Result();
         run.moves = thread->Job().moves;
     }

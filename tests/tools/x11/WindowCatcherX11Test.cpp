@@ -11,6 +11,7 @@
 #include "widgets/QPushButtonKx.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -118,8 +119,19 @@ protected:
     // The pointer moves to `point`, and the overlay has followed it.
     bool pointAt(QDialogCatcher *overlay, const QPoint &point)
     {
-        QCursor::setPos(point);
-        return QTest::qWaitFor([&]() { return overlay->mousePosition() == point; }, 5000);
+        // The display outlives the test: an earlier test may have left the
+        // pointer right there, and a move to where it is makes no motion.
+        // A move made before the overlay took the pointer is not seen
+        // either, so the move is repeated until the overlay has it.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000) {
+            QCursor::setPos(point + QPoint(1, 1));
+            QCursor::setPos(point);
+            if (QTest::qWaitFor([&]() { return overlay->mousePosition() == point; }, 250))
+                return true;
+        }
+        return false;
     }
 
     testsupport::X11TestClient client;
