@@ -74,6 +74,11 @@ QCategoryFiltersKx::ChipLayout QCategoryFiltersKx::layoutChips(int width) const
     ChipLayout layout;
     layout.barHeight = chipBarHeight();
     const QFontMetrics metrics(chipFont());
+    // The current chip's label is bold: it is measured (and elided) in the
+    // font it is drawn in, to whole pixels upwards, so that a chip of its
+    // natural width never cuts its label.
+    const QFontMetricsF plain(chipFont());
+    const QFontMetricsF bold(resultstyle::font(font(), 11, resultstyle::WeightBold));
     const int chipHeight = metrics.height() + 12;
     const int n = m_chips.size();
     QStringList full;
@@ -81,14 +86,15 @@ QCategoryFiltersKx::ChipLayout QCategoryFiltersKx::layoutChips(int width) const
     int naturalTotal = n > 0 ? ChipGap * (n - 1) : 0;
     for (int i = 0; i < n; ++i) {
         full.append(chipLabel(m_chips[i].name, m_chips[i].count));
-        natural[i] = metrics.horizontalAdvance(full[i]) + ChipPadding;
+        const QFontMetricsF &m = i == m_currentIndex ? bold : plain;
+        natural[i] = int(std::ceil(m.horizontalAdvance(full[i]))) + ChipPadding;
         naturalTotal += natural[i];
     }
     widths = natural;
     if (width > 0 && n > 0) {
         const int available = width < 5 ? 0 : width - 4;
         if (available < naturalTotal) {
-            const int narrowest = metrics.horizontalAdvance(QStringLiteral("\u2026")) + ChipPadding;
+            const int narrowest = int(std::ceil(plain.horizontalAdvance(QStringLiteral("\u2026")))) + ChipPadding;
             const int free = std::max(0, available - ChipGap * (n - 1));
             if (free < n * narrowest) {
                 std::fill(widths.begin(), widths.end(), std::max(1, free / n));
@@ -119,7 +125,7 @@ QCategoryFiltersKx::ChipLayout QCategoryFiltersKx::layoutChips(int width) const
     for (int i = 0; i < n; ++i) {
         layout.rects.append(QRectF(x, 2, widths[i], chipHeight));
         const int labelWidth = widths[i] < 17 ? 0 : widths[i] - ChipPadding;
-        layout.labels.append(metrics.elidedText(full[i], Qt::ElideRight, labelWidth));
+        layout.labels.append((i == m_currentIndex ? bold : plain).elidedText(full[i], Qt::ElideRight, labelWidth));
         x += widths[i] + ChipGap;
         sum += widths[i];
     }

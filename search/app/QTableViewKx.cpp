@@ -16,8 +16,8 @@
 
 namespace {
 
-// The space around the rows: the table's contents margins (QTableView
-// resets its viewport margins for the header, so they are kept apart).
+// The space around the rows, as viewport margins (the top one is the
+// header's while it shows).
 constexpr int SideMargin = 8;
 constexpr int TopMargin = 0;
 constexpr int BottomMargin = 8;
@@ -64,6 +64,7 @@ QTableViewKx::QTableViewKx(QWidget *parent)
 
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Window, Qt::white); // the margins around the rows
     pal.setColor(QPalette::Highlight, resultstyle::selectedRow());
     pal.setColor(QPalette::HighlightedText, resultstyle::nameText());
     setPalette(pal);
@@ -74,7 +75,6 @@ QTableViewKx::QTableViewKx(QWidget *parent)
     setStyleSheet(QStringLiteral("QTableView::item:focus { background: transparent; outline: none; }"
                                  "QTableView::item:selected { background: transparent; }"
                                  "QTableView::item:hover { background: transparent; }"));
-    setContentsMargins(SideMargin, TopMargin, SideMargin, BottomMargin);
     viewport()->installEventFilter(this);
     applyScrollBarStyle();
 
@@ -534,6 +534,28 @@ void QTableViewKx::showEvent(QShowEvent *event)
 {
     QTableView::showEvent(event);
     applyViewMode();
+}
+
+void QTableViewKx::updateGeometries()
+{
+    // QTableView sets the viewport margins to the headers' sizes; the rows
+    // keep their space at the sides and below, and the header stays above
+    // the viewport, as wide as it.
+    if (m_inGeometries)
+        return;
+    m_inGeometries = true;
+    QTableView::updateGeometries();
+    const int headerHeight = m_header->isHidden() ? 0 : m_header->height();
+    setViewportMargins(SideMargin, TopMargin + headerHeight, SideMargin, BottomMargin);
+    // A hidden header still sizes the stretched name column of compact mode.
+    const QRect area = viewport()->geometry();
+    m_header->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
+    // The base measured the scroll range for the viewport before the margins.
+    QScrollBar *bar = verticalScrollBar();
+    const int length = verticalHeader()->length();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, length - viewport()->height()));
+    m_inGeometries = false;
 }
 
 void QTableViewKx::resizeEvent(QResizeEvent *event)

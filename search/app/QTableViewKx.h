@@ -102,6 +102,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override;
 
 private:
     void onHeaderSectionClicked(int column);
@@ -122,4 +123,5 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_embedded = false;
     bool m_rowHeightScheduled = false;
+    bool m_inGeometries = false;
 };
