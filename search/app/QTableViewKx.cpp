@@ -35,6 +35,12 @@ bool isNavigationKey(int key)
 QTableViewKx::QTableViewKx(QWidget *parent)
     : QTableView(parent)
 {
+    // The argument types of the row signals, for queued connections and spies.
+    qRegisterMetaType<Qt::MouseButton>("Qt::MouseButton");
+    qRegisterMetaType<Qt::KeyboardModifiers>("Qt::KeyboardModifiers");
+    qRegisterMetaType<Qt::CheckState>("Qt::CheckState");
+    qRegisterMetaType<Qt::SortOrder>("Qt::SortOrder");
+    qRegisterMetaType<QTableViewKx::ViewMode>("QTableViewKx::ViewMode");
     m_header = new TableViewKxHeaderView(this);
     m_delegate = new TableViewKxItemDelegate(this);
     setHorizontalHeader(m_header);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
+#include <QTimer>
 
 #include "search/app/QTableViewKx.h"
 #include "search/app/ResultRowLayout.h"
@@ -292,12 +293,13 @@ void TableViewKxItemDelegate::setEditorData(QWidget *editor, const QModelIndex &
     line->setText(text);
     const QString fullPath = index.data(Qt::ToolTipRole).toString();
     const bool folder = !fullPath.isEmpty() && QFileInfo(fullPath).isDir();
-    // A file's base name is selected, so that typing keeps its suffix.
+    // A file's base name is selected, so that typing keeps its suffix. The
+    // view selects the whole text after this call: the selection is made
+    // again once it has.
     const int dot = text.lastIndexOf(QLatin1Char('.'));
-    if (!folder && dot >= 1)
-        line->setSelection(0, dot);
-    else
-        line->selectAll();
+    const int length = !folder && dot >= 1 ? dot : text.size();
+    line->setSelection(0, length);
+    QTimer::singleShot(0, line, [line, length] { line->setSelection(0, length); });
 }
 
 void TableViewKxItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
