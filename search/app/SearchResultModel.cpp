@@ -298,34 +298,27 @@ QVariant SearchResultModel::data(const QModelIndex &index, int role) const
         const auto name = m_catalogue->recordName(r);
         return name.first ? QString::fromUtf8(name.first, int(name.second)) : QString();
     };
+    // The size and time columns show the same text as their tool tip.
+    auto valueText = [&]() -> QVariant {
+        if (column == ColumnSize)
+            return r.isDirectory() ? QStringLiteral("-") : sizeText(r.size);
+        if (column == ColumnModified)
+            return modifiedText(r.mtime);
+        return QVariant();
+    };
     switch (role) {
     case Qt::DisplayRole:
-        switch (column) {
-        case ColumnName:
+        if (column == ColumnName)
             return nameText();
-        case ColumnPath:
+        if (column == ColumnPath)
             return folderTextLocked(row.id);
-        case ColumnSize:
-            return r.isDirectory() ? QStringLiteral("-") : sizeText(r.size);
-        case ColumnModified:
-            return modifiedText(r.mtime);
-        default:
-            return QVariant();
-        }
+        return valueText();
     case Qt::EditRole:
         return column == ColumnName ? QVariant(nameText()) : QVariant();
     case Qt::ToolTipRole:
-        switch (column) {
-        case ColumnName:
-        case ColumnPath:
+        if (column == ColumnName || column == ColumnPath)
             return fullPathLocked(row.id);
-        case ColumnSize:
-            return r.isDirectory() ? QStringLiteral("-") : sizeText(r.size);
-        case ColumnModified:
-            return modifiedText(r.mtime);
-        default:
-            return QVariant();
-        }
+        return valueText();
     case Qt::DecorationRole: {
         if (column != ColumnName)
             return QVariant();

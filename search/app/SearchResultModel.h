@@ -150,6 +150,7 @@ private:
     bool recordCopy(int row, RecordCopy *out) const;
     QString folderTextLocked(quint32 id) const;
     QString fullPathLocked(quint32 id) const;
+    QVector<QString> pathTextsLocked(const quint32 *ids, std::size_t count) const;
     void dropTextCachesIfStale() const;
 
     QIcon iconFor(quint32 id, bool folder, const QString &path) const;

@@ -89,8 +89,15 @@ QStringList SearchResultModel::pathsForRows(const QVector<int> &rows) const
     std::lock_guard<std::mutex> lock(m_catalogue->catalogueMutex);
     for (int k = 0; k < rows.size(); ++k)
         ids[std::size_t(k)] = rowToRecordId(rows[k]); // NoId lies outside the table: empty text
+    return QStringList::fromVector(pathTextsLocked(ids.data(), ids.size()));
+}
+
+QVector<QString> SearchResultModel::pathTextsLocked(const quint32 *ids, std::size_t count) const
+{
+    // The folders are resolved for this call only: a cache kept over calls
+    // would hold every folder path of the catalogue.
     seek::FolderPathCache folders(m_catalogue);
-    return QStringList::fromVector(seek::recordPathTexts(folders, ids.data(), ids.size()));
+    return seek::recordPathTexts(folders, ids, count);
 }
 
 QVector<quint32> SearchResultModel::checkedIds() const
@@ -110,8 +117,7 @@ QStringList SearchResultModel::contextMenuPaths(int row) const
         return QStringList();
     if (!m_checkedIds.isEmpty() && m_checkedIds.contains(id)) {
         const QVector<quint32> checked = checkedIds();
-        seek::FolderPathCache folders(m_catalogue);
-        const QVector<QString> texts = seek::recordPathTexts(folders, checked.constData(), std::size_t(checked.size()));
+        const QVector<QString> texts = pathTextsLocked(checked.constData(), std::size_t(checked.size()));
         QStringList paths;
         paths.reserve(texts.size());
         for (const QString &path : texts) {
@@ -234,8 +240,7 @@ bool SearchResultModel::removePaths(const QStringList &paths)
     {
         std::lock_guard<std::mutex> lock(m_catalogue->catalogueMutex);
         const FileIdList all = allResultIds();
-        seek::FolderPathCache folders(m_catalogue);
-        const QVector<QString> texts = seek::recordPathTexts(folders, all.data(), all.size());
+        const QVector<QString> texts = pathTextsLocked(all.data(), all.size());
         for (std::size_t k = 0; k < all.size(); ++k) {
             if (wanted.contains(QDir::toNativeSeparators(texts[int(k)])))
                 removed.insert(all[k]);

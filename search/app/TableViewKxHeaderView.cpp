@@ -91,14 +91,21 @@ void TableViewKxHeaderView::resizeSectionQuietly(int section, int size)
     resizeSection(section, size);
 }
 
-void TableViewKxHeaderView::setupSections()
+bool TableViewKxHeaderView::startLayoutStep(void (TableViewKxHeaderView::*step)())
 {
     if (!isReady()) {
-        retryLater(&TableViewKxHeaderView::setupSections);
-        return;
+        retryLater(step);
+        return false;
     }
     m_retryCount = 0;
     applyResizeModes();
+    return true;
+}
+
+void TableViewKxHeaderView::setupSections()
+{
+    if (!startLayoutStep(&TableViewKxHeaderView::setupSections))
+        return;
     applyDefaultSectionSizes();
     snapshotSectionSizes();
     placeCheckBox();
@@ -108,12 +115,8 @@ void TableViewKxHeaderView::setupSections()
 
 void TableViewKxHeaderView::restoreDetailLayout()
 {
-    if (!isReady()) {
-        retryLater(&TableViewKxHeaderView::restoreDetailLayout);
+    if (!startLayoutStep(&TableViewKxHeaderView::restoreDetailLayout))
         return;
-    }
-    m_retryCount = 0;
-    applyResizeModes();
     if (m_sizesRemembered) {
         {
             ProgrammaticResize guard(m_programmaticResize);

@@ -55,6 +55,9 @@ protected:
 private:
     bool isReady() const;
     bool retryLater(void (TableViewKxHeaderView::*step)());
+    // Ready: the retries start again and the resize modes are set; else the
+    // step is tried again later.
+    bool startLayoutStep(void (TableViewKxHeaderView::*step)());
     void applyResizeModes();
     void onSectionResized(int logicalIndex, int oldSize, int newSize);
     // The width the name and path sections share.

@@ -4,12 +4,9 @@
 // makes it (files without file numbers, folders with the walk's numbers),
 // and the search results the result model takes.
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <memory>
 #include <string>
@@ -17,6 +14,7 @@
 
 #include "search/engine/Database.h"
 #include "search/engine/SearchResultData.h"
+#include "tests/search/engine/WaitFor.h"
 
 namespace resulttest {
 
@@ -115,17 +113,6 @@ private:
     std::uint32_t m_root = 0;
 };
 
-template<typename Pred>
-bool waitFor(Pred done, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using ::waitFor;
 
 } // namespace resulttest
