@@ -44,7 +44,9 @@ install="$work/install"
 db="$work/plocate.db"
 mkdir -p "$work"
 "$root/bench/tree/make_tree.py" "$tree" --files "$files"
-if [ ! -f "$install/data/searchIndex.db" ]; then
+# The index file of the process (its name carries the user, see IndexFileLocation).
+index_file() { ls "$install"/data/searchIndex*.db 2>/dev/null | head -n 1; }
+if [ -z "$(index_file)" ]; then
     "$cli" build --install "$install" "$tree" >/dev/null
 fi
 if [ ! -f "$db" ]; then
@@ -62,7 +64,7 @@ done
 plocate_ms=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
 plocate_rows=$(plocate -d "$db" -b -i "$query" | wc -l)
 
-"$bench" --index "$install/data/searchIndex.db" --query "$query" --runs "$runs" | tee "$work/model.txt"
+"$bench" --index "$(index_file)" --query "$query" --runs "$runs" | tee "$work/model.txt"
 ours=$(awk '$2 == "all_paths_ms_p50" { print $3 }' "$work/model.txt")
 echo "figure plocate_rows $plocate_rows count"
 echo "figure plocate_print_ms_p50 $plocate_ms ms"
