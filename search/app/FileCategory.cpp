@@ -56,11 +56,17 @@ int fileCategoryOf(const seek::Database &catalogue, uint32_t id)
     return CategoryOther;
 }
 
+void addCategoryCounts(const seek::Database &catalogue, const uint32_t *ids, std::size_t count,
+                       CategoryCounts &counts)
+{
+    for (std::size_t k = 0; k < count; ++k)
+        ++counts.counts[fileCategoryOf(catalogue, ids[k])];
+}
+
 CategoryCounts computeCategoryCounts(const seek::Database &catalogue, const FileIdList &ids)
 {
     CategoryCounts result;
     result.counts[0] = int32_t(ids.size());
-    for (uint32_t id : ids)
-        ++result.counts[fileCategoryOf(catalogue, id)];
+    addCategoryCounts(catalogue, ids.data(), ids.size(), result);
     return result;
 }

@@ -5,6 +5,7 @@
 // never from the file system.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "search/engine/FileIdList.h"
@@ -31,6 +32,10 @@ struct CategoryCounts
     bool operator==(const CategoryCounts &other) const { return counts == other.counts; }
 };
 
-// The caller holds the catalogue mutex for both.
+// The caller holds the catalogue mutex for these.
 int fileCategoryOf(const seek::Database &catalogue, uint32_t id);
 CategoryCounts computeCategoryCounts(const seek::Database &catalogue, const FileIdList &ids);
+// Adds the categories of `count` ids to the five category counters (the
+// total stays as it is), so that a long list can be counted in parts.
+void addCategoryCounts(const seek::Database &catalogue, const uint32_t *ids, std::size_t count,
+                       CategoryCounts &counts);

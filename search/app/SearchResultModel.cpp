@@ -30,6 +30,9 @@ struct SearchResultModel::RecordCopy
 
 namespace {
 
+// Ids counted per hold of the catalogue lock by the background count.
+constexpr std::size_t CountPartSize = 16384;
+
 // Suffixes whose files carry icons of their own (programs, shortcuts, icon
 // files, application entries): never shared by every file of the suffix.
 bool hasPerFileIcon(const QString &suffix)
@@ -582,23 +585,33 @@ void SearchResultModel::rebuildCategoryCacheDeferred()
         seek::Database *catalogue = m_catalogue;
         const quint64 generation = m_categoryGeneration;
         const std::shared_ptr<std::atomic<int>> tasks = m_countTasks;
+        const quint64 layout = catalogue->layoutGeneration.load();
         tasks->fetch_add(1);
-        QThreadPool::globalInstance()->start([guard, catalogue, ids, generation, tasks] {
+        QThreadPool::globalInstance()->start([guard, catalogue, ids, generation, layout, tasks] {
+            // The lock is taken for one part at a time, so that the views
+            // (which read the catalogue under it) wait for a part at most.
             CategoryCounts counts;
-            {
+            counts.counts[0] = int32_t(ids->size());
+            bool counted = true;
+            for (std::size_t start = 0; start < ids->size() && counted; start += CountPartSize) {
                 std::lock_guard<std::mutex> lock(catalogue->catalogueMutex);
-                counts = computeCategoryCounts(*catalogue, *ids);
+                counted = catalogue->layoutGeneration.load() == layout; // else the ids name other records
+                if (counted)
+                    addCategoryCounts(*catalogue, ids->data() + start, std::min(CountPartSize, ids->size() - start),
+                                      counts);
             }
             // Taken on the GUI thread, only by the same model and result.
-            QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [guard, generation, counts] {
-                        if (!guard || guard->m_categoryGeneration != generation)
-                            return;
-                        guard->m_categoryCounts = counts;
-                        Q_EMIT guard->categoryCountsChanged();
-                    },
-                    Qt::QueuedConnection);
+            if (counted) {
+                QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [guard, generation, counts] {
+                            if (!guard || guard->m_categoryGeneration != generation)
+                                return;
+                            guard->m_categoryCounts = counts;
+                            Q_EMIT guard->categoryCountsChanged();
+                        },
+                        Qt::QueuedConnection);
+            }
             tasks->fetch_sub(1);
         });
         return;
