@@ -230,13 +230,22 @@ void QTableViewKx::applyScrollBarStyle()
 
 void QTableViewKx::setModel(QAbstractItemModel *newModel)
 {
+    const bool sortable = m_sortColumn >= ColumnName && m_sortColumn <= ColumnModified;
+    if (newModel && newModel == model()) {
+        // The model shown already: its connections stay, the layout and order are applied again.
+        m_header->setupSections();
+        applyViewMode();
+        if (sortable)
+            newModel->sort(m_sortColumn, m_sortOrder);
+        return;
+    }
     disconnect(this, &QTableViewKx::sectionSorted, nullptr, nullptr);
     if (model())
         disconnect(model(), nullptr, this, nullptr);
     QTableView::setModel(newModel);
     m_header->setupSections();
     applyViewMode();
-    if (m_sortColumn >= ColumnName && m_sortColumn <= ColumnModified) {
+    if (sortable) {
         m_header->setSortIndicator(m_sortColumn, m_sortOrder);
         m_header->setSortIndicatorShown(true);
         m_header->viewport()->update();
@@ -254,7 +263,7 @@ void QTableViewKx::setModel(QAbstractItemModel *newModel)
     connect(newModel, &QAbstractItemModel::modelReset, this, &QTableViewKx::scheduleRowHeight);
     connect(newModel, &QAbstractItemModel::rowsInserted, this, &QTableViewKx::scheduleRowHeight);
     connect(this, &QTableViewKx::sectionSorted, newModel, &QAbstractItemModel::sort);
-    if (m_sortColumn >= ColumnName && m_sortColumn <= ColumnModified)
+    if (sortable)
         newModel->sort(m_sortColumn, m_sortOrder);
 }
 

@@ -112,6 +112,15 @@ TEST(QTableViewKx, HeaderClicksAskTheModelToSort)
     const int before = model.sorts.size();
     Q_EMIT table.kxHeader()->sectionClicked(4);
     EXPECT_EQ(model.sorts.size(), before); // the old model hears nothing
+    ASSERT_EQ(next.sorts.size(), 2);
+
+    // The same model again: sorted again, and still connected once.
+    table.setModel(&next);
+    EXPECT_EQ(next.sorts.size(), 3);
+    Q_EMIT table.kxHeader()->sectionClicked(4);
+    EXPECT_EQ(next.sorts.size(), 4);
+    next.insertRow(0);
+    EXPECT_EQ(table.model()->rowCount(), 4);
 }
 
 TEST(QTableViewKx, RightClickKeepsTheSelection)
