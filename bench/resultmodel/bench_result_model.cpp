@@ -200,10 +200,13 @@ int main(int argc, char **argv)
     figure("first_screen_ms_p50", percentile(firstScreen, 0.5), "ms");
     figure("first_screen_ms_p95", percentile(firstScreen, 0.95), "ms");
     figure("category_counts_ms_p50", percentile(counts, 0.5), "ms");
+    figure("all_paths_ms_min", percentile(paths, 0.0), "ms");
     figure("all_paths_ms_p50", percentile(paths, 0.5), "ms");
     figure("all_paths_ms_p95", percentile(paths, 0.95), "ms");
+    figure("engine_path_texts_ms_min", percentile(texts, 0.0), "ms");
     figure("engine_path_texts_ms_p50", percentile(texts, 0.5), "ms");
     figure("paths_one_row_at_a_time_ms", perRowMs, "ms");
+    figure("engine_resolver_paths_ms_min", percentile(resolver, 0.0), "ms");
     figure("engine_resolver_paths_ms_p50", percentile(resolver, 0.5), "ms");
     figure("sort_by_path_ms_p50", percentile(sortPath, 0.5), "ms");
     return 0;

@@ -89,7 +89,18 @@ QStringList SearchResultModel::pathsForRows(const QVector<int> &rows) const
     std::lock_guard<std::mutex> lock(m_catalogue->catalogueMutex);
     for (int k = 0; k < rows.size(); ++k)
         ids[std::size_t(k)] = rowToRecordId(rows[k]); // NoId lies outside the table: empty text
-    return QStringList::fromVector(pathTextsLocked(ids.data(), ids.size()));
+    // Made in place when the list keeps its strings side by side, as QList
+    // does for QString (saves a copy of every string into the list).
+    QStringList paths;
+    paths.reserve(rows.size());
+    for (int k = 0; k < rows.size(); ++k)
+        paths.append(QString());
+    QString *first = &paths[0];
+    if (&paths[paths.size() - 1] - first != paths.size() - 1)
+        return QStringList::fromVector(pathTextsLocked(ids.data(), ids.size()));
+    seek::FolderPathCache folders(m_catalogue);
+    seek::recordPathTexts(folders, ids.data(), ids.size(), first);
+    return paths;
 }
 
 QVector<QString> SearchResultModel::pathTextsLocked(const quint32 *ids, std::size_t count) const

@@ -97,8 +97,16 @@ QVector<QString> recordPathTexts(FolderPathCache &cache, const std::uint32_t *id
                                  std::size_t threads)
 {
     QVector<QString> texts(static_cast<int>(count));
+    if (count > 0)
+        recordPathTexts(cache, ids, count, texts.data(), threads);
+    return texts;
+}
+
+void recordPathTexts(FolderPathCache &cache, const std::uint32_t *ids, std::size_t count, QString *out,
+                     std::size_t threads)
+{
     if (count == 0 || !cache.catalogue())
-        return texts;
+        return;
     const Database &db = *cache.catalogue();
 
     // Records, and their names in the pool, lie in id order: visiting the
@@ -136,7 +144,6 @@ QVector<QString> recordPathTexts(FolderPathCache &cache, const std::uint32_t *id
     });
 
     // Each row: the folder's text, "/" and the name, in one allocation.
-    QString *out = texts.data();
     const std::size_t parts = partsFor(count, maxThreads);
     const std::size_t chunk = (count + parts - 1) / parts;
     runParts(parts, [&](std::size_t part) {
@@ -145,8 +152,10 @@ QVector<QString> recordPathTexts(FolderPathCache &cache, const std::uint32_t *id
         for (std::size_t k = part * chunk; k < end; ++k) {
             const std::uint32_t id = std::uint32_t(keys[k] >> 32);
             QString &text = out[keys[k] & 0xFFFFFFFFu];
-            if (id >= db.records.size())
+            if (id >= db.records.size()) {
+                text.clear();
                 continue;
+            }
             const Prefix &prefix = prefixes[k];
             const QString *folder = prefix.folder != NoFolder ? &folderTexts[prefix.folder] : nullptr;
             if (prefix.whole) {
@@ -167,7 +176,6 @@ QVector<QString> recordPathTexts(FolderPathCache &cache, const std::uint32_t *id
             text.resize(int(at - text.constData()));
         }
     });
-    return texts;
 }
 
 } // namespace seek

@@ -21,5 +21,9 @@ class FolderPathCache;
 
 QVector<QString> recordPathTexts(FolderPathCache &cache, const std::uint32_t *ids, std::size_t count,
                                  std::size_t threads = 0);
+// The same into `out`, `count` strings side by side (a QVector's data, or a
+// QStringList's items, which QList keeps side by side for QString).
+void recordPathTexts(FolderPathCache &cache, const std::uint32_t *ids, std::size_t count, QString *out,
+                     std::size_t threads = 0);
 
 } // namespace seek

@@ -300,3 +300,28 @@ TEST(SearchResultModel, ChecksAndThePathsOfCheckedRows)
     EXPECT_EQ(checks.count(), 3);
     EXPECT_EQ(model.pathsForRows({2, 0, 7}), (QStringList{c.pathOf(ids[2]), c.pathOf(ids[0]), QString()}));
 }
+
+TEST(SearchResultModel, PathsOfManyRowsEqualThoseOfSingleRows)
+{
+    ResultCatalogue c;
+    std::vector<std::uint32_t> ids;
+    std::uint32_t folder = c.root();
+    for (int k = 0; k < 30000; ++k) {
+        if (k % 300 == 0)
+            folder = c.addFolder(k % 900 == 0 ? c.root() : folder, "f" + std::to_string(k), false);
+        const std::string name = k % 7 ? "n" + std::to_string(k) : "\xE6\x96\x87" + std::to_string(k);
+        ids.push_back(c.addFile(folder, name, 0, 0, false));
+    }
+    c.finish();
+    std::reverse(ids.begin(), ids.end());
+    SearchResultModel model;
+    model.setCatalogue(&c.db);
+    model.setResults(c.idList(ids));
+    QVector<int> rows;
+    for (int row = 0; row < model.rowCount(); row += 2)
+        rows.append(row);
+    const QStringList paths = model.pathsForRows(rows);
+    ASSERT_EQ(paths.size(), rows.size());
+    for (int k = 0; k < rows.size(); ++k)
+        ASSERT_EQ(paths[k], model.pathForRow(rows[k])) << k;
+}
