@@ -190,9 +190,13 @@ void TableViewKxHeaderView::applyNamePathSplit()
         return;
     const int share = int(std::floor(free * m_nameShare + 0.5));
     const int name = std::max(minName, std::min(free - minPath, share));
-    const int path = free - name;
-    if (sectionSize(1) == name && sectionSize(2) == path)
+    if (sectionSize(1) == name && sectionSize(2) == free - name)
         return;
+    setNameAndPathSizes(name, free - name);
+}
+
+void TableViewKxHeaderView::setNameAndPathSizes(int name, int path)
+{
     {
         ProgrammaticResize guard(m_programmaticResize);
         resizeSection(1, name);
@@ -237,14 +241,7 @@ void TableViewKxHeaderView::resizeNameOrPath(int section, int newSize)
         path = std::max(minPath, std::min(free - minName, newSize));
         name = free - path;
     }
-    {
-        ProgrammaticResize guard(m_programmaticResize);
-        resizeSection(1, name);
-        resizeSection(2, path);
-    }
-    m_sizesRemembered = true;
-    m_rememberedSizes[1] = name;
-    m_rememberedSizes[2] = path;
+    setNameAndPathSizes(name, path);
     m_nameShare = double(name) / (name + path);
 }
 

@@ -62,6 +62,8 @@ private:
     void onSectionResized(int logicalIndex, int oldSize, int newSize);
     // The width the name and path sections share.
     int freeWidth() const;
+    // Both sizes, set by the header itself and remembered.
+    void setNameAndPathSizes(int name, int path);
 
     QTableViewKx *m_table;
     QCheckBox *m_checkBox = nullptr;
