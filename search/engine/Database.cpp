@@ -259,6 +259,29 @@ bool Database::updateRecordByFrn(std::uint8_t letter, std::uint64_t frn, const F
     return true;
 }
 
+std::uint32_t Database::renameRecord(std::uint32_t id, const char *name, std::size_t length)
+{
+    if (id >= records.size() || records[id].isTombstone() || !name || length == 0)
+        return NoRecord;
+    const FileRecord stored = records[id];
+    if (frnMapsBuilt && stored.frn != 0)
+        recordMap.erase(frnKey(stored.letter, stored.frn));
+    tombstone(id);
+    const std::uint32_t newId = addRecord(stored, name, length);
+    if (stored.isDirectory() && stored.frn != 0) {
+        ensureFrnMaps();
+        std::uint32_t folder = 0;
+        if (findFolderByFrn(stored.letter, stored.frn, &folder) && folder < folders.size()) {
+            const auto storedName = names.append(name, length);
+            folders[folder].nameOffset = storedName.first;
+            folders[folder].nameLength = storedName.second;
+            // The path order compares folder names.
+            nameIndex.dropPresortedOrders();
+        }
+    }
+    return newId;
+}
+
 void Database::buildFrnMaps()
 {
     folderMap.clear();

@@ -105,6 +105,16 @@ public:
     bool removeFolderByFrn(std::uint8_t letter, std::uint64_t frn);
     bool updateRecordByFrn(std::uint8_t letter, std::uint64_t frn, const FileRecord &incoming,
                            const char *name, std::size_t length);
+    // Gives a live record another name, as after a rename in place: the
+    // record is tombstoned and appended again under the new name (same file
+    // reference number, folder, flags, size and times), so the name order
+    // takes it in like any new record; a folder's entry in the folder table
+    // takes the name too, so that the paths below it follow. Works for
+    // records without a file reference number (folder-walk volumes). Returns
+    // the new id; NoRecord for an id outside the table, a removed record or
+    // an empty name.
+    static constexpr std::uint32_t NoRecord = 0xFFFFFFFFu;
+    std::uint32_t renameRecord(std::uint32_t id, const char *name, std::size_t length);
 
     bool findFolderByFrn(std::uint8_t letter, std::uint64_t frn, std::uint32_t *folderIndex) const;
     bool findRecordByFrn(std::uint8_t letter, std::uint64_t frn, std::uint32_t *id) const;

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "search/engine/SearchLog.h"
 
+#include "NameSortKey_p.h"
 #include "ParallelSort_p.h"
 
 #include <QDebug>
@@ -35,18 +36,7 @@ struct SortItem
 
 inline std::uint64_t nameKey(const char *bytes, std::uint32_t length, std::uint32_t from)
 {
-    std::uint64_t key = 0;
-    for (std::uint32_t i = from; i < from + 8; ++i) {
-        std::uint8_t b = 0;
-        if (i < length && bytes) {
-            std::uint8_t c = static_cast<std::uint8_t>(bytes[i]);
-            if (c >= 'A' && c <= 'Z')
-                c = std::uint8_t(c + 32);
-            b = std::uint8_t(c ^ 0x80);
-        }
-        key = (key << 8) | b;
-    }
-    return key;
+    return nameSortKey(bytes, length, from);
 }
 
 // Sorts items by their two keys with a least-significant-byte radix sort

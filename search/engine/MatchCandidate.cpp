@@ -63,7 +63,7 @@ std::string MatchCandidate::parentPath() const
     if (m_supplied && m_supplied->hasParentPath)
         return m_supplied->parentPath;
     if (m_resolver)
-        return m_resolver->parentPath(m_record.parent);
+        return std::string(m_resolver->parentPath(m_record.parent));
     return std::string();
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
 // Builds full paths of records for one thread during one search, caching
-// every folder path it was asked for. Not shared between threads.
+// every folder path it was asked for (each resolved once from its parent's,
+// seek::FolderPathCache). Not shared between threads.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "search/engine/FolderPathCache.h"
 
 namespace seek {
 
@@ -17,18 +20,16 @@ class PathResolver
 public:
     explicit PathResolver(const Database *catalogue = nullptr);
 
-    const Database *catalogue() const { return m_catalogue; }
+    const Database *catalogue() const { return m_cache.catalogue(); }
 
-    // The folder's path, cached; empty without a catalogue or outside the table.
-    const std::string &parentPath(uint32_t folderIndex);
+    // The folder's path, cached (valid for the resolver's life); empty
+    // without a catalogue or outside the table.
+    std::string_view parentPath(uint32_t folderIndex) { return m_cache.folderPath(folderIndex); }
     // Parent path, "/" unless that is empty or ends with "/", then the name.
     std::string fullPath(uint32_t recordId);
 
 private:
-    const Database *m_catalogue;
-    std::vector<std::string> m_paths;
-    std::vector<uint8_t> m_known;
-    std::string m_empty;
+    FolderPathCache m_cache;
 };
 
 // True when the record lies under one of the roots (an empty list holds for

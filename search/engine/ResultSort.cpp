@@ -5,6 +5,7 @@
 
 #include "search/engine/Database.h"
 #include "search/engine/NameIndex.h"
+#include "search/engine/NameSortKey_p.h"
 
 namespace seek {
 
@@ -21,8 +22,10 @@ struct SortItem
     uint32_t pathRank;  // rank of the parent folder in path order
     uint64_t size;
     uint32_t mtime;
-    const char *name;
+    const char *name;   // in the pool's chunks, kept alive by a snapshot
     uint32_t nameLength;
+    uint64_t key0;      // the first 16 name bytes as sort keys
+    uint64_t key1;
 };
 
 // The folder and its ancestors, outermost first, at most 64.
@@ -89,6 +92,10 @@ void rankParents(const Database &db, std::vector<SortItem> &items)
 
 int compareNames(const SortItem &a, const SortItem &b)
 {
+    if (a.key0 != b.key0)
+        return a.key0 < b.key0 ? -1 : 1;
+    if (a.key1 != b.key1)
+        return a.key1 < b.key1 ? -1 : 1;
     return compareRecordNames(a.name, a.nameLength, b.name, b.nameLength);
 }
 
@@ -105,14 +112,18 @@ FileIdListPtr sortFileIds(Database *catalogue, const FileIdListPtr &ids, int sor
     if (!catalogue || sorted->size() < 2)
         return sorted;
 
-    std::lock_guard<std::mutex> lock(catalogue->catalogueMutex);
+    // What the order needs is copied under the catalogue lock (the names stay
+    // readable through a snapshot of the pool); the sort itself runs without
+    // it, so that the views and the monitors are not held up by it.
+    std::unique_lock<std::mutex> lock(catalogue->catalogueMutex);
     const Database &db = *catalogue;
     const uint32_t count = uint32_t(db.records.size());
+    const NamePool::Snapshot names = db.names.snapshot();
 
     std::vector<SortItem> items(sorted->size());
     for (size_t k = 0; k < items.size(); ++k) {
         SortItem &item = items[k];
-        item = SortItem{(*sorted)[k], true, false, 0, 0, 0, 0, nullptr, 0};
+        item = SortItem{(*sorted)[k], true, false, 0, 0, 0, 0, nullptr, 0, 0, 0};
         if (item.id >= count)
             continue;
         const FileRecord &rec = db.records[item.id];
@@ -124,9 +135,12 @@ FileIdListPtr sortFileIds(Database *catalogue, const FileIdListPtr &ids, int sor
         item.mtime = rec.mtime;
         item.name = name.first;
         item.nameLength = name.first ? name.second : 0;
+        item.key0 = nameSortKey(item.name, item.nameLength, 0);
+        item.key1 = nameSortKey(item.name, item.nameLength, 8);
     }
     if (sortKey == SortByPath)
         rankParents(db, items);
+    lock.unlock();
 
     // Each branch is a strict weak order: stale ids are all above every
     // valid id, so ordering them by id keeps them consistently last.

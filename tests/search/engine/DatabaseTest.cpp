@@ -446,3 +446,43 @@ TEST(Database, NameLookupBuiltOffTheLockFindsEveryRecord)
     ASSERT_TRUE(db.parentNameIndex.find(db, 'C', sub, "after", 5, &id));
     EXPECT_EQ(nameOf(db, id), "after");
 }
+
+TEST(Database, RenameRecordWorksWithAndWithoutFileNumbers)
+{
+    Database db;
+    db.volumes.push_back({'C', 1, 0, 0, 1, "/"});
+    const std::uint32_t root = addRoot(db, 'C');
+    const std::uint32_t dir = addFolder(db, root, "photos", 1001);
+    const std::uint32_t dirRecord = addFile(db, root, "photos", 1001, 0, 0, true);
+    const std::uint32_t inside = addFile(db, dir, "a.jpg", 0, 10, 1600000000);
+    const std::uint32_t walked = addFile(db, root, "walked.txt", 0, 1234, 1600000001);
+    db.ensureFrnMaps();
+    ASSERT_TRUE(db.tryEnsureSearchIndex(true));
+    db.ensurePathOrder();
+    ASSERT_TRUE(db.nameIndex.pathOrderValid);
+
+    // A file found by a folder walk (no file number).
+    const std::uint32_t renamed = db.renameRecord(walked, "report.txt", 10);
+    ASSERT_NE(renamed, Database::NoRecord);
+    EXPECT_TRUE(db.records[walked].isTombstone());
+    EXPECT_EQ(nameOf(db, renamed), "report.txt");
+    EXPECT_EQ(db.records[renamed].size, 1234u);
+    EXPECT_EQ(db.records[renamed].mtime, 1600000001u);
+    EXPECT_EQ(db.recordPath(renamed), "/report.txt");
+    EXPECT_EQ(db.nameIndex.nameOrder.size(), db.records.size()); // the name order took it in
+
+    // A folder: its record and its folder entry take the name; paths below follow.
+    const std::uint32_t renamedDir = db.renameRecord(dirRecord, "pictures", 8);
+    ASSERT_NE(renamedDir, Database::NoRecord);
+    std::uint32_t byNumber = 0;
+    ASSERT_TRUE(db.findRecordByFrn('C', 1001, &byNumber));
+    EXPECT_EQ(byNumber, renamedDir);
+    EXPECT_TRUE(db.records[renamedDir].isDirectory());
+    EXPECT_EQ(db.recordPath(renamedDir), "/pictures");
+    EXPECT_EQ(db.recordPath(inside), "/pictures/a.jpg");
+    EXPECT_FALSE(db.nameIndex.pathOrderValid);
+
+    EXPECT_EQ(db.renameRecord(walked, "again", 5), Database::NoRecord);   // removed
+    EXPECT_EQ(db.renameRecord(9999, "x", 1), Database::NoRecord);         // outside the table
+    EXPECT_EQ(db.renameRecord(renamed, "", 0), Database::NoRecord);       // no name
+}
