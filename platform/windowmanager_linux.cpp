@@ -23,8 +23,8 @@ const x11::AtomTable *applicationAtoms(xcb_connection_t *connection)
     return &s_atoms;
 }
 
-// A client message to the root window, as the window manager specification
-// has clients send their requests.
+// A client message to the root window: how a client asks the window manager
+// to change a window's state or the desktop's.
 bool sendRootMessage(const x11::ApplicationDisplay &display, xcb_window_t window, xcb_atom_t type,
                      const uint32_t (&data)[5])
 {
