@@ -50,6 +50,11 @@ public:
     // Appends `size` bytes; false on the first failure, after which every
     // later write fails too and commit() refuses.
     bool write(const char *data, qint64 size);
+    // Replaces `size` bytes already written, from `offset` on (a header
+    // completed once the rest is known); the content's length stays. False
+    // when the range lies past what was written or the write fails, after
+    // which commit() refuses.
+    bool rewrite(qint64 offset, const char *data, qint64 size);
     // Flushes, checks and renames over the target; false on any failure (the
     // target untouched). The writer is closed afterwards either way.
     bool commit();

@@ -141,6 +141,31 @@ bool AtomicFileWriter::write(const char *data, qint64 size)
     return true;
 }
 
+bool AtomicFileWriter::rewrite(qint64 offset, const char *data, qint64 size)
+{
+    if (m_failed)
+        return false;
+    if (m_fd < 0) {
+        m_error = QStringLiteral("%1 is not open for writing").arg(m_target);
+        return false;
+    }
+    if (offset < 0 || size < 0 || offset + size > m_written) {
+        m_error = QStringLiteral("%1: bytes %2 to %3 were never written").arg(m_target).arg(offset).arg(offset + size);
+        m_failed = true;
+        return false;
+    }
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(m_fd, data + done, size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(QStringLiteral("cannot write %1").arg(m_target), n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    return true;
+}
+
 bool AtomicFileWriter::commit()
 {
     if (m_failed) {

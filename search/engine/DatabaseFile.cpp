@@ -7,11 +7,11 @@
 #include "IndexFileFormat.h"
 #include "PayloadChecksum.h"
 #include "PayloadTransform.h"
+#include "platform/atomicfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <cstring>
@@ -111,18 +111,29 @@ void makeParentFolders(const QString &target)
     QDir().mkpath(info.absolutePath());
 }
 
-bool openForSaving(QSaveFile &file)
+// The catalogue lists every file name of the user: owner only, from the
+// moment the temporary file exists. The writer flushes and checks the size
+// before the old file is replaced, so a full disk keeps the old index.
+bool openForSaving(platform::AtomicFileWriter &file)
 {
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // The catalogue lists every file name of the user: owner only.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    file.setOwnerOnly(true);
+    if (file.open())
+        return true;
+    qCWarning(lcSearch, "cannot save the index: %s", qUtf8Printable(file.errorString()));
+    return false;
 }
 
-bool writeAll(QSaveFile &file, const void *data, std::size_t length)
+bool writeAll(platform::AtomicFileWriter &file, const void *data, std::size_t length)
 {
-    return length == 0 || file.write(static_cast<const char *>(data), qint64(length)) == qint64(length);
+    return file.write(static_cast<const char *>(data), qint64(length));
+}
+
+bool commitSaved(platform::AtomicFileWriter &file)
+{
+    if (file.commit())
+        return true;
+    qCWarning(lcSearch, "cannot save the index: %s", qUtf8Printable(file.errorString()));
+    return false;
 }
 
 // Little-endian reader over a QFile for the legacy layout.
@@ -478,15 +489,15 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
             flags = IndexFileChecksummed;
         }
         const std::vector<std::uint8_t> &body = (flags & IndexFileTransformed) ? stored : payload;
-        QSaveFile file(targetPath);
+        platform::AtomicFileWriter file(targetPath);
         if (!openForSaving(file))
             return false;
         const QByteArray header = headerBytes(version, flags, payload.size(), body.size());
         const QByteArray trailer =
                 trailerBytes(PayloadChecksum::of(body.data(), body.size(), version, flags, payload.size(), body.size()));
         if (!writeAll(file, header.constData(), std::size_t(header.size())) || !writeAll(file, body.data(), body.size())
-            || !writeAll(file, trailer.constData(), std::size_t(trailer.size())) || !file.commit()) {
-            file.cancelWriting();
+            || !writeAll(file, trailer.constData(), std::size_t(trailer.size())) || !commitSaved(file)) {
+            file.cancel();
             return false;
         }
         savedEpoch.store(notedEpoch);
@@ -495,12 +506,12 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
 
     // Streaming save: at most about 1 MiB of payload in memory, the mutex
     // released around each write.
-    QSaveFile file(targetPath);
+    platform::AtomicFileWriter file(targetPath);
     if (!openForSaving(file))
         return false;
     const QByteArray placeholder = headerBytes(IndexFileVersion, 0, 0, 0);
     if (!writeAll(file, placeholder.constData(), std::size_t(placeholder.size()))) {
-        file.cancelWriting();
+        file.cancel();
         return false;
     }
     std::unique_lock<std::mutex> lock(catalogueMutex);
@@ -528,16 +539,16 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
     });
     lock.unlock();
     if (!complete || !writeAll(file, out.data(), out.size())) {
-        file.cancelWriting();
+        file.cancel();
         return false;
     }
     checksum.add(out.data(), out.size());
     total += out.size();
     const QByteArray trailer = trailerBytes(checksum.finish(version, IndexFileChecksummed, total, total));
     const QByteArray header = headerBytes(version, IndexFileChecksummed, total, total);
-    if (!writeAll(file, trailer.constData(), std::size_t(trailer.size())) || !file.seek(0)
-        || !writeAll(file, header.constData(), std::size_t(header.size())) || !file.commit()) {
-        file.cancelWriting();
+    if (!writeAll(file, trailer.constData(), std::size_t(trailer.size()))
+        || !file.rewrite(0, header.constData(), header.size()) || !commitSaved(file)) {
+        file.cancel();
         return false;
     }
     savedEpoch.store(notedEpoch);

@@ -1,6 +1,7 @@
 #include "CatalogueFixture.h"
 #include "IndexFileBytes.h"
 
+#include "platform/atomicfile.h"
 #include "search/engine/PayloadTransform.h"
 
 #include <QDir>
@@ -381,4 +382,29 @@ TEST(IndexFile, SaveFailsCleanlyWhenTheFolderCannotBeMade)
     EXPECT_FALSE(db.save(dir.filePath("blocker/searchIndex.db"), false));
     EXPECT_FALSE(db.save(dir.filePath("blocker/searchIndex.db"), true));
     EXPECT_EQ(readFile(dir.filePath("blocker")), QByteArray("x"));
+}
+
+// A disk that fills up during a save, or a layer that drops writes it
+// reported as done, never costs the index already on the disk: both writers
+// give up, the old file stays byte for byte, and no temporary file remains.
+TEST(IndexFile, AFailedSaveKeepsThePreviousIndex)
+{
+    struct Case { platform::WriteFault fault; bool transform; };
+    for (const Case c : {Case{platform::WriteFault::DiskFull, false}, Case{platform::WriteFault::DiskFull, true},
+                         Case{platform::WriteFault::LostWrite, false}, Case{platform::WriteFault::LostWrite, true}}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("searchIndex.db");
+        Database db;
+        fillSample(db, false);
+        ASSERT_TRUE(db.save(path, c.transform));
+        const QByteArray before = readFile(path);
+
+        platform::setWriteFaultForTesting(c.fault, 40);
+        const bool saved = db.save(path, c.transform);
+        platform::setWriteFaultForTesting(platform::WriteFault::None);
+
+        EXPECT_FALSE(saved) << int(c.fault) << c.transform;
+        EXPECT_EQ(readFile(path), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"searchIndex.db"});
+    }
 }
