@@ -1,5 +1,6 @@
 #include "SetupUtils.h"
 
+#include "platform/atomicfile.h"
 #include "platform/desktoplayer.h"
 #include "platform/process.h"
 #include "platform/windowmessages.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSysInfo>
 #include <QThread>
@@ -277,14 +277,9 @@ bool WriteStringToFile(const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // The checked atomic write: a full disk leaves the old file in place
+    // instead of an empty one reported as saved.
+    return platform::writeFileAtomically(path, bytes);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "setup/common/SetupUtils.h"
 
+#include "platform/atomicfile.h"
 #include "platform/process.h"
 
 #include <QCoreApplication>
@@ -163,6 +164,11 @@ TEST(SetupUtils, FilesAndMd5)
     EXPECT_EQ(FileMd5Hex(dir.filePath(QStringLiteral("missing"))), QByteArray());
     EXPECT_EQ(ReadFileToString(dir.filePath(QStringLiteral("missing"))), QByteArray());
     EXPECT_FALSE(WriteStringToFile(dir.filePath(QStringLiteral("no/such/folder/f")), "x"));
+    // A full disk is reported and leaves the earlier content in place.
+    platform::setWriteFaultForTesting(platform::WriteFault::DiskFull, 1);
+    EXPECT_FALSE(WriteStringToFile(path, QByteArray("new content")));
+    platform::setWriteFaultForTesting(platform::WriteFault::None);
+    EXPECT_EQ(FileMd5Hex(path), QByteArray("D41D8CD98F00B204E9800998ECF8427E"));
     EXPECT_EQ(Utf8ToWide(WideToUtf8(QStringLiteral("诺沃宝盒"))), QStringLiteral("诺沃宝盒"));
 }
 
