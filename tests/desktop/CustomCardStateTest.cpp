@@ -1,0 +1,158 @@
+// A custom partition's card over its folder, through the real custom root
+// monitor: its rows follow the folder, the unavailable page shows while the
+// folder is gone and the rows come back with it; the empty and unavailable
+// pages' texts and colours.
+#include "tests/desktop/DesktopHostFixture.h"
+
+#include "cards/QDialogDesktopCard.h"
+#include "cards/skins/QSkinManager.h"
+#include "cards/views/DesktopFileRow.h"
+#include "core/QFileData.h"
+#include "desktop/monitor/CustomRootMonitorService.h"
+#include "desktop/monitor/QDesktopManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+
+using testsupport::DesktopHostTest;
+
+namespace {
+
+class CustomCardStateTest : public DesktopHostTest
+{
+protected:
+    void SetUp() override
+    {
+        DesktopHostTest::SetUp();
+        QDesktopManager::instance()->resetListingForTests();
+        QSettingManager::instance()->setTodoEnabled(false);
+        m_folder = m_dir.scratchPath() + QStringLiteral("/Work");
+        ASSERT_TRUE(QDir().mkpath(m_folder));
+    }
+
+    void makeFile(const QString &name)
+    {
+        QFile f(m_folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+
+    QDialogDesktopCard *customCard(QDialogDesktopManager &host, const QString &folder,
+                                   const QStringList &keywords = {})
+    {
+        QCustomsData rules;
+        rules.organizeDir = normalizeDirPath(folder);
+        rules.keywords = keywords;
+        return host.createCustomCardFiles(rules, QStringLiteral("工作"), QSize(256, 300), QPoint(300, 40));
+    }
+
+    static QStringList rowNames(const QDialogDesktopCard *card)
+    {
+        QStringList names;
+        for (const DesktopFileRow *row : card->rows())
+            names << QFileInfo(row->fileData().path).fileName();
+        return names;
+    }
+
+    QString m_folder;
+};
+
+TEST_F(CustomCardStateTest, TheRowsFollowTheFolderAndTheBannerShowsWhileItIsGone)
+{
+    makeFile(QStringLiteral("a.txt"));
+    makeFile(QStringLiteral("b.txt"));
+    QDialogDesktopManager &host = attachedHost();
+    QDialogDesktopCard *card = customCard(host, m_folder);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->body()->currentIndex(), int(QDialogDesktopCard::PageLoading)) << "until the first listing";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->rows().size() == 2; }, 5000));
+    EXPECT_EQ(card->body()->currentIndex(), int(QDialogDesktopCard::PageList));
+    EXPECT_EQ(rowNames(card), (QStringList{"a.txt", "b.txt"}));
+    DesktopFileRow *kept = card->rows().first();
+
+    makeFile(QStringLiteral("c.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->rows().size() == 3; }, 5000));
+    EXPECT_EQ(card->rows().first(), kept) << "rows of the same path are kept";
+
+    ASSERT_TRUE(QDir(m_folder).removeRecursively());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->isOrganiseDirUnavailable(); }, 8000));
+    EXPECT_EQ(card->body()->currentIndex(), int(QDialogDesktopCard::PageUnavailable));
+    EXPECT_TRUE(card->rows().isEmpty());
+    EXPECT_EQ(card->rootInvalidPathLabel()->text(),
+              QStringLiteral("%1 — 路径不存在或无权访问").arg(QDir::toNativeSeparators(normalizeDirPath(m_folder))));
+    EXPECT_EQ(card->rootInvalidPathLabel()->toolTip(), card->rootInvalidPathLabel()->text());
+    QWidget *banner = card->findChild<QWidget *>(QStringLiteral("customRootInvalidBanner"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->styleSheet().contains(QStringLiteral("rgba(255,59,48,0.14)")));
+    EXPECT_TRUE(card->rootInvalidPathLabel()->styleSheet().contains(QStringLiteral("#e6912b1f")));
+
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    makeFile(QStringLiteral("d.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->rows().size() == 1; }, 8000)) << "the folder came back";
+    EXPECT_FALSE(card->isOrganiseDirUnavailable());
+    EXPECT_EQ(card->body()->currentIndex(), int(QDialogDesktopCard::PageList));
+    EXPECT_EQ(rowNames(card), QStringList{"d.txt"});
+}
+
+TEST_F(CustomCardStateTest, ListingsOfOtherFoldersAreIgnoredAndTwoCardsShareAFolder)
+{
+    makeFile(QStringLiteral("report.txt"));
+    makeFile(QStringLiteral("photo.jpg"));
+    QDialogDesktopManager &host = attachedHost();
+    QDialogDesktopCard *all = customCard(host, m_folder);
+    QDialogDesktopCard *reports = customCard(host, m_folder, {QStringLiteral("report")});
+    ASSERT_TRUE(all && reports);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all->rows().size() == 2 && reports->rows().size() == 1; }, 5000))
+        << "each card applies its own rules";
+    CustomRootMonitorService *monitor = QDesktopManager::instance()->customRootMonitor();
+    const QString root = normalizeDirPath(m_folder);
+    EXPECT_EQ(monitor->refCount(root), 2);
+
+    all->slotCustomListingChanged(normalizeDirPath(m_dir.scratchPath()), {});
+    all->slotCustomRootInvalid(normalizeDirPath(m_dir.scratchPath()));
+    EXPECT_EQ(all->rows().size(), 2) << "another folder's news changes nothing";
+    EXPECT_FALSE(all->isOrganiseDirUnavailable());
+
+    host.removeCardWindow(reports);
+    EXPECT_EQ(monitor->refCount(root), 1) << "the other card keeps the folder registered";
+}
+
+TEST_F(CustomCardStateTest, TheEmptyAndUnsetPagesSayWhy)
+{
+    makeFile(QStringLiteral("a.txt"));
+    QDialogDesktopManager &host = attachedHost();
+    QDialogDesktopCard *none = customCard(host, m_folder, {QStringLiteral("zzz")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return none->body()->currentIndex() == QDialogDesktopCard::PageEmpty; }, 5000));
+    EXPECT_EQ(none->emptyLabel()->text(), QStringLiteral("当前规则下没有可显示的文件或文件夹"));
+
+    const QString unset = QSettingManager::desktopCacheDir() + QStringLiteral("desktop_custom_2.ini");
+    {
+        QDeskSettingManger s(unset);
+        s.setFilterType(CardFilterCustom);
+        s.setSize(QSize(256, 300));
+    }
+    QDialogDesktopCard *card = host.addCardWindow(unset);
+    EXPECT_EQ(card->body()->currentIndex(), int(QDialogDesktopCard::PageUnavailable));
+    EXPECT_EQ(card->rootInvalidPathLabel()->text(), QStringLiteral("未设置整理目录"));
+    EXPECT_TRUE(card->customRoot().isEmpty()) << "nothing registered";
+
+    // A new skin recolours the texts at once.
+    const int other = QSettingManager::instance()->cardSkinId() == 1 ? 2 : 1;
+    QSettingManager::instance()->setCardSkinId(other);
+    QTest::qWait(30);
+    const QString colour =
+        QSkinManager::cardPaletteForSkin(card->skinId()).color(CardPalette::TextSecondary).name(QColor::HexArgb);
+    EXPECT_TRUE(none->emptyLabel()->styleSheet().contains(colour)) << none->emptyLabel()->styleSheet().toStdString();
+    QLabel *hint = nullptr;
+    for (QLabel *l : card->findChildren<QLabel *>()) {
+        if (l->text().startsWith(QStringLiteral("请检查文件夹")))
+            hint = l;
+    }
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->styleSheet().contains(colour));
+}
+
+} // namespace
