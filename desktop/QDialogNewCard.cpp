@@ -170,6 +170,9 @@ QDialogNewCard::QDialogNewCard()
     m_customPanel->setVisible(checkedType() == CustomTypeOwnList);
     updateTypeSummary();
     setPreviewText(tr("选择整理目录后可预览将显示的文件数量"));
+    // Opened from another program or the desktop, the dialog has no window
+    // to centre over.
+    helper()->centerOnPrimaryScreen();
 }
 
 QDialogNewCard::~QDialogNewCard()
