@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -254,7 +255,9 @@ TEST_F(NewCardDialogTest, OnlyTheCreateButtonConfirms)
         {"cancel", [](QDialogNewCard &d) { child<QPushButtonKx>(d, "cancelButton")->click(); }, 0},
         {"title bar", [](QDialogNewCard &d) { emit d.helper()->sigTitlebarBtnClicked(QFramelessWindowHelper::ChromeCloseButton); },
          QDialogNewCard::ResultTitleClose},
-        {"closed from outside", [](QDialogNewCard &d) { d.close(); }, -1},
+        {"closed by the program", [](QDialogNewCard &d) { d.close(); }, -1},
+        // The road of a close the window system asks for (a spontaneous close event).
+        {"window system", [](QDialogNewCard &d) { d.windowHandle()->close(); }, QDialogEx::ResultClosed},
     };
     for (const auto &c : cases) {
         QDialogNewCard d;
