@@ -315,6 +315,8 @@ private:
     // Where a documents card goes back to: its place before the last split,
     // else beside the applications card.
     QRect mergedDocsGeometry() const;
+    // A card size raised to the smallest card, 256 x 300.
+    static QSize atLeastCardMinimum(const QSize &size);
     QRect besideAppsCardGeometry() const;
 
     quint64 m_captureGeneration = 0;

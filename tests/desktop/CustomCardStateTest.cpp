@@ -2,7 +2,7 @@
 // monitor: its rows follow the folder, the unavailable page shows while the
 // folder is gone and the rows come back with it; the empty and unavailable
 // pages' texts and colours.
-#include "tests/desktop/DesktopHostFixture.h"
+#include "tests/desktop/CustomPartitionFixture.h"
 
 #include "cards/QDialogDesktopCard.h"
 #include "cards/skins/QSkinManager.h"
@@ -17,29 +17,13 @@
 #include <QStackedWidget>
 #include <QTest>
 
-using testsupport::DesktopHostTest;
+using testsupport::CustomPartitionTest;
 
 namespace {
 
-class CustomCardStateTest : public DesktopHostTest
+class CustomCardStateTest : public CustomPartitionTest
 {
 protected:
-    void SetUp() override
-    {
-        DesktopHostTest::SetUp();
-        QDesktopManager::instance()->resetListingForTests();
-        QSettingManager::instance()->setTodoEnabled(false);
-        m_folder = m_dir.scratchPath() + QStringLiteral("/Work");
-        ASSERT_TRUE(QDir().mkpath(m_folder));
-    }
-
-    void makeFile(const QString &name)
-    {
-        QFile f(m_folder + QLatin1Char('/') + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("x");
-    }
-
     QDialogDesktopCard *customCard(QDialogDesktopManager &host, const QString &folder,
                                    const QStringList &keywords = {})
     {
@@ -56,8 +40,6 @@ protected:
             names << QFileInfo(row->fileData().path).fileName();
         return names;
     }
-
-    QString m_folder;
 };
 
 TEST_F(CustomCardStateTest, TheRowsFollowTheFolderAndTheBannerShowsWhileItIsGone)
@@ -129,11 +111,7 @@ TEST_F(CustomCardStateTest, TheEmptyAndUnsetPagesSayWhy)
     EXPECT_EQ(none->emptyLabel()->text(), QStringLiteral("当前规则下没有可显示的文件或文件夹"));
 
     const QString unset = QSettingManager::desktopCacheDir() + QStringLiteral("desktop_custom_2.ini");
-    {
-        QDeskSettingManger s(unset);
-        s.setFilterType(CardFilterCustom);
-        s.setSize(QSize(256, 300));
-    }
+    writeCustomPartition(unset, QStringLiteral("未设置"), QCustomsData());
     QDialogDesktopCard *card = host.addCardWindow(unset);
     EXPECT_EQ(card->body()->currentIndex(), int(QDialogDesktopCard::PageUnavailable));
     EXPECT_EQ(card->rootInvalidPathLabel()->text(), QStringLiteral("未设置整理目录"));

@@ -2,7 +2,7 @@
 // creating a partition through the dialog (from a card's menu or from a
 // folder named by another program), editing and deleting it, and switching
 // between the documents card and the folders and files cards.
-#include "tests/desktop/DesktopHostFixture.h"
+#include "tests/desktop/CustomPartitionFixture.h"
 
 #include "cards/QDialogDesktopCard.h"
 #include "cards/views/QCardTitleBar.h"
@@ -22,25 +22,17 @@
 #include <QRegularExpression>
 #include <QTest>
 
-using testsupport::DesktopHostTest;
+using testsupport::CustomPartitionTest;
 
 namespace {
 
-class CustomPartitionSetTest : public DesktopHostTest
+class CustomPartitionSetTest : public CustomPartitionTest
 {
 protected:
-    void SetUp() override
-    {
-        DesktopHostTest::SetUp();
-        QDesktopManager::instance()->resetListingForTests();
-        QSettingManager::instance()->setTodoEnabled(false);
-        m_folder = m_dir.scratchPath() + QStringLiteral("/Work");
-        ASSERT_TRUE(QDir().mkpath(m_folder));
-    }
     void TearDown() override
     {
         QDialogEx::setExecAnswer({});
-        DesktopHostTest::TearDown();
+        CustomPartitionTest::TearDown();
     }
 
     // Answers every dialog: the new-partition dialog with `fill` and then
@@ -86,7 +78,6 @@ protected:
         return files;
     }
 
-    QString m_folder;
     int m_dialogRuns = 0;
     int m_messages = 0;
     QString m_lastDialogDir;
@@ -271,10 +262,7 @@ TEST_F(CustomPartitionSetTest, EditingTheNameKeepsTheRulesAndAChangedFolderIsWat
 TEST_F(CustomPartitionSetTest, DeletingRemovesOnlyThePartitionsOwnTwoFiles)
 {
     QDialogDesktopManager &host = attachedHost();
-    QFile kept(m_folder + QStringLiteral("/keep.txt"));
-    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
-    kept.write("mine");
-    kept.close();
+    makeFile(QStringLiteral("keep.txt"));
     answerDialogs(nullptr);
     host.createCustomCard(nullptr, m_folder);
     ASSERT_EQ(customCards(host).size(), 1);
@@ -323,14 +311,9 @@ TEST_F(CustomPartitionSetTest, DeletingAPartitionListedOutsideThePartitionFolder
 {
     QDialogDesktopManager &host = attachedHost();
     const QString outside = m_dir.scratchPath() + QStringLiteral("/desktop_custom_1.ini");
-    {
-        QDeskSettingManger s(outside);
-        s.setFilterType(CardFilterCustom);
-        s.setSize(QSize(256, 300));
-        QCustomsData rules;
-        rules.organizeDir = normalizeDirPath(m_folder);
-        s.setCustoms(rules);
-    }
+    QCustomsData rules;
+    rules.organizeDir = normalizeDirPath(m_folder);
+    writeCustomPartition(outside, QStringLiteral("外面"), rules);
     ASSERT_TRUE(m_dir.writeFile(m_dir.scratchPath() + QStringLiteral("/desktop_custom_1.json"), "[]"));
     QSettingManager::instance()->addCard(outside);
     QDialogDesktopCard *card = host.addCardWindow(outside);

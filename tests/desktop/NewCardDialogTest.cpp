@@ -106,6 +106,14 @@ protected:
         return QTest::qWaitFor([&] { return labelText(d, "previewLabel") == text; }, 5000);
     }
 
+    static void writePartition(const QString &ini, const QString &title, const QCustomsData &rules)
+    {
+        QDeskSettingManger s(ini);
+        s.setFilterType(CardFilterCustom);
+        s.setTitle(title);
+        s.setCustoms(rules);
+    }
+
     QString makeFile(const QString &name)
     {
         QFile f(m_folder + QLatin1Char('/') + name);
@@ -195,12 +203,7 @@ TEST_F(NewCardDialogTest, EditModeLoadsThePartitionAndSavesUnchangedRulesBack)
     stored.hideTemp = false;
     stored.recentOnly = true;
     stored.recentDays = 7;
-    {
-        QDeskSettingManger s(ini);
-        s.setFilterType(CardFilterCustom);
-        s.setTitle(QStringLiteral("我的项目"));
-        s.setCustoms(stored);
-    }
+    writePartition(ini, QStringLiteral("我的项目"), stored);
     QDialogNewCard d;
     d.setMode(QDialogNewCard::ModeEdit, ini);
     EXPECT_EQ(child<QPushButtonKx>(d, "createButton")->text(), QStringLiteral("保存"));
@@ -225,12 +228,7 @@ TEST_F(NewCardDialogTest, APeriodTheListDoesNotOfferStaysUntilThePeriodIsChanged
     stored.organizeDir = normalizeDirPath(m_folder);
     stored.recentOnly = true;
     stored.recentDays = 14;
-    {
-        QDeskSettingManger s(ini);
-        s.setFilterType(CardFilterCustom);
-        s.setTitle(QStringLiteral("近期"));
-        s.setCustoms(stored);
-    }
+    writePartition(ini, QStringLiteral("近期"), stored);
     QDialogNewCard d;
     d.setMode(QDialogNewCard::ModeEdit, ini);
     auto *period = child<QComboBoxKx>(d, "periodCombo");
