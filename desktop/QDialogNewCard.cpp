@@ -189,6 +189,13 @@ QDialogNewCard::~QDialogNewCard()
     stopPreviewScan();
 }
 
+int QDialogNewCard::exec()
+{
+    m_accepted = false;
+    const int answer = QDialogEx::exec();
+    return answer == ResultOk && !m_accepted ? int(ResultClosed) : answer;
+}
+
 // --- the window ----------------------------------------------------------------------------
 
 QWidget *QDialogNewCard::buildFolderSection(QWidget *parent)

@@ -270,6 +270,14 @@ TEST_F(NewCardDialogTest, OnlyTheCreateButtonConfirms)
             EXPECT_EQ(answer, c.expected) << c.how;
         EXPECT_NE(answer, int(QDialogEx::ResultOk)) << c.how;
     }
+    // A run that ends without any close (its loop left from outside) while
+    // the result still holds the base's preset 1.
+    {
+        QDialogNewCard d;
+        QDialogEx::setExecAnswer([](QDialogEx *) { return int(QDialogEx::ResultOk); });
+        EXPECT_NE(d.exec(), int(QDialogEx::ResultOk));
+        QDialogEx::setExecAnswer({});
+    }
     QDialogNewCard d;
     d.setOrganizeDir(m_folder);
     QTimer::singleShot(0, &d, [&] { child<QPushButtonKx>(d, "createButton")->click(); });
