@@ -133,4 +133,47 @@ TEST_F(CustomCardStateTest, TheEmptyAndUnsetPagesSayWhy)
     EXPECT_TRUE(hint->styleSheet().contains(colour));
 }
 
+TEST_F(CustomCardStateTest, ListedCustomPartitionsGetTheirCardsAtStartWhenValid)
+{
+    makeFile(QStringLiteral("a.txt"));
+    const QString dir = QSettingManager::desktopCacheDir();
+    QCustomsData rules;
+    rules.organizeDir = normalizeDirPath(m_folder);
+    writeCustomPartition(dir + QStringLiteral("desktop_custom_10.ini"), QStringLiteral("好的"), rules);
+    writeCustomPartition(dir + QStringLiteral("desktop_custom_11.ini"), QStringLiteral("没有目录"), QCustomsData());
+    QSettingManager::instance()->setCardList({dir + QStringLiteral("desktop_custom_10.ini"),
+                                              dir + QStringLiteral("desktop_custom_11.ini"),
+                                              dir + QStringLiteral("desktop_custom_12.ini")});
+    QDialogDesktopManager &host = attachedHost();
+    QList<QDialogDesktopCard *> custom;
+    for (QDialogSkinBase *base : host.cards()) {
+        auto *card = qobject_cast<QDialogDesktopCard *>(base);
+        if (card && card->cardType() == CardFilterCustom)
+            custom.append(card);
+    }
+    ASSERT_EQ(custom.size(), 1) << "a partition without a folder or without a file gets no card";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return custom.first()->rows().size() == 1; }, 5000));
+}
+
+// Folder names are case-sensitive here: a folder written in another case is
+// another folder, and the card watches it instead.
+TEST_F(CustomCardStateTest, AFolderEditedToAnotherCaseIsWatchedAnew)
+{
+    const QString lower = m_dir.scratchPath() + QStringLiteral("/work");
+    ASSERT_TRUE(QDir().mkpath(lower));
+    QFile f(lower + QStringLiteral("/only-here.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    makeFile(QStringLiteral("a.txt"));
+    makeFile(QStringLiteral("b.txt"));
+    QDialogDesktopManager &host = attachedHost();
+    QDialogDesktopCard *card = customCard(host, m_folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->rows().size() == 2; }, 5000));
+    QCustomsData rules = card->deskSettings().customs();
+    rules.organizeDir = normalizeDirPath(lower);
+    ASSERT_TRUE(host.applyCustomCardEdit(card->deskSettings().path(), rules, QStringLiteral("工作")));
+    EXPECT_EQ(card->customRoot(), normalizeDirPath(lower));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowNames(card) == QStringList{"only-here.txt"}; }, 5000));
+}
+
 } // namespace
