@@ -31,3 +31,13 @@ QRect QCardHost::findFreeCardRect(const QSize &, QDialogSkinBase *)
 {
     return QRect();
 }
+
+void QCardHost::createCustomCard(QDialogSkinBase *, const QString &) {}
+
+void QCardHost::editCustomCard(QDialogSkinBase *) {}
+
+void QCardHost::deleteCustomCard(QDialogSkinBase *) {}
+
+void QCardHost::mergeFolderFileCards() {}
+
+void QCardHost::splitDocsCard() {}
