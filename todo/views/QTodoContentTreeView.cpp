@@ -31,14 +31,23 @@ QTodoContentTreeView::QTodoContentTreeView(QWidget *parent)
 
 QTodoContentTreeView::~QTodoContentTreeView()
 {
-    // Rows own their records; the items themselves go with the tree.
+    // Rows own their records. They are taken off the rows before the rows go,
+    // so that nothing reached while the tree is emptied (an editor closing on
+    // focus loss) meets a freed record.
+    m_delegate->activeRow = nullptr;
+    m_delegate->setEditingItem(nullptr);
+    QList<QTodoContentData *> records;
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem *section = topLevelItem(i);
-        for (int j = 0; j < section->childCount(); ++j)
-            delete itemData(section->child(j));
-        delete itemData(section);
+        for (int j = 0; j < section->childCount(); ++j) {
+            records.append(itemData(section->child(j)));
+            setTodoItemData(section->child(j), nullptr);
+        }
+        records.append(itemData(section));
+        setTodoItemData(section, nullptr);
     }
     clear();
+    qDeleteAll(records);
     setItemDelegate(nullptr);
     delete m_delegate;
 }

@@ -4,7 +4,10 @@
 #include <QScopedValueRollback>
 #include <QTextEdit>
 
-QTodoEditorKeys::QTodoEditorKeys(QObject *parent) : QObject(parent) {}
+QTodoEditorKeys::QTodoEditorKeys(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<QTextEdit *>("QTextEdit*");
+}
 
 bool QTodoEditorKeys::eventFilter(QObject *watched, QEvent *event)
 {
@@ -21,7 +24,10 @@ bool QTodoEditorKeys::handleKey(QTextEdit *editor, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (!enter) {
-        if (type == QEvent::KeyPress)
+        const int k = key->key();
+        const bool modifierOnly = k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt
+                                  || k == Qt::Key_Meta || k == Qt::Key_AltGr;
+        if (type == QEvent::KeyPress && !modifierOnly)
             emit sigRelayoutRequested();
         return false;
     }
