@@ -20,6 +20,11 @@ QTodoTreeView::QTodoTreeView(QWidget *parent)
     setStyleSheet(QStringLiteral(
         "QTreeView{border: 0px;background:rgba(255, 255, 255, 0);} QScrollBar::handle:vertical{ min-height: 26px; } "
         "QTreeView::branch:has-children, QTreeWidget::branch:has-children {image: none;}"));
+    // The delegate paints selected rows in the skin's colours; the style's
+    // own selection colour (drawn over the branch area) stays invisible.
+    QPalette clear = palette();
+    clear.setColor(QPalette::Highlight, Qt::transparent);
+    setPalette(clear);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
