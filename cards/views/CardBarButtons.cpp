@@ -3,6 +3,7 @@
 #include "cards/skins/CardPalette.h"
 #include "widgets/QPushButtonKx.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QVariant>
 
@@ -31,6 +32,28 @@ void applyFills(QPushButtonKx *button, const CardPalette &palette)
 {
     button->setBackgroundColors(Qt::transparent, palette.color(CardPalette::HoverFill),
                                 palette.color(CardPalette::PressedFill));
+}
+
+QString collapseIcon(int value)
+{
+    return iconPath(value == 1 ? "icon-desk-collapse" : "icon-desk-expand");
+}
+
+QString lockIcon(int value)
+{
+    return iconPath(value == 1 ? "icon-desk-lock" : "icon-desk-lock-idle");
+}
+
+QString collapseTip(int value)
+{
+    return value == 1 ? QCoreApplication::translate("QCardTitleBar", "展开")
+                      : QCoreApplication::translate("QCardTitleBar", "收起");
+}
+
+QString lockTip(int value)
+{
+    return value == 1 ? QCoreApplication::translate("QCardTitleBar", "解锁 · 可移动和改变大小")
+                      : QCoreApplication::translate("QCardTitleBar", "锁定 · 不可移动和改变大小");
 }
 
 } // namespace cardbars

@@ -24,4 +24,12 @@ void setIcon(QPushButtonKx *button, const QString &icon, const QColor &tint);
 // Transparent, hover and pressed fills of the palette.
 void applyFills(QPushButtonKx *button, const CardPalette &palette);
 
+// The collapse and lock buttons of a card title bar by their "value"
+// (collapse: 0 expanded, 1 collapsed; lock: 0 unlocked, 1 locked): the icon
+// shows the state the card is in, the tooltip names what a click does.
+QString collapseIcon(int value);
+QString lockIcon(int value);
+QString collapseTip(int value);
+QString lockTip(int value);
+
 } // namespace cardbars

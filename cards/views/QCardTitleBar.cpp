@@ -8,29 +8,10 @@
 #include <QLabel>
 #include <QVariant>
 
-namespace {
-
-QString collapseIcon(int value)
-{
-    return cardbars::iconPath(value == 1 ? "icon-desk-collapse" : "icon-desk-expand");
-}
-
-QString lockIcon(int value)
-{
-    return cardbars::iconPath(value == 1 ? "icon-desk-lock" : "icon-desk-lock-idle");
-}
-
-QString collapseTip(int value)
-{
-    return value == 1 ? QCardTitleBar::tr("展开") : QCardTitleBar::tr("收起");
-}
-
-QString lockTip(int value)
-{
-    return value == 1 ? QCardTitleBar::tr("解锁 · 可移动和改变大小") : QCardTitleBar::tr("锁定 · 不可移动和改变大小");
-}
-
-} // namespace
+using cardbars::collapseIcon;
+using cardbars::collapseTip;
+using cardbars::lockIcon;
+using cardbars::lockTip;
 
 QCardTitleBar::QCardTitleBar(const QString &title, QWidget *parent)
     : QRoundWidget(QColor(QStringLiteral("#00000000")), parent)

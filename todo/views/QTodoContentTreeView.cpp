@@ -4,10 +4,9 @@
 #include "todo/views/QTodoContentTreeDelegate.h"
 #include "todo/views/QTodoContentTreeItem.h"
 #include "todo/views/TodoItemRoles.h"
-#include "widgets/QSuspendedScrollBar.h"
+#include "todo/views/TodoViewChrome.h"
 
 #include <QMouseEvent>
-#include <QScrollBar>
 
 QTodoContentTreeView::QTodoContentTreeView(QWidget *parent)
     : QTreeWidget(parent)
@@ -15,20 +14,9 @@ QTodoContentTreeView::QTodoContentTreeView(QWidget *parent)
 {
     setItemDelegate(m_delegate);
     qRegisterMetaType<QTodoContentTreeItem *>("QTodoContentTreeItem*");
-    setStyleSheet(QStringLiteral(
-        "QTodoContentTreeView{border: 0px;background:rgba(255, 255, 255, 0);} QScrollBar::handle:vertical{ min-height: 26px; } "
-        "QTreeView::branch:has-children, QTreeWidget::branch:has-children {image: none;}"));
-    // The delegate paints selected rows in the skin's colours; the style's
-    // own selection colour (drawn over the branch area) stays invisible.
-    QPalette clear = palette();
-    clear.setColor(QPalette::Highlight, Qt::transparent);
-    setPalette(clear);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
-    m_scrollBar = new QSuspendedScrollBar(Qt::Vertical, true, this, this, verticalScrollBar());
-    // A double click opens the editor; it must not also fold a section.
-    setExpandsOnDoubleClick(false);
+    m_scrollBar = applyTodoViewChrome(
+        this, QStringLiteral("QTodoContentTreeView{border: 0px;background:rgba(255, 255, 255, 0);} QScrollBar::handle:vertical{ min-height: 26px; } "
+                             "QTreeView::branch:has-children, QTreeWidget::branch:has-children {image: none;}"));
     setMouseTracking(true);
     connect(m_delegate, &QTodoContentTreeDelegate::sigEditorTextChanged, this,
             &QTodoContentTreeView::slotEditorTextChanged);

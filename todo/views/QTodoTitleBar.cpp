@@ -10,29 +10,10 @@
 #include <QTimer>
 #include <QVariant>
 
-namespace {
-
-QString collapseIcon(int value)
-{
-    return cardbars::iconPath(value == 1 ? "icon-desk-collapse" : "icon-desk-expand");
-}
-
-QString lockIcon(int value)
-{
-    return cardbars::iconPath(value == 1 ? "icon-desk-lock" : "icon-desk-lock-idle");
-}
-
-QString collapseTip(int value)
-{
-    return value == 1 ? QTodoTitleBar::tr("展开") : QTodoTitleBar::tr("收起");
-}
-
-QString lockTip(int value)
-{
-    return value == 1 ? QTodoTitleBar::tr("解锁 · 可移动和改变大小") : QTodoTitleBar::tr("锁定 · 不可移动和改变大小");
-}
-
-} // namespace
+using cardbars::collapseIcon;
+using cardbars::collapseTip;
+using cardbars::lockIcon;
+using cardbars::lockTip;
 
 QTodoTitleBar::QTodoTitleBar(const QString &title, QWidget *parent)
     : QRoundWidget(QColor(QStringLiteral("#00000000")), parent)
@@ -43,8 +24,8 @@ QTodoTitleBar::QTodoTitleBar(const QString &title, QWidget *parent)
     m_collapseButton = cardbars::createIconButton(cardbars::iconPath("icon-desk-collapse"), this);
     m_lockButton = cardbars::createIconButton(cardbars::iconPath("icon-desk-lock-idle"), this);
     m_moreButton->setToolTip(tr("更多"));
-    m_collapseButton->setToolTip(tr("收起"));
-    m_lockButton->setToolTip(tr("锁定 · 不可移动和改变大小"));
+    m_collapseButton->setToolTip(collapseTip(0));
+    m_lockButton->setToolTip(lockTip(0));
     m_skinButton->setToolTip(tr("个性化"));
 
     // The button sets its own chrome style, 28 x 28 size, cursor and 20 ms spin timer.

@@ -5,10 +5,10 @@
 #include "todo/views/QTodoTreeDelegate.h"
 #include "todo/views/QTodoTreeItem.h"
 #include "todo/views/TodoItemRoles.h"
+#include "todo/views/TodoViewChrome.h"
 #include "widgets/QSuspendedScrollBar.h"
 
 #include <QMouseEvent>
-#include <QScrollBar>
 
 QTodoTreeView::QTodoTreeView(QWidget *parent)
     : QTreeWidget(parent)
@@ -17,20 +17,9 @@ QTodoTreeView::QTodoTreeView(QWidget *parent)
 {
     setItemDelegate(m_delegate);
     qRegisterMetaType<QTodoTreeItem *>("QTodoTreeItem*");
-    setStyleSheet(QStringLiteral(
-        "QTreeView{border: 0px;background:rgba(255, 255, 255, 0);} QScrollBar::handle:vertical{ min-height: 26px; } "
-        "QTreeView::branch:has-children, QTreeWidget::branch:has-children {image: none;}"));
-    // The delegate paints selected rows in the skin's colours; the style's
-    // own selection colour (drawn over the branch area) stays invisible.
-    QPalette clear = palette();
-    clear.setColor(QPalette::Highlight, Qt::transparent);
-    setPalette(clear);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
-    m_scrollBar = new QSuspendedScrollBar(Qt::Vertical, true, this, this, verticalScrollBar());
-    // A release on a root row already folds or unfolds it.
-    setExpandsOnDoubleClick(false);
+    m_scrollBar = applyTodoViewChrome(
+        this, QStringLiteral("QTreeView{border: 0px;background:rgba(255, 255, 255, 0);} QScrollBar::handle:vertical{ min-height: 26px; } "
+                             "QTreeView::branch:has-children, QTreeWidget::branch:has-children {image: none;}"));
     if (m_parent)
         m_parent->installEventFilter(this);
     m_scrollBar->installEventFilter(this);
