@@ -161,6 +161,12 @@ TEST_F(TreeFixture, GroupFlowAddRenameDelete)
     EXPECT_EQ(data(groupRoot)->addState, 0);
     EXPECT_EQ(updated.count(), updates);
 
+    sendMouse(view->viewport(), QEvent::MouseMove, centre(add), Qt::NoButton);
+    EXPECT_EQ(data(groupRoot)->addState, 1);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view->viewport(), &leave);
+    EXPECT_EQ(data(groupRoot)->addState, 0) << "leaving the view puts the button back";
+
     click(view->viewport(), centre(add));
     ASSERT_EQ(added.count(), 1);
     EXPECT_EQ(added.at(0).at(0).value<QTodoTreeItem *>(), groupRoot);

@@ -172,6 +172,13 @@ TEST(TodoViewsScreenshot, CardWithTreeAndList)
         views.list->delegate()->activeRow = views.selected;
         views.list->doItemsLayout();
         views.list->grab();
+        // The pointer rests on the "生活" group and on the date button.
+        const QPoint overLife = views.tree->visualItemRect(views.tree->topLevelItem(0)->child(1)).center();
+        QHoverEvent hover(QEvent::HoverMove, overLife, QPoint(-1, -1));
+        QApplication::sendEvent(views.tree->viewport(), &hover);
+        EXPECT_TRUE(views.tree->viewport()->testAttribute(Qt::WA_Hover));
+        todoviews::sendMouse(views.list->viewport(), QEvent::MouseMove,
+                             QTodoContentTreeView::itemData(views.selected)->dateRect.center(), Qt::NoButton);
         QTest::qWait(10);
         const QImage image = renderWidget(&views.card);
         saveScreenshot(image, skin == 0 ? "todo-views-card.png" : "todo-views-card-skin.png");

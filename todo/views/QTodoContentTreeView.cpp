@@ -7,6 +7,7 @@
 #include "todo/views/TodoViewChrome.h"
 
 #include <QMouseEvent>
+#include <QTreeWidgetItemIterator>
 
 QTodoContentTreeView::QTodoContentTreeView(QWidget *parent)
     : QTreeWidget(parent)
@@ -88,6 +89,8 @@ int QTodoContentTreeView::removeTopLevel(int index)
     QTreeWidgetItem *section = takeTopLevelItem(index);
     if (!section)
         return 0;
+    if (m_delegate->activeRow == section)
+        m_delegate->activeRow = nullptr;
     for (int i = section->childCount() - 1; i >= 0; --i)
         removeRow(section, section->child(i));
     delete itemData(section);
@@ -131,4 +134,19 @@ void QTodoContentTreeView::mouseReleaseEvent(QMouseEvent *event)
 void QTodoContentTreeView::contextMenuEvent(QContextMenuEvent *event)
 {
     event->ignore();
+}
+
+bool QTodoContentTreeView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Leave) {
+        for (QTreeWidgetItemIterator it(this); *it; ++it) {
+            if (QTodoContentData *data = itemData(*it)) {
+                for (int *state : {&data->addState, &data->arrowState, &data->dateState, &data->moveState,
+                                   &data->priorityState, &data->checkState})
+                    *state = 0;
+            }
+        }
+        viewport()->update();
+    }
+    return QTreeWidget::viewportEvent(event);
 }

@@ -9,6 +9,7 @@
 #include "widgets/QSuspendedScrollBar.h"
 
 #include <QMouseEvent>
+#include <QTreeWidgetItemIterator>
 
 QTodoTreeView::QTodoTreeView(QWidget *parent)
     : QTreeWidget(parent)
@@ -163,4 +164,18 @@ void QTodoTreeView::mouseReleaseEvent(QMouseEvent *event)
 void QTodoTreeView::contextMenuEvent(QContextMenuEvent *event)
 {
     event->ignore();
+}
+
+bool QTodoTreeView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Leave) {
+        for (QTreeWidgetItemIterator it(this); *it; ++it) {
+            if (QTodoTreeData *data = itemData(*it)) {
+                data->arrowState = 0;
+                data->addState = 0;
+            }
+        }
+        viewport()->update();
+    }
+    return QTreeWidget::viewportEvent(event);
 }

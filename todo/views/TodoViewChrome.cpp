@@ -16,5 +16,7 @@ QSuspendedScrollBar *applyTodoViewChrome(QTreeWidget *view, const QString &style
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
     view->setExpandsOnDoubleClick(false);
+    // Rows under the pointer get the skin's hover fill.
+    view->viewport()->setAttribute(Qt::WA_Hover);
     return new QSuspendedScrollBar(Qt::Vertical, true, view, view, view->verticalScrollBar());
 }

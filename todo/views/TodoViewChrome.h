@@ -1,7 +1,7 @@
 #pragma once
 
 // The look both trees of the to-do card share: transparent and frameless (by
-// `styleSheet`), no own scroll bars but a floating overlay bar over the
+// `styleSheet`), hover tracking for the rows' hover fill, no own scroll bars but a floating overlay bar over the
 // vertical one, no branch images, and no style selection colour (the
 // delegates paint selected rows in the skin's colours). Double clicks do not
 // fold rows: the delegates fold on a single release, the list edits on a
