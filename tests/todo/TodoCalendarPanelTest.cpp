@@ -8,7 +8,9 @@
 #include "todo/QLunarCalendar.h"
 #include "todo/QPopupTodoPreview.h"
 #include "todo/QTodoPreviewModel.h"
+#include "todo/QCalendarItem.h"
 #include "todo/views/QTodoCalendarPanel.h"
+#include "todo/views/TodoSkinColors.h"
 
 #include <QLabel>
 #include <QTest>
@@ -146,6 +148,13 @@ TEST_F(PanelFixture, FooterColoursFollowTheSkin)
                                        .name(QColor::HexArgb));
     EXPECT_EQ(panel->lunarLabel()->styleSheet(), label);
     EXPECT_EQ(panel->todayLabel()->styleSheet(), label);
+
+    // The month follows the skin too: its text and the skin's accent run.
+    const QCalendarItem *cell = panel->calendar()->items().first();
+    EXPECT_EQ(cell->textColor(), text);
+    EXPECT_EQ(cell->accentColor(), todoSkinPresetColor(skin, 1));
+    panel->setSkin(0);
+    EXPECT_EQ(panel->calendar()->items().first()->textColor(), QColor(Qt::white));
 }
 
 TEST_F(PanelFixture, ADayWithToDosOpensItsPreview)

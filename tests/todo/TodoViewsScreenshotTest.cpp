@@ -212,18 +212,25 @@ TEST(TodoViewsScreenshot, CalendarPage)
     source.add(makeTodo("2", QStringLiteral("交房租"), today, 2));
     source.add(makeTodo("3", QStringLiteral("牙医"), today.addDays(2), 1));
     source.add(makeTodo("4", QStringLiteral("生日"), today.addDays(-4), 2));
-    SkinnedCard card(0);
-    card.resize(460, 480);
-    auto *layout = new QVBoxLayout(&card);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new QTodoCalendarPanel(0, &card, &source);
-    layout->addWidget(panel);
-    card.show();
-    QTest::qWait(10);
-    const QImage image = renderWidget(&card);
-    saveScreenshot(image, "todo-views-calendar.png");
-    EXPECT_GT(distinctColours(image), 40);
-    const QSet<int> years{panel->calendar()->firstShownDate().year(), panel->calendar()->lastShownDate().year(),
-                          today.year()};
-    EXPECT_TRUE(settleHolidayRequests(*panel->calendar(), years));
+    // The default skin, and one with dark text on a light card.
+    int lightSkin = 0;
+    for (int id : QSkinManager::skinIds())
+        if (lightSkin == 0 && QSkinManager::cardPaletteForSkin(id).color(CardPalette::Text) != QColor(Qt::white))
+            lightSkin = id;
+    for (int skin : {0, lightSkin}) {
+        SkinnedCard card(skin);
+        card.resize(460, 480);
+        auto *layout = new QVBoxLayout(&card);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *panel = new QTodoCalendarPanel(skin, &card, &source);
+        layout->addWidget(panel);
+        card.show();
+        QTest::qWait(10);
+        const QImage image = renderWidget(&card);
+        saveScreenshot(image, skin == 0 ? "todo-views-calendar.png" : "todo-views-calendar-light.png");
+        EXPECT_GT(distinctColours(image), 40);
+        const QSet<int> years{panel->calendar()->firstShownDate().year(), panel->calendar()->lastShownDate().year(),
+                              today.year()};
+        EXPECT_TRUE(settleHolidayRequests(*panel->calendar(), years));
+    }
 }
