@@ -159,6 +159,9 @@ public:
     enum DropTarget { DropOnNothing = 0, DropOnFolder, DropOnProgram, DropOnRecycleBin, DropOnInertItem };
     static int dropTargetKind(int cardType, int specialId, bool isShellItem, bool isDir, bool isProgram);
     int dropTargetKindOf(const DesktopFileRow *row) const;
+    // Starts the drag of the selected rows (or `row` alone when it is not
+    // selected) through the drag handler; nothing while another drag runs.
+    void startCardDrag(DesktopFileRow *row);
     // Whether a path is among the items of the running drag.
     static bool isPathInCurrentDrag(const QString &path);
     DesktopFileRow *dragSourceRow() const;
@@ -216,7 +219,6 @@ private:
     void emitUpdateLayoutLater();
     void reapplyFilter();
     void openRow(DesktopFileRow *row);
-    void startCardDrag(DesktopFileRow *row);
     // Drop helpers (QDialogDesktopCardDrop.cpp, QDialogDesktopCardDrag.cpp).
     QString desktopFolder() const;
     QString organizeFolder() const;
