@@ -5,11 +5,18 @@
 // card, and what other programs receive.
 #include "tests/desktop/DesktopHostFixture.h"
 
+#include "cards/QDialogDesktopCard.h"
 #include "cards/QDragItem.h"
+#include "cards/views/DesktopFileModel.h"
+#include "cards/views/DesktopFileRow.h"
+#include "cards/views/DesktopFileView.h"
+#include "desktop/monitor/QDesktopManager.h"
 #include "cards/QDrapHandler.h"
 #include "platform/mousestate_p.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QDragEnterEvent>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -204,4 +211,53 @@ TEST_F(CardDragHandOverTest, SystemDragOfferedDataNamesTheFilesAsUrls)
     const QByteArray gnome = data->data(QStringLiteral("x-special/gnome-copied-files"));
     EXPECT_TRUE(gnome.startsWith("copy\nfile:///tmp/a%20%231.txt\n")) << gnome.constData();
     EXPECT_EQ(data->text(), paths.at(0) + QLatin1Char('\n') + paths.at(1));
+}
+
+// A file dropped by another program (an X drop on the host) over a card's
+// folder row reaches the card's drop core and goes into that folder; the
+// host answers with a copy so that the program keeps its file to itself.
+TEST_F(CardDragHandOverTest, FileDroppedFromAnotherProgramOntoAFolderRowGoesIntoTheFolder)
+{
+    QDir().mkpath(m_desktopFolder + QStringLiteral("/Inbox"));
+    const QString base = QSettingManager::desktopCacheDir() + QStringLiteral("desktop_folder");
+    {
+        QDeskSettingManger s(base + QStringLiteral(".ini"));
+        s.setFilterType(CardFilterFolders);
+        s.setPos(QPoint(700, 300));
+        s.setSize(QSize(256, 300));
+        s.setJsonPath(base + QStringLiteral(".json"));
+    }
+    auto *card = new QDialogDesktopCard(base + QStringLiteral(".ini"), m_host.get());
+    m_host->addCard(card);
+    card->show();
+    QDesktopManager::instance()->resetListingForTests();
+    QDesktopManager::instance()->slotDesktopChanged(listFolderItems(m_desktopFolder));
+    DesktopFileRow *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        row = card->rowForPath(m_desktopFolder + QStringLiteral("/Inbox"));
+        return row && row->isInModel();
+    }, 3000));
+    QTest::qWait(150);
+    DesktopFileView *view = card->listView();
+    const QPoint rowCentre = view->viewport()->mapToGlobal(view->visualRect(view->fileModel()->indexOf(row)).center());
+    const QString source = m_dir.scratchPath() + QStringLiteral("/elsewhere/letter #2.txt");
+    ASSERT_TRUE(m_dir.writeFile(source, "letter"));
+
+    QCursor::setPos(rowCentre);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(source)});
+    const QPoint at = m_host->mapFromGlobal(rowCentre);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_host.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent dropped(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_host.get(), &dropped);
+    EXPECT_TRUE(dropped.isAccepted());
+    EXPECT_EQ(dropped.dropAction(), Qt::CopyAction);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo::exists(m_desktopFolder + QStringLiteral("/Inbox/letter #2.txt")); }, 3000));
+    EXPECT_FALSE(QFileInfo::exists(m_desktopFolder + QStringLiteral("/letter #2.txt")));
+    m_host->removeCard(card);
+    card->releaseResources();
+    delete card;
 }
