@@ -15,6 +15,7 @@
 
 #include <QCursor>
 #include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <QStandardPaths>
 
 class CardDragTest : public DesktopCardTest
@@ -212,4 +213,18 @@ TEST_F(CardDragTest, ApplicationDraggedBeforeAnotherIsReorderedAndSpecialRowsSta
     moveTo(centreOf(apps, apps->rowForPath(alpha)));
     release();
     EXPECT_EQ(fileNamesOf(apps), QStringList({QStringLiteral("gamma"), QStringLiteral("alpha"), QStringLiteral("beta")}));
+}
+
+TEST_F(CardDragTest, CardTornDownDuringItsDragEndsTheDragWithoutADrop)
+{
+    const QString a = make(QStringLiteral("a.txt"));
+    auto *files = makeCard(CardFilterFiles, QPoint(20, 20));
+    publish();
+    startDrag(files, {files->rowForPath(a)});
+    QSignalSpy released(m_handler, &QDrapHandler::sigMouseGlobalBtnReleased);
+    files->releaseResources();
+    EXPECT_TRUE(m_handler->isIdle());
+    EXPECT_FALSE(m_handler->isRunning());
+    EXPECT_FALSE(m_handler->dragItem()->isVisible());
+    EXPECT_EQ(released.count(), 0);
 }

@@ -261,3 +261,25 @@ TEST_F(CardDragHandOverTest, FileDroppedFromAnotherProgramOntoAFolderRowGoesInto
     card->releaseResources();
     delete card;
 }
+
+// The system drag of card items is no drop onto the bare desktop: the host
+// refuses it there (released over the desktop it is cancelled).
+TEST_F(CardDragHandOverTest, HostRefusesTheCardsOwnSystemDrag)
+{
+    bool refused = false;
+    m_duringSystemDrag = [&] {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(m_desktopFolder + QStringLiteral("/item0.txt"))});
+        QDragMoveEvent move(QPoint(700, 400), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                            Qt::NoModifier);
+        move.ignore();
+        QApplication::sendEvent(m_host.get(), &move);
+        refused = !move.isAccepted();
+    };
+    ASSERT_TRUE(QFile(m_desktopFolder + QStringLiteral("/item0.txt")).open(QIODevice::WriteOnly));
+    begin();
+    pointerTo(QPoint(700, 400));
+    QTest::qWait(20);
+    EXPECT_EQ(m_runs, 1);
+    EXPECT_TRUE(refused);
+}
