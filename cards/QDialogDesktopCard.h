@@ -24,6 +24,16 @@
 // empty, pops up at a free place the first time a new file arrives, with a
 // one-time tip, and stays where the user moved it once.
 //
+// Drops (QDialogDesktopCardDrop.cpp): files dropped on a built-in card go
+// onto the desktop and are claimed by it, onto a folder row into that
+// folder; a custom card takes them into its organise folder. Items move
+// when they lie on the target's file system and are copied otherwise (Ctrl
+// copies, Shift moves); nothing existing is replaced, and items that did
+// not arrive are reported. Drags (QDialogDesktopCardDrag.cpp) run through
+// the process's drag handler (QDrapHandler.h): every card follows the
+// pointer's reports and the card under the pointer gives feedback and
+// takes the drop.
+//
 // Path keys compare exactly: on this system "A.txt" and "a.txt" are two files.
 //
 // Teardown is explicit and happens once (releaseResources, also from the

@@ -314,3 +314,23 @@ TEST(CardDropTable, WhatADropOntoARowDoes)
         EXPECT_EQ(C::dropTargetKind(c.card, c.special, c.shell, c.dir, c.program), c.expected)
             << "card " << c.card << " special " << c.special << " dir " << c.dir << " program " << c.program;
 }
+
+// The uncategorised card takes dropped files onto the desktop by the same
+// copy-or-move rule as every card, not always by a move.
+TEST_F(CardDropTest, UncategorisedCardDropsOntoTheDesktopByTheRule)
+{
+    auto *uncategorised = makeCard(CardFilterUncollected);
+    uncategorised->show();
+    platform::setShiftKeyDownOverride(0);
+    platform::setControlKeyDownOverride(0);
+    const QString moved = outside(QStringLiteral("moved.txt"));
+    ASSERT_TRUE(uncategorised->dropFilesAtCursor({moved}));
+    EXPECT_TRUE(waitFor(m_desktop + QStringLiteral("/moved.txt")));
+    EXPECT_TRUE(waitFor(moved, false));
+
+    platform::setControlKeyDownOverride(1);
+    const QString copied = outside(QStringLiteral("copied.txt"));
+    ASSERT_TRUE(uncategorised->dropFilesAtCursor({copied}));
+    EXPECT_TRUE(waitFor(m_desktop + QStringLiteral("/copied.txt")));
+    EXPECT_TRUE(QFileInfo::exists(copied));
+}
