@@ -159,6 +159,9 @@ public:
     // the view's vertical scroll offset) when it is a folder (a shortcut to
     // a folder too) and not a shell item; null otherwise.
     DesktopFileRow *folderRowAt(const QPoint &contentPos) const;
+    // A drag tip: `before`, the name in the highlight colour in quotes (HTML
+    // escaped), `after`.
+    static QString dropTipText(const QString &before, const QString &name, const QString &after);
     // Result and refusal bubbles, centred on the card.
     void showDropTip(const QString &text);
     // The folder a drop onto a folder row goes to (a shortcut's target).
@@ -232,6 +235,9 @@ private:
     // Drop helpers (QDialogDesktopCardDrop.cpp, QDialogDesktopCardDrag.cpp).
     QString desktopFolder() const;
     QString organizeFolder() const;
+    // The paths to drop into an existing `target` (a refusal tip when it is
+    // no folder); false when none is left.
+    bool takeDropSources(const QStringList &paths, const QString &target, QStringList *sources);
     void startMoveTask(bool copy, const QStringList &sources, const QString &target,
                        const std::function<void(const QStringList &placed)> &done);
     bool isOverThisCard(const QPoint &globalPos) const;

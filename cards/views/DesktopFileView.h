@@ -36,7 +36,7 @@
 #include <functional>
 #include <memory>
 
-class CardDragPreview;
+class QDragItem;
 class DesktopFileModel;
 class DesktopFileRow;
 class QCardItem;
@@ -145,7 +145,7 @@ private:
     QTimer m_iconRetryTimer;
     QString m_filterText;
     QPointer<DesktopFileRow> m_internalDragRow;
-    CardDragPreview *m_dragPreview = nullptr;
+    QDragItem *m_dragPreview = nullptr;
     std::unique_ptr<SelectionRubberBandStyle> m_rubberBandStyle;
     QSuspendedScrollBar *m_scrollBar = nullptr;
     bool m_listStyle = false;
