@@ -228,40 +228,38 @@ bool QDialogDesktopCard::dropFiles(const QStringList &paths, const QString &targ
         return false;
     }
     QStringList toMove;
-    QStringList finalPaths;
+    QStringList stayed;   // already on the desktop: the final path is the item's own
+    QStringList expected; // free names on the desktop the moved items will take
     for (const QString &p : paths) {
         const QString native = QDir::toNativeSeparators(p);
-        if (parentFolderOf(native) != desktop) {
-            toMove.append(native);
-            finalPaths.append(QDir(desktop).filePath(QFileInfo(native).fileName()));
-        } else {
-            finalPaths.append(native);
+        if (parentFolderOf(native) == desktop) {
+            stayed.append(native);
+            continue;
         }
+        toMove.append(native);
+        const QString final = QDir(desktop).filePath(QFileInfo(native).fileName());
+        // A taken name stays with the item that has it; the dropped item
+        // gets a free name of its own, claimed once it is known.
+        if (!QFileInfo::exists(final) && !QFileInfo(final).isSymLink())
+            expected.append(final);
     }
     // Listings that arrive before the move completes keep the rows here.
-    for (const QString &f : qAsConst(finalPaths))
+    for (const QString &f : qAsConst(stayed) + expected)
         m_claimedPaths.insert(f);
     if (toMove.isEmpty()) {
-        addDroppedItems(finalPaths);
+        addDroppedItems(stayed);
         return true;
     }
     const bool copy = mode > 0 || (mode < 0 && decideCopy(toMove, desktop));
-    QStringList stayed = finalPaths;
-    for (const QString &f : qAsConst(finalPaths)) {
-        if (!paths.contains(f))
-            stayed.removeAll(f);
-    }
     const QPointer<QDialogDesktopCard> self(this);
-    startMoveTask(copy, toMove, desktop, [self, stayed, finalPaths](const QStringList &placed) {
-        // A name that was taken on the desktop gave the item a free name of
-        // its own: the card claims the paths the items really have.
-        for (const QString &f : finalPaths) {
-            if (!placed.contains(f) && !stayed.contains(f))
-                self->m_claimedPaths.remove(f);
-        }
+    startMoveTask(copy, toMove, desktop, [self, stayed, expected](const QStringList &placed) {
         QStringList arrived = stayed;
         for (const QString &p : placed)
             arrived.append(QDir::toNativeSeparators(p));
+        for (const QString &f : expected) {
+            if (!arrived.contains(f))
+                self->m_claimedPaths.remove(f);
+        }
         self->addDroppedItems(arrived);
     });
     return true;

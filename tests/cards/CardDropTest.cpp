@@ -181,6 +181,7 @@ TEST_F(CardDropTest, DropNeverReplacesAFileAndTheCardClaimsTheNewName)
     publish();
     const QString src = outside(QStringLiteral("report.txt"), "dropped copy");
     ASSERT_TRUE(docs->dropFiles({src}, QString(), QDialogDesktopCard::DropDecide));
+    EXPECT_FALSE(docs->claimedPaths().contains(onDesktop)) << "the taken name stays its owner's";
     const QString renamed = m_desktop + QStringLiteral("/report (2).txt");
     ASSERT_TRUE(waitFor(renamed));
     EXPECT_EQ(contentOf(onDesktop), QByteArray("desktop copy"));
