@@ -185,7 +185,7 @@ TEST_F(CardDragTest, DropOntoEmptySpaceOfTheSourceCardDoesNothingAndOntoAnotherC
 TEST_F(CardDragTest, ApplicationDraggedBeforeAnotherIsReorderedAndSpecialRowsStayFirst)
 {
     const QString alpha = make(QStringLiteral("alpha"), "#!/bin/sh\n", true);
-    make(QStringLiteral("beta"), "#!/bin/sh\n", true);
+    const QString beta = make(QStringLiteral("beta"), "#!/bin/sh\n", true);
     const QString gamma = make(QStringLiteral("gamma"), "#!/bin/sh\n", true);
     auto *apps = makeCard(CardFilterApps);
     publish();
@@ -208,11 +208,28 @@ TEST_F(CardDragTest, ApplicationDraggedBeforeAnotherIsReorderedAndSpecialRowsSta
     EXPECT_EQ(apps->dropInsertionCell(), QPoint(-2, -2));
     EXPECT_TRUE(QFileInfo::exists(gamma));
 
+    // Into the empty area after the last tile: to the end.
+    startDrag(apps, {apps->rowForPath(gamma)});
+    moveTo(view->viewport()->mapToGlobal(QPoint(view->viewport()->width() - 4, view->viewport()->height() - 4)));
+    EXPECT_EQ(apps->dropInsertionCell(), QPoint(-1, -1));
+    release();
+    EXPECT_EQ(fileNamesOf(apps), QStringList({QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
+
+    // Before the computer item: the special items stay first.
+    DesktopFileRow *computer = apps->rows().first();
+    ASSERT_EQ(computer->specialId(), DesktopFileRow::Computer);
+    startDrag(apps, {apps->rowForPath(beta)});
+    const QRect rc = view->visualRect(view->fileModel()->indexOf(computer));
+    moveTo(view->viewport()->mapToGlobal(QPoint(rc.left() + 3, rc.center().y())));
+    release();
+    EXPECT_EQ(names(apps).mid(0, 4), QStringList({QStringLiteral("[computer]"), QStringLiteral("[recycle]"),
+                                                  QStringLiteral("[control]"), QStringLiteral("beta")}));
+
     // Released over its own tile: no change.
     startDrag(apps, {apps->rowForPath(alpha)});
     moveTo(centreOf(apps, apps->rowForPath(alpha)));
     release();
-    EXPECT_EQ(fileNamesOf(apps), QStringList({QStringLiteral("gamma"), QStringLiteral("alpha"), QStringLiteral("beta")}));
+    EXPECT_EQ(names(apps).mid(3), QStringList({QStringLiteral("beta"), QStringLiteral("alpha"), QStringLiteral("gamma")}));
 }
 
 TEST_F(CardDragTest, CardTornDownDuringItsDragEndsTheDragWithoutADrop)
