@@ -276,6 +276,11 @@ TEST_F(CardDropTest, HintsNameTheCardAndFollowCtrl)
     EXPECT_TRUE(hint.contains(QStringLiteral("#2879FF")));
     EXPECT_TRUE(hint.contains(docs->deskSettings().title().toHtmlEscaped()));
 
+    // Names are escaped in the rich-text tips.
+    const QString tip = QDialogDesktopCard::dropTipText(QStringLiteral("移动到"), QStringLiteral("<b>a&b"), QString());
+    EXPECT_TRUE(tip.contains(QStringLiteral("&lt;b&gt;a&amp;b"))) << qPrintable(tip);
+    EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
+
     const QString here = make(QStringLiteral("here.txt"));
     publish();
     EXPECT_TRUE(docs->dropHintText({here}).isEmpty()) << "items the card already shows";
