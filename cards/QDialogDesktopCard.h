@@ -24,6 +24,16 @@
 // empty, pops up at a free place the first time a new file arrives, with a
 // one-time tip, and stays where the user moved it once.
 //
+// Drops (QDialogDesktopCardDrop.cpp): files dropped on a built-in card go
+// onto the desktop and are claimed by it, onto a folder row into that
+// folder; a custom card takes them into its organise folder. Items move
+// when they lie on the target's file system and are copied otherwise (Ctrl
+// copies, Shift moves); nothing existing is replaced, and items that did
+// not arrive are reported. Drags (QDialogDesktopCardDrag.cpp) run through
+// the process's drag handler (QDrapHandler.h): every card follows the
+// pointer's reports and the card under the pointer gives feedback and
+// takes the drop.
+//
 // Path keys compare exactly: on this system "A.txt" and "a.txt" are two files.
 //
 // Teardown is explicit and happens once (releaseResources, also from the
@@ -146,6 +156,51 @@ public:
     void showUncategorisedTip();
     static QString uncategorisedTipText();
 
+    // --- dropping files into the card (QDialogDesktopCardDrop.cpp) ----------------
+    // Modes of a drop.
+    enum DropMode { DropDecide = -1, DropMove = 0, DropCopy = 1 };
+    // Files dropped at the cursor (from another program, or onto the host):
+    // into the folder row under the cursor, else into the card.
+    bool dropFilesAtCursor(const QStringList &paths) override;
+    // Built-in cards (1, 2, 4, 64): into `targetFolder`, or with an empty
+    // one onto the desktop, claimed by this card. `mode` is a DropMode.
+    // False when nothing was started (a refusal shows its tip).
+    bool dropFiles(const QStringList &paths, const QString &targetFolder, int mode);
+    // Custom cards: into `targetFolder`, or with an empty one into the
+    // organise folder.
+    bool dropIntoCustom(const QStringList &paths, const QString &targetFolder, int mode);
+    // The copy-or-move rule, true for copy: Ctrl copies, Shift moves,
+    // otherwise items on the target's file system move and all others copy.
+    static bool decideCopy(const QStringList &paths, const QString &targetFolder);
+    // Hints while another card's items hover this card (empty: no hint).
+    QString dropHintText(const QStringList &paths) const;
+    QString customDropHintText(const QStringList &paths) const;
+    bool isBuiltinDropType() const;
+    // The row under a point in content coordinates (card coordinates plus
+    // the view's vertical scroll offset) when it is a folder (a shortcut to
+    // a folder too) and not a shell item; null otherwise.
+    DesktopFileRow *folderRowAt(const QPoint &contentPos) const;
+    // A drag tip: `before`, the name in the highlight colour in quotes (HTML
+    // escaped), `after`.
+    static QString dropTipText(const QString &before, const QString &name, const QString &after);
+    // Result and refusal bubbles, centred on the card.
+    void showDropTip(const QString &text);
+    // The folder a drop onto a folder row goes to (a shortcut's target).
+    static QString rowFolder(const DesktopFileRow *row);
+
+    // --- dragging items (QDialogDesktopCardDrag.cpp) --------------------------------
+    // What a drop onto a row does, by the card's kind and the row's.
+    enum DropTarget { DropOnNothing = 0, DropOnFolder, DropOnProgram, DropOnRecycleBin, DropOnInertItem };
+    static int dropTargetKind(int cardType, int specialId, bool isShellItem, bool isDir, bool isProgram);
+    int dropTargetKindOf(const DesktopFileRow *row) const;
+    // Starts the drag of the selected rows (or `row` alone when it is not
+    // selected) through the drag handler; nothing while another drag runs.
+    void startCardDrag(DesktopFileRow *row);
+    // Whether a path is among the items of the running drag.
+    static bool isPathInCurrentDrag(const QString &path);
+    DesktopFileRow *dragSourceRow() const;
+    QPoint dropInsertionCell() const { return m_dropInsertionCell; }
+
     QCardTitleBar *titleBar() const { return m_titleBar; }
     QCardBottomBar *bottomBar() const { return m_bottomBar; }
 
@@ -176,6 +231,9 @@ public slots:
     void slotUpdateLayout();
     void slotCustomListingChanged(QString rootNorm, QList<QFileData> list);
     void slotCustomRootInvalid(QString rootNorm);
+    // The drag handler's pointer reports (QDrapHandler).
+    void slotMouseGlobalPosChanged(QPoint pos);
+    void slotMouseGlobalBtnReleased(QPoint pos);
 
 protected:
     bool event(QEvent *event) override;
@@ -200,7 +258,23 @@ private:
     void emitUpdateLayoutLater();
     void reapplyFilter();
     void openRow(DesktopFileRow *row);
-    void startCardDrag(DesktopFileRow *row);
+    // Drop helpers (QDialogDesktopCardDrop.cpp, QDialogDesktopCardDrag.cpp).
+    QString desktopFolder() const;
+    QString organizeFolder() const;
+    // The paths to drop into an existing `target` (a refusal tip when it is
+    // no folder); false when none is left.
+    bool takeDropSources(const QStringList &paths, const QString &target, QStringList *sources);
+    void startMoveTask(bool copy, const QStringList &sources, const QString &target,
+                       const std::function<void(const QStringList &placed)> &done);
+    bool isOverThisCard(const QPoint &globalPos) const;
+    QRect rowContentRect(const DesktopFileRow *row) const;
+    QPoint contentPointOf(const QPoint &globalPos) const;
+    void clearDropFeedback();
+    void showHoverTip(const QString &text, const QPoint &globalPos);
+    // The card hint over the dragged paths (built-in or custom).
+    QString cardHintText(const QStringList &paths) const;
+    bool dropOntoRow(DesktopFileRow *row, const QStringList &paths);
+    void reorderByDrop(const QPoint &globalPos);
     bool isCardShortcut(const QKeyEvent *event) const;
     void stepIconSize(int delta);
     bool showExtensionsForType() const;
@@ -247,5 +321,6 @@ private:
     QPointer<DesktopFileRow> m_clickedRow;
     QTimer m_clickTimer;
     QString m_filterText;
-    DesktopFileRow *m_dragSourceRow = nullptr;
+    QPointer<DesktopFileRow> m_dragSourceRow;
+    QPoint m_dropInsertionCell{-2, -2};
 };

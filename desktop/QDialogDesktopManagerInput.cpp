@@ -4,6 +4,7 @@
 #include "desktop/monitor/DesktopLog.h"
 
 #include "desktop/DesktopBackgroundMenu.h"
+#include "cards/QDrapHandler.h"
 #include "cards/views/QDialogSkinBase.h"
 #include "desktop/CardCleanMode.h"
 
@@ -167,7 +168,9 @@ void QDialogDesktopManager::dragEnterEvent(QDragEnterEvent *event)
 
 void QDialogDesktopManager::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (localFiles(event->mimeData(), false).isEmpty()) {
+    // The system drag of card items is no drop onto the desktop: released
+    // over the bare desktop it is cancelled, over a card the cards take it.
+    if (QDrapHandler::instance()->isOleDragging() || localFiles(event->mimeData(), false).isEmpty()) {
         event->ignore();
         return;
     }
@@ -178,7 +181,7 @@ void QDialogDesktopManager::dragMoveEvent(QDragMoveEvent *event)
 void QDialogDesktopManager::dropEvent(QDropEvent *event)
 {
     const QStringList paths = localFiles(event->mimeData(), true);
-    if (paths.isEmpty()) {
+    if (paths.isEmpty() || QDrapHandler::instance()->isOleDragging()) {
         event->ignore();
         return;
     }
@@ -190,10 +193,15 @@ void QDialogDesktopManager::dropEvent(QDropEvent *event)
             target = card;
     }
     const bool move = event->possibleActions() & Qt::MoveAction;
+    if (target && target->dropFilesAtCursor(paths)) {
+        // The card copies or moves by its own rule and has done the work:
+        // the program the files came from must not remove them afterwards.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
     event->setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
     event->accept();
-    if (target && target->dropFilesAtCursor(paths))
-        return;
     // Files no card takes go to the desktop folder rather than nowhere.
     startMoveFilesTask(!move, paths);
 }

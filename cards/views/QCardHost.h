@@ -58,6 +58,10 @@ public:
     // The documents card split into a folders and a files card, and back.
     virtual void mergeFolderFileCards();
     virtual void splitDocsCard();
+    // The card under a global point, the topmost one where cards overlap;
+    // null over no card. By default the visible cards among the host
+    // widget's children, by stacking order.
+    virtual QDialogSkinBase *cardAtGlobalPos(const QPoint &globalPos) const;
 
     // The host that is the widget's parent, or none.
     static QCardHost *parentHost(const QWidget *card);
