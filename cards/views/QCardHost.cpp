@@ -31,3 +31,13 @@ QRect QCardHost::findFreeCardRect(const QSize &, QDialogSkinBase *)
 {
     return QRect();
 }
+
+void QCardHost::countCardsByExpanded(int &expanded, int &other) const
+{
+    expanded = other = 0;
+}
+
+void QCardHost::countCardsByFixed(int &fixed, int &other) const
+{
+    fixed = other = 0;
+}
