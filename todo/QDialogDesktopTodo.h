@@ -133,7 +133,6 @@ public slots:
     void slotContentItemSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
     void slotContentItemOperation(QTodoContentTreeItem *pItem, int nOpType);
     void slotContentTreeViewContextMenu(QModelIndex index);
-    void slotCalendarMonthChanged();
     void slotDateSelected(QDate date);
     void slotExportFinished(QString sPath, int nCount);
     void slotUserStatusChanged(int nUserStatus);

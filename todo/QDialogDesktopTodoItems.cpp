@@ -19,9 +19,11 @@
 #include "todo/views/QTodoContentTreeDelegate.h"
 #include "todo/views/QTodoContentTreeItem.h"
 #include "todo/views/QTodoContentTreeView.h"
+#include "todo/views/QTodoTreeItem.h"
 #include "todo/views/QTodoEditorKeys.h"
 #include "todo/views/QTodoTreeData.h"
 #include "todo/views/QTodoTreeView.h"
+#include "todo/views/TodoItemRoles.h"
 #include "widgets/QIconEngineLw.h"
 #include "widgets/QPushButtonLw.h"
 #include "widgets/edits/QTextEditKx.h"
@@ -146,7 +148,7 @@ void QDialogDesktopTodo::commitEditor(QTextEdit *editor, QTreeWidgetItem *row)
     QTodoData *todo = todoOfRow(row);
     if (!todo)
         return;
-    row->setData(0, Qt::UserRole + 3, QVariant());
+    setTodoItemEditor(row, nullptr);
     QTodoManager *manager = QTodoManager::instance();
 
     if (!text.isEmpty()) {
@@ -373,7 +375,7 @@ void QDialogDesktopTodo::openGroupMenu(QTreeWidgetItem *row)
 
 void QDialogDesktopTodo::slotContentTreeViewContextMenu(QModelIndex index)
 {
-    QTreeWidgetItem *row = m_contentView->itemFromIndex(index);
+    QTreeWidgetItem *row = todoIndexItem(index);
     const QTodoContentData *data = row ? QTodoContentTreeView::itemData(row) : nullptr;
     if (!data)
         return;

@@ -14,9 +14,11 @@
 #include "todo/views/QTodoContentData.h"
 #include "todo/views/QTodoContentTreeDelegate.h"
 #include "todo/views/QTodoContentTreeView.h"
+#include "todo/views/QTodoContentTreeItem.h"
 #include "todo/views/QTodoTreeData.h"
 #include "todo/views/QTodoTreeItem.h"
 #include "todo/views/QTodoTreeView.h"
+#include "todo/views/TodoItemRoles.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QPushButtonLw.h"
 #include "widgets/QLineEditKx.h"
@@ -400,7 +402,7 @@ void QDialogDesktopTodo::newGroup(QTreeWidgetItem *root)
 
 void QDialogDesktopTodo::slotTreeViewContextMenu(QModelIndex index)
 {
-    QTreeWidgetItem *node = m_treeView->itemFromIndex(index);
+    QTreeWidgetItem *node = todoIndexItem(index);
     const QTodoTreeData *data = node ? QTodoTreeView::itemData(node) : nullptr;
     if (!data || data->isRoot)
         return;
