@@ -80,7 +80,7 @@ public:
     QTodoTreeItem *currentNode() const { return m_currentNode; }
     QString currentNodeId() const;
     // The node of a fixed id or group id, or null.
-    QTodoTreeItem *findNode(const QString &id) const;
+    QTreeWidgetItem *findNode(const QString &id) const;
     // The section row of a date text, or null.
     QTreeWidgetItem *sectionOf(const QString &dateText) const { return m_sections.value(dateText); }
     // The row that shows the to-do of this id (exact comparison), or null.

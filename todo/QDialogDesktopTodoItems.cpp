@@ -112,10 +112,14 @@ bool QDialogDesktopTodo::handleEditorKey(QTextEdit *editor, QEvent *event)
         return true;
     m_inCommit = true;
     QTodoContentTreeDelegate *delegate = m_contentView->delegate();
+    const QTodoData *edited = todoOfRow(delegate->editingItem());
+    const QString editedId = edited ? edited->id : QString();
     editor->clearFocus(); // commits the text
-    // The next to-do of the same day can be typed at once.
-    if (delegate->activeRow && delegate->canAdd && delegate->activeRow->parent())
-        addTodoToSection(delegate->activeRow->parent(), -1);
+    // The next to-do of the same day can be typed at once, unless the text
+    // was empty and the to-do went away (Enter on an empty line ends adding).
+    QTreeWidgetItem *row = rowOfTodo(editedId);
+    if (row && delegate->activeRow && delegate->canAdd)
+        addTodoToSection(row->parent(), -1);
     m_inCommit = false;
     return true;
 }

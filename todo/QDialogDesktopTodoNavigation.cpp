@@ -48,7 +48,7 @@ QString QDialogDesktopTodo::currentNodeId() const
     return data ? data->id : QString();
 }
 
-QTodoTreeItem *QDialogDesktopTodo::findNode(const QString &id) const
+QTreeWidgetItem *QDialogDesktopTodo::findNode(const QString &id) const
 {
     for (QTreeWidgetItem *root : {m_groupRoot, m_calendarRoot, m_statusRoot}) {
         if (QTodoTreeView::itemData(root)->id == id)
@@ -86,7 +86,7 @@ bool QDialogDesktopTodo::isSectionRow(QTreeWidgetItem *row) const
 
 void QDialogDesktopTodo::selectNode(const QString &id)
 {
-    if (QTodoTreeItem *node = findNode(id)) {
+    if (QTreeWidgetItem *node = findNode(id)) {
         m_treeView->setCurrentItem(node);
         slotTreeViewItemClicked(node, 0);
     }
@@ -410,11 +410,11 @@ void QDialogDesktopTodo::slotTreeViewContextMenu(QModelIndex index)
     auto *menu = new FacileMenu(this);
     const QString id = data->id;
     FacileMenuItem *remove = menu->addTextAction(tr("删除"), [this, id] {
-        if (QTodoTreeItem *n = findNode(id))
+        if (QTreeWidgetItem *n = findNode(id))
             deleteGroup(n);
     });
     FacileMenuItem *rename = menu->addTextAction(tr("重命名"), [this, id] {
-        if (QTodoTreeItem *n = findNode(id))
+        if (QTreeWidgetItem *n = findNode(id))
             renameGroup(n);
     });
     remove->setDisabled(!custom);
