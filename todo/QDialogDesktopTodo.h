@@ -232,6 +232,9 @@ private:
     QImageHelper m_priorityIcons;
     QString m_lastToast;
     bool m_inCommit = false;
+    // The last Enter press seen by the inline editor.
+    enum class EnterPress { None, Plain, WithAlt };
+    EnterPress m_enterPress = EnterPress::None;
 
     QTodoCardSyncFlow m_syncFlow;
 };

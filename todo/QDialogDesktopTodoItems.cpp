@@ -104,11 +104,19 @@ bool QDialogDesktopTodo::handleEditorKey(QTextEdit *editor, QEvent *event)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (!enter || (key->modifiers() & Qt::AltModifier))
+    if (!enter)
         return m_editorKeys->handleKey(editor, event);
-    if (event->type() == QEvent::KeyPress)
+    if (event->type() == QEvent::KeyPress) {
+        // What the press was decides the release: Alt is often let go
+        // before Enter, and that release must not commit the line break.
+        m_enterPress = (key->modifiers() & Qt::AltModifier) ? EnterPress::WithAlt : EnterPress::Plain;
+        if (m_enterPress == EnterPress::WithAlt)
+            m_editorKeys->handleKey(editor, event);
         return true;
-    if (m_inCommit)
+    }
+    const EnterPress press = m_enterPress;
+    m_enterPress = EnterPress::None;
+    if (press != EnterPress::Plain || m_inCommit)
         return true;
     m_inCommit = true;
     QTodoContentTreeDelegate *delegate = m_contentView->delegate();

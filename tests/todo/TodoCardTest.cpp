@@ -197,6 +197,16 @@ TEST_F(TodoCardTest, TheEditorKeysAddEditAndCommit)
     edit->moveCursor(QTextCursor::End);
     key(edit, Qt::Key_Return, Qt::AltModifier);
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("第一行\n")) << "Alt+Enter breaks the line";
+    // Alt let go before Enter: the release still belongs to the line break.
+    QKeyEvent altPress(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier);
+    QKeyEvent bareRelease(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &altPress);
+    QApplication::sendEvent(edit, &bareRelease);
+    ASSERT_EQ(editor(), edit) << "the editor stays open";
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("第一行\n\n"));
+    QTextCursor cursor = edit->textCursor();
+    cursor.deletePreviousChar();
+    edit->setTextCursor(cursor);
     edit->insertPlainText(QStringLiteral("第二行"));
     key(edit, Qt::Key_Return);
     ASSERT_EQ(manager->todos.size(), 1);
