@@ -509,6 +509,7 @@ void QDialogDesktopTodo::restoreTodo(QTreeWidgetItem *row)
     tidySection(row->parent());
     QTodoManager::instance()->saveChanges();
     showToast(tr("待办恢复成功！"));
+    m_calendarPanel->slotCalendarMonthChanged();
     updateContentPage();
     updateNodeCounts();
 }
@@ -530,6 +531,7 @@ void QDialogDesktopTodo::restoreSectionTodos(QTreeWidgetItem *section)
     QTodoManager::instance()->saveChanges();
     if (restored > 0)
         showToast(tr(" %1 项待办恢复成功！").arg(restored));
+    m_calendarPanel->slotCalendarMonthChanged();
     updateContentPage();
     updateNodeCounts();
 }

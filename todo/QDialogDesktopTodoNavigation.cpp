@@ -314,6 +314,7 @@ void QDialogDesktopTodo::slotTreeViewItemClicked(QTreeWidgetItem *pItem, int)
         return;
     }
     if (pItem == m_calendarRoot) {
+        m_calendarPanel->slotCalendarMonthChanged();
         m_innerStack->setCurrentIndex(todoops::PageCalendar);
         m_clearButton->hide();
         setCurrentNode(pItem);

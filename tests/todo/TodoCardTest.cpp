@@ -5,6 +5,7 @@
 #include "todo/data/QTodoGroup.h"
 #include "todo/data/QTodoManager.h"
 #include "todo/data/TodoFiles.h"
+#include "todo/views/QTodoCalendarPanel.h"
 #include "todo/views/QTodoContentData.h"
 #include "todo/views/QTodoContentTreeDelegate.h"
 #include "todo/views/QTodoContentTreeView.h"
@@ -269,8 +270,11 @@ TEST_F(TodoCardTest, DeleteRestoreAndClear)
 
     card->selectNode(QStringLiteral("ID_STATUS_DELETED"));
     EXPECT_EQ(visibleIds(), (QStringList{"a", "orphan"}));
+    record("a")->priority = 0;
+    EXPECT_EQ(card->calendarPanel()->marks().value(today), 4) << "the bin marks no day";
     card->restoreTodo(card->rowOfTodo("a"));
     EXPECT_FALSE(record("a")->deleted);
+    EXPECT_EQ(card->calendarPanel()->marks().value(today), 5) << "the calendar marks follow a restore";
     EXPECT_EQ(record("a")->groupId, kWork);
     EXPECT_EQ(card->lastToast(), QStringLiteral("待办恢复成功！"));
     // The group of this one is gone: it comes back in the default group.
