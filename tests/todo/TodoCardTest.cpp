@@ -400,6 +400,12 @@ TEST_F(TodoCardTest, ExportsTheCurrentNodeToCsv)
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("导出我")));
     EXPECT_FALSE(text.contains(QStringLiteral("不导出")));
+
+    // A file that cannot be written is reported as a failure, not as "-1 exported".
+    answers.texts.clear();
+    card->startExport(install.scratchPath() + QStringLiteral("/missing/folder/export.csv"));
+    QTRY_COMPARE_WITH_TIMEOUT(answers.texts.size(), 1, 10000);
+    EXPECT_TRUE(answers.texts.first().startsWith(QStringLiteral("导出待办失败"))) << qPrintable(answers.texts.first());
 }
 
 TEST_F(TodoCardTest, AChangeDuringASaveIsSavedAfterIt)
