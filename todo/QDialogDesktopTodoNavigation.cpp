@@ -29,6 +29,8 @@
 
 #include <QCursor>
 #include <QLabel>
+#include <QHash>
+#include <QSet>
 #include <QStackedWidget>
 
 namespace {
@@ -66,6 +68,18 @@ QTreeWidgetItem *QDialogDesktopTodo::rowOfTodo(const QString &id) const
         for (int r = 0; r < section->childCount(); ++r) {
             const QTodoData *todo = todoOfRow(section->child(r));
             if (todo && todo->id == id)
+                return section->child(r);
+        }
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem *QDialogDesktopTodo::rowOfRecord(const QTodoData *todo) const
+{
+    for (int s = 0; s < m_contentView->topLevelItemCount(); ++s) {
+        QTreeWidgetItem *section = m_contentView->topLevelItem(s);
+        for (int r = 0; r < section->childCount(); ++r) {
+            if (todoOfRow(section->child(r)) == todo)
                 return section->child(r);
         }
     }
@@ -170,10 +184,19 @@ bool QDialogDesktopTodo::anyRowVisible() const
 
 void QDialogDesktopTodo::slotTodoDataChanged(QList<QTodoData *> lsTodosDelete, QList<QTodoGroup *> lsGroupsDelete)
 {
-    for (QTodoData *todo : qAsConst(lsTodosDelete)) {
-        if (QTreeWidgetItem *row = rowOfTodo(todo->id))
-            removeRowAndTidy(row);
+    // Rows are matched by the record itself: two records may share an id
+    // that differs only in case, or even the same id.
+    const QSet<QTodoData *> gone(lsTodosDelete.begin(), lsTodosDelete.end());
+    QList<QTreeWidgetItem *> rows;
+    for (int s = 0; s < m_contentView->topLevelItemCount(); ++s) {
+        QTreeWidgetItem *section = m_contentView->topLevelItem(s);
+        for (int r = 0; r < section->childCount(); ++r) {
+            if (gone.contains(todoOfRow(section->child(r))))
+                rows << section->child(r);
+        }
     }
+    for (QTreeWidgetItem *row : qAsConst(rows))
+        removeRowAndTidy(row);
     for (QTodoGroup *group : qAsConst(lsGroupsDelete)) {
         QTodoTreeItem *node = m_treeView->findItem(group->id, m_groupRoot);
         if (!node)
@@ -203,9 +226,15 @@ void QDialogDesktopTodo::refreshContent()
         }
     }
 
+    QHash<const QTodoData *, QTreeWidgetItem *> rows;
+    for (int s = 0; s < m_contentView->topLevelItemCount(); ++s) {
+        QTreeWidgetItem *section = m_contentView->topLevelItem(s);
+        for (int r = 0; r < section->childCount(); ++r)
+            rows.insert(todoOfRow(section->child(r)), section->child(r));
+    }
     const QString nodeId = currentNodeId();
     for (QTodoData *todo : qAsConst(manager->todos)) {
-        QTreeWidgetItem *row = rowOfTodo(todo->id);
+        QTreeWidgetItem *row = rows.value(todo);
         if (!row)
             row = appendTodoRow(ensureSection(todo->date), todo);
         row->setHidden(!nodeId.isEmpty() && !todo->matchesNode(nodeId));

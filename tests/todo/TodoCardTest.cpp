@@ -408,6 +408,30 @@ TEST_F(TodoCardTest, ExportsTheCurrentNodeToCsv)
     EXPECT_TRUE(answers.texts.first().startsWith(QStringLiteral("导出待办失败"))) << qPrintable(answers.texts.first());
 }
 
+TEST_F(TodoCardTest, AReloadKeepsTheListInStepWithTheDocument)
+{
+    writeGuest({todo("a", "a", today, kDefault), todo("b", "b", today, kDefault), todo("c", "c", today, kWork)});
+    openCard();
+    card->selectNode(QStringLiteral("ID_STATUS_ALL"));
+    // The document changes under the card: a is gone, b moved to another day.
+    manager->slotTodoChanged(1, document({todo("b", "b", past, kDefault), todo("c", "c", today, kWork),
+                                          todo("d", "new", past, kWork)},
+                                         QStringLiteral("GUEST")));
+    EXPECT_EQ(card->rowOfTodo("a"), nullptr);
+    ASSERT_NE(card->rowOfTodo("b"), nullptr);
+    EXPECT_EQ(card->rowOfTodo("b")->parent(), card->sectionOf(past));
+    EXPECT_EQ(card->rowOfTodo("d")->parent(), card->sectionOf(past));
+    EXPECT_EQ(visibleIds(), (QStringList{"b", "c", "d"}));
+    EXPECT_EQ(count(kDefault), 1);
+    EXPECT_EQ(count(kWork), 2);
+    EXPECT_EQ(card->currentNodeId(), QStringLiteral("ID_STATUS_ALL")) << "the chosen node stays";
+
+    // A document without to-dos leaves the add prompt.
+    manager->slotTodoChanged(1, document({}, QStringLiteral("GUEST")));
+    EXPECT_EQ(card->contentView()->topLevelItemCount(), 0);
+    EXPECT_EQ(card->innerStack()->currentIndex(), 0);
+}
+
 TEST_F(TodoCardTest, AChangeDuringASaveIsSavedAfterIt)
 {
     writeGuest({todo("a", "a", today, kDefault)});
