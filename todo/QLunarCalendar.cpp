@@ -1,8 +1,10 @@
 #include "todo/QLunarCalendar.h"
 
+#include "cards/skins/QSkinManager.h"
 #include "todo/data/QLunarCalendarInfo.h"
 #include "todo/data/QTaskRefreshHoliday.h"
 #include "todo/data/QTodoData.h"
+#include "todo/views/TodoSkinColors.h"
 #include "widgets/QComboBoxKx.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QPushButtonLw.h"
@@ -500,14 +502,16 @@ void QLunarCalendar::applyPopupTheme()
 
 void QLunarCalendar::setSkin(int skinId)
 {
-    Q_UNUSED(skinId)
     if (m_popupStyle) {
         applyPopupTheme();
         return;
     }
-    const QColor accent(110, 140, 255);
-    setSkinColors(Qt::white, QColor::fromRgbF(1, 1, 1, 0.78), accent, withAlpha(accent, 36),
-                  withAlpha(accent, 64), withAlpha(accent, 133));
+    // The card's text colours and the skin's accent run: accent, hover fill,
+    // selected fill and the selected cell's frame.
+    const CardPalette palette = QSkinManager::instance()->cardPaletteForSkin(skinId);
+    setSkinColors(palette.color(CardPalette::Text), palette.color(CardPalette::TextSecondary),
+                  todoSkinPresetColor(skinId, 1), todoSkinPresetColor(skinId, 2), todoSkinPresetColor(skinId, 4),
+                  todoSkinPresetColor(skinId, 5));
 }
 
 void QLunarCalendar::setSkinColors(const QColor &text, const QColor &muted, const QColor &accent,

@@ -40,8 +40,9 @@ public:
 
     bool popupStyle() const { return m_popupStyle; }
 
-    // Card style: the card's colours for the skin (white text, muted text at
-    // 78 %, the default accent). In popup style the popup theme instead.
+    // Card style: the card palette's text and secondary text of the skin and
+    // its accent run (accent, hover fill, selected fill, selected frame). In
+    // popup style the popup theme instead.
     void setSkin(int skinId);
     // Card style with explicit colours: text, muted text, accent, hover fill,
     // selected fill and selected frame (the festival colour stays fixed).

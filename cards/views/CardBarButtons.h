@@ -24,4 +24,23 @@ void setIcon(QPushButtonKx *button, const QString &icon, const QColor &tint);
 // Transparent, hover and pressed fills of the palette.
 void applyFills(QPushButtonKx *button, const CardPalette &palette);
 
+// The collapse and lock buttons of a card title bar by their "value"
+// (collapse: 0 expanded, 1 collapsed; lock: 0 unlocked, 1 locked): the icon
+// shows the state the card is in, the tooltip names what a click does.
+QString collapseIcon(int value);
+QString lockIcon(int value);
+QString collapseTip(int value);
+QString lockTip(int value);
+
+// The tooltips and "value" of a title bar's collapse and lock buttons for the
+// card's state.
+void setToggleStates(QPushButtonKx *collapse, QPushButtonKx *lock, bool expanded, bool locked);
+// After a click on `button`: flips its "value" and tooltip when it is the
+// collapse or the lock button, and says whether it was.
+bool flipToggle(QPushButtonKx *button, QPushButtonKx *collapse, QPushButtonKx *lock);
+// The icons of a title bar's menu, skin, collapse and lock buttons (the last
+// two by their "value"), tinted `tint`.
+void tintBarIcons(QPushButtonKx *menu, QPushButtonKx *skin, QPushButtonKx *collapse, QPushButtonKx *lock,
+                  const QColor &tint);
+
 } // namespace cardbars

@@ -8,30 +8,6 @@
 #include <QLabel>
 #include <QVariant>
 
-namespace {
-
-QString collapseIcon(int value)
-{
-    return cardbars::iconPath(value == 1 ? "icon-desk-collapse" : "icon-desk-expand");
-}
-
-QString lockIcon(int value)
-{
-    return cardbars::iconPath(value == 1 ? "icon-desk-lock" : "icon-desk-lock-idle");
-}
-
-QString collapseTip(int value)
-{
-    return value == 1 ? QCardTitleBar::tr("展开") : QCardTitleBar::tr("收起");
-}
-
-QString lockTip(int value)
-{
-    return value == 1 ? QCardTitleBar::tr("解锁 · 可移动和改变大小") : QCardTitleBar::tr("锁定 · 不可移动和改变大小");
-}
-
-} // namespace
-
 QCardTitleBar::QCardTitleBar(const QString &title, QWidget *parent)
     : QRoundWidget(QColor(QStringLiteral("#00000000")), parent)
 {
@@ -81,12 +57,7 @@ void QCardTitleBar::setTitle(const QString &title)
 
 void QCardTitleBar::setState(bool expanded, bool locked)
 {
-    const int collapsed = expanded ? 0 : 1;
-    const int lock = locked ? 1 : 0;
-    m_collapseButton->setToolTip(collapseTip(collapsed));
-    m_collapseButton->setProperty("value", collapsed);
-    m_lockButton->setToolTip(lockTip(lock));
-    m_lockButton->setProperty("value", lock);
+    cardbars::setToggleStates(m_collapseButton, m_lockButton, expanded, locked);
     applySkin(m_skinId);
 }
 
@@ -96,12 +67,8 @@ void QCardTitleBar::slotBtnClicked()
     if (!b)
         return;
     emit sigOperation(b->property("opt").toInt());
-    if (b != m_collapseButton && b != m_lockButton)
-        return;
-    const int value = b->property("value").toInt() == 0 ? 1 : 0;
-    b->setProperty("value", value);
-    b->setToolTip(b == m_collapseButton ? collapseTip(value) : lockTip(value));
-    applySkin(m_skinId);
+    if (cardbars::flipToggle(b, m_collapseButton, m_lockButton))
+        applySkin(m_skinId);
 }
 
 void QCardTitleBar::applySkin(int id)
@@ -111,10 +78,7 @@ void QCardTitleBar::applySkin(int id)
     const QColor text(palette.color(CardPalette::Text).name());
     const QColor icon(palette.color(CardPalette::Icon).name());
     m_titleLabel->setStyleSheet(QStringLiteral("font-size:13px;color:%1").arg(text.name()));
-    cardbars::setIcon(m_menuButton, cardbars::iconPath("icon-menu"), icon);
-    cardbars::setIcon(m_skinButton, cardbars::iconPath("icon-skin"), icon);
-    cardbars::setIcon(m_collapseButton, collapseIcon(m_collapseButton->property("value").toInt()), icon);
-    cardbars::setIcon(m_lockButton, lockIcon(m_lockButton->property("value").toInt()), icon);
+    cardbars::tintBarIcons(m_menuButton, m_skinButton, m_collapseButton, m_lockButton, icon);
     for (QPushButtonKx *b : {m_menuButton, m_collapseButton, m_lockButton, m_skinButton})
         cardbars::applyFills(b, palette);
 }

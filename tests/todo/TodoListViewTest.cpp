@@ -9,6 +9,7 @@
 #include "todo/views/QTodoContentTreeView.h"
 #include "todo/views/QTodoEditorKeys.h"
 #include "todo/views/TodoItemRoles.h"
+#include "widgets/tips/QTooltipsEx.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -174,9 +175,12 @@ TEST_F(ListFixture, RowButtonsReportTheirOperations)
     struct Case {
         QRect rect;
         int op;
-    } cases[] = {{d->dateRect, Op::OpDate}, {d->priorityRect, Op::OpPriority}, {d->moveRect, Op::OpMove},
-                 {data(today)->addRect, Op::OpAdd}};
+        const char *tip;
+    } cases[] = {{d->dateRect, Op::OpDate, "修改日期"}, {d->priorityRect, Op::OpPriority, "优先级"},
+                 {d->moveRect, Op::OpMove, "移动分组"}, {data(today)->addRect, Op::OpAdd, "添加待办"}};
     for (const Case &c : cases) {
+        todoviews::sendMouse(view->viewport(), QEvent::MouseMove, c.rect.center(), Qt::NoButton);
+        EXPECT_EQ(QTooltipsEx::instance(0)->text(), QString::fromUtf8(c.tip));
         ops.clear();
         click(view->viewport(), c.rect.center());
         ASSERT_FALSE(ops.isEmpty()) << c.op;

@@ -12,6 +12,7 @@
 #include "todo/views/QTodoTreeView.h"
 #include "todo/views/TodoItemRoles.h"
 #include "todo/views/TodoViewIcons.h"
+#include "widgets/tips/QTooltipsEx.h"
 
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -155,11 +156,19 @@ TEST_F(TreeFixture, GroupFlowAddRenameDelete)
     // resets it quietly.
     sendMouse(view->viewport(), QEvent::MouseMove, centre(add), Qt::NoButton);
     EXPECT_EQ(data(groupRoot)->addState, 1);
+    EXPECT_EQ(QTooltipsEx::instance(0)->text(), QStringLiteral("添加分组"));
+    EXPECT_TRUE(QTooltipsEx::instance(0)->isVisible());
     const int updates = updated.count();
     EXPECT_GE(updates, 1);
     sendMouse(view->viewport(), QEvent::MouseMove, QPoint(60, add.center().y()), Qt::NoButton);
     EXPECT_EQ(data(groupRoot)->addState, 0);
     EXPECT_EQ(updated.count(), updates);
+
+    sendMouse(view->viewport(), QEvent::MouseMove, centre(add), Qt::NoButton);
+    EXPECT_EQ(data(groupRoot)->addState, 1);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view->viewport(), &leave);
+    EXPECT_EQ(data(groupRoot)->addState, 0) << "leaving the view puts the button back";
 
     click(view->viewport(), centre(add));
     ASSERT_EQ(added.count(), 1);

@@ -4,10 +4,10 @@
 #include "todo/views/QTodoContentTreeDelegate.h"
 #include "todo/views/QTodoContentTreeItem.h"
 #include "todo/views/TodoItemRoles.h"
-#include "widgets/QSuspendedScrollBar.h"
+#include "todo/views/TodoViewChrome.h"
 
 #include <QMouseEvent>
-#include <QScrollBar>
+#include <QTreeWidgetItemIterator>
 
 QTodoContentTreeView::QTodoContentTreeView(QWidget *parent)
     : QTreeWidget(parent)
@@ -15,15 +15,9 @@ QTodoContentTreeView::QTodoContentTreeView(QWidget *parent)
 {
     setItemDelegate(m_delegate);
     qRegisterMetaType<QTodoContentTreeItem *>("QTodoContentTreeItem*");
-    setStyleSheet(QStringLiteral(
-        "QTodoContentTreeView{border: 0px;background:rgba(255, 255, 255, 0);} QScrollBar::handle:vertical{ min-height: 26px; } "
-        "QTreeView::branch:has-children, QTreeWidget::branch:has-children {image: none;}"));
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
-    m_scrollBar = new QSuspendedScrollBar(Qt::Vertical, true, this, this, verticalScrollBar());
-    // A double click opens the editor; it must not also fold a section.
-    setExpandsOnDoubleClick(false);
+    m_scrollBar = applyTodoViewChrome(
+        this, QStringLiteral("QTodoContentTreeView{border: 0px;background:rgba(255, 255, 255, 0);} QScrollBar::handle:vertical{ min-height: 26px; } "
+                             "QTreeView::branch:has-children, QTreeWidget::branch:has-children {image: none;}"));
     setMouseTracking(true);
     connect(m_delegate, &QTodoContentTreeDelegate::sigEditorTextChanged, this,
             &QTodoContentTreeView::slotEditorTextChanged);
@@ -95,6 +89,8 @@ int QTodoContentTreeView::removeTopLevel(int index)
     QTreeWidgetItem *section = takeTopLevelItem(index);
     if (!section)
         return 0;
+    if (m_delegate->activeRow == section)
+        m_delegate->activeRow = nullptr;
     for (int i = section->childCount() - 1; i >= 0; --i)
         removeRow(section, section->child(i));
     delete itemData(section);
@@ -138,4 +134,19 @@ void QTodoContentTreeView::mouseReleaseEvent(QMouseEvent *event)
 void QTodoContentTreeView::contextMenuEvent(QContextMenuEvent *event)
 {
     event->ignore();
+}
+
+bool QTodoContentTreeView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Leave) {
+        for (QTreeWidgetItemIterator it(this); *it; ++it) {
+            if (QTodoContentData *data = itemData(*it)) {
+                for (int *state : {&data->addState, &data->arrowState, &data->dateState, &data->moveState,
+                                   &data->priorityState, &data->checkState})
+                    *state = 0;
+            }
+        }
+        viewport()->update();
+    }
+    return QTreeWidget::viewportEvent(event);
 }

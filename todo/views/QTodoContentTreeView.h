@@ -52,6 +52,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Leaving the view puts lit buttons back to normal.
+    bool viewportEvent(QEvent *event) override;
 
 private:
     QTodoContentTreeDelegate *m_delegate = nullptr;

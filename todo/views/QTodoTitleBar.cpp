@@ -10,30 +10,6 @@
 #include <QTimer>
 #include <QVariant>
 
-namespace {
-
-QString collapseIcon(int value)
-{
-    return cardbars::iconPath(value == 1 ? "icon-desk-collapse" : "icon-desk-expand");
-}
-
-QString lockIcon(int value)
-{
-    return cardbars::iconPath(value == 1 ? "icon-desk-lock" : "icon-desk-lock-idle");
-}
-
-QString collapseTip(int value)
-{
-    return value == 1 ? QTodoTitleBar::tr("展开") : QTodoTitleBar::tr("收起");
-}
-
-QString lockTip(int value)
-{
-    return value == 1 ? QTodoTitleBar::tr("解锁 · 可移动和改变大小") : QTodoTitleBar::tr("锁定 · 不可移动和改变大小");
-}
-
-} // namespace
-
 QTodoTitleBar::QTodoTitleBar(const QString &title, QWidget *parent)
     : QRoundWidget(QColor(QStringLiteral("#00000000")), parent)
 {
@@ -43,8 +19,8 @@ QTodoTitleBar::QTodoTitleBar(const QString &title, QWidget *parent)
     m_collapseButton = cardbars::createIconButton(cardbars::iconPath("icon-desk-collapse"), this);
     m_lockButton = cardbars::createIconButton(cardbars::iconPath("icon-desk-lock-idle"), this);
     m_moreButton->setToolTip(tr("更多"));
-    m_collapseButton->setToolTip(tr("收起"));
-    m_lockButton->setToolTip(tr("锁定 · 不可移动和改变大小"));
+    m_collapseButton->setToolTip(cardbars::collapseTip(0));
+    m_lockButton->setToolTip(cardbars::lockTip(0));
     m_skinButton->setToolTip(tr("个性化"));
 
     // The button sets its own chrome style, 28 x 28 size, cursor and 20 ms spin timer.
@@ -96,22 +72,13 @@ void QTodoTitleBar::slotBtnClicked()
     if (!b)
         return;
     emit sigOperation(b->property("opt").toInt());
-    if (b != m_collapseButton && b != m_lockButton)
-        return;
-    const int value = b->property("value").toInt() == 1 ? 0 : 1;
-    b->setProperty("value", value);
-    b->setToolTip(b == m_collapseButton ? collapseTip(value) : lockTip(value));
-    applySkin(m_skinId);
+    if (cardbars::flipToggle(b, m_collapseButton, m_lockButton))
+        applySkin(m_skinId);
 }
 
 void QTodoTitleBar::setState(bool expanded, bool fixed)
 {
-    const int collapsed = expanded ? 0 : 1;
-    const int lock = fixed ? 1 : 0;
-    m_collapseButton->setToolTip(collapseTip(collapsed));
-    m_collapseButton->setProperty("value", collapsed);
-    m_lockButton->setToolTip(lockTip(lock));
-    m_lockButton->setProperty("value", lock);
+    cardbars::setToggleStates(m_collapseButton, m_lockButton, expanded, fixed);
     applySkin(m_skinId);
 }
 
@@ -128,10 +95,7 @@ void QTodoTitleBar::applySkin(int skinId)
     const QColor text(palette.color(CardPalette::Text).name());
     const QColor icon(palette.color(CardPalette::Icon).name());
     m_titleLabel->setStyleSheet(QStringLiteral("font-size:13px;color:%1").arg(text.name()));
-    cardbars::setIcon(m_moreButton, cardbars::iconPath("icon-menu"), icon);
-    cardbars::setIcon(m_skinButton, cardbars::iconPath("icon-skin"), icon);
-    cardbars::setIcon(m_collapseButton, collapseIcon(m_collapseButton->property("value").toInt()), icon);
-    cardbars::setIcon(m_lockButton, lockIcon(m_lockButton->property("value").toInt()), icon);
+    cardbars::tintBarIcons(m_moreButton, m_skinButton, m_collapseButton, m_lockButton, icon);
     for (QPushButtonKx *b : buttons())
         cardbars::applyFills(b, palette);
     m_syncButton->setIconColor(icon.name());

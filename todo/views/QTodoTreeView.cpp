@@ -5,10 +5,11 @@
 #include "todo/views/QTodoTreeDelegate.h"
 #include "todo/views/QTodoTreeItem.h"
 #include "todo/views/TodoItemRoles.h"
+#include "todo/views/TodoViewChrome.h"
 #include "widgets/QSuspendedScrollBar.h"
 
 #include <QMouseEvent>
-#include <QScrollBar>
+#include <QTreeWidgetItemIterator>
 
 QTodoTreeView::QTodoTreeView(QWidget *parent)
     : QTreeWidget(parent)
@@ -17,15 +18,9 @@ QTodoTreeView::QTodoTreeView(QWidget *parent)
 {
     setItemDelegate(m_delegate);
     qRegisterMetaType<QTodoTreeItem *>("QTodoTreeItem*");
-    setStyleSheet(QStringLiteral(
-        "QTreeView{border: 0px;background:rgba(255, 255, 255, 0);} QScrollBar::handle:vertical{ min-height: 26px; } "
-        "QTreeView::branch:has-children, QTreeWidget::branch:has-children {image: none;}"));
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
-    m_scrollBar = new QSuspendedScrollBar(Qt::Vertical, true, this, this, verticalScrollBar());
-    // A release on a root row already folds or unfolds it.
-    setExpandsOnDoubleClick(false);
+    m_scrollBar = applyTodoViewChrome(
+        this, QStringLiteral("QTreeView{border: 0px;background:rgba(255, 255, 255, 0);} QScrollBar::handle:vertical{ min-height: 26px; } "
+                             "QTreeView::branch:has-children, QTreeWidget::branch:has-children {image: none;}"));
     if (m_parent)
         m_parent->installEventFilter(this);
     m_scrollBar->installEventFilter(this);
@@ -169,4 +164,18 @@ void QTodoTreeView::mouseReleaseEvent(QMouseEvent *event)
 void QTodoTreeView::contextMenuEvent(QContextMenuEvent *event)
 {
     event->ignore();
+}
+
+bool QTodoTreeView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Leave) {
+        for (QTreeWidgetItemIterator it(this); *it; ++it) {
+            if (QTodoTreeData *data = itemData(*it)) {
+                data->arrowState = 0;
+                data->addState = 0;
+            }
+        }
+        viewport()->update();
+    }
+    return QTreeWidget::viewportEvent(event);
 }

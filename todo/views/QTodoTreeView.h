@@ -61,6 +61,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Leaving the view puts lit buttons back to normal.
+    bool viewportEvent(QEvent *event) override;
 
 private:
     // The column-width drag, fed with events in the view's coordinates.
