@@ -124,9 +124,6 @@ QDialogDesktopTodo::QDialogDesktopTodo(const QString &iniPath, QWidget *parent)
 
     buildTreeNodes();
     m_treeView->expandAll();
-    // Rows paint their own selection; the indentation left of them stays clear.
-    for (QTreeWidget *view : {static_cast<QTreeWidget *>(m_treeView), static_cast<QTreeWidget *>(m_contentView)})
-        view->setStyleSheet(view->styleSheet() + QStringLiteral(" QTreeView{selection-background-color:transparent;} QTreeView::branch:selected{background:transparent;}"));
     updateResizeMode();
     QTimer::singleShot(10, this, [this] { applySkinColors(skinId(), false); });
     // A document the manager holds already (the card was closed and built
