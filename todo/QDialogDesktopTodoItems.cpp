@@ -180,14 +180,15 @@ void QDialogDesktopTodo::commitEditor(QTextEdit *editor, QTreeWidgetItem *row)
     }
 
     // An empty text deletes the to-do for good (a new one was never saved).
-    if (m_uncommitted.removeOne(todo)) {
-        removeRowAndTidy(row);
+    const bool wasNew = m_uncommitted.removeOne(todo);
+    removeRowAndTidy(row);
+    if (wasNew) {
         delete todo;
     } else {
-        removeRowAndTidy(row);
         forgetTodo(todo);
         manager->saveChanges();
     }
+    clearActiveRow(); // the view would select a neighbour
     applyNodeFilter();
     updateNodeCounts();
 }

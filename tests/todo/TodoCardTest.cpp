@@ -14,6 +14,7 @@
 #include "todo/views/QTodoTreeItem.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QPushButtonLw.h"
+#include "widgets/frameless/MessageDialog.h"
 #include "widgets/frameless/QDialogInputeText.h"
 #include "widgets/QLineEditKx.h"
 
@@ -344,21 +345,32 @@ TEST_F(TodoCardTest, GroupsAreMadeRenamedAndDeleted)
 {
     writeGuest({todo("a", "a", today, kDefault)});
     openCard();
-    QString nextName = QStringLiteral("项目");
-    QDialogEx::setExecAnswer([&nextName](QDialogEx *dialog) {
+    // Each prompt takes the next name; each message box is recorded.
+    QStringList names = {QStringLiteral("  "), QStringLiteral("工作"), QStringLiteral(" Plan ")};
+    QStringList messages;
+    QString nextName;
+    QDialogEx::setExecAnswer([&](QDialogEx *dialog) {
         if (auto *input = qobject_cast<QDialogInputeText *>(dialog)) {
-            input->edit->setText(nextName);
+            input->edit->setText(names.isEmpty() ? nextName : names.takeFirst());
             return 0;
         }
+        if (auto *box = qobject_cast<MessageDialog *>(dialog))
+            messages << box->messagePlainText();
         return 6;
     });
     card->newGroup(nullptr);
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("分组名称不能为空，请重新输入！"),
+                                     QStringLiteral("已存在同名分组，请重新输入！")}));
     QTodoGroup *group = manager->groups.last();
-    EXPECT_EQ(group->name, QStringLiteral("项目"));
+    EXPECT_EQ(group->name, QStringLiteral("Plan"));
     EXPECT_TRUE(group->id.startsWith(QStringLiteral("ID_GROUP_3_")));
     EXPECT_EQ(card->currentNodeId(), group->id);
     const QString id = group->id;
 
+    // Its own name in other letters changes nothing; a new one is taken.
+    names = QStringList{QStringLiteral("PLAN")};
+    card->renameGroup(card->findNode(id));
+    EXPECT_EQ(manager->findGroup(id)->name, QStringLiteral("Plan"));
     nextName = QStringLiteral("新项目");
     card->renameGroup(card->findNode(id));
     EXPECT_EQ(manager->findGroup(id)->name, QStringLiteral("新项目"));
