@@ -1,3 +1,4 @@
+#include "core/QSettingManager.h"
 #include "tests/support/MessageBoxAnswers.h"
 #include "tests/todo/HolidayServerScope.h"
 #include "tests/todo/TodoTestUtil.h"
@@ -9,6 +10,7 @@
 #include "todo/views/QTodoContentData.h"
 #include "todo/views/QTodoContentTreeDelegate.h"
 #include "todo/views/QTodoContentTreeView.h"
+#include "todo/views/QTodoTitleBar.h"
 #include "todo/views/QTodoTreeData.h"
 #include "todo/views/QTodoTreeView.h"
 #include "todo/views/QTodoTreeItem.h"
@@ -457,4 +459,48 @@ TEST_F(TodoCardTest, AChangeDuringASaveIsSavedAfterIt)
     EXPECT_EQ(doc.todos.first().content, QStringLiteral("first"));
     EXPECT_EQ(doc.todos.first().priority, 1);
     EXPECT_EQ(card->outerStack()->currentIndex(), 1) << "saves never show the loading page";
+}
+
+TEST_F(TodoCardTest, TheWindowCollapsesLocksAndCloses)
+{
+    writeGuest({});
+    openCard();
+    QSettingManager *settings = QSettingManager::instance();
+    const int expandedHeight = card->height();
+
+    card->slotTitlebarOperation(QTodoTitleBar::OpCollapse);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !card->isAnimating(); }, 2000));
+    EXPECT_EQ(card->height(), 56);
+    EXPECT_FALSE(card->deskSettings().expanded());
+    EXPECT_FALSE(card->outerStack()->isVisible());
+    card->slotTitlebarOperation(QTodoTitleBar::OpCollapse);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !card->isAnimating(); }, 2000));
+    EXPECT_EQ(card->height(), expandedHeight);
+    EXPECT_TRUE(card->outerStack()->isVisible());
+
+    card->slotTitlebarOperation(QTodoTitleBar::OpLock);
+    EXPECT_TRUE(card->deskSettings().fixed());
+    card->slotFixCard(false);
+    EXPECT_FALSE(card->deskSettings().fixed());
+
+    // "不再提示" ticked and "取消": the card stays, the next close asks nothing.
+    settings->setCloseTodoNaverNotice(false);
+    settings->setTodoEnabled(true);
+    {
+        testsupport::MessageBoxAnswers answers(7 + MessageDialog::CheckBoxOffset);
+        card->slotCloseCard();
+        EXPECT_EQ(answers.texts, QStringList{QStringLiteral("确定要关闭“我的待办”吗？")});
+    }
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_TRUE(settings->todoEnabled());
+    EXPECT_TRUE(settings->closeTodoNaverNotice());
+    {
+        testsupport::MessageBoxAnswers answers(7);
+        card->slotCloseCard();
+        EXPECT_TRUE(answers.texts.isEmpty());
+    }
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_FALSE(settings->todoEnabled());
+    settings->setTodoEnabled(true);
+    settings->setCloseTodoNaverNotice(false);
 }
