@@ -462,13 +462,14 @@ void QDialogDesktopTodo::deleteTodo(QTreeWidgetItem *row, bool forGood)
 void QDialogDesktopTodo::deleteSectionTodos(QTreeWidgetItem *section, bool forGood)
 {
     const QTodoContentData *data = section ? QTodoContentTreeView::itemData(section) : nullptr;
-    if (!data || !data->isSection)
+    const QTodoTreeData *node = m_currentNode ? QTodoTreeView::itemData(m_currentNode) : nullptr;
+    if (!data || !data->isSection || !node)
         return;
     const QString dateText = data->text;
     const QString question = forGood
                                  ? tr("彻底删除后将无法恢复，您确定要彻底删除“%1”中所有待办吗？").arg(dateText)
                                  : tr("确定要删除“%1”分组中“%2”下的所有待办吗？")
-                                       .arg(QTodoTreeView::itemData(m_currentNode)->name, dateText);
+                                       .arg(node->name, dateText);
     if (MessageDialog::showMessage(this, question, tr("我的待办"), kQuestion, tr("删除"), tr("取消")) != 6)
         return;
     section = m_sections.value(dateText);

@@ -504,3 +504,28 @@ TEST_F(TodoCardTest, TheWindowCollapsesLocksAndCloses)
     settings->setTodoEnabled(true);
     settings->setCloseTodoNaverNotice(false);
 }
+
+TEST_F(TodoCardTest, ASectionIsDeletedAndThenDeletedForGood)
+{
+    writeGuest({todo("a", "a", today, kWork), todo("b", "b", today, kWork), todo("c", "c", today, kDefault)});
+    openCard();
+    card->selectNode(kWork);
+    {
+        testsupport::MessageBoxAnswers answers(6);
+        card->deleteSectionTodos(card->sectionOf(today), false);
+        EXPECT_EQ(answers.texts, QStringList{QStringLiteral("确定要删除“工作”分组中“%1”下的所有待办吗？").arg(today)});
+    }
+    EXPECT_TRUE(record("a")->deleted);
+    EXPECT_TRUE(record("b")->deleted);
+    EXPECT_FALSE(record("c")->deleted) << "only the rows the node shows";
+    card->selectNode(QStringLiteral("ID_STATUS_DELETED"));
+    {
+        testsupport::MessageBoxAnswers answers(6);
+        card->deleteSectionTodos(card->sectionOf(today), true);
+    }
+    EXPECT_EQ(manager->todos.size(), 1);
+    EXPECT_EQ(todoIds(saved().todos), QStringList{"c"});
+    ASSERT_NE(card->sectionOf(today), nullptr) << "the section keeps the row of c";
+    EXPECT_EQ(card->sectionOf(today)->childCount(), 1);
+    EXPECT_EQ(card->innerStack()->currentIndex(), 1);
+}
