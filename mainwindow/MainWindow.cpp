@@ -2,6 +2,7 @@
 // step, the first show and the application-wide tooltip handling.
 #include "MainWindow.h"
 #include "mainwindow/MainWindowLog.h"
+#include "mainwindow/MainWindowTodoHost.h"
 
 #include "account/QUpdateManager.h"
 #include "account/QDialogLogin.h"
@@ -69,6 +70,7 @@ MainWindow::MainWindow(QWidget *parent)
     qRegisterMetaType<QMainTask>("QMainTask");
     // The login dialog opened from anywhere belongs to this window.
     QDialogLogin::setDefaultParent(this);
+    new MainWindowTodoHost(this); // the to-do card's requests
     setObjectName(QString::fromLatin1(WindowClassName));
     setWindowTitle(productTitle());
 

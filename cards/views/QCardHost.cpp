@@ -43,6 +43,7 @@ void QCardHost::deleteCustomCard(QDialogSkinBase *) {}
 void QCardHost::mergeFolderFileCards() {}
 
 void QCardHost::splitDocsCard() {}
+
 QDialogSkinBase *QCardHost::cardAtGlobalPos(const QPoint &globalPos) const
 {
     const auto *host = dynamic_cast<const QWidget *>(this);
@@ -55,4 +56,14 @@ QDialogSkinBase *QCardHost::cardAtGlobalPos(const QPoint &globalPos) const
             return card;
     }
     return nullptr;
+}
+
+void QCardHost::countCardsByExpanded(int &expanded, int &other) const
+{
+    expanded = other = 0;
+}
+
+void QCardHost::countCardsByFixed(int &fixed, int &other) const
+{
+    fixed = other = 0;
 }

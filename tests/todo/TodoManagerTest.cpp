@@ -300,3 +300,38 @@ TEST_F(TodoManagerTest, ALoginFoldsTheGuestsTodosIntoTheAccountAndUploadsThem)
     EXPECT_TRUE(guest.todos.isEmpty());
     EXPECT_EQ(guest.groups.size(), 3);
 }
+
+TEST_F(TodoManagerTest, AFailedSyncTellsWhetherTheLocalDataWasKept)
+{
+    struct Case
+    {
+        const char *name;
+        QString cloudId;      // empty: the fetch fails
+        QByteArray putReply;
+        bool keptLocal;
+    };
+    const QList<Case> cases = {
+        {"fetch fails", QString(), AccountServer::envelope(0, "ok"), true},
+        {"same document, upload refused", QStringLiteral("LOCAL"), AccountServer::envelope(1, "no"), true},
+        {"another device's copy merged, upload refused", QStringLiteral("OTHER"), AccountServer::envelope(1, "no"),
+         false},
+    };
+    logIn(kAccount, QStringLiteral("tok"));
+    for (const Case &c : cases) {
+        resetManager();
+        ASSERT_TRUE(writeDocument(userTodoFilePath(kAccount),
+                                  document({todo(QStringLiteral("loc"), QStringLiteral("local"), QStringLiteral("2024/01/01 Mon"))},
+                                           QStringLiteral("LOCAL"), kAccount, true)));
+        if (c.cloudId.isEmpty())
+            server.reply("/user/getTodo", {ScriptedReply{500, "{}"}});
+        else
+            server.reply("/user/getTodo", fetchReply(document({todo(QStringLiteral("cld"), QStringLiteral("cloud"),
+                                                                    QStringLiteral("2024/01/02 Tue"))},
+                                                              c.cloudId, kAccount)));
+        server.reply("/user/putTodo", c.putReply);
+        int result = 0;
+        ASSERT_TRUE(runManagerTask(2, &result)) << c.name;
+        EXPECT_NE(result, 0) << c.name;
+        EXPECT_EQ(manager->lastTaskKeptLocal(), c.keptLocal) << c.name;
+    }
+}

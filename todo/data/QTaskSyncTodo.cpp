@@ -212,6 +212,7 @@ bool QTaskSyncTodo::mergeCloud()
         return false;
     }
     resultDoc = cloud;
+    resultDoc.localKept = false;
     if (!local.uploaded)
         foldTodoDocument(resultDoc, local);
     return true;

@@ -20,6 +20,10 @@ struct QTodoCloud
                               // drawn anew at every upload
     QString user;             // the account the document belongs to; empty for the guest document
     bool uploaded = false;    // the last upload of this document succeeded
+    // Not part of the document and never stored: set by the sync task when
+    // the server's copy replaced the local one in a merge, so that a failed
+    // upload afterwards is not reported as having kept the local data.
+    bool localKept = true;
 
     void clear() { *this = QTodoCloud(); }
     bool isEmpty() const { return todos.isEmpty() && groups.isEmpty(); }

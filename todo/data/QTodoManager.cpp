@@ -70,6 +70,7 @@ int QTodoManager::startSyncTask(int mode)
 {
     qCDebug(lcTodo) << "QTodoManager::startSyncTask" << mode;
     syncing = true;
+    keptLocal = true;
     QUserManager *users = QUserManager::instance();
     const QString token = users->token();
     const QString account = users->isLoggedIn() ? users->account(false) : QString();
@@ -112,6 +113,11 @@ bool QTodoManager::saveChanges()
     return true;
 }
 
+bool QTodoManager::isLoggedIn() const
+{
+    return QUserManager::instance()->isLoggedIn();
+}
+
 bool QTodoManager::syncIfDirty()
 {
     if (syncing || !dirty)
@@ -128,6 +134,7 @@ void QTodoManager::slotTodoChanged(int nCmd, QTodoCloud todoCloud)
         return;
     }
 
+    keptLocal = todoCloud.localKept;
     // Ids are matched exactly throughout, so two incoming records whose ids
     // differ only in case stay two records.
     const QList<QTodoData *> removedTodos = recordsMissingFrom(todos, todoCloud.todos);

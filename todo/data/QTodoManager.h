@@ -21,6 +21,7 @@
 // task brings: it is not applied, and a save follows instead of the report.
 
 #include "todo/data/ITodoSource.h"
+#include "todo/data/ITodoSyncControl.h"
 #include "todo/data/QTodoCloud.h"
 
 #include <QList>
@@ -29,7 +30,7 @@
 
 struct QTodoGroup;
 
-class QTodoManager : public QObject, public ITodoSource
+class QTodoManager : public QObject, public ITodoSource, public ITodoSyncControl
 {
     Q_OBJECT
 
@@ -39,7 +40,7 @@ public:
 
     // Starts one sync task for the request `mode` and returns 0; the caller
     // checks `syncing` first.
-    int startSyncTask(int mode);
+    int startSyncTask(int mode) override;
     // Once a document was applied: writes the lists to its file now (the
     // result is not reported).
     void saveNow();
@@ -49,7 +50,7 @@ public:
     bool saveChanges() override;
     // When no task runs and the lists are dirty: a mode-3 sync, `dirty`
     // cleared, true. Otherwise false.
-    bool syncIfDirty();
+    bool syncIfDirty() override;
 
     // The to-dos due on `date` (the same "yyyy/MM/dd" day, whatever the
     // language of the day name), in list order, without deleted ones when
@@ -69,6 +70,12 @@ public:
     // the last group in list order ("1" when there are none).
     QString nextGroupNumber() const;
 
+    bool isSyncing() const override { return syncing; }
+    bool isDirty() const override { return dirty; }
+    void clearDirty() override { dirty = false; }
+    bool lastTaskKeptLocal() const override { return keptLocal; }
+    bool isLoggedIn() const override;
+
     // Recomputes `overdue` of every record.
     void updateOverdue();
 
@@ -80,6 +87,7 @@ public:
     bool dirty = false;         // saved locally, not synchronised yet; the card reads and clears it
     bool syncing = false;       // a sync task runs
     int pendingSaves = 0;       // local edits made while a task ran
+    bool keptLocal = true;      // the last task left the local data in the lists (lastTaskKeptLocal)
 
 public slots:
     // Applies a document delivered by the task.
