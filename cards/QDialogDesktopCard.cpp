@@ -543,6 +543,12 @@ void QDialogDesktopCard::handleShortcutKey(int key)
             m_listView->startRename(row);
         break;
     }
+    case Qt::Key_C:
+        slotItemCopyFile();
+        break;
+    case Qt::Key_Delete:
+        recycleSelectedItems();
+        break;
     default:
         break;
     }

@@ -41,6 +41,7 @@
 #include <QString>
 #include <QTimer>
 
+class CardToast;
 class DesktopFileRow;
 class DesktopFileView;
 class QCardBottomBar;
@@ -125,6 +126,30 @@ public:
     void showUncategorisedTip();
     static QString uncategorisedTipText();
 
+    // --- item actions (QDialogDesktopCardActions.cpp) ----------------------------
+    // The paths of the selected rows that actions work on: ordinary rows
+    // (no computer, recycle-bin or control-panel row, no special item of the
+    // desktop) that the name filter shows; in the card's row order, or in
+    // the order of the view's selection.
+    QStringList selectedItemPaths(bool rowOrder);
+    // Moves the selected items to the trash (recyclePaths).
+    void recycleSelectedItems();
+    // Moves `paths` to the trash on a task thread, after the user's
+    // confirmation. Nothing once torn down or while this card's previous
+    // request still runs; each path goes once (compared cleaned; case
+    // counts, as everywhere in the cards). When the task ends the desktop monitor (built-in cards) or the
+    // custom root monitor (custom cards) rescans, so the rows follow the
+    // listing; a failure shows "部分所选项目未能删除。" on the card.
+    void recyclePaths(const QStringList &paths);
+    bool isRecycleBusy() const { return m_recycleBusy; }
+    static QStringList dedupeRecyclePaths(const QStringList &paths);
+    // The selected items on the clipboard as files (cut: to be moved by the
+    // paste), in the formats file managers read.
+    void putSelectionOnClipboard(bool cut);
+    // A short message over the card (CardToast).
+    void showCardMessage(const QString &text);
+    CardToast *toast() const { return m_toast; }
+
     QCardTitleBar *titleBar() const { return m_titleBar; }
     QCardBottomBar *bottomBar() const { return m_bottomBar; }
 
@@ -147,6 +172,8 @@ public slots:
     void slotHideLinkIconChanged();
     void slotDesktopIconSizeChanged(int nValue);
     void slotDesktopClicked();
+    // Copies the selected items to the clipboard (row order).
+    void slotItemCopyFile();
     void slotNewFile(QFileData data);
     void slotCollectFile(QFileData data);
     void slotRemoveClaimedFiles(QList<QFileData> files);
@@ -178,6 +205,7 @@ private:
     bool isCardShortcut(const QKeyEvent *event) const;
     void stepIconSize(int delta);
     bool showExtensionsForType() const;
+    bool isActionableRow(DesktopFileRow *row);
 
     // Rebuild passes of the listing (QDialogDesktopCardItems.cpp).
     void rebuildBuiltinRows(const QList<QFileData> &listing);
@@ -199,6 +227,7 @@ private:
     bool m_placingWindow = false;
     bool m_specialRowsAdded = false;
     bool m_userMovedWindow = false;
+    bool m_recycleBusy = false;
     int m_pendingIconSize = -1;
 
     QStackedWidget *m_body = nullptr;
@@ -207,6 +236,7 @@ private:
     QCardBottomBar *m_bottomBar = nullptr;
     QLabel *m_separator = nullptr;
     QLabel *m_emptyLabel = nullptr;
+    CardToast *m_toast = nullptr;
 
     QSet<QString> m_claimedPaths;
     QList<DesktopFileRow *> m_rows;
