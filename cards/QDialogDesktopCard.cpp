@@ -13,7 +13,6 @@
 #include "widgets/QPushButtonKx.h"
 #include "core/CardTypes.h"
 #include "core/QSettingManager.h"
-#include "desktop/monitor/DesktopShellItems.h"
 #include "desktop/monitor/QDesktopManager.h"
 #include "platform/fileicons.h"
 #include "widgets/QLineEditKx.h"
@@ -153,12 +152,13 @@ void QDialogDesktopCard::buildView()
     };
     callbacks.onInternalDragEnded = [this] { clearDropMarkers(); };
     callbacks.onEditorClosed = [this] { emit sigUpdateLayout(); };
+    callbacks.onRenameCommitted = [this](DesktopFileRow *row, const QString &name) { renameItem(row, name); };
     m_listView->setCallbacks(callbacks);
 
     connect(m_listView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         m_clickTimer.stop();
         m_clickedRow.clear();
-        openRow(m_listView->fileModel()->rowAt(index));
+        openItem(m_listView->fileModel()->rowAt(index));
     });
 }
 
@@ -480,30 +480,7 @@ void QDialogDesktopCard::slotUpdateLayout()
     m_listView->setRows(m_rows, m_filterText);
 }
 
-// --- opening and dragging ------------------------------------------------------------------------
-
-void QDialogDesktopCard::openRow(DesktopFileRow *row)
-{
-    if (!row)
-        return;
-    QFileData item = row->fileData();
-    switch (row->specialId()) {
-    case DesktopFileRow::Computer:
-        item.path = platform::specialItemParsingName(platform::SpecialItem::Computer);
-        item.isSpecial = true;
-        break;
-    case DesktopFileRow::RecycleBin:
-        item.path = platform::specialItemParsingName(platform::SpecialItem::Trash);
-        item.isSpecial = true;
-        break;
-    case DesktopFileRow::ControlPanel:
-        return;
-    default:
-        break;
-    }
-    if (!openFileData(item))
-        qCWarning(lcCards) << "could not open" << item.path;
-}
+// --- dragging ------------------------------------------------------------------------
 
 void QDialogDesktopCard::startCardDrag(DesktopFileRow *row)
 {

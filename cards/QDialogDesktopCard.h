@@ -42,6 +42,9 @@
 #include <QTimer>
 
 class CardToast;
+namespace platform {
+struct DirectoryEntry;
+}
 class DesktopFileRow;
 class DesktopFileView;
 class QCardBottomBar;
@@ -150,6 +153,32 @@ public:
     void showCardMessage(const QString &text);
     CardToast *toast() const { return m_toast; }
 
+    // --- opening and renaming (QDialogDesktopCardOpen.cpp) ----------------------
+    // Opens a row: the computer and recycle-bin rows their places, the
+    // control-panel row the desktop's settings, any other its item.
+    void openItem(DesktopFileRow *row);
+    // Opens an item the way the file manager does. A shortcut that cannot be
+    // opened and whose target is certainly gone offers to move the shortcut
+    // to the trash; another failure of a shortcut is shown.
+    void openFileItem(QFileData item);
+    // Renames the row's item in its folder (a file keeps its suffix, a
+    // folder takes the name whole) without ever replacing another item;
+    // refused with a message for a name that would leave the folder ("/",
+    // "." or ".."). Then the row follows and the card re-sorts.
+    void renameItem(DesktopFileRow *row, const QString &newName);
+    // The path a rename of `item` to `newName` gives; empty when there is none.
+    static QString renamedPath(const QFileData &item, const QString &newName);
+    // A name that stays inside its folder: not empty, no "/", no NUL, not
+    // "." or "..".
+    static bool isValidItemName(const QString &name);
+    // `path` is missing for sure: absolute, not there, its parent folder is
+    // (and is no link), and the file system holding it is local and not
+    // removable.
+    static bool isTargetCertainlyMissing(const QString &path);
+    // The entry itself (never its target) when it is a file or a link, not
+    // a folder.
+    static bool readRegularFileAttributes(const QString &path, platform::DirectoryEntry *out);
+
     QCardTitleBar *titleBar() const { return m_titleBar; }
     QCardBottomBar *bottomBar() const { return m_bottomBar; }
 
@@ -200,7 +229,8 @@ private:
     void later(int ms, const std::function<void()> &step);
     void emitUpdateLayoutLater();
     void reapplyFilter();
-    void openRow(DesktopFileRow *row);
+    void offerToRecycleBrokenShortcut(const QString &path, const QString &target,
+                                      const platform::DirectoryEntry &before);
     void startCardDrag(DesktopFileRow *row);
     bool isCardShortcut(const QKeyEvent *event) const;
     void stepIconSize(int delta);
