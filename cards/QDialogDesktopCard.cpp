@@ -3,6 +3,8 @@
 #include "cards/QDialogDesktopCard.h"
 #include "cards/CardsLog.h"
 
+#include "cards/QDrapHandler.h"
+
 #include "cards/skins/QSkinManager.h"
 #include "cards/views/DesktopFileModel.h"
 #include "cards/views/DesktopFileRow.h"
@@ -204,6 +206,9 @@ void QDialogDesktopCard::connectSignals()
     if (type == CardFilterFiles || type == CardFilterUncollected || type == CardFilterCustom
         || type == CardFilterDocuments)
         connect(settings, &QSettingManager::sigShowFileExtChanged, this, &QDialogDesktopCard::slotShowExtChanged);
+    QDrapHandler *drags = QDrapHandler::instance();
+    connect(drags, &QDrapHandler::sigMouseGlobalPos, this, &QDialogDesktopCard::slotMouseGlobalPosChanged);
+    connect(drags, &QDrapHandler::sigMouseGlobalBtnReleased, this, &QDialogDesktopCard::slotMouseGlobalBtnReleased);
     if (type == CardFilterUncollected) {
         connect(settings, &QSettingManager::sigDesktopAutoCollect, this, &QDialogDesktopCard::slotAutoCollectChanged);
         connect(helper(), &QFramelessWindowHelper::sigPosChanged, this,
@@ -253,6 +258,10 @@ void QDialogDesktopCard::releaseResources()
         disconnect(m_bottomBar, nullptr, this, nullptr);
     for (QPropertyAnimation *animation : findChildren<QPropertyAnimation *>())
         animation->stop();
+    disconnect(QDrapHandler::instance(), nullptr, this, nullptr);
+    // A drag of this card's items ends without a drop when the card goes.
+    if (m_dragSourceRow && !QDrapHandler::instance()->isIdle())
+        QDrapHandler::instance()->cancelDrag();
     m_dragSourceRow = nullptr;
 }
 
@@ -482,14 +491,6 @@ void QDialogDesktopCard::slotUpdateLayout()
 
 // --- dragging ------------------------------------------------------------------------
 
-void QDialogDesktopCard::startCardDrag(DesktopFileRow *row)
-{
-    // Inside the applications card an ordinary row is moved to another
-    // place of the card.
-    if (cardType() == CardFilterApps)
-        m_listView->beginInternalDrag(row);
-}
-
 // --- keys, wheel and mouse ------------------------------------------------------------------------
 
 bool QDialogDesktopCard::isCardShortcut(const QKeyEvent *event) const
@@ -522,6 +523,9 @@ void QDialogDesktopCard::handleShortcutKey(int key)
     }
     case Qt::Key_C:
         slotItemCopyFile();
+        break;
+    case Qt::Key_V:
+        pasteFiles();
         break;
     case Qt::Key_Delete:
         recycleSelectedItems();

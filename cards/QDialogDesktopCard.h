@@ -43,6 +43,7 @@
 
 class CardToast;
 namespace platform {
+struct ClipboardFiles;
 struct DirectoryEntry;
 }
 class DesktopFileRow;
@@ -140,15 +141,21 @@ public:
     // Moves `paths` to the trash on a task thread, after the user's
     // confirmation. Nothing once torn down or while this card's previous
     // request still runs; each path goes once (compared cleaned; case
-    // counts, as everywhere in the cards). When the task ends the desktop monitor (built-in cards) or the
-    // custom root monitor (custom cards) rescans, so the rows follow the
-    // listing; a failure shows "部分所选项目未能删除。" on the card.
+    // counts, as everywhere in the cards). When the task ends the desktop
+    // monitor (built-in cards) or the custom root monitor (custom cards)
+    // rescans, so the rows follow the listing; a failure shows
+    // "部分所选项目未能删除。" on the card.
     void recyclePaths(const QStringList &paths);
     bool isRecycleBusy() const { return m_recycleBusy; }
     static QStringList dedupeRecyclePaths(const QStringList &paths);
     // The selected items on the clipboard as files (cut: to be moved by the
     // paste), in the formats file managers read.
     void putSelectionOnClipboard(bool cut);
+    // Ctrl+V: the files on the clipboard go into the card, moved after a cut
+    // and copied otherwise (pasteClipboardFiles); false when there were none
+    // or the card took nothing.
+    bool pasteFiles();
+    bool pasteClipboardFiles(const platform::ClipboardFiles &files);
     // A short message over the card (CardToast).
     void showCardMessage(const QString &text);
     CardToast *toast() const { return m_toast; }
@@ -178,6 +185,45 @@ public:
     // The entry itself (never its target) when it is a file or a link, not
     // a folder.
     static bool readRegularFileAttributes(const QString &path, platform::DirectoryEntry *out);
+
+    // --- dropping files into the card (QDialogDesktopCardDrop.cpp) ----------------
+    // Modes of a drop.
+    enum DropMode { DropDecide = -1, DropMove = 0, DropCopy = 1 };
+    // Files dropped at the cursor (from another program, or onto the host):
+    // into the folder row under the cursor, else into the card.
+    bool dropFilesAtCursor(const QStringList &paths) override;
+    // Built-in cards (1, 2, 4, 64): into `targetFolder`, or with an empty
+    // one onto the desktop, claimed by this card. `mode` is a DropMode.
+    // False when nothing was started (a refusal shows its tip).
+    bool dropFiles(const QStringList &paths, const QString &targetFolder, int mode);
+    // Custom cards: into `targetFolder`, or with an empty one into the
+    // organise folder.
+    bool dropIntoCustom(const QStringList &paths, const QString &targetFolder, int mode);
+    // The copy-or-move rule, true for copy: Ctrl copies, Shift moves,
+    // otherwise items on the target's file system move and all others copy.
+    static bool decideCopy(const QStringList &paths, const QString &targetFolder);
+    // Hints while another card's items hover this card (empty: no hint).
+    QString dropHintText(const QStringList &paths) const;
+    QString customDropHintText(const QStringList &paths) const;
+    bool isBuiltinDropType() const;
+    // The row under a point in content coordinates (card coordinates plus
+    // the view's vertical scroll offset) when it is a folder (a shortcut to
+    // a folder too) and not a shell item; null otherwise.
+    DesktopFileRow *folderRowAt(const QPoint &contentPos) const;
+    // Result and refusal bubbles, centred on the card.
+    void showDropTip(const QString &text);
+    // The folder a drop onto a folder row goes to (a shortcut's target).
+    static QString rowFolder(const DesktopFileRow *row);
+
+    // --- dragging items (QDialogDesktopCardDrag.cpp) --------------------------------
+    // What a drop onto a row does, by the card's kind and the row's.
+    enum DropTarget { DropOnNothing = 0, DropOnFolder, DropOnProgram, DropOnRecycleBin, DropOnInertItem };
+    static int dropTargetKind(int cardType, int specialId, bool isShellItem, bool isDir, bool isProgram);
+    int dropTargetKindOf(const DesktopFileRow *row) const;
+    // Whether a path is among the items of the running drag.
+    static bool isPathInCurrentDrag(const QString &path);
+    DesktopFileRow *dragSourceRow() const;
+    QPoint dropInsertionCell() const { return m_dropInsertionCell; }
 
     QCardTitleBar *titleBar() const { return m_titleBar; }
     QCardBottomBar *bottomBar() const { return m_bottomBar; }
@@ -209,6 +255,9 @@ public slots:
     void slotAutoCollectChanged(bool bValue);
     void slotUncollectWindowPosChanged(QPoint pos);
     void slotUpdateLayout();
+    // The drag handler's pointer reports (QDrapHandler).
+    void slotMouseGlobalPosChanged(QPoint pos);
+    void slotMouseGlobalBtnReleased(QPoint pos);
 
 protected:
     bool event(QEvent *event) override;
@@ -232,6 +281,20 @@ private:
     void offerToRecycleBrokenShortcut(const QString &path, const QString &target,
                                       const platform::DirectoryEntry &before);
     void startCardDrag(DesktopFileRow *row);
+    // Drop helpers (QDialogDesktopCardDrop.cpp, QDialogDesktopCardDrag.cpp).
+    QString desktopFolder() const;
+    QString organizeFolder() const;
+    void startMoveTask(bool copy, const QStringList &sources, const QString &target,
+                       const std::function<void(const QStringList &placed)> &done);
+    bool isOverThisCard(const QPoint &globalPos) const;
+    QRect rowContentRect(const DesktopFileRow *row) const;
+    QPoint contentPointOf(const QPoint &globalPos) const;
+    void clearDropFeedback();
+    void showHoverTip(const QString &text, const QPoint &globalPos);
+    // The card hint over the dragged paths (built-in or custom).
+    QString cardHintText(const QStringList &paths) const;
+    bool dropOntoRow(DesktopFileRow *row, const QStringList &paths);
+    void reorderByDrop(const QPoint &globalPos);
     bool isCardShortcut(const QKeyEvent *event) const;
     void stepIconSize(int delta);
     bool showExtensionsForType() const;
@@ -273,5 +336,6 @@ private:
     QPointer<DesktopFileRow> m_clickedRow;
     QTimer m_clickTimer;
     QString m_filterText;
-    DesktopFileRow *m_dragSourceRow = nullptr;
+    QPointer<DesktopFileRow> m_dragSourceRow;
+    QPoint m_dropInsertionCell{-2, -2};
 };

@@ -126,6 +126,40 @@ void QDialogDesktopCard::slotItemCopyFile()
     putSelectionOnClipboard(false);
 }
 
+bool QDialogDesktopCard::pasteFiles()
+{
+    return pasteClipboardFiles(platform::clipboardFiles());
+}
+
+bool QDialogDesktopCard::pasteClipboardFiles(const platform::ClipboardFiles &files)
+{
+    if (m_tornDown || files.paths.isEmpty())
+        return false;
+    const int mode = files.mode == platform::FileTransferMode::Move ? DropMove : DropCopy;
+    switch (cardType()) {
+    case CardFilterApps:
+    case CardFilterFolders:
+    case CardFilterFiles:
+    case CardFilterDocuments:
+        return dropFiles(files.paths, QString(), mode);
+    case CardFilterCustom:
+        return dropIntoCustom(files.paths, QString(), mode);
+    case CardFilterUncollected: {
+        // The uncategorised card shows the desktop itself: the files go onto
+        // the desktop and the next listing brings them to their cards.
+        const QString desktop = desktopFolder();
+        if (desktop.isEmpty() || !QFileInfo(desktop).isDir()) {
+            showDropTip(tr("桌面路径无效，无法放入文件"));
+            return false;
+        }
+        startMoveTask(mode == DropCopy, files.paths, desktop, {});
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 void QDialogDesktopCard::showCardMessage(const QString &text)
 {
     if (m_tornDown)

@@ -105,7 +105,7 @@ public:
     QList<QDialogSkinBase *> cards() const;
     // The visible card under a screen point, or null for the bare desktop and
     // for a point where another program's window lies over the desktop.
-    QDialogSkinBase *cardAtGlobalPos(const QPoint &globalPos) const;
+    QDialogSkinBase *cardAtGlobalPos(const QPoint &globalPos) const override;
     // Whether a card is under the point; *notTodo is false when that card is
     // the to-do card, true otherwise (also when no card is there).
     bool isPointInCard(const QPoint &globalPos, bool *notTodo) const;
@@ -216,6 +216,9 @@ public slots:
     void slotWallpaperChanged();
     // Shows or hides the to-do card.
     void slotDesktopTodoEnabled(bool on);
+    // The drag of card items (QDialogDesktopManagerDrag.cpp): over a card the
+    // cards handle it; outside every card it becomes a system drag.
+    void slotMouseGlobalPosChanged(QPoint pos);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -256,6 +259,8 @@ private:
     void showBackgroundMenu(const QPoint &globalPos);
     void pasteIntoDesktop();
     void showWallpaperWindowAtBottom();
+    // The deferred hand-over of a card drag to the system drag.
+    void beginOleDragOut();
 
     // The capture (QDialogDesktopManagerCapture.cpp).
     bool captureDesktopWindows();

@@ -1,5 +1,7 @@
 #include "QCardHost.h"
 
+#include "cards/views/QDialogSkinBase.h"
+
 #include <QWidget>
 
 namespace {
@@ -30,4 +32,18 @@ void QCardHost::setInstance(QCardHost *host)
 QRect QCardHost::findFreeCardRect(const QSize &, QDialogSkinBase *)
 {
     return QRect();
+}
+
+QDialogSkinBase *QCardHost::cardAtGlobalPos(const QPoint &globalPos) const
+{
+    const auto *host = dynamic_cast<const QWidget *>(this);
+    if (!host)
+        return nullptr;
+    const QObjectList &children = host->children();
+    for (int i = children.size() - 1; i >= 0; --i) {
+        auto *card = qobject_cast<QDialogSkinBase *>(children.at(i));
+        if (card && card->isVisible() && card->rect().contains(card->mapFromGlobal(globalPos)))
+            return card;
+    }
+    return nullptr;
 }

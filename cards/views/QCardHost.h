@@ -48,6 +48,11 @@ public:
     // card then stays where it is).
     virtual QRect findFreeCardRect(const QSize &size, QDialogSkinBase *card);
 
+    // The card under a global point, the topmost one where cards overlap;
+    // null over no card. By default the visible cards among the host
+    // widget's children, by stacking order.
+    virtual QDialogSkinBase *cardAtGlobalPos(const QPoint &globalPos) const;
+
     // The host that is the widget's parent, or none.
     static QCardHost *parentHost(const QWidget *card);
     // The registered host (the desktop host registers itself while it lives).

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QtEndian>
 
@@ -233,6 +234,53 @@ TEST_F(CardActionsTest, ASecondRecycleWhileOneRunsIsDroppedAndAFailureIsShown)
     files->releaseResources();
     files->recyclePaths({two});
     EXPECT_FALSE(files->isRecycleBusy()) << "a torn-down card starts nothing";
+}
+
+TEST_F(CardActionsTest, PasteMovesAfterACutAndCopiesOtherwise)
+{
+    // The card's desktop is the XDG desktop folder of the test.
+    const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    ASSERT_TRUE(m_dir.writeFile(config + QStringLiteral("/user-dirs.dirs"),
+                                "XDG_DESKTOP_DIR=\"" + QFile::encodeName(m_desktop) + "\"\n"));
+    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), m_desktop);
+    const QString outside = m_dir.scratchPath() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    auto file = [&](const QString &name) {
+        const QString p = outside + QLatin1Char('/') + name;
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("content");
+        return p;
+    };
+    QDialogDesktopCard *files = makeCard(CardFilterFiles);
+    publish();
+
+    struct Case
+    {
+        const char *name;
+        FileTransferMode mode;
+        bool dropEffect;
+        bool movesOriginal;
+    };
+    const Case cases[] = {
+        {"cut", FileTransferMode::Move, true, true},
+        {"copy", FileTransferMode::Copy, true, false},
+        {"URL list without a mode", FileTransferMode::Copy, false, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString source = file(QStringLiteral("pasted-%1.txt").arg(++n));
+        ASSERT_TRUE(platform::setClipboardFiles({source}, c.mode, c.dropEffect));
+        QTest::keyClick(files->listView(), Qt::Key_V, Qt::ControlModifier);
+        const QString arrived = m_desktop + QLatin1Char('/') + QFileInfo(source).fileName();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(arrived); }, 5000)) << c.name;
+        EXPECT_EQ(QFileInfo::exists(source), !c.movesOriginal) << c.name;
+    }
+
+    // A clipboard with no existing file pastes nothing.
+    QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
+    EXPECT_FALSE(files->pasteFiles());
+    EXPECT_FALSE(files->pasteClipboardFiles({}));
 }
 
 TEST(CardRecyclePaths, DuplicatesGoOnceAndNamesDifferingInCaseAreTwoItems)
