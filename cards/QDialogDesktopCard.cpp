@@ -120,7 +120,9 @@ QDialogDesktopCard::QDialogDesktopCard(const QString &iniPath, QWidget *parent)
     layout->setStretchFactor(m_separator, 0);
 
     connectSignals();
-    if (cardType() != CardFilterCustom && QDesktopManager::instance()->hasListing())
+    if (cardType() == CardFilterCustom)
+        startCustomRootMonitor();
+    else if (QDesktopManager::instance()->hasListing())
         slotDesktopListChanged();
     later(kSettleMs, [this] { applySkinColors(skinId(), false); });
 }
@@ -182,7 +184,7 @@ void QDialogDesktopCard::buildBody()
     emptyLayout->addStretch();
     emptyPage->installEventFilter(this);
     m_body->addWidget(emptyPage);
-    m_body->addWidget(new QWidget(m_body));
+    m_body->addWidget(buildRootInvalidPage());
     m_body->setCurrentIndex(PageLoading);
     setEmptyText();
 }
@@ -239,6 +241,7 @@ void QDialogDesktopCard::releaseResources()
     if (m_tornDown)
         return;
     m_tornDown = true;
+    stopCustomRootMonitor();
     m_clickTimer.stop();
     m_clickedRow.clear();
     disconnect(QDesktopManager::instance(), nullptr, this, nullptr);

@@ -46,6 +46,7 @@ namespace platform {
 struct ClipboardFiles;
 struct DirectoryEntry;
 }
+class CustomRootMonitorService;
 class DesktopFileRow;
 class DesktopFileView;
 class QCardBottomBar;
@@ -105,6 +106,26 @@ public:
     void setEmptyText();
     void applyStatePageColors();
     QStackedWidget *body() const { return m_body; }
+
+    // --- custom partitions (QDialogDesktopCardCustom.cpp) -------------------------
+    // A custom card follows its organise folder through the custom root
+    // monitor: it registers the folder (once), takes every listing of it as
+    // its rows in listing order, and shows the unavailable page (page 3,
+    // no rows) when the monitor reports the folder gone, until a listing of
+    // it comes again. Without a folder the page shows at once and nothing is
+    // registered. Returns the monitor, or null while the program shuts down.
+    CustomRootMonitorService *startCustomRootMonitor();
+    // Disconnects from the monitor and gives the registered folder back.
+    void stopCustomRootMonitor();
+    // The folder this card registered (as its rules hold it); empty for none.
+    QString customRoot() const { return m_customRoot; }
+    bool isOrganiseDirUnavailable() const { return m_organiseDirUnavailable; }
+    void showRootInvalid();
+    // Makes the rows equal to `list`, in its order: rows of the same path
+    // are kept (and refreshed), new ones made, the others removed.
+    void applyListing(const QList<QFileData> &list);
+    QLabel *rootInvalidPathLabel() const { return m_rootPathLabel; }
+    QLabel *emptyLabel() const { return m_emptyLabel; }
     const QSet<QString> &claimedPaths() const { return m_claimedPaths; }
     bool isInitialLoad() const { return m_initialLoad; }
 
@@ -258,6 +279,8 @@ public slots:
     // The drag handler's pointer reports (QDrapHandler).
     void slotMouseGlobalPosChanged(QPoint pos);
     void slotMouseGlobalBtnReleased(QPoint pos);
+    void slotCustomListingChanged(QString rootNorm, QList<QFileData> list);
+    void slotCustomRootInvalid(QString rootNorm);
 
 protected:
     bool event(QEvent *event) override;
@@ -273,6 +296,9 @@ protected:
 private:
     void buildView();
     void buildBody();
+    QWidget *buildRootInvalidPage();
+    // normalizeDirPath of the organise folder in the partition's rules.
+    QString normalizedOrganizeDir() const;
     void connectSignals();
     // A single shot on the card that does nothing once it is torn down.
     void later(int ms, const std::function<void()> &step);
@@ -330,6 +356,14 @@ private:
     QLabel *m_separator = nullptr;
     QLabel *m_emptyLabel = nullptr;
     CardToast *m_toast = nullptr;
+    QWidget *m_rootBanner = nullptr;
+    QLabel *m_rootIcon = nullptr;
+    QLabel *m_rootTitleLabel = nullptr;
+    QLabel *m_rootPathLabel = nullptr;
+    QLabel *m_rootHintLabel = nullptr;
+    QString m_customRoot;
+    bool m_organiseDirUnavailable = false;
+    QPointer<CustomRootMonitorService> m_rootMonitor;
 
     QSet<QString> m_claimedPaths;
     QList<DesktopFileRow *> m_rows;

@@ -47,3 +47,13 @@ QDialogSkinBase *QCardHost::cardAtGlobalPos(const QPoint &globalPos) const
     }
     return nullptr;
 }
+
+void QCardHost::createCustomCard(QDialogSkinBase *, const QString &) {}
+
+void QCardHost::editCustomCard(QDialogSkinBase *) {}
+
+void QCardHost::deleteCustomCard(QDialogSkinBase *) {}
+
+void QCardHost::mergeFolderFileCards() {}
+
+void QCardHost::splitDocsCard() {}

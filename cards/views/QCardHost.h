@@ -53,6 +53,17 @@ public:
     // widget's children, by stacking order.
     virtual QDialogSkinBase *cardAtGlobalPos(const QPoint &globalPos) const;
 
+    // The partition set, for the entries of a card's partition menu; each
+    // does nothing by default and where the card is not of the right kind.
+    // Opens the new-partition dialog for a partition placed beside `anchor`.
+    virtual void createCustomCard(QDialogSkinBase *anchor, const QString &folder);
+    // Edits the rules of, or deletes, a custom partition (after asking).
+    virtual void editCustomCard(QDialogSkinBase *card);
+    virtual void deleteCustomCard(QDialogSkinBase *card);
+    // The documents card split into a folders and a files card, and back.
+    virtual void mergeFolderFileCards();
+    virtual void splitDocsCard();
+
     // The host that is the widget's parent, or none.
     static QCardHost *parentHost(const QWidget *card);
     // The registered host (the desktop host registers itself while it lives).
