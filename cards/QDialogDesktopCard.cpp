@@ -387,31 +387,6 @@ void QDialogDesktopCard::slotFixCard(bool bFix)
     m_titleBar->setState(deskSettings().expanded(), bFix);
 }
 
-void QDialogDesktopCard::slotTitlebarOperation(int opt)
-{
-    QObject *source = sender();
-    if (source == m_titleBar) {
-        // The bar flips the button it reported by itself.
-        if (opt == 1) {
-            setCardExpanded(!m_body->isVisible(), false, true);
-        } else if (opt == 2) {
-            const bool wasFixed = deskSettings().fixed();
-            deskSettings().setFixed(!wasFixed);
-            updateResizeMode();
-            helper()->setResizable(wasFixed && deskSettings().expanded());
-        }
-    } else if (source == m_bottomBar && opt == 0) {
-        const bool list = deskSettings().itemStyle() == 0;
-        m_listView->setItemStyle(list);
-        deskSettings().setItemStyle(list ? 1 : 0);
-        refreshSpecialRows();
-        if (list)
-            m_listView->setItemStyle(true);
-        else
-            emit sigUpdateLayout();
-    }
-}
-
 // --- skins ------------------------------------------------------------------------------------
 
 void QDialogDesktopCard::applySkinColors(int skin, bool preview)

@@ -42,6 +42,7 @@
 #include <QTimer>
 
 class CardToast;
+class FacileMenu;
 namespace platform {
 struct ClipboardFiles;
 struct DirectoryEntry;
@@ -180,6 +181,14 @@ public:
     // A short message over the card (CardToast).
     void showCardMessage(const QString &text);
     CardToast *toast() const { return m_toast; }
+
+    // --- partition menu (QDialogDesktopCardPartitionMenu.cpp) ---------------------
+    // The title bar's menu button: the partition menu at the cursor.
+    void showPartitionMenu();
+    // The partition menu as it is now (entries by the card's kind and the
+    // state of all cards); the caller shows it. Its entries do nothing once
+    // the card is gone or torn down.
+    FacileMenu *buildPartitionMenu();
 
     // --- opening and renaming (QDialogDesktopCardOpen.cpp) ----------------------
     // Opens a row: the computer and recycle-bin rows their places, the

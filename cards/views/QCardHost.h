@@ -12,6 +12,7 @@
 //
 // GUI thread only.
 
+#include <QList>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -63,6 +64,16 @@ public:
     // The documents card split into a folders and a files card, and back.
     virtual void mergeFolderFileCards();
     virtual void splitDocsCard();
+
+    // The host's cards in creation order; by default the cards among the
+    // host widget's children.
+    virtual QList<QDialogSkinBase *> cards() const;
+    // Over the visible cards: expanded and not folded / every other one;
+    // locked / every other one.
+    void countCardsByExpanded(int &expanded, int &other) const;
+    void countCardsByFixed(int &fixed, int &other) const;
+    // The first card of a partition kind (CardFilterType), or null.
+    QDialogSkinBase *firstCardOfType(int type) const;
 
     // The host that is the widget's parent, or none.
     static QCardHost *parentHost(const QWidget *card);
