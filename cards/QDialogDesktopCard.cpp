@@ -13,6 +13,7 @@
 #include "cards/views/QCardItem.h"
 #include "cards/views/QCardTitleBar.h"
 #include "widgets/QPushButtonKx.h"
+#include "widgets/menu/FacileMenu.h"
 #include "core/CardTypes.h"
 #include "core/QSettingManager.h"
 #include "desktop/monitor/QDesktopManager.h"
@@ -164,6 +165,7 @@ void QDialogDesktopCard::buildView()
         m_clickedRow.clear();
         openItem(m_listView->fileModel()->rowAt(index));
     });
+    setupFolderQuickOpen();
 }
 
 void QDialogDesktopCard::buildBody()
@@ -261,6 +263,8 @@ void QDialogDesktopCard::releaseResources()
         disconnect(m_bottomBar, nullptr, this, nullptr);
     for (QPropertyAnimation *animation : findChildren<QPropertyAnimation *>())
         animation->stop();
+    for (FacileMenu *menu : findChildren<FacileMenu *>(QString(), Qt::FindDirectChildrenOnly))
+        menu->close();
     disconnect(QDrapHandler::instance(), nullptr, this, nullptr);
     // A drag of this card's items ends without a drop when the card goes.
     if (m_dragSourceRow && !QDrapHandler::instance()->isIdle())

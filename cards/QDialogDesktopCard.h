@@ -33,6 +33,7 @@
 #include "cards/views/QDialogSkinBase.h"
 #include "core/QFileData.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -43,6 +44,7 @@
 
 class CardToast;
 class FacileMenu;
+class FacileMenuItem;
 namespace platform {
 struct ClipboardFiles;
 struct DirectoryEntry;
@@ -190,6 +192,26 @@ public:
     // the card is gone or torn down.
     FacileMenu *buildPartitionMenu();
 
+    // --- folder quick-open menu (QDialogDesktopCardFolderMenu.cpp) -----------------
+    // Fills `menu` with the entries of `path` (folders first, then files, by
+    // name; hidden entries left out): a sub-folder with entries becomes a
+    // sub-menu filled when it is about to open, anything else an entry that
+    // opens it; a menu that cannot take more rows ends with "显示更多", which
+    // opens the folder. With no menu given a new one is made and shown at
+    // the cursor when the folder has entries. False when `level` is not
+    // below Desktop/FastOpenDeep or the folder has no entries.
+    bool fillFolderMenu(const QString &path, FacileMenu *menu, int level);
+    // The right-click menu of a file entry: "打开" and "打开所在文件夹".
+    void showFolderEntryMenu(FacileMenu *quickMenu, const QString &path);
+    // Closes the menu chain, then opens `path` with its default program.
+    void openFolderMenuEntry(FacileMenu *menu, const QString &path);
+    // The entries a folder's menu lists, in order.
+    static QFileInfoList folderMenuEntries(const QString &folder);
+    // The size of the menu's icons in device pixels (32 x the pixel ratio).
+    static int folderMenuIconSize();
+    // The last top-level quick-open menu made (null once it closed).
+    FacileMenu *lastFolderMenu() const;
+
     // --- opening and renaming (QDialogDesktopCardOpen.cpp) ----------------------
     // Opens a row: the computer and recycle-bin rows their places, the
     // control-panel row the desktop's settings, any other its item.
@@ -277,6 +299,8 @@ public slots:
     void slotHideLinkIconChanged();
     void slotDesktopIconSizeChanged(int nValue);
     void slotDesktopClicked();
+    // Fills a quick-open sub-menu that is about to open.
+    void slotMenuShowPrepare(FacileMenu *parent, FacileMenuItem *item);
     // Copies the selected items to the clipboard (row order).
     void slotItemCopyFile();
     void slotNewFile(QFileData data);
@@ -313,6 +337,8 @@ private:
     void later(int ms, const std::function<void()> &step);
     void emitUpdateLayoutLater();
     void reapplyFilter();
+    // The single click on a folder row that opens its quick-open menu.
+    void setupFolderQuickOpen();
     void offerToRecycleBrokenShortcut(const QString &path, const QString &target,
                                       const platform::DirectoryEntry &before);
     void startCardDrag(DesktopFileRow *row);
@@ -365,6 +391,7 @@ private:
     QLabel *m_separator = nullptr;
     QLabel *m_emptyLabel = nullptr;
     CardToast *m_toast = nullptr;
+    QPointer<FacileMenu> m_lastFolderMenu;
     QWidget *m_rootBanner = nullptr;
     QLabel *m_rootIcon = nullptr;
     QLabel *m_rootTitleLabel = nullptr;
