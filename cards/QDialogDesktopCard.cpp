@@ -99,6 +99,8 @@ QDialogDesktopCard::QDialogDesktopCard(const QString &iniPath, QWidget *parent)
     installEventFilter(this);
     m_clickTimer.setSingleShot(true);
     m_clickTimer.setTimerType(Qt::PreciseTimer);
+    m_filterTimer.setSingleShot(true);
+    connect(&m_filterTimer, &QTimer::timeout, this, &QDialogDesktopCard::runFilterPass);
 
     buildView();
     buildBody();
@@ -246,6 +248,9 @@ void QDialogDesktopCard::releaseResources()
     stopCustomRootMonitor();
     m_clickTimer.stop();
     m_clickedRow.clear();
+    m_filterTimer.stop();
+    m_filterQueue.clear();
+    m_filterNext = 0;
     disconnect(QDesktopManager::instance(), nullptr, this, nullptr);
     disconnect(QSettingManager::instance(), nullptr, this, nullptr);
     if (parentWidget())
@@ -453,12 +458,6 @@ void QDialogDesktopCard::slotDesktopClicked()
 }
 
 // --- filter -----------------------------------------------------------------------------------------
-
-void QDialogDesktopCard::slotFilterTextChanged(QString sText)
-{
-    m_filterText = sText.trimmed();
-    emit sigUpdateLayout();
-}
 
 void QDialogDesktopCard::reapplyFilter()
 {

@@ -41,6 +41,7 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 
 class CardToast;
 class FacileMenu;
@@ -180,6 +181,11 @@ public:
     // or the card took nothing.
     bool pasteFiles();
     bool pasteClipboardFiles(const platform::ClipboardFiles &files);
+    // The name filter's next slice of matching (at most FilterSliceMs, then
+    // the rest 1 ms later); the view follows after the last slice.
+    void runFilterPass();
+    static constexpr int FilterSliceMs = 6;
+    bool isFilterPassRunning() const { return !m_filterQueue.isEmpty(); }
     // A short message over the card (CardToast).
     void showCardMessage(const QString &text);
     CardToast *toast() const { return m_toast; }
@@ -406,6 +412,9 @@ private:
     QPointer<DesktopFileRow> m_clickedRow;
     QTimer m_clickTimer;
     QString m_filterText;
+    QTimer m_filterTimer;
+    QVector<QPointer<DesktopFileRow>> m_filterQueue;
+    int m_filterNext = 0;
     QPointer<DesktopFileRow> m_dragSourceRow;
     QPoint m_dropInsertionCell{-2, -2};
 };

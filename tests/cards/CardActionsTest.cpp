@@ -283,6 +283,40 @@ TEST_F(CardActionsTest, PasteMovesAfterACutAndCopiesOtherwise)
     EXPECT_FALSE(files->pasteClipboardFiles({}));
 }
 
+TEST_F(CardActionsTest, TheNameFilterMatchesInSlicesAndChangesTheViewOnceAtTheEnd)
+{
+    QList<QFileData> listing;
+    for (int i = 0; i < 3000; ++i) {
+        QFileData item;
+        item.path = m_desktop + QStringLiteral("/报告%1.txt").arg(i);
+        item.baseName = QStringLiteral("报告%1").arg(i);
+        item.suffix = QStringLiteral(".txt");
+        listing << item;
+    }
+    QDialogDesktopCard *files = makeCard(CardFilterFiles);
+    publish(listing);
+    files->slotFilterTextChanged(QString());
+    ASSERT_EQ(files->listView()->fileModel()->rowCount(), 3000);
+
+    QSignalSpy removed(files->listView()->fileModel(), &QAbstractItemModel::rowsRemoved);
+    files->slotFilterTextChanged(QStringLiteral("baogao299"));
+    if (files->isFilterPassRunning())
+        EXPECT_EQ(files->listView()->fileModel()->rowCount(), 3000) << "the view waits for the last slice";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !files->isFilterPassRunning(); }, 10000));
+    QStringList matched;
+    for (DesktopFileRow *row : files->listView()->fileModel()->rows())
+        matched << row->fileData().baseName;
+    EXPECT_EQ(matched.size(), 11) << "报告299 and 报告2990..2999 by their pinyin";
+    EXPECT_TRUE(matched.contains(QStringLiteral("报告299")));
+    EXPECT_LE(removed.count(), 2) << "removals in runs, not one per row";
+
+    // A new text while a pass runs starts over; clearing shows every row at once.
+    files->slotFilterTextChanged(QStringLiteral("报告1"));
+    files->slotFilterTextChanged(QStringLiteral("  "));
+    EXPECT_FALSE(files->isFilterPassRunning());
+    EXPECT_EQ(files->listView()->fileModel()->rowCount(), 3000);
+}
+
 TEST(CardRecyclePaths, DuplicatesGoOnceAndNamesDifferingInCaseAreTwoItems)
 {
     EXPECT_EQ(QDialogDesktopCard::dedupeRecyclePaths(
