@@ -161,6 +161,8 @@ public:
     // desktop) that the name filter shows; in the card's row order, or in
     // the order of the view's selection.
     QStringList selectedItemPaths(bool rowOrder);
+    // Whether a row of the view lies under a point in card coordinates.
+    bool hasRowAt(const QPoint &cardPos) const;
     // Moves the selected items to the trash (recyclePaths).
     void recycleSelectedItems();
     // Moves `paths` to the trash on a task thread, after the user's

@@ -75,6 +75,11 @@ QStringList QDialogDesktopCard::selectedItemPaths(bool rowOrder)
     return paths;
 }
 
+bool QDialogDesktopCard::hasRowAt(const QPoint &cardPos) const
+{
+    return m_listView->rowAtGlobalPos(mapToGlobal(cardPos)) != nullptr;
+}
+
 void QDialogDesktopCard::recycleSelectedItems()
 {
     recyclePaths(selectedItemPaths(false));

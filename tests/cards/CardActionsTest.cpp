@@ -157,6 +157,12 @@ TEST_F(CardActionsTest, CopyPutsTheSelectedOrdinaryItemsOnTheClipboardInRowOrder
     ASSERT_TRUE(names(apps).contains(QStringLiteral("[computer]")));
     select(apps, {QStringLiteral("[1]"), QStringLiteral("b-tool"), QStringLiteral("a-tool")});
 
+    DesktopFileRow *first = apps->rows().first();
+    const QRect firstRect = apps->listView()->visualRect(apps->listView()->fileModel()->indexOf(first));
+    const QPoint onRow = apps->mapFromGlobal(apps->listView()->viewport()->mapToGlobal(firstRect.center()));
+    EXPECT_TRUE(apps->hasRowAt(onRow));
+    EXPECT_FALSE(apps->hasRowAt(QPoint(2, 2))) << "the card's margin";
+
     QTest::keyClick(apps->listView(), Qt::Key_C, Qt::ControlModifier);
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(data);
