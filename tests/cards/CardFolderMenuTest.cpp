@@ -39,14 +39,6 @@ protected:
             out << item->text() + (item->subMenu() ? QStringLiteral(">") : QString());
         return out;
     }
-    static FacileMenuItem *entry(FacileMenu *menu, const QString &text)
-    {
-        for (FacileMenuItem *item : menu->items()) {
-            if (item->text() == text)
-                return item;
-        }
-        return nullptr;
-    }
 
     testsupport::ProcessRecorder processes;
 };
@@ -70,7 +62,7 @@ TEST_F(CardFolderMenuTest, TheMenuListsFoldersFirstAndFillsSubMenusWhenTheyOpen)
     EXPECT_EQ(texts(alpha), QStringList{"deeper>"});
 
     // Clicking an entry opens it through the shell, by its path.
-    entry(&menu, QStringLiteral("note #1.txt"))->click();
+    menuEntry(&menu, QStringLiteral("note #1.txt"))->click();
     ASSERT_EQ(processes.starts.size(), 1);
     EXPECT_EQ(processes.starts[0].program, QStringLiteral("xdg-open"));
     EXPECT_EQ(processes.starts[0].arguments, QStringList{projects + QStringLiteral("/note #1.txt")});
@@ -107,7 +99,7 @@ TEST_F(CardFolderMenuTest, AFullMenuEndsWithShowMoreWhichOpensTheFolder)
     EXPECT_LT(shownTexts.size(), 41);
     EXPECT_EQ(shownTexts.last(), QStringLiteral("显示更多"));
     EXPECT_EQ(shownTexts.first(), QStringLiteral("file00.txt"));
-    entry(menu, QStringLiteral("显示更多"))->click();
+    menuEntry(menu, QStringLiteral("显示更多"))->click();
     ASSERT_EQ(processes.starts.size(), 1);
     EXPECT_EQ(processes.starts[0].arguments, QStringList{m_desktop + QStringLiteral("/Many")});
     delete menu;
