@@ -6,6 +6,7 @@
 #include "platform/fileclipboard.h"
 #include "platform/trash.h"
 #include "cards/views/CardToast.h"
+#include "tests/support/Screenshots.h"
 
 #include <QClipboard>
 #include <QItemSelectionModel>
@@ -236,6 +237,9 @@ TEST_F(CardActionsTest, ASecondRecycleWhileOneRunsIsDroppedAndAFailureIsShown)
     ASSERT_NE(files->toast(), nullptr);
     EXPECT_TRUE(files->toast()->isVisible());
     EXPECT_EQ(files->toast()->text(), QStringLiteral("部分所选项目未能删除。"));
+    const QRect inCard = files->toast()->geometry();
+    EXPECT_TRUE(files->toast()->parentWidget()->rect().contains(inCard)) << "inside the card";
+    testsupport::saveScreenshot(testsupport::renderWidget(files, QColor(90, 110, 140)), "card-recycle-failed.png");
 
     files->releaseResources();
     files->recyclePaths({two});
