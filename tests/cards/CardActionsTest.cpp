@@ -287,6 +287,13 @@ TEST_F(CardActionsTest, PasteMovesAfterACutAndCopiesOtherwise)
         EXPECT_EQ(QFileInfo::exists(source), !c.movesOriginal) << c.name;
     }
 
+    // A name that is taken on the desktop is never replaced.
+    const QString again = file(QStringLiteral("pasted-1.txt"));
+    ASSERT_TRUE(platform::setClipboardFiles({again}, FileTransferMode::Copy));
+    QTest::keyClick(files->listView(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(m_desktop + QStringLiteral("/pasted-1 (2).txt")); }, 5000));
+    EXPECT_TRUE(QFileInfo::exists(m_desktop + QStringLiteral("/pasted-1.txt")));
+
     // A clipboard with no existing file pastes nothing.
     QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
     EXPECT_FALSE(files->pasteFiles());
