@@ -83,6 +83,28 @@ TEST_F(CardOpenRenameTest, SpecialRowsOpenTheirPlaces)
     ASSERT_EQ(processes.starts.size(), 2);
     EXPECT_EQ(processes.starts[0].program, QStringLiteral("xdg-open"));
     EXPECT_EQ(processes.starts[1].arguments, QStringList{"trash:///"});
+
+    // The control panel is the desktop's settings program.
+    const QString bin = m_dir.scratchPath() + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    for (const char *name : {"gnome-control-center", "systemsettings"}) {
+        QFile f(bin + QLatin1Char('/') + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.setPermissions(f.permissions() | QFile::ExeOwner);
+    }
+    const QByteArray savedPath = qgetenv("PATH");
+    const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("PATH", QFile::encodeName(bin));
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    for (DesktopFileRow *row : apps->rows()) {
+        if (row->specialId() == DesktopFileRow::ControlPanel)
+            apps->openItem(row);
+    }
+    qputenv("PATH", savedPath);
+    qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
+    ASSERT_EQ(processes.starts.size(), 3);
+    EXPECT_EQ(processes.starts[2].program, bin + QStringLiteral("/systemsettings")) << "the running desktop's first";
 }
 
 TEST_F(CardOpenRenameTest, ABrokenShortcutOffersTheTrashOnlyWhenItsTargetIsCertainlyGone)
