@@ -26,8 +26,12 @@ bool shellOpenWith(const QString &desktopEntry, const QStringList &files);
 // through the file manager's D-Bus interface; without one, opens the folder.
 bool openFolderAndSelect(const QString &path);
 
-// Opens the desktop's settings program (the control panel's place here);
-// false when none is installed or it could not be started.
+// The desktops' settings programs (the control panel's place here) as
+// application entries, in the order they are looked for; the full path of
+// the first installed one, or empty; and starting it (false when none is
+// installed or it could not be started).
+QStringList settingsProgramEntryNames();
+QString settingsProgramEntry();
 bool openSystemSettings();
 
 // The command line of a desktop entry's Exec value for `files`, with the

@@ -84,27 +84,17 @@ TEST_F(CardOpenRenameTest, SpecialRowsOpenTheirPlaces)
     EXPECT_EQ(processes.starts[0].program, QStringLiteral("xdg-open"));
     EXPECT_EQ(processes.starts[1].arguments, QStringList{"trash:///"});
 
-    // The control panel is the desktop's settings program.
-    const QString bin = m_dir.scratchPath() + QStringLiteral("/bin");
-    ASSERT_TRUE(QDir().mkpath(bin));
-    for (const char *name : {"gnome-control-center", "systemsettings"}) {
-        QFile f(bin + QLatin1Char('/') + QString::fromLatin1(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n");
-        f.setPermissions(f.permissions() | QFile::ExeOwner);
-    }
-    const QByteArray savedPath = qgetenv("PATH");
-    const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
-    qputenv("PATH", QFile::encodeName(bin));
-    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    // The control panel is the desktop's settings program (the user's own
+    // entry of the first name looked for comes before any installed one).
+    const QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    ASSERT_TRUE(m_dir.writeFile(data + QStringLiteral("/applications/org.gnome.Settings.desktop"),
+                                "[Desktop Entry]\nType=Application\nName=Settings\nExec=/usr/bin/systemsettings\n"));
     for (DesktopFileRow *row : apps->rows()) {
         if (row->specialId() == DesktopFileRow::ControlPanel)
             apps->openItem(row);
     }
-    qputenv("PATH", savedPath);
-    qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
     ASSERT_EQ(processes.starts.size(), 3);
-    EXPECT_EQ(processes.starts[2].program, bin + QStringLiteral("/systemsettings")) << "the running desktop's first";
+    EXPECT_EQ(processes.starts[2].program, QStringLiteral("/usr/bin/systemsettings"));
 }
 
 TEST_F(CardOpenRenameTest, ABrokenShortcutOffersTheTrashOnlyWhenItsTargetIsCertainlyGone)
