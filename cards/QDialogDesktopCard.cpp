@@ -13,9 +13,9 @@
 #include "cards/views/QCardItem.h"
 #include "cards/views/QCardTitleBar.h"
 #include "widgets/QPushButtonKx.h"
+#include "widgets/menu/FacileMenu.h"
 #include "core/CardTypes.h"
 #include "core/QSettingManager.h"
-#include "desktop/monitor/DesktopShellItems.h"
 #include "desktop/monitor/QDesktopManager.h"
 #include "platform/fileicons.h"
 #include "widgets/QLineEditKx.h"
@@ -99,6 +99,8 @@ QDialogDesktopCard::QDialogDesktopCard(const QString &iniPath, QWidget *parent)
     installEventFilter(this);
     m_clickTimer.setSingleShot(true);
     m_clickTimer.setTimerType(Qt::PreciseTimer);
+    m_filterTimer.setSingleShot(true);
+    connect(&m_filterTimer, &QTimer::timeout, this, &QDialogDesktopCard::runFilterPass);
 
     buildView();
     buildBody();
@@ -157,13 +159,15 @@ void QDialogDesktopCard::buildView()
     };
     callbacks.onInternalDragEnded = [this] { clearDropMarkers(); };
     callbacks.onEditorClosed = [this] { emit sigUpdateLayout(); };
+    callbacks.onRenameCommitted = [this](DesktopFileRow *row, const QString &name) { renameItem(row, name); };
     m_listView->setCallbacks(callbacks);
 
     connect(m_listView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         m_clickTimer.stop();
         m_clickedRow.clear();
-        openRow(m_listView->fileModel()->rowAt(index));
+        openItem(m_listView->fileModel()->rowAt(index));
     });
+    setupFolderQuickOpen();
 }
 
 void QDialogDesktopCard::buildBody()
@@ -244,6 +248,9 @@ void QDialogDesktopCard::releaseResources()
     stopCustomRootMonitor();
     m_clickTimer.stop();
     m_clickedRow.clear();
+    m_filterTimer.stop();
+    m_filterQueue.clear();
+    m_filterNext = 0;
     disconnect(QDesktopManager::instance(), nullptr, this, nullptr);
     disconnect(QSettingManager::instance(), nullptr, this, nullptr);
     if (parentWidget())
@@ -261,6 +268,8 @@ void QDialogDesktopCard::releaseResources()
         disconnect(m_bottomBar, nullptr, this, nullptr);
     for (QPropertyAnimation *animation : findChildren<QPropertyAnimation *>())
         animation->stop();
+    for (FacileMenu *menu : findChildren<FacileMenu *>(QString(), Qt::FindDirectChildrenOnly))
+        menu->close();
     disconnect(QDrapHandler::instance(), nullptr, this, nullptr);
     // A drag of this card's items ends without a drop when the card goes.
     if (m_dragSourceRow && !QDrapHandler::instance()->isIdle())
@@ -387,31 +396,6 @@ void QDialogDesktopCard::slotFixCard(bool bFix)
     m_titleBar->setState(deskSettings().expanded(), bFix);
 }
 
-void QDialogDesktopCard::slotTitlebarOperation(int opt)
-{
-    QObject *source = sender();
-    if (source == m_titleBar) {
-        // The bar flips the button it reported by itself.
-        if (opt == 1) {
-            setCardExpanded(!m_body->isVisible(), false, true);
-        } else if (opt == 2) {
-            const bool wasFixed = deskSettings().fixed();
-            deskSettings().setFixed(!wasFixed);
-            updateResizeMode();
-            helper()->setResizable(wasFixed && deskSettings().expanded());
-        }
-    } else if (source == m_bottomBar && opt == 0) {
-        const bool list = deskSettings().itemStyle() == 0;
-        m_listView->setItemStyle(list);
-        deskSettings().setItemStyle(list ? 1 : 0);
-        refreshSpecialRows();
-        if (list)
-            m_listView->setItemStyle(true);
-        else
-            emit sigUpdateLayout();
-    }
-}
-
 // --- skins ------------------------------------------------------------------------------------
 
 void QDialogDesktopCard::applySkinColors(int skin, bool preview)
@@ -475,12 +459,6 @@ void QDialogDesktopCard::slotDesktopClicked()
 
 // --- filter -----------------------------------------------------------------------------------------
 
-void QDialogDesktopCard::slotFilterTextChanged(QString sText)
-{
-    m_filterText = sText.trimmed();
-    emit sigUpdateLayout();
-}
-
 void QDialogDesktopCard::reapplyFilter()
 {
     if (!m_bottomBar->searchEdit()->text().isEmpty())
@@ -492,30 +470,7 @@ void QDialogDesktopCard::slotUpdateLayout()
     m_listView->setRows(m_rows, m_filterText);
 }
 
-// --- opening and dragging ------------------------------------------------------------------------
-
-void QDialogDesktopCard::openRow(DesktopFileRow *row)
-{
-    if (!row)
-        return;
-    QFileData item = row->fileData();
-    switch (row->specialId()) {
-    case DesktopFileRow::Computer:
-        item.path = platform::specialItemParsingName(platform::SpecialItem::Computer);
-        item.isSpecial = true;
-        break;
-    case DesktopFileRow::RecycleBin:
-        item.path = platform::specialItemParsingName(platform::SpecialItem::Trash);
-        item.isSpecial = true;
-        break;
-    case DesktopFileRow::ControlPanel:
-        return;
-    default:
-        break;
-    }
-    if (!openFileData(item))
-        qCWarning(lcCards) << "could not open" << item.path;
-}
+// --- dragging ------------------------------------------------------------------------
 
 // --- keys, wheel and mouse ------------------------------------------------------------------------
 
@@ -547,6 +502,15 @@ void QDialogDesktopCard::handleShortcutKey(int key)
             m_listView->startRename(row);
         break;
     }
+    case Qt::Key_C:
+        slotItemCopyFile();
+        break;
+    case Qt::Key_V:
+        pasteFiles();
+        break;
+    case Qt::Key_Delete:
+        recycleSelectedItems();
+        break;
     default:
         break;
     }

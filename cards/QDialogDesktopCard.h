@@ -43,6 +43,7 @@
 #include "cards/views/QDialogSkinBase.h"
 #include "core/QFileData.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -50,7 +51,15 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 
+class CardToast;
+class FacileMenu;
+class FacileMenuItem;
+namespace platform {
+struct ClipboardFiles;
+struct DirectoryEntry;
+}
 class CustomRootMonitorService;
 class DesktopFileRow;
 class DesktopFileView;
@@ -156,6 +165,97 @@ public:
     void showUncategorisedTip();
     static QString uncategorisedTipText();
 
+    // --- item actions (QDialogDesktopCardActions.cpp) ----------------------------
+    // The paths of the selected rows that actions work on: ordinary rows
+    // (no computer, recycle-bin or control-panel row, no special item of the
+    // desktop) that the name filter shows; in the card's row order, or in
+    // the order of the view's selection.
+    QStringList selectedItemPaths(bool rowOrder);
+    // Whether a row of the view lies under a point in card coordinates.
+    bool hasRowAt(const QPoint &cardPos) const;
+    // Moves the selected items to the trash (recyclePaths).
+    void recycleSelectedItems();
+    // Moves `paths` to the trash on a task thread, after the user's
+    // confirmation. Nothing once torn down or while this card's previous
+    // request still runs; each path goes once (compared cleaned; case
+    // counts, as everywhere in the cards). When the task ends the desktop
+    // monitor (built-in cards) or the custom root monitor (custom cards)
+    // rescans, so the rows follow the listing; a failure shows
+    // "部分所选项目未能删除。" on the card.
+    void recyclePaths(const QStringList &paths);
+    bool isRecycleBusy() const { return m_recycleBusy; }
+    static QStringList dedupeRecyclePaths(const QStringList &paths);
+    // The selected items on the clipboard as files (cut: to be moved by the
+    // paste), in the formats file managers read.
+    void putSelectionOnClipboard(bool cut);
+    // Ctrl+V: the files on the clipboard go into the card, moved after a cut
+    // and copied otherwise (pasteClipboardFiles); false when there were none
+    // or the card took nothing.
+    bool pasteFiles();
+    bool pasteClipboardFiles(const platform::ClipboardFiles &files);
+    // The name filter's next slice of matching (at most FilterSliceMs, then
+    // the rest 1 ms later); the view follows after the last slice.
+    void runFilterPass();
+    static constexpr int FilterSliceMs = 6;
+    bool isFilterPassRunning() const { return !m_filterQueue.isEmpty(); }
+    // A short message over the card (CardToast).
+    void showCardMessage(const QString &text);
+    CardToast *toast() const { return m_toast; }
+
+    // --- partition menu (QDialogDesktopCardPartitionMenu.cpp) ---------------------
+    // The title bar's menu button: the partition menu at the cursor.
+    void showPartitionMenu();
+    // The partition menu as it is now (entries by the card's kind and the
+    // state of all cards); the caller shows it. Its entries do nothing once
+    // the card is gone or torn down.
+    FacileMenu *buildPartitionMenu();
+
+    // --- folder quick-open menu (QDialogDesktopCardFolderMenu.cpp) -----------------
+    // Fills `menu` with the entries of `path` (folders first, then files, by
+    // name; hidden entries left out): a sub-folder with entries becomes a
+    // sub-menu filled when it is about to open, anything else an entry that
+    // opens it; a menu that cannot take more rows ends with "显示更多", which
+    // opens the folder. With no menu given a new one is made and shown at
+    // the cursor when the folder has entries. False when `level` is not
+    // below Desktop/FastOpenDeep or the folder has no entries.
+    bool fillFolderMenu(const QString &path, FacileMenu *menu, int level);
+    // The right-click menu of a file entry: "打开" and "打开所在文件夹".
+    void showFolderEntryMenu(FacileMenu *quickMenu, const QString &path);
+    // Closes the menu chain, then opens `path` with its default program.
+    void openFolderMenuEntry(FacileMenu *menu, const QString &path);
+    // The entries a folder's menu lists, in order.
+    static QFileInfoList folderMenuEntries(const QString &folder);
+    // The size of the menu's icons in device pixels (32 x the pixel ratio).
+    static int folderMenuIconSize();
+    // The last top-level quick-open menu made (null once it closed).
+    FacileMenu *lastFolderMenu() const;
+
+    // --- opening and renaming (QDialogDesktopCardOpen.cpp) ----------------------
+    // Opens a row: the computer and recycle-bin rows their places, the
+    // control-panel row the desktop's settings, any other its item.
+    void openItem(DesktopFileRow *row);
+    // Opens an item the way the file manager does. A shortcut that cannot be
+    // opened and whose target is certainly gone offers to move the shortcut
+    // to the trash; another failure of a shortcut is shown.
+    void openFileItem(QFileData item);
+    // Renames the row's item in its folder (a file keeps its suffix, a
+    // folder takes the name whole) without ever replacing another item;
+    // refused with a message for a name that would leave the folder ("/",
+    // "." or ".."). Then the row follows and the card re-sorts.
+    void renameItem(DesktopFileRow *row, const QString &newName);
+    // The path a rename of `item` to `newName` gives; empty when there is none.
+    static QString renamedPath(const QFileData &item, const QString &newName);
+    // A name that stays inside its folder: not empty, no "/", no NUL, not
+    // "." or "..".
+    static bool isValidItemName(const QString &name);
+    // `path` is missing for sure: absolute, not there, its parent folder is
+    // (and is no link), and the file system holding it is local and not
+    // removable.
+    static bool isTargetCertainlyMissing(const QString &path);
+    // The entry itself (never its target) when it is a file or a link, not
+    // a folder.
+    static bool readRegularFileAttributes(const QString &path, platform::DirectoryEntry *out);
+
     // --- dropping files into the card (QDialogDesktopCardDrop.cpp) ----------------
     // Modes of a drop.
     enum DropMode { DropDecide = -1, DropMove = 0, DropCopy = 1 };
@@ -223,6 +323,10 @@ public slots:
     void slotHideLinkIconChanged();
     void slotDesktopIconSizeChanged(int nValue);
     void slotDesktopClicked();
+    // Fills a quick-open sub-menu that is about to open.
+    void slotMenuShowPrepare(FacileMenu *parent, FacileMenuItem *item);
+    // Copies the selected items to the clipboard (row order).
+    void slotItemCopyFile();
     void slotNewFile(QFileData data);
     void slotCollectFile(QFileData data);
     void slotRemoveClaimedFiles(QList<QFileData> files);
@@ -257,7 +361,10 @@ private:
     void later(int ms, const std::function<void()> &step);
     void emitUpdateLayoutLater();
     void reapplyFilter();
-    void openRow(DesktopFileRow *row);
+    // The single click on a folder row that opens its quick-open menu.
+    void setupFolderQuickOpen();
+    void offerToRecycleBrokenShortcut(const QString &path, const QString &target,
+                                      const platform::DirectoryEntry &before);
     // Drop helpers (QDialogDesktopCardDrop.cpp, QDialogDesktopCardDrag.cpp).
     QString desktopFolder() const;
     QString organizeFolder() const;
@@ -278,6 +385,7 @@ private:
     bool isCardShortcut(const QKeyEvent *event) const;
     void stepIconSize(int delta);
     bool showExtensionsForType() const;
+    bool isActionableRow(DesktopFileRow *row);
 
     // Rebuild passes of the listing (QDialogDesktopCardItems.cpp).
     void rebuildBuiltinRows(const QList<QFileData> &listing);
@@ -299,6 +407,7 @@ private:
     bool m_placingWindow = false;
     bool m_specialRowsAdded = false;
     bool m_userMovedWindow = false;
+    bool m_recycleBusy = false;
     int m_pendingIconSize = -1;
 
     QStackedWidget *m_body = nullptr;
@@ -307,6 +416,8 @@ private:
     QCardBottomBar *m_bottomBar = nullptr;
     QLabel *m_separator = nullptr;
     QLabel *m_emptyLabel = nullptr;
+    CardToast *m_toast = nullptr;
+    QPointer<FacileMenu> m_lastFolderMenu;
     QWidget *m_rootBanner = nullptr;
     QLabel *m_rootIcon = nullptr;
     QLabel *m_rootTitleLabel = nullptr;
@@ -321,6 +432,9 @@ private:
     QPointer<DesktopFileRow> m_clickedRow;
     QTimer m_clickTimer;
     QString m_filterText;
+    QTimer m_filterTimer;
+    QVector<QPointer<DesktopFileRow>> m_filterQueue;
+    int m_filterNext = 0;
     QPointer<DesktopFileRow> m_dragSourceRow;
     QPoint m_dropInsertionCell{-2, -2};
 };

@@ -107,7 +107,7 @@ public:
     // already added.
     void addCard(QDialogSkinBase *card);
     void removeCard(QDialogSkinBase *card);
-    QList<QDialogSkinBase *> cards() const;
+    QList<QDialogSkinBase *> cards() const override;
     // The visible card under a screen point, or null for the bare desktop and
     // for a point where another program's window lies over the desktop.
     QDialogSkinBase *cardAtGlobalPos(const QPoint &globalPos) const override;
@@ -138,10 +138,8 @@ public:
     void wireUncategorisedCard();
     // The first partition card of a kind, or null.
     QDialogDesktopCard *cardByType(int type) const;
-    // Over the visible cards: expanded and not folded / every other one;
-    // locked / every other one.
-    void countCardsByExpanded(int &expanded, int &other) const;
-    void countCardsByFixed(int &fixed, int &other) const;
+    // The counts of the cards for their partition menu are QCardHost's,
+    // over cards().
     // The documents card and the folders and files cards replace each other;
     // each side's files are kept as backups (".split.bak", ".merged.bak")
     // beside the originals, so that switching back restores its geometry

@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "mainwindow/MainWindowLog.h"
 #include "mainwindow/MainWindowTodoHost.h"
+#include "mainwindow/MainWindowCardRequests.h"
 
 #include "account/QUpdateManager.h"
 #include "account/QDialogLogin.h"
@@ -73,6 +74,7 @@ MainWindow::MainWindow(QWidget *parent)
     new MainWindowTodoHost(this); // the to-do card's requests
     setObjectName(QString::fromLatin1(WindowClassName));
     setWindowTitle(productTitle());
+    m_cardRequests = std::make_unique<MainWindowCardRequests>(this);
 
     buildWindow();
     connectServices();

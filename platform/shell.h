@@ -26,6 +26,14 @@ bool shellOpenWith(const QString &desktopEntry, const QStringList &files);
 // through the file manager's D-Bus interface; without one, opens the folder.
 bool openFolderAndSelect(const QString &path);
 
+// The desktops' settings programs (the control panel's place here) as
+// application entries, in the order they are looked for; the full path of
+// the first installed one, or empty; and starting it (false when none is
+// installed or it could not be started).
+QStringList settingsProgramEntryNames();
+QString settingsProgramEntry();
+bool openSystemSettings();
+
 // The command line of a desktop entry's Exec value for `files`, with the
 // field codes expanded; empty when the line is malformed. Exposed for tests.
 QStringList expandDesktopExec(const QString &exec, const QStringList &files,

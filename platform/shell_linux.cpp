@@ -202,6 +202,31 @@ bool openFolderAndSelect(const QString &path)
     return startDetached(QStringLiteral("xdg-open"), {fi.isDir() ? absolute : fi.absolutePath()});
 }
 
+QStringList settingsProgramEntryNames()
+{
+    return {QStringLiteral("org.gnome.Settings.desktop"), QStringLiteral("gnome-control-center.desktop"),
+            QStringLiteral("systemsettings.desktop"), QStringLiteral("org.kde.systemsettings.desktop"),
+            QStringLiteral("xfce-settings-manager.desktop"), QStringLiteral("cinnamon-settings.desktop"),
+            QStringLiteral("mate-control-center.desktop"), QStringLiteral("budgie-control-center.desktop"),
+            QStringLiteral("lxqt-config.desktop")};
+}
+
+QString settingsProgramEntry()
+{
+    for (const QString &entry : settingsProgramEntryNames()) {
+        const QString path = findDesktopEntry(entry);
+        if (!path.isEmpty())
+            return path;
+    }
+    return QString();
+}
+
+bool openSystemSettings()
+{
+    const QString entry = settingsProgramEntry();
+    return !entry.isEmpty() && shellOpenWith(entry, {});
+}
+
 QString clipboardText()
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))

@@ -34,16 +34,6 @@ QRect QCardHost::findFreeCardRect(const QSize &, QDialogSkinBase *)
     return QRect();
 }
 
-void QCardHost::createCustomCard(QDialogSkinBase *, const QString &) {}
-
-void QCardHost::editCustomCard(QDialogSkinBase *) {}
-
-void QCardHost::deleteCustomCard(QDialogSkinBase *) {}
-
-void QCardHost::mergeFolderFileCards() {}
-
-void QCardHost::splitDocsCard() {}
-
 QDialogSkinBase *QCardHost::cardAtGlobalPos(const QPoint &globalPos) const
 {
     const auto *host = dynamic_cast<const QWidget *>(this);
@@ -58,12 +48,59 @@ QDialogSkinBase *QCardHost::cardAtGlobalPos(const QPoint &globalPos) const
     return nullptr;
 }
 
+void QCardHost::createCustomCard(QDialogSkinBase *, const QString &) {}
+
+void QCardHost::editCustomCard(QDialogSkinBase *) {}
+
+void QCardHost::deleteCustomCard(QDialogSkinBase *) {}
+
+void QCardHost::mergeFolderFileCards() {}
+
+void QCardHost::splitDocsCard() {}
+
+QList<QDialogSkinBase *> QCardHost::cards() const
+{
+    QList<QDialogSkinBase *> cards;
+    if (const auto *widget = dynamic_cast<const QWidget *>(this)) {
+        for (QObject *child : widget->children()) {
+            if (auto *card = qobject_cast<QDialogSkinBase *>(child))
+                cards << card;
+        }
+    }
+    return cards;
+}
+
 void QCardHost::countCardsByExpanded(int &expanded, int &other) const
 {
     expanded = other = 0;
+    for (QDialogSkinBase *card : cards()) {
+        if (!card->isVisible())
+            continue;
+        if (card->deskSettings().expanded() && !card->isFolded())
+            ++expanded;
+        else
+            ++other;
+    }
 }
 
 void QCardHost::countCardsByFixed(int &fixed, int &other) const
 {
     fixed = other = 0;
+    for (QDialogSkinBase *card : cards()) {
+        if (!card->isVisible())
+            continue;
+        if (card->deskSettings().fixed())
+            ++fixed;
+        else
+            ++other;
+    }
+}
+
+QDialogSkinBase *QCardHost::firstCardOfType(int type) const
+{
+    for (QDialogSkinBase *card : cards()) {
+        if (card->partitionType() == type)
+            return card;
+    }
+    return nullptr;
 }

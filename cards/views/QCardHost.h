@@ -12,6 +12,7 @@
 //
 // GUI thread only.
 
+#include <QList>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -62,12 +63,16 @@ public:
     // null over no card. By default the visible cards among the host
     // widget's children, by stacking order.
     virtual QDialogSkinBase *cardAtGlobalPos(const QPoint &globalPos) const;
-    // The visible cards that are expanded and not folded, and those collapsed
-    // or folded (for the expand-all and collapse-all entries of a card's
-    // menu); both 0 where the host keeps no cards.
-    virtual void countCardsByExpanded(int &expanded, int &other) const;
-    // The visible cards that are locked, and those unlocked.
-    virtual void countCardsByFixed(int &fixed, int &other) const;
+
+    // The host's cards in creation order; by default the cards among the
+    // host widget's children.
+    virtual QList<QDialogSkinBase *> cards() const;
+    // Over the visible cards: expanded and not folded / every other one;
+    // locked / every other one.
+    void countCardsByExpanded(int &expanded, int &other) const;
+    void countCardsByFixed(int &fixed, int &other) const;
+    // The first card of a partition kind (CardFilterType), or null.
+    QDialogSkinBase *firstCardOfType(int type) const;
 
     // The host that is the widget's parent, or none.
     static QCardHost *parentHost(const QWidget *card);

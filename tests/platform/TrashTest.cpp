@@ -208,3 +208,40 @@ TEST_F(TrashTree, MoveToTrashWritesTrashInfoAndTrashesLinksThemselves)
     EXPECT_FALSE(platform::moveToTrash(path(QStringLiteral("missing")), nullptr, &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+TEST_F(TrashTree, TheHomeTrashIsMadeWhenItsDataFolderIsMissing)
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const QString data = m_home + QStringLiteral("/not-yet/share");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    write(QStringLiteral("report.txt"), "report");
+    QString trashed;
+    const bool ok = platform::moveToTrash(path(QStringLiteral("report.txt")), &trashed);
+    qputenv("XDG_DATA_HOME", saved);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(trashed, data + QStringLiteral("/Trash/files/report.txt"));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/info/report.txt.trashinfo")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + QStringLiteral("/files/report.txt")));
+}
+
+TEST_F(TrashTree, ALinkWhoseTargetIsGoneGoesToTheTrashToo)
+{
+    const QString trash = platform::homeTrashFolder();
+    ASSERT_TRUE(QDir().mkpath(m_root + QStringLiteral("/a")) && QDir().mkpath(m_root + QStringLiteral("/b")));
+    // Two dangling links of one name: the second gets a name of its own.
+    for (const char *folder : {"a", "b"}) {
+        const QString link = path(QString::fromLatin1(folder) + QStringLiteral("/dead link%"));
+        ASSERT_TRUE(QFile::link(path(QStringLiteral("gone")), link));
+        QString trashed;
+        ASSERT_TRUE(platform::moveToTrash(link, &trashed)) << folder;
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_TRUE(QFileInfo(trashed).isSymLink());
+        const QByteArray info = m_install.readFile(trash + QStringLiteral("/info/") + QFileInfo(trashed).fileName()
+                                                   + QStringLiteral(".trashinfo"));
+        EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=")) << info.constData();
+        EXPECT_TRUE(info.contains("/" + QByteArray(folder) + "/dead%20link%25\n")) << info.constData();
+        EXPECT_TRUE(info.contains("\nDeletionDate=")) << info.constData();
+    }
+    EXPECT_TRUE(QFileInfo(trash + QStringLiteral("/files/dead link%")).isSymLink());
+    EXPECT_TRUE(QFileInfo(trash + QStringLiteral("/files/dead link%.2")).isSymLink());
+}
