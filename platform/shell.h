@@ -26,6 +26,10 @@ bool shellOpenWith(const QString &desktopEntry, const QStringList &files);
 // through the file manager's D-Bus interface; without one, opens the folder.
 bool openFolderAndSelect(const QString &path);
 
+// Shows the file manager's properties window of `paths` (its D-Bus
+// interface, ShowItemProperties). False when no file manager answers.
+bool showItemProperties(const QStringList &paths);
+
 // The command line of a desktop entry's Exec value for `files`, with the
 // field codes expanded; empty when the line is malformed. Exposed for tests.
 QStringList expandDesktopExec(const QString &exec, const QStringList &files,
