@@ -267,6 +267,9 @@ void buildOnApartment(ShellMenuJob &job)
             qCWarning(lcContextMenu) << "STA GetUIObjectOf failed";
         }
     }
+    // The build has ended: a new one may start as soon as the caller sees
+    // this one done.
+    g_buildRunning.store(false);
     int expected = 0;
     if (job.state.compare_exchange_strong(expected, 1))
         job.signalDone();
@@ -498,7 +501,8 @@ int SysContextMenu::exec(const QStringList &paths, QWidget *owner, const QPoint 
 {
     if (verbOut)
         verbOut->clear();
-    if (paths.isEmpty() || !owner)
+    // A stopping host (the program quits) shows nothing.
+    if (paths.isEmpty() || !owner || isStopping())
         return -2;
     if (backOffBlocks())
         return -2;
@@ -534,10 +538,7 @@ int SysContextMenu::exec(const QStringList &paths, QWidget *owner, const QPoint 
 
     if (g_buildRunning.exchange(true))
         return -2;
-    if (!postToApartment([job] {
-            buildOnApartment(*job);
-            g_buildRunning.store(false);
-        })) {
+    if (!postToApartment([job] { buildOnApartment(*job); })) {
         g_buildRunning.store(false);
         return syncRetry("ensureShellMenuApartment", false);
     }
