@@ -6,7 +6,10 @@
 
 #include "desktop/contextmenu/ShellMenuObject.h"
 
+#include <QList>
 #include <QStringList>
+
+#include <functional>
 
 #include <atomic>
 #include <chrono>
@@ -110,5 +113,58 @@ inline std::vector<FakeShellMenu::Entry> standardEntries()
             {3, QStringLiteral("重命名(&M)"), QStringLiteral("rename")},
             {4, QStringLiteral("属性(&R)"), QStringLiteral("properties")}};
 }
+
+// Stands in for the shown menu: records its top-level commands (and every
+// command's text with its popups' texts before it, "新建(&W)/文件夹(&F)") and
+// chooses the first command whose text (or popup path) starts with
+// `choose`; an empty `choose` dismisses the menu.
+struct Tracker
+{
+    QStringList shownTexts;
+    QList<unsigned> shownIds;
+    QStringList allTexts;
+    QStringList disabledTexts;
+    int shows = 0;
+    QString choose;
+    std::function<void()> whileShown;
+
+    unsigned operator()(const platform::MenuModel &menu)
+    {
+        ++shows;
+        shownTexts.clear();
+        shownIds.clear();
+        allTexts.clear();
+        disabledTexts.clear();
+        unsigned chosen = 0;
+        walk(menu, QString(), true, &chosen);
+        if (whileShown)
+            whileShown();
+        return chosen;
+    }
+
+private:
+    void walk(const platform::MenuModel &menu, const QString &prefix, bool top, unsigned *chosen)
+    {
+        for (std::size_t i = 0; i < menu.count(); ++i) {
+            const auto &item = menu.item(i);
+            const QString text = prefix + QString::fromStdString(item.text);
+            if (item.kind == platform::MenuModel::Kind::Popup && item.popup) {
+                walk(*item.popup, text + QLatin1Char('/'), false, chosen);
+                continue;
+            }
+            if (item.kind != platform::MenuModel::Kind::Command)
+                continue;
+            if (top) {
+                shownTexts << text;
+                shownIds << item.commandId;
+            }
+            allTexts << text;
+            if (!item.enabled)
+                disabledTexts << text;
+            if (!*chosen && !choose.isEmpty() && text.startsWith(choose))
+                *chosen = item.commandId;
+        }
+    }
+};
 
 } // namespace testsupport

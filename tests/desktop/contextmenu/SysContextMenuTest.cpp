@@ -23,35 +23,7 @@ using testsupport::FakeMenuLog;
 using testsupport::FakeShellMenu;
 using testsupport::MenuGate;
 
-// The texts of a shown menu's top level and the id to choose.
-struct Tracker
-{
-    QStringList shownTexts;
-    QList<unsigned> shownIds;
-    int shows = 0;
-    QString choose; // the text to choose; empty: dismiss
-    std::function<void()> whileShown;
-
-    unsigned operator()(const platform::MenuModel &menu)
-    {
-        ++shows;
-        shownTexts.clear();
-        shownIds.clear();
-        unsigned chosen = 0;
-        for (std::size_t i = 0; i < menu.count(); ++i) {
-            const auto &item = menu.item(i);
-            if (item.kind != platform::MenuModel::Kind::Command)
-                continue;
-            shownTexts << QString::fromStdString(item.text);
-            shownIds << item.commandId;
-            if (!choose.isEmpty() && QString::fromStdString(item.text).startsWith(choose))
-                chosen = item.commandId;
-        }
-        if (whileShown)
-            whileShown();
-        return chosen;
-    }
-};
+using testsupport::Tracker;
 
 class SysContextMenuTest : public ::testing::Test
 {
