@@ -567,9 +567,12 @@ void QDialogDesktopCard::updateEmptyState()
         page = m_rows.isEmpty() ? PageEmpty : PageList;
         break;
     case CardFilterCustom:
-        page = std::none_of(m_rows.cbegin(), m_rows.cend(), [](const DesktopFileRow *r) { return r->isOrdinary(); })
-                   ? PageEmpty
-                   : PageList;
+        if (m_organiseDirUnavailable)
+            page = PageUnavailable;
+        else
+            page = std::none_of(m_rows.cbegin(), m_rows.cend(), [](const DesktopFileRow *r) { return r->isOrdinary(); })
+                       ? PageEmpty
+                       : PageList;
         break;
     default:
         break;
@@ -605,11 +608,4 @@ void QDialogDesktopCard::setEmptyText()
         break;
     }
     m_emptyLabel->setText(text);
-}
-
-void QDialogDesktopCard::applyStatePageColors()
-{
-    const QColor colour = QSkinManager::cardPaletteForSkin(skinId()).color(CardPalette::TextSecondary);
-    m_emptyLabel->setStyleSheet(
-        QStringLiteral("color:%1;font-size:12px;background:transparent;").arg(colour.name(QColor::HexArgb)));
 }

@@ -30,6 +30,10 @@ bool openFolderAndSelect(const QString &path);
 // interface, ShowItemProperties). False when no file manager answers.
 bool showItemProperties(const QStringList &paths);
 
+// Opens the desktop's settings program (the control panel's place here);
+// false when none is installed or it could not be started.
+bool openSystemSettings();
+
 // The command line of a desktop entry's Exec value for `files`, with the
 // field codes expanded; empty when the line is malformed. Exposed for tests.
 QStringList expandDesktopExec(const QString &exec, const QStringList &files,

@@ -221,6 +221,26 @@ bool showItemProperties(const QStringList &paths)
     return bus.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage;
 }
 
+bool openSystemSettings()
+{
+    // The settings program of the running desktop first, then the others
+    // that may be installed.
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP").toLower();
+    QStringList programs{QStringLiteral("gnome-control-center"), QStringLiteral("systemsettings"),
+                         QStringLiteral("xfce4-settings-manager"), QStringLiteral("mate-control-center"),
+                         QStringLiteral("cinnamon-settings"), QStringLiteral("lxqt-config")};
+    if (desktop.contains("kde"))
+        programs.move(1, 0);
+    else if (desktop.contains("xfce"))
+        programs.move(2, 0);
+    for (const QString &program : qAsConst(programs)) {
+        const QString found = QStandardPaths::findExecutable(program);
+        if (!found.isEmpty())
+            return startDetached(found, {});
+    }
+    return false;
+}
+
 QString clipboardText()
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))

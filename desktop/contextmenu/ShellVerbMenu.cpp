@@ -1,9 +1,9 @@
 #include "ShellVerbMenu.h"
 #include "ContextMenuLog.h"
-#include "FileClipboard.h"
 
 #include "core/FileOperations.h"
 #include "core/Tasks/QTaskMoveFiles.h"
+#include "platform/fileclipboard.h"
 #include "platform/shell.h"
 #include "platform/trash.h"
 
@@ -153,13 +153,13 @@ bool ShellItemVerbs::invoke(unsigned offset, const ShellInvokeInfo &info)
     }
     case Cut:
     case Copy:
-        return FileClipboard::writeFiles(m_paths, offset == Cut);
+        return platform::setClipboardFiles(m_paths, offset == Cut ? platform::FileTransferMode::Move
+                                                                  : platform::FileTransferMode::Copy);
     case Paste: {
-        bool cut = false;
-        const QStringList files = FileClipboard::clipboardFiles(&cut);
-        if (files.isEmpty() || !m_singleFolder)
+        const platform::ClipboardFiles files = platform::clipboardFiles();
+        if (files.paths.isEmpty() || !m_singleFolder)
             return false;
-        pasteFilesInto(files, m_paths.first(), cut);
+        pasteFilesInto(files.paths, m_paths.first(), files.mode == platform::FileTransferMode::Move);
         return true;
     }
     case Link: {
@@ -245,7 +245,7 @@ int ShellBackgroundVerbs::queryMenu(platform::MenuModel &menu, unsigned index, u
     const unsigned highest = FirstTemplate + unsigned(m_templates.size());
     if (firstId + highest > lastId)
         return -1;
-    const bool canPaste = !FileClipboard::clipboardFiles().isEmpty();
+    const bool canPaste = !platform::clipboardFiles().paths.isEmpty();
     unsigned at = index;
     at = addCommand(menu, at, firstId + Paste, QStringLiteral("粘贴(&P)"), canPaste);
     at = addCommand(menu, at, firstId + PasteLink, QStringLiteral("粘贴快捷方式(&S)"), canPaste);
@@ -285,13 +285,12 @@ bool ShellBackgroundVerbs::invoke(unsigned offset, const ShellInvokeInfo &)
     const QDir dir(m_folder);
     switch (offset) {
     case Paste: {
-        bool cut = false;
-        const QStringList files = FileClipboard::clipboardFiles(&cut);
-        pasteFilesInto(files, m_folder, cut);
-        return !files.isEmpty();
+        const platform::ClipboardFiles files = platform::clipboardFiles();
+        pasteFilesInto(files.paths, m_folder, files.mode == platform::FileTransferMode::Move);
+        return !files.paths.isEmpty();
     }
     case PasteLink: {
-        const QStringList files = FileClipboard::clipboardFiles();
+        const QStringList files = platform::clipboardFiles().paths;
         m_created += createShortcuts(files, m_folder);
         return !files.isEmpty();
     }

@@ -3,11 +3,11 @@
 // the caller's verb interception and the fallback without extensions.
 #include "FakeShellMenu.h"
 
-#include "desktop/contextmenu/FileClipboard.h"
 #include "desktop/contextmenu/ShellMenuPrimitives.h"
 #include "desktop/contextmenu/ShellVerbMenu.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "platform/comserver.h"
+#include "platform/fileclipboard.h"
 #include "tests/support/RecordingProcesses.h"
 #include "tests/support/TempInstallDir.h"
 
@@ -105,7 +105,7 @@ TEST_F(BackgroundMenuTest, PasteGoesToTheCallerWhenItClaimsTheVerb)
     QFile f(source);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    ASSERT_TRUE(FileClipboard::writeFiles({source}, false));
+    ASSERT_TRUE(platform::setClipboardFiles({source}, platform::FileTransferMode::Copy));
 
     QStringList claimed;
     const auto interceptor = [&](const QString &verb) {
