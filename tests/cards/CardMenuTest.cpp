@@ -4,6 +4,7 @@
 // (deadlines on a fake clock).
 #include "tests/cards/DesktopCardFixture.h"
 #include "tests/desktop/contextmenu/FakeShellMenu.h"
+#include "tests/support/Screenshots.h"
 
 #include "cards/DesktopFileFallbackMenu.h"
 #include "cards/NewItemRename.h"
@@ -157,6 +158,7 @@ TEST_F(CardMenuTest, TheQuickMenuActsAtOnceAndOpensTheFullMenuWhenItIsReady)
     whenQuickMenuShows([&](DesktopFileFallbackMenu *menu) {
         shown = texts(menu);
         wasDisabled = !menu->items().last()->isEnabled();
+        testsupport::saveScreenshot(testsupport::renderWidget(menu, QColor(0x33, 0x55, 0x77)), "card_quick_menu_loading.png");
         QTest::mouseClick(itemNamed(menu, QStringLiteral("复制路径")), Qt::LeftButton);
     });
     card->slotItemMenuContext(rowA);
@@ -180,6 +182,7 @@ TEST_F(CardMenuTest, TheQuickMenuActsAtOnceAndOpensTheFullMenuWhenItIsReady)
         FacileMenuItem *full = menu->items().last();
         QTest::qWaitFor([&] { return full->isEnabled(); }, 5000);
         readyText = full->text();
+        testsupport::saveScreenshot(testsupport::renderWidget(menu, QColor(0x33, 0x55, 0x77)), "card_quick_menu_ready.png");
         QTest::mouseClick(full, Qt::LeftButton);
     });
     m_tracker.choose = QStringLiteral("重命名");
