@@ -11,6 +11,24 @@
 
 using namespace NewItemRename;
 
+namespace {
+
+// Whether `key` still waits for its editor; an entry whose deadline passed
+// or whose editor was opened already is dropped.
+bool stillPending(QHash<QString, qint64> &pending, const QSet<QString> &started, const QString &key)
+{
+    const auto it = pending.constFind(key);
+    if (it == pending.constEnd())
+        return false;
+    if (newItemClock() > it.value() || started.contains(key)) {
+        pending.remove(key);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void QDialogDesktopCard::watchNewItems(const QString &folder, const QSet<QString> &snapshot)
 {
     expectNewItemsIn(pathKey(folder));
@@ -66,13 +84,8 @@ void QDialogDesktopCard::registerNewItem(const QString &path)
 
 void QDialogDesktopCard::scheduleRename(const QString &key)
 {
-    const auto it = m_pendingNewItems.constFind(key);
-    if (it == m_pendingNewItems.constEnd())
+    if (!stillPending(m_pendingNewItems, m_renameStarted, key))
         return;
-    if (newItemClock() > it.value() || m_renameStarted.contains(key)) {
-        m_pendingNewItems.remove(key);
-        return;
-    }
     DesktopFileRow *row = rowForPath(key);
     if (!row || m_renameScheduled.contains(key))
         return;
@@ -84,13 +97,8 @@ void QDialogDesktopCard::scheduleRename(const QString &key)
 void QDialogDesktopCard::tryStartRename(QPointer<DesktopFileRow> row, const QString &key)
 {
     m_renameScheduled.remove(key);
-    const auto it = m_pendingNewItems.constFind(key);
-    if (it == m_pendingNewItems.constEnd())
+    if (!stillPending(m_pendingNewItems, m_renameStarted, key))
         return;
-    if (newItemClock() > it.value() || m_renameStarted.contains(key)) {
-        m_pendingNewItems.remove(key);
-        return;
-    }
     DesktopFileRow *target = row && m_rows.contains(row) && pathKey(row->fileData().path) == key ? row.data()
                                                                                                    : rowForPath(key);
     if (!target)

@@ -43,11 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_gate)
-            m_gate->release();
-        QTRY_VERIFY_WITH_TIMEOUT(!SysContextMenu::isBuildRunning(), 5000);
-        SysContextMenu::setItemMenuBuilderForTests({});
-        ShellMenuPrimitives::setMenuTrackerForTests({});
+        testsupport::endMenuSeams(m_gate);
         NewItemRename::setNewItemClockForTests({});
         DesktopCardTest::TearDown();
     }

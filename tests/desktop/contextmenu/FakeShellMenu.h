@@ -5,6 +5,10 @@
 // (as a handler that hangs) until the test opens it.
 
 #include "desktop/contextmenu/ShellMenuObject.h"
+#include "desktop/contextmenu/ShellMenuPrimitives.h"
+#include "desktop/contextmenu/SysContextMenu.h"
+
+#include <QTest>
 
 #include <QList>
 #include <QStringList>
@@ -112,6 +116,17 @@ inline std::vector<FakeShellMenu::Entry> standardEntries()
             {2, QStringLiteral("删除(&D)"), QStringLiteral("delete")},
             {3, QStringLiteral("重命名(&M)"), QStringLiteral("rename")},
             {4, QStringLiteral("属性(&R)"), QStringLiteral("properties")}};
+}
+
+// Ends a test's held build (opening its gate) and waits until the build
+// slot is free, then restores the default builder and the shown menu.
+inline void endMenuSeams(const std::shared_ptr<MenuGate> &gate)
+{
+    if (gate)
+        gate->release();
+    QTRY_VERIFY_WITH_TIMEOUT(!SysContextMenu::isBuildRunning(), 5000);
+    SysContextMenu::setItemMenuBuilderForTests({});
+    ShellMenuPrimitives::setMenuTrackerForTests({});
 }
 
 // Stands in for the shown menu: records its top-level commands (and every

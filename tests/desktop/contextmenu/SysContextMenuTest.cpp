@@ -54,12 +54,8 @@ protected:
     }
     void TearDown() override
     {
-        if (m_gate)
-            m_gate->release();
         // A held build ends before the next test's builder is installed.
-        QTRY_VERIFY_WITH_TIMEOUT(!SysContextMenu::isBuildRunning(), 5000);
-        SysContextMenu::setItemMenuBuilderForTests({});
-        ShellMenuPrimitives::setMenuTrackerForTests({});
+        testsupport::endMenuSeams(m_gate);
         SysContextMenu::setClockForTests({});
         SysContextMenu::setApartmentFailureForTests(false);
         SysContextMenu::resetForTests();
