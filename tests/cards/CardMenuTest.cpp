@@ -11,6 +11,7 @@
 #include "desktop/contextmenu/ShellMenuPrimitives.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "platform/fileclipboard.h"
+#include "platform/fileicons.h"
 #include "widgets/menu/FacileMenuItem.h"
 
 #include <QApplication>
@@ -211,6 +212,78 @@ TEST_F(CardMenuTest, AShellMenuInTimeIsShownDirectlyAndAFilteredRowGetsNone)
     card->slotFilterTextChanged(QStringLiteral("alpha"));
     card->slotItemMenuContext(rowNamed(card, QStringLiteral("beta")));
     EXPECT_EQ(m_tracker.shows, 1) << "a row the filter hides gets no menu";
+}
+
+TEST_F(CardMenuTest, SpecialRowsGetTheirOwnMenusOrNoneAndMixWithFilesAsFilesOnly)
+{
+    const QString a = make(QStringLiteral("a-tool"), "#!/bin/sh\n", true);
+    const QString b = make(QStringLiteral("b-tool"), "#!/bin/sh\n", true);
+    QDialogDesktopCard *apps = makeCard(CardFilterApps);
+    publish();
+    DesktopFileRow *recycle = nullptr, *control = nullptr;
+    for (DesktopFileRow *row : apps->rows()) {
+        if (row->specialId() == DesktopFileRow::RecycleBin)
+            recycle = row;
+        if (row->specialId() == DesktopFileRow::ControlPanel)
+            control = row;
+    }
+    ASSERT_TRUE(recycle && control);
+    m_log = std::make_shared<FakeMenuLog>();
+    SysContextMenu::setItemMenuBuilderForTests([log = m_log](const QStringList &paths) -> std::unique_ptr<ShellMenuObject> {
+        {
+            std::lock_guard<std::mutex> lock(log->mutex);
+            log->builtFor = paths;
+        }
+        return SysContextMenu::defaultItemMenu(paths);
+    });
+
+    // Two programs and the recycle bin: the menu of the two programs.
+    select(apps, {rowNamed(apps, QStringLiteral("a-tool")), rowNamed(apps, QStringLiteral("b-tool")), recycle});
+    apps->slotItemMenuContext(recycle);
+    EXPECT_EQ(m_log->builtFor, (QStringList{a, b}));
+    EXPECT_TRUE(m_tracker.shownTexts.contains(QStringLiteral("打开路径")));
+
+    // The recycle bin alone: its own menu without shortcut, delete and rename.
+    select(apps, {});
+    apps->slotItemMenuContext(recycle);
+    EXPECT_EQ(m_log->builtFor, QStringList{platform::specialItemParsingName(platform::SpecialItem::Trash)});
+    EXPECT_EQ(m_tracker.shownTexts, (QStringList{QStringLiteral("打开(&O)"), QStringLiteral("属性(&R)")}));
+
+    // The control panel alone: no menu.
+    const int shows = m_tracker.shows;
+    apps->slotItemMenuContext(control);
+    EXPECT_EQ(m_tracker.shows, shows);
+}
+
+TEST_F(CardMenuTest, ARightClickOnARowOrOnEmptySpaceOpensItsMenu)
+{
+    make(QStringLiteral("one.txt"));
+    QDialogDesktopCard *card = makeCard(CardFilterFiles);
+    publish();
+    card->slotUpdateLayout();
+    m_log = std::make_shared<FakeMenuLog>();
+    SysContextMenu::setItemMenuBuilderForTests([log = m_log](const QStringList &paths) -> std::unique_ptr<ShellMenuObject> {
+        {
+            std::lock_guard<std::mutex> lock(log->mutex);
+            log->builtFor = paths;
+        }
+        return std::make_unique<FakeShellMenu>(testsupport::standardEntries(), log);
+    });
+    DesktopFileView *view = card->listView();
+    DesktopFileRow *row = card->rows().first();
+    const QPoint onRow = view->visualRect(view->fileModel()->indexOf(row)).center();
+    QCursor::setPos(view->viewport()->mapToGlobal(onRow));
+    QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, onRow);
+    ASSERT_EQ(m_tracker.shows, 1);
+    EXPECT_EQ(m_log->builtFor, QStringList{row->fileData().path});
+    EXPECT_EQ(m_tracker.shownTexts.first(), QStringLiteral("打开(&O)")) << "the item menu";
+
+    const QPoint empty(view->viewport()->width() / 2, view->viewport()->height() - 10);
+    ASSERT_FALSE(view->indexAt(empty).isValid());
+    QCursor::setPos(view->viewport()->mapToGlobal(empty));
+    QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, empty);
+    ASSERT_EQ(m_tracker.shows, 2);
+    EXPECT_TRUE(m_tracker.allTexts.contains(QStringLiteral("新建(&W)/文件夹(&F)"))) << "the background menu";
 }
 
 TEST_F(CardMenuTest, ANewFolderFromTheBackgroundMenuGetsItsRenameEditor)
