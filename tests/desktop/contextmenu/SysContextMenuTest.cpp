@@ -120,9 +120,12 @@ TEST_F(SysContextMenuTest, RefusesWithoutPathsOwnerOrOneFolderAndWhileBusy)
     EXPECT_EQ(m_tracker.shows, 0);
 
     // A call made while another one waits for its build: -2 at once.
-    m_buildDelayMs = 200;
+    m_gate = std::make_shared<MenuGate>();
     int nested = 0;
-    QTimer::singleShot(30, [&] { nested = exec({m_fileB}, 5000); });
+    QTimer::singleShot(30, [&] {
+        nested = exec({m_fileB}, 5000);
+        m_gate->release();
+    });
     m_tracker.choose = QStringLiteral("打开");
     EXPECT_EQ(exec({m_fileA}, 5000), 1);
     EXPECT_EQ(nested, -2);
@@ -184,7 +187,7 @@ TEST_F(SysContextMenuTest, TheWaiterSeesTheBuildAndDecidesWhetherTheFullMenuIsSh
 
     // A slow build: the waiter polls Loading, then Ready, and asks for the menu.
     m_gate.reset();
-    m_buildDelayMs = 500;
+    m_buildDelayMs = 1500;
     seen.clear();
     m_tracker.choose = QStringLiteral("删除");
     result = exec({m_fileA}, 60000, [&](const SysContextMenu::StatusFunction &status) {
