@@ -1,15 +1,21 @@
 // The shell's own item verbs: the entries by selection, the applications
 // that declare an item's type, and what open with, link and copy do.
+#include "desktop/contextmenu/ShellMenuPrimitives.h"
 #include "desktop/contextmenu/ShellVerbMenu.h"
 #include "platform/desktopapps.h"
 #include "platform/fileclipboard.h"
 #include "tests/support/RecordingProcesses.h"
 #include "tests/support/TempInstallDir.h"
+#include "widgets/menu/FacileMenu.h"
+#include "widgets/menu/FacileMenuItem.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +129,52 @@ TEST_F(ShellVerbsTest, LinkAndCopyActOnTheSelection)
     const platform::ClipboardFiles files = platform::clipboardFiles();
     EXPECT_EQ(files.paths, QStringList{m_file});
     EXPECT_EQ(files.mode, platform::FileTransferMode::Move);
+}
+
+} // namespace
+
+namespace {
+
+// The shown menu itself: the popup menu of the widget library, filled from
+// the model (greyed entries, popups), returns the chosen id once it closes.
+TEST(ShellMenuPopup, ShowsTheModelAndReturnsTheChosenCommand)
+{
+    platform::MenuModel menu;
+    menu.insertCommand(0, 7, "第一");
+    menu.insertCommand(1, 8, "灰色");
+    menu.setItemEnabled(1, false);
+    menu.insertSeparator(2);
+    std::unique_ptr<platform::MenuModel> popup = menu.createPopupMenu();
+    popup->insertCommand(0, 9, "里面");
+    menu.insertPopup(3, std::move(popup), "新建");
+    QWidget owner;
+    QStringList seen;
+    bool greyed = false;
+    QTimer::singleShot(100, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *shown = qobject_cast<FacileMenu *>(w);
+            if (!shown || !shown->isVisible() || shown->parentMenu())
+                continue;
+            for (FacileMenuItem *item : shown->items()) {
+                seen << item->text();
+                if (item->text() == QStringLiteral("灰色"))
+                    greyed = !item->isEnabled();
+            }
+            QTest::mouseClick(shown->items().first(), Qt::LeftButton);
+        }
+    });
+    EXPECT_EQ(ShellMenuPrimitives::showMenu(menu, &owner, QPoint(20, 20)), 7u);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("第一"), QStringLiteral("灰色"), QStringLiteral("新建")}));
+    EXPECT_TRUE(greyed);
+
+    // Closed without a choice: 0.
+    QTimer::singleShot(100, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *shown = qobject_cast<FacileMenu *>(w); shown && shown->isVisible())
+                shown->closeAll();
+        }
+    });
+    EXPECT_EQ(ShellMenuPrimitives::showMenu(menu, &owner, QPoint(20, 20)), 0u);
 }
 
 } // namespace
