@@ -13,6 +13,7 @@
 #include "cards/views/QCardItem.h"
 #include "cards/views/QCardTitleBar.h"
 #include "widgets/QPushButtonKx.h"
+#include "widgets/menu/FacileMenu.h"
 #include "core/CardTypes.h"
 #include "core/QSettingManager.h"
 #include "desktop/monitor/QDesktopManager.h"
@@ -98,6 +99,8 @@ QDialogDesktopCard::QDialogDesktopCard(const QString &iniPath, QWidget *parent)
     installEventFilter(this);
     m_clickTimer.setSingleShot(true);
     m_clickTimer.setTimerType(Qt::PreciseTimer);
+    m_filterTimer.setSingleShot(true);
+    connect(&m_filterTimer, &QTimer::timeout, this, &QDialogDesktopCard::runFilterPass);
 
     buildView();
     buildBody();
@@ -164,6 +167,7 @@ void QDialogDesktopCard::buildView()
         m_clickedRow.clear();
         openItem(m_listView->fileModel()->rowAt(index));
     });
+    setupFolderQuickOpen();
 }
 
 void QDialogDesktopCard::buildBody()
@@ -244,6 +248,9 @@ void QDialogDesktopCard::releaseResources()
     stopCustomRootMonitor();
     m_clickTimer.stop();
     m_clickedRow.clear();
+    m_filterTimer.stop();
+    m_filterQueue.clear();
+    m_filterNext = 0;
     disconnect(QDesktopManager::instance(), nullptr, this, nullptr);
     disconnect(QSettingManager::instance(), nullptr, this, nullptr);
     if (parentWidget())
@@ -261,6 +268,8 @@ void QDialogDesktopCard::releaseResources()
         disconnect(m_bottomBar, nullptr, this, nullptr);
     for (QPropertyAnimation *animation : findChildren<QPropertyAnimation *>())
         animation->stop();
+    for (FacileMenu *menu : findChildren<FacileMenu *>(QString(), Qt::FindDirectChildrenOnly))
+        menu->close();
     disconnect(QDrapHandler::instance(), nullptr, this, nullptr);
     // A drag of this card's items ends without a drop when the card goes.
     if (m_dragSourceRow && !QDrapHandler::instance()->isIdle())
@@ -449,12 +458,6 @@ void QDialogDesktopCard::slotDesktopClicked()
 }
 
 // --- filter -----------------------------------------------------------------------------------------
-
-void QDialogDesktopCard::slotFilterTextChanged(QString sText)
-{
-    m_filterText = sText.trimmed();
-    emit sigUpdateLayout();
-}
 
 void QDialogDesktopCard::reapplyFilter()
 {

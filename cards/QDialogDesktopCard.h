@@ -33,6 +33,7 @@
 #include "cards/views/QDialogSkinBase.h"
 #include "core/QFileData.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -40,9 +41,11 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 
 class CardToast;
 class FacileMenu;
+class FacileMenuItem;
 namespace platform {
 struct ClipboardFiles;
 struct DirectoryEntry;
@@ -158,6 +161,8 @@ public:
     // desktop) that the name filter shows; in the card's row order, or in
     // the order of the view's selection.
     QStringList selectedItemPaths(bool rowOrder);
+    // Whether a row of the view lies under a point in card coordinates.
+    bool hasRowAt(const QPoint &cardPos) const;
     // Moves the selected items to the trash (recyclePaths).
     void recycleSelectedItems();
     // Moves `paths` to the trash on a task thread, after the user's
@@ -178,6 +183,11 @@ public:
     // or the card took nothing.
     bool pasteFiles();
     bool pasteClipboardFiles(const platform::ClipboardFiles &files);
+    // The name filter's next slice of matching (at most FilterSliceMs, then
+    // the rest 1 ms later); the view follows after the last slice.
+    void runFilterPass();
+    static constexpr int FilterSliceMs = 6;
+    bool isFilterPassRunning() const { return !m_filterQueue.isEmpty(); }
     // A short message over the card (CardToast).
     void showCardMessage(const QString &text);
     CardToast *toast() const { return m_toast; }
@@ -189,6 +199,26 @@ public:
     // state of all cards); the caller shows it. Its entries do nothing once
     // the card is gone or torn down.
     FacileMenu *buildPartitionMenu();
+
+    // --- folder quick-open menu (QDialogDesktopCardFolderMenu.cpp) -----------------
+    // Fills `menu` with the entries of `path` (folders first, then files, by
+    // name; hidden entries left out): a sub-folder with entries becomes a
+    // sub-menu filled when it is about to open, anything else an entry that
+    // opens it; a menu that cannot take more rows ends with "显示更多", which
+    // opens the folder. With no menu given a new one is made and shown at
+    // the cursor when the folder has entries. False when `level` is not
+    // below Desktop/FastOpenDeep or the folder has no entries.
+    bool fillFolderMenu(const QString &path, FacileMenu *menu, int level);
+    // The right-click menu of a file entry: "打开" and "打开所在文件夹".
+    void showFolderEntryMenu(FacileMenu *quickMenu, const QString &path);
+    // Closes the menu chain, then opens `path` with its default program.
+    void openFolderMenuEntry(FacileMenu *menu, const QString &path);
+    // The entries a folder's menu lists, in order.
+    static QFileInfoList folderMenuEntries(const QString &folder);
+    // The size of the menu's icons in device pixels (32 x the pixel ratio).
+    static int folderMenuIconSize();
+    // The last top-level quick-open menu made (null once it closed).
+    FacileMenu *lastFolderMenu() const;
 
     // --- opening and renaming (QDialogDesktopCardOpen.cpp) ----------------------
     // Opens a row: the computer and recycle-bin rows their places, the
@@ -311,6 +341,8 @@ public slots:
     void slotHideLinkIconChanged();
     void slotDesktopIconSizeChanged(int nValue);
     void slotDesktopClicked();
+    // Fills a quick-open sub-menu that is about to open.
+    void slotMenuShowPrepare(FacileMenu *parent, FacileMenuItem *item);
     // Copies the selected items to the clipboard (row order).
     void slotItemCopyFile();
     void slotNewFile(QFileData data);
@@ -350,6 +382,8 @@ private:
     bool handleRightRelease(QObject *watched, QEvent *event);
     void emitUpdateLayoutLater();
     void reapplyFilter();
+    // The single click on a folder row that opens its quick-open menu.
+    void setupFolderQuickOpen();
     void offerToRecycleBrokenShortcut(const QString &path, const QString &target,
                                       const platform::DirectoryEntry &before);
     void startCardDrag(DesktopFileRow *row);
@@ -402,6 +436,7 @@ private:
     QLabel *m_separator = nullptr;
     QLabel *m_emptyLabel = nullptr;
     CardToast *m_toast = nullptr;
+    QPointer<FacileMenu> m_lastFolderMenu;
     QWidget *m_rootBanner = nullptr;
     QLabel *m_rootIcon = nullptr;
     QLabel *m_rootTitleLabel = nullptr;
@@ -421,6 +456,9 @@ private:
     QSet<QString> m_renameScheduled;
     QTimer m_clickTimer;
     QString m_filterText;
+    QTimer m_filterTimer;
+    QVector<QPointer<DesktopFileRow>> m_filterQueue;
+    int m_filterNext = 0;
     QPointer<DesktopFileRow> m_dragSourceRow;
     QPoint m_dropInsertionCell{-2, -2};
 };

@@ -15,6 +15,7 @@
 #include "platform/fileclipboard.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QSet>
@@ -72,6 +73,11 @@ QStringList QDialogDesktopCard::selectedItemPaths(bool rowOrder)
             paths << row->fileData().path;
     }
     return paths;
+}
+
+bool QDialogDesktopCard::hasRowAt(const QPoint &cardPos) const
+{
+    return m_listView->rowAtGlobalPos(mapToGlobal(cardPos)) != nullptr;
 }
 
 void QDialogDesktopCard::recycleSelectedItems()
@@ -158,6 +164,48 @@ bool QDialogDesktopCard::pasteClipboardFiles(const platform::ClipboardFiles &fil
     default:
         return false;
     }
+}
+
+// --- name filter ------------------------------------------------------------------------
+
+void QDialogDesktopCard::slotFilterTextChanged(QString sText)
+{
+    m_filterText = sText.trimmed();
+    m_filterTimer.stop();
+    m_filterQueue.clear();
+    m_filterNext = 0;
+    if (m_tornDown)
+        return;
+    if (m_filterText.isEmpty()) {
+        m_listView->setRows(m_rows, m_filterText);
+        return;
+    }
+    m_filterQueue.reserve(m_rows.size());
+    for (DesktopFileRow *row : qAsConst(m_rows))
+        m_filterQueue.append(row);
+    runFilterPass();
+}
+
+void QDialogDesktopCard::runFilterPass()
+{
+    if (m_tornDown)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    // Rows are matched in slices, so that typing stays responsive in a
+    // card with thousands of rows; each row keeps its answer, and the view
+    // changes once, after the last slice.
+    while (m_filterNext < m_filterQueue.size()) {
+        if (DesktopFileRow *row = m_filterQueue.at(m_filterNext++).data())
+            row->matchesFilter(m_filterText);
+        if (clock.elapsed() >= FilterSliceMs && m_filterNext < m_filterQueue.size()) {
+            m_filterTimer.start(1);
+            return;
+        }
+    }
+    m_filterQueue.clear();
+    m_filterNext = 0;
+    m_listView->setRows(m_rows, m_filterText);
 }
 
 void QDialogDesktopCard::showCardMessage(const QString &text)

@@ -380,6 +380,10 @@ bool moveToTrash(const QString &path, QString *trashedPath, QString *error)
     }
     if (!info.exists())
         return trashDanglingLink(info.absoluteFilePath(), trashedPath, error);
+    // Qt makes only the last level of the home trash; without the data
+    // folder above it, it would put the item into files/ and info/ of the
+    // current folder instead.
+    QDir().mkpath(homeTrashFolder());
     QString inTrash;
     if (!QFile::moveToTrash(info.absoluteFilePath(), &inTrash)) {
         if (error)

@@ -7,7 +7,6 @@ CardToast::CardToast(QWidget *parent)
 {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
-    setWordWrap(true);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setStyleSheet(QStringLiteral("QLabel{background:rgba(20,22,28,210);color:#FFFFFF;border-radius:6px;"
                                  "padding:6px 12px;font-size:12px;}"));
@@ -37,9 +36,13 @@ void CardToast::place()
 {
     const QWidget *host = parentWidget();
     const int maxWidth = qMax(40, host->width() - 32);
-    setMaximumWidth(maxWidth);
-    adjustSize();
-    const int w = qMin(width(), maxWidth);
-    const int h = heightForWidth(w) > 0 ? heightForWidth(w) : height();
-    setGeometry((host->width() - w) / 2, host->height() - h - 24, w, h);
+    // One line when it fits; wrapped to the card's width otherwise.
+    ensurePolished();
+    setWordWrap(false);
+    const QSize oneLine = sizeHint();
+    setWordWrap(oneLine.width() > maxWidth);
+    const int w = qMin(oneLine.width(), maxWidth);
+    const int h = wordWrap() ? heightForWidth(w) : oneLine.height();
+    // Over the body, above the bottom bar.
+    setGeometry((host->width() - w) / 2, host->height() * 2 / 3 - h / 2, w, h);
 }

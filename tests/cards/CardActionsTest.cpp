@@ -6,6 +6,7 @@
 #include "platform/fileclipboard.h"
 #include "platform/trash.h"
 #include "cards/views/CardToast.h"
+#include "tests/support/Screenshots.h"
 
 #include <QClipboard>
 #include <QItemSelectionModel>
@@ -157,6 +158,12 @@ TEST_F(CardActionsTest, CopyPutsTheSelectedOrdinaryItemsOnTheClipboardInRowOrder
     ASSERT_TRUE(names(apps).contains(QStringLiteral("[computer]")));
     select(apps, {QStringLiteral("[1]"), QStringLiteral("b-tool"), QStringLiteral("a-tool")});
 
+    DesktopFileRow *first = apps->rows().first();
+    const QRect firstRect = apps->listView()->visualRect(apps->listView()->fileModel()->indexOf(first));
+    const QPoint onRow = apps->mapFromGlobal(apps->listView()->viewport()->mapToGlobal(firstRect.center()));
+    EXPECT_TRUE(apps->hasRowAt(onRow));
+    EXPECT_FALSE(apps->hasRowAt(QPoint(2, 2))) << "the card's margin";
+
     QTest::keyClick(apps->listView(), Qt::Key_C, Qt::ControlModifier);
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(data);
@@ -230,6 +237,9 @@ TEST_F(CardActionsTest, ASecondRecycleWhileOneRunsIsDroppedAndAFailureIsShown)
     ASSERT_NE(files->toast(), nullptr);
     EXPECT_TRUE(files->toast()->isVisible());
     EXPECT_EQ(files->toast()->text(), QStringLiteral("部分所选项目未能删除。"));
+    const QRect inCard = files->toast()->geometry();
+    EXPECT_TRUE(files->toast()->parentWidget()->rect().contains(inCard)) << "inside the card";
+    testsupport::saveScreenshot(testsupport::renderWidget(files, QColor(90, 110, 140)), "card-recycle-failed.png");
 
     files->releaseResources();
     files->recyclePaths({two});
@@ -281,6 +291,40 @@ TEST_F(CardActionsTest, PasteMovesAfterACutAndCopiesOtherwise)
     QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
     EXPECT_FALSE(files->pasteFiles());
     EXPECT_FALSE(files->pasteClipboardFiles({}));
+}
+
+TEST_F(CardActionsTest, TheNameFilterMatchesInSlicesAndChangesTheViewOnceAtTheEnd)
+{
+    QList<QFileData> listing;
+    for (int i = 0; i < 3000; ++i) {
+        QFileData item;
+        item.path = m_desktop + QStringLiteral("/报告%1.txt").arg(i);
+        item.baseName = QStringLiteral("报告%1").arg(i);
+        item.suffix = QStringLiteral(".txt");
+        listing << item;
+    }
+    QDialogDesktopCard *files = makeCard(CardFilterFiles);
+    publish(listing);
+    files->slotFilterTextChanged(QString());
+    ASSERT_EQ(files->listView()->fileModel()->rowCount(), 3000);
+
+    QSignalSpy removed(files->listView()->fileModel(), &QAbstractItemModel::rowsRemoved);
+    files->slotFilterTextChanged(QStringLiteral("baogao299"));
+    if (files->isFilterPassRunning())
+        EXPECT_EQ(files->listView()->fileModel()->rowCount(), 3000) << "the view waits for the last slice";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !files->isFilterPassRunning(); }, 10000));
+    QStringList matched;
+    for (DesktopFileRow *row : files->listView()->fileModel()->rows())
+        matched << row->fileData().baseName;
+    EXPECT_EQ(matched.size(), 11) << "报告299 and 报告2990..2999 by their pinyin";
+    EXPECT_TRUE(matched.contains(QStringLiteral("报告299")));
+    EXPECT_LE(removed.count(), 2) << "removals in runs, not one per row";
+
+    // A new text while a pass runs starts over; clearing shows every row at once.
+    files->slotFilterTextChanged(QStringLiteral("报告1"));
+    files->slotFilterTextChanged(QStringLiteral("  "));
+    EXPECT_FALSE(files->isFilterPassRunning());
+    EXPECT_EQ(files->listView()->fileModel()->rowCount(), 3000);
 }
 
 TEST(CardRecyclePaths, DuplicatesGoOnceAndNamesDifferingInCaseAreTwoItems)

@@ -66,14 +66,6 @@ protected:
         }
         return out;
     }
-    static FacileMenuItem *entry(FacileMenu *menu, const QString &text)
-    {
-        for (FacileMenuItem *item : menu->items()) {
-            if (item->text() == text)
-                return item;
-        }
-        return nullptr;
-    }
     QStringList menuOf(QDialogDesktopCard *card)
     {
         FacileMenu *menu = card->buildPartitionMenu();
@@ -128,7 +120,7 @@ TEST_F(CardPartitionMenuTest, MergeIsOfferedOnlyWhileTheFoldersAndFilesCardsAreB
     EXPECT_EQ(menuOf(files).join('|'), merged);
     EXPECT_EQ(menuOf(folders).join('|'), merged);
     FacileMenu *menu = files->buildPartitionMenu();
-    entry(menu, QStringLiteral("合并文件夹与文件分区"))->click();
+    menuEntry(menu, QStringLiteral("合并文件夹与文件分区"))->click();
     delete menu;
     EXPECT_EQ(recorder()->calls, QStringList{"merge"});
 
@@ -158,7 +150,7 @@ TEST_F(CardPartitionMenuTest, TheAllCardsPairsFollowTheStateOfEveryCard)
     } cases[] = {{"展开所有分区", &expand, true}, {"收起所有分区", &expand, false}, {"解锁所有分区", &fix, false}};
     for (const auto &c : cases) {
         FacileMenu *menu = apps->buildPartitionMenu();
-        entry(menu, QString::fromUtf8(c.text))->click();
+        menuEntry(menu, QString::fromUtf8(c.text))->click();
         delete menu;
         ASSERT_EQ(c.spy->count(), 1) << c.text;
         EXPECT_EQ(c.spy->takeFirst().at(0).toBool(), c.value) << c.text;
@@ -171,14 +163,14 @@ TEST_F(CardPartitionMenuTest, ACustomCardsEntriesActOnThatCardAndNothingOnceItIs
     EXPECT_EQ(menuOf(custom).first(), QStringLiteral("打开整理目录 (off)")) << "its folder does not exist";
 
     FacileMenu *menu = custom->buildPartitionMenu();
-    entry(menu, QStringLiteral("编辑分区"))->click();
-    entry(menu, QStringLiteral("新建分区"))->click();
-    entry(menu, QStringLiteral("分区设置"))->click();
+    menuEntry(menu, QStringLiteral("编辑分区"))->click();
+    menuEntry(menu, QStringLiteral("新建分区"))->click();
+    menuEntry(menu, QStringLiteral("分区设置"))->click();
     EXPECT_EQ(recorder()->calls, (QStringList{"edit 32", "create 32 "}));
     EXPECT_EQ(mainWindow.calls, QStringList{"settings"});
 
     // The card closes while the menu is open: its entries do nothing.
-    FacileMenuItem *remove = entry(menu, QStringLiteral("删除分区"));
+    FacileMenuItem *remove = menuEntry(menu, QStringLiteral("删除分区"));
     menu->setParent(nullptr);
     custom->releaseResources();
     remove->click();

@@ -17,6 +17,8 @@
 #include "desktop/monitor/QDesktopManager.h"
 #include "tests/cards/CardsTestFixture.h"
 #include "tests/cards/TestCard.h"
+#include "widgets/menu/FacileMenu.h"
+#include "widgets/menu/FacileMenuItem.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,6 +179,16 @@ protected:
         for (DesktopFileRow *row : card->listView()->fileModel()->rows())
             out << row->displayText();
         return out;
+    }
+
+    // The row of a menu with that text, or null.
+    static FacileMenuItem *menuEntry(FacileMenu *menu, const QString &text)
+    {
+        for (FacileMenuItem *item : menu->items()) {
+            if (item->text() == text)
+                return item;
+        }
+        return nullptr;
     }
 
     QString m_desktop;

@@ -209,6 +209,21 @@ TEST_F(TrashTree, MoveToTrashWritesTrashInfoAndTrashesLinksThemselves)
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST_F(TrashTree, TheHomeTrashIsMadeWhenItsDataFolderIsMissing)
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const QString data = m_home + QStringLiteral("/not-yet/share");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    write(QStringLiteral("report.txt"), "report");
+    QString trashed;
+    const bool ok = platform::moveToTrash(path(QStringLiteral("report.txt")), &trashed);
+    qputenv("XDG_DATA_HOME", saved);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(trashed, data + QStringLiteral("/Trash/files/report.txt"));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/info/report.txt.trashinfo")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + QStringLiteral("/files/report.txt")));
+}
+
 TEST_F(TrashTree, ALinkWhoseTargetIsGoneGoesToTheTrashToo)
 {
     const QString trash = platform::homeTrashFolder();

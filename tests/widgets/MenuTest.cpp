@@ -161,8 +161,11 @@ TEST(MenuTest, SeparatorsRowsAndColumns)
     for (int i = 0; i < 6; ++i)
         added += strict.addTextAction(QStringLiteral("项目")) != nullptr;
     EXPECT_LT(added, 6);
+    EXPECT_NE(strict.addSeparator(), nullptr);
     EXPECT_NE(strict.addItemAction(QStringLiteral("强制"), nullptr), nullptr);
     EXPECT_EQ(strict.columnCount(), 1);
+    strict.adjustSize();
+    EXPECT_LE(strict.height(), 120) << "the refused rows leave room for the closing row and the margins";
 }
 
 TEST(MenuTest, TriggerRunsTheCallbackThenClosesLater)

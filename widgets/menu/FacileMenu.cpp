@@ -112,14 +112,21 @@ FacileMenuItem *FacileMenu::createMenuItem(const QIcon &icon, const QString &tex
     item->setMnemonicKey(key);
     styleItem(item);
 
-    const int h = item->sizeHint().height();
+    // The height the column will give the row (its minimum wins over its hint).
+    const int h = qMax(item->sizeHint().height(), item->minimumHeight());
     const int c = m_columns.last()->sizeHint().height();
     if (wrapColumns) {
         if (c + h > m_screenHeight)
             addColumn();
-    } else if (c + 2 * h > m_screenHeight && !force) {
-        delete item;
-        return nullptr;
+    } else if (!force) {
+        // Room for this row and one forced closing row below a separator,
+        // inside the panel's margins: the whole menu stays on the screen.
+        const QMargins margins = m_rowLayout->contentsMargins();
+        const int reserve = margins.top() + margins.bottom() + 3 * m_columns.last()->spacing() + 1;
+        if (c + 2 * h + reserve > m_screenHeight) {
+            delete item;
+            return nullptr;
+        }
     }
 
     m_columns.last()->addWidget(item);
