@@ -9,10 +9,14 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -22,6 +26,18 @@ namespace {
 
 std::mutex g_trackerMutex;
 MenuTracker g_tracker;
+
+// A menu bitmap (0xAARRGGBB, premultiplied, rows from the top) as an icon.
+QIcon iconOf(const platform::MenuBitmap &bitmap)
+{
+    QImage image(bitmap.width, bitmap.height, QImage::Format_ARGB32_Premultiplied);
+    if (bitmap.pixels.size() < std::size_t(bitmap.width) * std::size_t(bitmap.height))
+        return QIcon();
+    for (int y = 0; y < bitmap.height; ++y)
+        std::copy_n(bitmap.pixels.data() + std::size_t(y) * std::size_t(bitmap.width), bitmap.width,
+                    reinterpret_cast<std::uint32_t *>(image.scanLine(y)));
+    return QIcon(QPixmap::fromImage(image));
+}
 
 void fillMenu(FacileMenu *target, const platform::MenuModel &model, const std::shared_ptr<unsigned> &chosen)
 {
@@ -34,7 +50,10 @@ void fillMenu(FacileMenu *target, const platform::MenuModel &model, const std::s
             break;
         case platform::MenuModel::Kind::Command: {
             const unsigned id = item.commandId;
-            FacileMenuItem *row = target->addTextAction(text, [chosen, id] { *chosen = id; });
+            const auto choose = [chosen, id] { *chosen = id; };
+            FacileMenuItem *row = item.uncheckedBitmap.isNull()
+                                      ? target->addTextAction(text, choose)
+                                      : target->addAction(iconOf(item.uncheckedBitmap), text, choose);
             if (row && !item.enabled)
                 row->setDisabled(true);
             break;
