@@ -8,6 +8,9 @@
 
 #include "cards/DesktopFileFallbackMenu.h"
 #include "cards/NewItemRename.h"
+#include "cards/views/QCardBottomBar.h"
+#include "cards/views/QCardTitleBar.h"
+#include "widgets/QPushButtonKx.h"
 #include "desktop/contextmenu/ShellMenuPrimitives.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "platform/fileclipboard.h"
@@ -364,6 +367,55 @@ TEST_F(CardMenuTest, NewItemsGetNoEditorAfterTheirDeadlineOrWithoutANewName)
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return card->listView()->editingRow() && card->listView()->editingRow()->fileData().path == other;
     }, 2000));
+}
+
+TEST_F(CardMenuTest, TheBarsOnlyTheTitleBarsBlankPartAndACustomCardsFolderGetTheMenu)
+{
+    QDialogDesktopCard *card = makeCard(CardFilterFiles);
+    publish();
+    card->slotUpdateLayout();
+    const auto at = [card](QWidget *w, const QPoint &p) { return card->mapFromGlobal(w->mapToGlobal(p)); };
+    QCardTitleBar *title = card->titleBar();
+    EXPECT_FALSE(card->showBackgroundMenu(at(title->menuButton(), title->menuButton()->rect().center())));
+    EXPECT_FALSE(card->showBackgroundMenu(at(card->bottomBar(), card->bottomBar()->rect().center())));
+    EXPECT_EQ(m_tracker.shows, 0);
+    const QPoint blank(title->width() - 120, title->height() / 2);
+    ASSERT_TRUE(title->isDragArea(blank));
+    EXPECT_TRUE(card->showBackgroundMenu(at(title, blank)));
+    EXPECT_EQ(m_tracker.shows, 1);
+
+    // A custom card: the menu of its folder, whose paste the shell does.
+    const QString folder = m_dir.scratchPath() + QStringLiteral("/Organised");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString ini = QSettingManager::desktopCacheDir() + QStringLiteral("desktop_custom_1.ini");
+    {
+        QDeskSettingManger s(ini);
+        s.setFilterType(CardFilterCustom);
+        s.setPos(QPoint(400, 20));
+        s.setSize(QSize(256, 400));
+        QCustomsData rules;
+        rules.organizeDir = folder;
+        s.setCustoms(rules);
+    }
+    auto *custom = new QDialogDesktopCard(ini, host.get());
+    m_cards.append(custom);
+    custom->show();
+    custom->slotUpdateLayout();
+    const QString source = m_dir.scratchPath() + QStringLiteral("/kept.txt");
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_TRUE(platform::setClipboardFiles({source}, platform::FileTransferMode::Copy));
+    m_tracker.choose = QStringLiteral("粘贴(&P)");
+    ASSERT_TRUE(custom->showBackgroundMenu(QPoint(custom->width() / 2, custom->height() - 80)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder + QStringLiteral("/kept.txt")); }, 5000));
+    EXPECT_FALSE(QFile::exists(m_desktop + QStringLiteral("/kept.txt")));
+
+    // Its folder gone: no menu.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const int shows = m_tracker.shows;
+    EXPECT_FALSE(custom->showBackgroundMenu(QPoint(custom->width() / 2, custom->height() - 80)));
+    EXPECT_EQ(m_tracker.shows, shows);
 }
 
 TEST_F(CardMenuTest, PasteFromTheBackgroundMenuIsTheCardsOwn)
