@@ -387,19 +387,7 @@ TEST_F(CardMenuTest, TheBarsOnlyTheTitleBarsBlankPartAndACustomCardsFolderGetThe
     // A custom card: the menu of its folder, whose paste the shell does.
     const QString folder = m_dir.scratchPath() + QStringLiteral("/Organised");
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString ini = QSettingManager::desktopCacheDir() + QStringLiteral("desktop_custom_1.ini");
-    {
-        QDeskSettingManger s(ini);
-        s.setFilterType(CardFilterCustom);
-        s.setPos(QPoint(400, 20));
-        s.setSize(QSize(256, 400));
-        QCustomsData rules;
-        rules.organizeDir = folder;
-        s.setCustoms(rules);
-    }
-    auto *custom = new QDialogDesktopCard(ini, host.get());
-    m_cards.append(custom);
-    custom->show();
+    QDialogDesktopCard *custom = makeCustomCard(folder);
     custom->slotUpdateLayout();
     const QString source = m_dir.scratchPath() + QStringLiteral("/kept.txt");
     QFile f(source);
