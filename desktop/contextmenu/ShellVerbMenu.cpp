@@ -2,6 +2,7 @@
 #include "ContextMenuLog.h"
 
 #include "core/FileOperations.h"
+#include "core/SystemUtils.h"
 #include "core/Tasks/QTaskMoveFiles.h"
 #include "platform/fileclipboard.h"
 #include "platform/shell.h"
@@ -146,9 +147,10 @@ bool ShellItemVerbs::invoke(unsigned offset, const ShellInvokeInfo &info)
 {
     switch (offset) {
     case Open: {
+        // As a double click: programs and launchers run, documents open.
         bool ok = true;
         for (const QString &path : m_paths)
-            ok = platform::shellOpen(path) && ok;
+            ok = shellExecute(path) == ShellExecuteOk && ok;
         return ok;
     }
     case Cut:

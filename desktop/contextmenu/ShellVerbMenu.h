@@ -3,7 +3,7 @@
 // The shell's own menu objects, with the verbs a file manager offers:
 //
 // ShellItemVerbs, the menu of selected items of one folder:
-//   打开 "open", 打开方式 (the applications that declare the item's MIME
+//   打开 "open" (as a double click: programs run), 打开方式 (the applications that declare the item's MIME
 //   type) "openwith", 剪切 "cut", 复制 "copy", 粘贴 "paste" (one folder
 //   selected), 创建快捷方式 "link", 删除 "delete", 重命名 "rename" (one item,
 //   when the caller renames in place), 属性 "properties".

@@ -114,6 +114,20 @@ TEST_F(ShellVerbsTest, OneItemGetsOpenWithAndRenameSeveralDoNot)
     ASSERT_EQ(processes.starts.size(), 1);
     EXPECT_EQ(processes.starts.first().program, QStringLiteral("texteditor"));
     EXPECT_EQ(processes.starts.first().arguments, QStringList{m_file});
+
+    // Open: a program runs itself, a document opens with its application.
+    const QString tool = m_dir.scratchPath() + QStringLiteral("/tool.sh");
+    QFile t(tool);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write("#!/bin/sh\n");
+    t.close();
+    t.setPermissions(t.permissions() | QFile::ExeOwner);
+    ShellItemVerbs program({tool});
+    EXPECT_TRUE(program.invoke(ShellItemVerbs::Open, ShellInvokeInfo()));
+    EXPECT_TRUE(one.invoke(ShellItemVerbs::Open, ShellInvokeInfo()));
+    ASSERT_EQ(processes.starts.size(), 3);
+    EXPECT_EQ(processes.starts.at(1).program, tool);
+    EXPECT_EQ(processes.starts.at(2).arguments.last(), m_file);
 }
 
 TEST_F(ShellVerbsTest, LinkAndCopyActOnTheSelection)
