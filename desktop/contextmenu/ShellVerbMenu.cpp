@@ -7,14 +7,19 @@
 #include "platform/fileclipboard.h"
 #include "platform/shell.h"
 #include "platform/trash.h"
+#include "widgets/frameless/MessageDialog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QWidget>
 
 namespace {
+
+constexpr int kInformationBox = 0x40;
 
 // Inserts a command and returns the position after it.
 unsigned addCommand(platform::MenuModel &menu, unsigned at, unsigned id, const QString &text, bool enabled = true)
@@ -29,6 +34,42 @@ unsigned addSeparator(platform::MenuModel &menu, unsigned at)
 {
     menu.insertSeparator(at);
     return at + 1;
+}
+
+// "1.5 MB" and the like.
+QString sizeText(qint64 bytes)
+{
+    const QLocale locale(QLocale::Chinese, QLocale::China);
+    return locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+// The properties of `paths` in a message box, where no file manager shows
+// its own window.
+bool showPropertiesBox(QWidget *owner, const QStringList &paths)
+{
+    if (platform::showItemProperties(paths))
+        return true;
+    QStringList lines;
+    if (paths.size() == 1) {
+        const QFileInfo fi(paths.first());
+        const QMimeDatabase db;
+        lines << QStringLiteral("名称：%1").arg(fi.fileName())
+              << QStringLiteral("类型：%1").arg(fi.isDir() ? QStringLiteral("文件夹") : db.mimeTypeForFile(fi).comment())
+              << QStringLiteral("位置：%1").arg(QDir::toNativeSeparators(fi.absolutePath()));
+        if (!fi.isDir())
+            lines << QStringLiteral("大小：%1（%2 字节）").arg(sizeText(fi.size())).arg(fi.size());
+        lines << QStringLiteral("修改时间：%1").arg(fi.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    } else {
+        qint64 total = 0;
+        for (const QString &path : paths)
+            total += QFileInfo(path).isDir() ? 0 : QFileInfo(path).size();
+        lines << QStringLiteral("%1 个项目").arg(paths.size())
+              << QStringLiteral("位置：%1").arg(QDir::toNativeSeparators(QFileInfo(paths.first()).absolutePath()))
+              << QStringLiteral("文件大小合计：%1").arg(sizeText(total));
+    }
+    MessageDialog::showMessage(owner, lines.join(QLatin1Char('\n')), QStringLiteral("属性"), kInformationBox,
+                               QStringLiteral("确定"));
+    return true;
 }
 
 quintptr windowOf(const ShellInvokeInfo &info)
@@ -171,7 +212,7 @@ bool ShellItemVerbs::invoke(unsigned offset, const ShellInvokeInfo &info)
     case Delete:
         return recycleFiles(m_paths, RecycleConfirm, windowOf(info)) == RecycleSucceeded;
     case Properties:
-        return platform::showItemProperties(m_paths);
+        return showPropertiesBox(info.owner, m_paths);
     default:
         break;
     }
@@ -282,7 +323,7 @@ QString ShellBackgroundVerbs::verbFor(unsigned offset) const
                : QString();
 }
 
-bool ShellBackgroundVerbs::invoke(unsigned offset, const ShellInvokeInfo &)
+bool ShellBackgroundVerbs::invoke(unsigned offset, const ShellInvokeInfo &info)
 {
     const QDir dir(m_folder);
     switch (offset) {
@@ -317,7 +358,7 @@ bool ShellBackgroundVerbs::invoke(unsigned offset, const ShellInvokeInfo &)
         return true;
     }
     case Properties:
-        return platform::showItemProperties({m_folder});
+        return showPropertiesBox(info.owner, {m_folder});
     default:
         break;
     }

@@ -16,6 +16,8 @@
 //   entry "newtemplate" per file of the user's templates folder, 属性
 //   "properties".
 //
+// 属性 shows the file manager's properties window, or, where none answers,
+// a box with the name, type, location, size and time.
 // New items are named as the file manager names them: "新建文件夹",
 // "新建文本文档.txt", "新建 <template>", with " (2)", " (3)"... when taken;
 // links as "<name> - 快捷方式". Building reads files only (any thread); the

@@ -4,6 +4,7 @@
 #include "desktop/contextmenu/ShellVerbMenu.h"
 #include "platform/desktopapps.h"
 #include "platform/fileclipboard.h"
+#include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/RecordingProcesses.h"
 #include "tests/support/TempInstallDir.h"
 #include "widgets/menu/FacileMenu.h"
@@ -26,6 +27,8 @@ class ShellVerbsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // No session bus: a file manager of the machine never opens a window.
+        m_dir.setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
         m_apps = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
         ASSERT_TRUE(m_apps.endsWith(QStringLiteral("/home/.local/share/applications"))) << qPrintable(m_apps);
         entry(QStringLiteral("texteditor.desktop"),
@@ -143,6 +146,14 @@ TEST_F(ShellVerbsTest, LinkAndCopyActOnTheSelection)
     const platform::ClipboardFiles files = platform::clipboardFiles();
     EXPECT_EQ(files.paths, QStringList{m_file});
     EXPECT_EQ(files.mode, platform::FileTransferMode::Move);
+
+    // Properties without a file manager to show them: the program's own box.
+    testsupport::MessageBoxAnswers boxes(6);
+    EXPECT_TRUE(verbs.invoke(ShellItemVerbs::Properties, ShellInvokeInfo()));
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.titles.first(), QStringLiteral("属性"));
+    EXPECT_TRUE(boxes.texts.first().startsWith(QStringLiteral("名称：main.c\n"))) << qPrintable(boxes.texts.first());
+    EXPECT_TRUE(boxes.texts.first().contains(QStringLiteral("（29 字节）"))) << qPrintable(boxes.texts.first());
 }
 
 } // namespace
