@@ -28,7 +28,8 @@ protected:
     void SetUp() override
     {
         // No session bus: a file manager of the machine never opens a window.
-        m_dir.setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        m_bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
         m_apps = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
         ASSERT_TRUE(m_apps.endsWith(QStringLiteral("/home/.local/share/applications"))) << qPrintable(m_apps);
         entry(QStringLiteral("texteditor.desktop"),
@@ -40,6 +41,8 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("int main(void) { return 0; }\n");
     }
+
+    void TearDown() override { qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus); }
 
     void entry(const QString &name, const QByteArray &body)
     {
@@ -63,6 +66,7 @@ protected:
     }
 
     testsupport::TempInstallDir m_dir;
+    QByteArray m_bus;
     QString m_apps;
     QString m_file;
 };
