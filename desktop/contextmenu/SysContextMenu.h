@@ -54,7 +54,6 @@ public:
     static constexpr int kSyncRetryLimit = 32;
     static constexpr int kItemMenuTimeoutMs = 60000;
     static constexpr int kSpecialMenuTimeoutMs = 15000;
-    static constexpr int kApartmentStartMs = 10000;
     static constexpr int kStopWaitMs = 3000;
 
     // The item menu of `paths` (items of one folder). `flags` is ignored
