@@ -24,6 +24,16 @@
 // empty, pops up at a free place the first time a new file arrives, with a
 // one-time tip, and stays where the user moved it once.
 //
+// Drops (QDialogDesktopCardDrop.cpp): files dropped on a built-in card go
+// onto the desktop and are claimed by it, onto a folder row into that
+// folder; a custom card takes them into its organise folder. Items move
+// when they lie on the target's file system and are copied otherwise (Ctrl
+// copies, Shift moves); nothing existing is replaced, and items that did
+// not arrive are reported. Drags (QDialogDesktopCardDrag.cpp) run through
+// the process's drag handler (QDrapHandler.h): every card follows the
+// pointer's reports and the card under the pointer gives feedback and
+// takes the drop.
+//
 // Path keys compare exactly: on this system "A.txt" and "a.txt" are two files.
 //
 // Teardown is explicit and happens once (releaseResources, also from the
@@ -270,6 +280,9 @@ public:
     // the view's vertical scroll offset) when it is a folder (a shortcut to
     // a folder too) and not a shell item; null otherwise.
     DesktopFileRow *folderRowAt(const QPoint &contentPos) const;
+    // A drag tip: `before`, the name in the highlight colour in quotes (HTML
+    // escaped), `after`.
+    static QString dropTipText(const QString &before, const QString &name, const QString &after);
     // Result and refusal bubbles, centred on the card.
     void showDropTip(const QString &text);
     // The folder a drop onto a folder row goes to (a shortcut's target).
@@ -280,6 +293,9 @@ public:
     enum DropTarget { DropOnNothing = 0, DropOnFolder, DropOnProgram, DropOnRecycleBin, DropOnInertItem };
     static int dropTargetKind(int cardType, int specialId, bool isShellItem, bool isDir, bool isProgram);
     int dropTargetKindOf(const DesktopFileRow *row) const;
+    // Starts the drag of the selected rows (or `row` alone when it is not
+    // selected) through the drag handler; nothing while another drag runs.
+    void startCardDrag(DesktopFileRow *row);
     // Whether a path is among the items of the running drag.
     static bool isPathInCurrentDrag(const QString &path);
     DesktopFileRow *dragSourceRow() const;
@@ -386,10 +402,12 @@ private:
     void setupFolderQuickOpen();
     void offerToRecycleBrokenShortcut(const QString &path, const QString &target,
                                       const platform::DirectoryEntry &before);
-    void startCardDrag(DesktopFileRow *row);
     // Drop helpers (QDialogDesktopCardDrop.cpp, QDialogDesktopCardDrag.cpp).
     QString desktopFolder() const;
     QString organizeFolder() const;
+    // The paths to drop into an existing `target` (a refusal tip when it is
+    // no folder); false when none is left.
+    bool takeDropSources(const QStringList &paths, const QString &target, QStringList *sources);
     void startMoveTask(bool copy, const QStringList &sources, const QString &target,
                        const std::function<void(const QStringList &placed)> &done);
     bool isOverThisCard(const QPoint &globalPos) const;

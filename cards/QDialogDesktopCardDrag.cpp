@@ -31,20 +31,14 @@
 
 namespace {
 
-QString tipText(const QString &before, const QString &name, const QString &after)
-{
-    return QStringLiteral("<p style='color:#2C3039;font-size:12px;'>%1“<span style='color:#2879FF;font-size:12px;'>%2</span>”%3</p>")
-        .arg(before, name.toHtmlEscaped(), after);
-}
-
 QString moveTip(const QString &name)
 {
-    return tipText(QStringLiteral("移动到"), name, QString());
+    return QDialogDesktopCard::dropTipText(QStringLiteral("移动到"), name, QString());
 }
 
 QString openWithTip(const QString &name)
 {
-    return tipText(QStringLiteral("用"), name, QStringLiteral("打开"));
+    return QDialogDesktopCard::dropTipText(QStringLiteral("用"), name, QStringLiteral("打开"));
 }
 
 // The program a program row starts: a launcher's or link's target, else the

@@ -47,9 +47,7 @@ const char kCopyFailedTip[] = "部分文件未能复制，请检查磁盘空间�
 
 QString hintText(bool copy, const QString &name)
 {
-    const QString verb = copy ? QStringLiteral("复制到") : QStringLiteral("移动到");
-    return QStringLiteral("<p style='color:#2C3039;font-size:12px;'>%1“<span style='color:#2879FF;font-size:12px;'>%2</span>”</p>")
-        .arg(verb, name.toHtmlEscaped());
+    return QDialogDesktopCard::dropTipText(copy ? QStringLiteral("复制到") : QStringLiteral("移动到"), name, QString());
 }
 
 // The paths that are not the target itself (a folder is not dropped into
@@ -71,6 +69,12 @@ QString parentFolderOf(const QString &path)
 }
 
 } // namespace
+
+QString QDialogDesktopCard::dropTipText(const QString &before, const QString &name, const QString &after)
+{
+    return QStringLiteral("<p style='color:#2C3039;font-size:12px;'>%1“<span style='color:#2879FF;font-size:12px;'>%2</span>”%3</p>")
+        .arg(before, name.toHtmlEscaped(), after);
+}
 
 bool QDialogDesktopCard::isBuiltinDropType() const
 {
@@ -186,18 +190,24 @@ void QDialogDesktopCard::startMoveTask(bool copy, const QStringList &sources, co
     task->start(QThread::InheritPriority);
 }
 
+bool QDialogDesktopCard::takeDropSources(const QStringList &paths, const QString &target, QStringList *sources)
+{
+    if (!QFileInfo(target).isDir()) {
+        showDropTip(QString::fromUtf8(kInvalidTargetTip));
+        return false;
+    }
+    *sources = sourcesOtherThan(paths, target);
+    return !sources->isEmpty();
+}
+
 bool QDialogDesktopCard::dropFiles(const QStringList &paths, const QString &targetFolder, int mode)
 {
     if (m_tornDown || !isBuiltinDropType() || paths.isEmpty())
         return false;
     if (!targetFolder.isEmpty()) {
         const QString target = QDir::toNativeSeparators(targetFolder);
-        if (!QFileInfo(target).isDir()) {
-            showDropTip(QString::fromUtf8(kInvalidTargetTip));
-            return false;
-        }
-        const QStringList sources = sourcesOtherThan(paths, target);
-        if (sources.isEmpty())
+        QStringList sources;
+        if (!takeDropSources(paths, target, &sources))
             return false;
         const bool copy = mode > 0 || (mode < 0 && decideCopy(sources, target));
         startMoveTask(copy, sources, target, {});
@@ -218,40 +228,38 @@ bool QDialogDesktopCard::dropFiles(const QStringList &paths, const QString &targ
         return false;
     }
     QStringList toMove;
-    QStringList finalPaths;
+    QStringList stayed;   // already on the desktop: the final path is the item's own
+    QStringList expected; // free names on the desktop the moved items will take
     for (const QString &p : paths) {
         const QString native = QDir::toNativeSeparators(p);
-        if (parentFolderOf(native) != desktop) {
-            toMove.append(native);
-            finalPaths.append(QDir(desktop).filePath(QFileInfo(native).fileName()));
-        } else {
-            finalPaths.append(native);
+        if (parentFolderOf(native) == desktop) {
+            stayed.append(native);
+            continue;
         }
+        toMove.append(native);
+        const QString final = QDir(desktop).filePath(QFileInfo(native).fileName());
+        // A taken name stays with the item that has it; the dropped item
+        // gets a free name of its own, claimed once it is known.
+        if (!QFileInfo::exists(final) && !QFileInfo(final).isSymLink())
+            expected.append(final);
     }
     // Listings that arrive before the move completes keep the rows here.
-    for (const QString &f : qAsConst(finalPaths))
+    for (const QString &f : qAsConst(stayed) + expected)
         m_claimedPaths.insert(f);
     if (toMove.isEmpty()) {
-        addDroppedItems(finalPaths);
+        addDroppedItems(stayed);
         return true;
     }
     const bool copy = mode > 0 || (mode < 0 && decideCopy(toMove, desktop));
-    QStringList stayed = finalPaths;
-    for (const QString &f : qAsConst(finalPaths)) {
-        if (!paths.contains(f))
-            stayed.removeAll(f);
-    }
     const QPointer<QDialogDesktopCard> self(this);
-    startMoveTask(copy, toMove, desktop, [self, stayed, finalPaths](const QStringList &placed) {
-        // A name that was taken on the desktop gave the item a free name of
-        // its own: the card claims the paths the items really have.
-        for (const QString &f : finalPaths) {
-            if (!placed.contains(f) && !stayed.contains(f))
-                self->m_claimedPaths.remove(f);
-        }
+    startMoveTask(copy, toMove, desktop, [self, stayed, expected](const QStringList &placed) {
         QStringList arrived = stayed;
         for (const QString &p : placed)
             arrived.append(QDir::toNativeSeparators(p));
+        for (const QString &f : expected) {
+            if (!arrived.contains(f))
+                self->m_claimedPaths.remove(f);
+        }
         self->addDroppedItems(arrived);
     });
     return true;
@@ -267,12 +275,8 @@ bool QDialogDesktopCard::dropIntoCustom(const QStringList &paths, const QString 
         return false;
     }
     const QString target = QDir::toNativeSeparators(targetFolder.isEmpty() ? organize : targetFolder);
-    if (!QFileInfo(target).isDir()) {
-        showDropTip(QString::fromUtf8(kInvalidTargetTip));
-        return false;
-    }
-    const QStringList sources = sourcesOtherThan(paths, target);
-    if (sources.isEmpty())
+    QStringList sources;
+    if (!takeDropSources(paths, target, &sources))
         return false;
     int hidden = 0;
     for (const QString &s : sources) {

@@ -116,16 +116,17 @@ bool QDrapHandler::startOleDrag(const QStringList &paths)
     if (m_runner) {
         ran = m_runner(paths);
     } else {
-        // The drag source is the handler: no widget of a card may be
-        // deleted under a running drag.
-        QDrag drag(this);
-        drag.setMimeData(makeMimeData(paths));
+        // Made on the heap and left to Qt: after the drop the receiving
+        // program still asks for the data, and the window system's drag
+        // keeps the object until then and deletes it afterwards.
+        auto *drag = new QDrag(this);
+        drag->setMimeData(makeMimeData(paths));
         QPixmap picture = m_dragItem->grab();
         if (!picture.isNull()) {
-            drag.setPixmap(picture);
-            drag.setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
+            drag->setPixmap(picture);
+            drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
         }
-        const Qt::DropAction action = drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+        const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
         qCDebug(lcCards) << "drag ended, action:" << int(action);
         ran = true;
     }

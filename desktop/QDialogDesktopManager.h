@@ -36,7 +36,11 @@
 // (QDialogDesktopManagerCards.cpp): on the first attach the host writes the
 // built-in partition files that are missing, with their default geometry in
 // the work area, and makes one card per partition of the CardList array;
-// it wires the uncategorised card to the others.
+// it wires the uncategorised card to the others. Custom partitions (a folder
+// of the user's, QDialogDesktopManagerCustom.cpp) are made through the
+// new-partition dialog QDialogNewCard, edited and deleted there; the
+// documents card is split into a folders and a files card and merged back
+// in QDialogDesktopManagerSplit.cpp.
 //
 // One instance for the program (instance(), never destroyed before exit);
 // tests make their own. GUI thread only.
@@ -314,6 +318,8 @@ private:
     // Where a documents card goes back to: its place before the last split,
     // else beside the applications card.
     QRect mergedDocsGeometry() const;
+    // A card size raised to the smallest card, 256 x 300.
+    static QSize atLeastCardMinimum(const QSize &size);
     QRect besideAppsCardGeometry() const;
 
     quint64 m_captureGeneration = 0;

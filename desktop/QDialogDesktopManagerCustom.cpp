@@ -35,16 +35,16 @@ constexpr int kAnswerFirstButton = 6;
 constexpr int kEventCreateDialog = 102010;
 constexpr int kEventEditDialog = 102011;
 
-QSize atLeastMinimum(const QSize &size)
+} // namespace
+
+QSize QDialogDesktopManager::atLeastCardMinimum(const QSize &size)
 {
     return QSize(std::max(size.width(), kMinWidth), std::max(size.height(), kMinHeight));
 }
 
-} // namespace
-
 QPoint QDialogDesktopManager::clampCardPosToWorkArea(const QPoint &pos, const QSize &size) const
 {
-    const QSize window = atLeastMinimum(size) + QSize(kShadow, kShadow);
+    const QSize window = atLeastCardMinimum(size) + QSize(kShadow, kShadow);
     const QRect work = workAreaRelativeToScreen();
     if (!work.isValid())
         return pos;
@@ -111,7 +111,7 @@ void QDialogDesktopManager::createCustomCard(QDialogSkinBase *anchor, const QStr
     QPoint pos;
     if (anchorGuard) {
         const QRect g = anchorGuard->geometry();
-        size = atLeastMinimum(anchorGuard->helper() ? anchorGuard->helper()->contentSize() : g.size());
+        size = atLeastCardMinimum(anchorGuard->helper() ? anchorGuard->helper()->contentSize() : g.size());
         int offset = kAnchorOffset;
         const QRect work = workAreaRelativeToScreen();
         const QRect inset = work.adjusted(20, 20, -20, -20);
@@ -134,7 +134,7 @@ QDialogDesktopCard *QDialogDesktopManager::createCustomCardFiles(const QCustomsD
         ++ms;
     const QString ini = dir + QStringLiteral("desktop_custom_%1.ini").arg(ms);
     const QString json = dir + QStringLiteral("desktop_custom_%1.json").arg(ms);
-    const QSize stored = atLeastMinimum(size);
+    const QSize stored = atLeastCardMinimum(size);
     {
         QDeskSettingManger s(ini);
         s.setTitle(title);

@@ -193,10 +193,15 @@ void QDialogDesktopManager::dropEvent(QDropEvent *event)
             target = card;
     }
     const bool move = event->possibleActions() & Qt::MoveAction;
+    if (target && target->dropFilesAtCursor(paths)) {
+        // The card copies or moves by its own rule and has done the work:
+        // the program the files came from must not remove them afterwards.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
     event->setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
     event->accept();
-    if (target && target->dropFilesAtCursor(paths))
-        return;
     // Files no card takes go to the desktop folder rather than nowhere.
     startMoveFilesTask(!move, paths);
 }

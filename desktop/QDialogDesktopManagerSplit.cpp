@@ -64,16 +64,11 @@ bool restorePartitionBackup(const QString &iniPath, const QString &suffix)
     return true;
 }
 
-void clampStoredCardSize(const QString &iniPath)
+void clampStoredCardSize(const QString &iniPath, const QSize &minimum)
 {
     QDeskSettingManger s(iniPath);
-    s.setSize(QSize(std::max(s.size().width(), kMinWidth), std::max(s.size().height(), kMinHeight)));
+    s.setSize(s.size().expandedTo(minimum));
     s.sync();
-}
-
-QSize atLeastMinimum(const QSize &size)
-{
-    return QSize(std::max(size.width(), kMinWidth), std::max(size.height(), kMinHeight));
 }
 
 void writeBuiltinPartition(const QString &iniPath, const QString &title, int type, const QRect &geometry)
@@ -94,7 +89,7 @@ void writeBuiltinPartition(const QString &iniPath, const QString &title, int typ
 QRect QDialogDesktopManager::besideAppsCardGeometry() const
 {
     const auto beside = [](const QDeskSettingManger &s) {
-        return QRect(QPoint(s.pos().x() + s.size().width() + kGap, s.pos().y()), atLeastMinimum(s.size()));
+        return QRect(QPoint(s.pos().x() + s.size().width() + kGap, s.pos().y()), atLeastCardMinimum(s.size()));
     };
     if (QDialogDesktopCard *apps = cardByType(CardFilterApps))
         return beside(apps->deskSettings());
@@ -113,7 +108,7 @@ QRect QDialogDesktopManager::mergedDocsGeometry() const
     if (QFileInfo::exists(saved)) {
         const QDeskSettingManger s(saved);
         if (s.size().width() >= 1 && s.size().height() >= 1)
-            return QRect(s.pos(), atLeastMinimum(s.size()));
+            return QRect(s.pos(), atLeastCardMinimum(s.size()));
     }
     return besideAppsCardGeometry();
 }
@@ -194,7 +189,7 @@ void QDialogDesktopManager::splitDocsCard()
     };
     for (const auto &part : parts) {
         if (restorePartitionBackup(part.path, QLatin1String(kMergedSuffix)))
-            clampStoredCardSize(part.path);
+            clampStoredCardSize(part.path, QSize(kMinWidth, kMinHeight));
         else
             writeBuiltinPartition(part.path, part.title, part.type, part.geometry);
         {

@@ -92,6 +92,15 @@ QRoundWidget *panel(QWidget *parent, const QColor &background, const QColor &bor
     return w;
 }
 
+// A plain widget with a vertical layout without margins.
+QVBoxLayout *bareColumn(QWidget *widget, int spacing)
+{
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 QLineEditKx *lineEdit(QWidget *parent, const QString &placeholder, const char *name)
 {
     auto *edit = new QLineEditKx(parent);
@@ -170,6 +179,9 @@ QDialogNewCard::QDialogNewCard()
     m_customPanel->setVisible(checkedType() == CustomTypeOwnList);
     updateTypeSummary();
     setPreviewText(tr("选择整理目录后可预览将显示的文件数量"));
+    // Opened from another program or the desktop, the dialog has no window
+    // to centre over.
+    helper()->centerOnPrimaryScreen();
 }
 
 QDialogNewCard::~QDialogNewCard()
@@ -177,14 +189,19 @@ QDialogNewCard::~QDialogNewCard()
     stopPreviewScan();
 }
 
+int QDialogNewCard::exec()
+{
+    m_accepted = false;
+    const int answer = QDialogEx::exec();
+    return answer == ResultOk && !m_accepted ? int(ResultClosed) : answer;
+}
+
 // --- the window ----------------------------------------------------------------------------
 
 QWidget *QDialogNewCard::buildFolderSection(QWidget *parent)
 {
     auto *section = new QWidget(parent);
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    QVBoxLayout *layout = bareColumn(section, 8);
     layout->addWidget(sectionLabel(section, tr("整理目录"), QString(), tr("必选")));
 
     auto *row = panel(section, Qt::white, QColor(74, 108, 247, 72));
@@ -222,9 +239,7 @@ QWidget *QDialogNewCard::buildFolderSection(QWidget *parent)
 QWidget *QDialogNewCard::buildNameSection(QWidget *parent)
 {
     auto *section = new QWidget(parent);
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    QVBoxLayout *layout = bareColumn(section, 6);
     layout->addWidget(sectionLabel(section, tr("分区名称"), tr("默认与文件夹名相同"), tr("必填")));
     m_nameEdit = lineEdit(section, tr("输入分区名称"), "nameEdit");
     connect(m_nameEdit, &QLineEdit::textEdited, this, [this] { m_nameEdited = true; });
@@ -330,9 +345,7 @@ QWidget *QDialogNewCard::buildFilterSection(QWidget *parent)
 QWidget *QDialogNewCard::buildPreviewPanels(QWidget *parent)
 {
     auto *holder = new QWidget(parent);
-    auto *layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    QVBoxLayout *layout = bareColumn(holder, 16);
 
     m_previewPanel = panel(holder, QColor(QStringLiteral("#F0F4FF")), QColor(74, 108, 247, 56));
     auto *previewLayout = new QHBoxLayout(m_previewPanel);
@@ -374,9 +387,7 @@ QWidget *QDialogNewCard::buildPreviewPanels(QWidget *parent)
 QWidget *QDialogNewCard::buildFooter(QWidget *parent)
 {
     auto *footer = new QWidget(parent);
-    auto *layout = new QVBoxLayout(footer);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    QVBoxLayout *layout = bareColumn(footer, 12);
     layout->addWidget(createColorLabel(footer, 1, QStringLiteral("#E8EBF2")));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
@@ -489,17 +500,17 @@ int QDialogNewCard::selectedRecentDays() const
 
 QCustomsData QDialogNewCard::customs() const
 {
+    // The same rules as the preview counts with; only the folder is stored
+    // normalised.
+    const CustomsFilter f = previewFilter();
     QCustomsData c;
-    c.organizeDir = normalizeDirPath(m_organizeDir);
+    c.organizeDir = normalizeDirPath(f.organizeDir);
     c.typeId = checkedType();
-    if (c.typeId == CustomTypeOwnList)
-        c.exts = ownExtensions();
-    else if (c.typeId != CustomTypeAll)
-        c.exts = newcard::extensionsForType(c.typeId);
-    c.keywords = newcard::parseKeywordList(m_keywordEdit->text());
-    c.hideTemp = m_hideTempCheck->isChecked();
-    c.recentOnly = m_recentOnlyCheck->isChecked();
-    c.recentDays = selectedRecentDays();
+    c.exts = f.exts;
+    c.keywords = f.keywords;
+    c.hideTemp = f.hideTemp;
+    c.recentOnly = f.recentOnly;
+    c.recentDays = f.recentDays;
     return c;
 }
 

@@ -51,6 +51,11 @@ public:
     QDialogNewCard();
     ~QDialogNewCard() override;
 
+    // 1 only when the create button ended the dialog; a run that ends
+    // without it (the program quitting, a close from outside) answers
+    // ResultClosed where the base would answer 1.
+    int exec() override;
+
     // 1 edit (loads the partition file `cardFile` when given), else create.
     void setMode(int mode, const QString &cardFile);
     int mode() const { return m_mode; }

@@ -30,8 +30,12 @@ bool openFolderAndSelect(const QString &path);
 // interface, ShowItemProperties). False when no file manager answers.
 bool showItemProperties(const QStringList &paths);
 
-// Opens the desktop's settings program (the control panel's place here);
-// false when none is installed or it could not be started.
+// The desktops' settings programs (the control panel's place here) as
+// application entries, in the order they are looked for; the full path of
+// the first installed one, or empty; and starting it (false when none is
+// installed or it could not be started).
+QStringList settingsProgramEntryNames();
+QString settingsProgramEntry();
 bool openSystemSettings();
 
 // The command line of a desktop entry's Exec value for `files`, with the

@@ -221,24 +221,29 @@ bool showItemProperties(const QStringList &paths)
     return bus.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage;
 }
 
+QStringList settingsProgramEntryNames()
+{
+    return {QStringLiteral("org.gnome.Settings.desktop"), QStringLiteral("gnome-control-center.desktop"),
+            QStringLiteral("systemsettings.desktop"), QStringLiteral("org.kde.systemsettings.desktop"),
+            QStringLiteral("xfce-settings-manager.desktop"), QStringLiteral("cinnamon-settings.desktop"),
+            QStringLiteral("mate-control-center.desktop"), QStringLiteral("budgie-control-center.desktop"),
+            QStringLiteral("lxqt-config.desktop")};
+}
+
+QString settingsProgramEntry()
+{
+    for (const QString &entry : settingsProgramEntryNames()) {
+        const QString path = findDesktopEntry(entry);
+        if (!path.isEmpty())
+            return path;
+    }
+    return QString();
+}
+
 bool openSystemSettings()
 {
-    // The settings program of the running desktop first, then the others
-    // that may be installed.
-    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP").toLower();
-    QStringList programs{QStringLiteral("gnome-control-center"), QStringLiteral("systemsettings"),
-                         QStringLiteral("xfce4-settings-manager"), QStringLiteral("mate-control-center"),
-                         QStringLiteral("cinnamon-settings"), QStringLiteral("lxqt-config")};
-    if (desktop.contains("kde"))
-        programs.move(1, 0);
-    else if (desktop.contains("xfce"))
-        programs.move(2, 0);
-    for (const QString &program : qAsConst(programs)) {
-        const QString found = QStandardPaths::findExecutable(program);
-        if (!found.isEmpty())
-            return startDetached(found, {});
-    }
-    return false;
+    const QString entry = settingsProgramEntry();
+    return !entry.isEmpty() && shellOpenWith(entry, {});
 }
 
 QString clipboardText()

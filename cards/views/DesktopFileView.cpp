@@ -1,7 +1,7 @@
 #include "cards/views/DesktopFileView.h"
 
 #include "cards/CardsLog.h"
-#include "cards/views/CardDragPreview.h"
+#include "cards/QDragItem.h"
 #include "cards/views/CardItemMetrics.h"
 #include "cards/views/DesktopFileDelegate.h"
 #include "cards/views/DesktopFileModel.h"
@@ -394,12 +394,12 @@ bool DesktopFileView::beginInternalDrag(DesktopFileRow *row)
     if (!row || !row->isOrdinary() || !row->isInModel())
         return false;
     if (!m_dragPreview)
-        m_dragPreview = new CardDragPreview;
+        m_dragPreview = new QDragItem;
     QPixmap icon = row->icon();
     if (icon.isNull())
         icon = QPixmap::fromImage(stockFolderOrDocumentIcon(row->fileData().isDir));
     const QSize side = m_listStyle ? QSize(24, 24) : QSize(36, 36);
-    m_dragPreview->setDragData(icon, side, row->displayText());
+    m_dragPreview->setDragData(QStringList(), icon, side.width(), side.height(), row->displayText());
     m_dragPreview->setTextColor(m_itemPainter->captionColor());
     m_internalDragRow = row;
     return true;

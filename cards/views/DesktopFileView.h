@@ -19,8 +19,9 @@
 //
 // What happens in the view reaches the card through seven callbacks
 // (Callbacks), in-place renames among them: the view itself never renames a
-// file. The internal drag moves a row inside the card (the applications
-// card's re-order); other drags are the card's (onStartDrag).
+// file. Dragging a file-system item is the card's (onStartDrag: the card
+// hands it to the process's drag handler); the internal drag moves a special
+// item of the desktop inside the applications card.
 //
 // Grid: tiles by Desktop/DeskIconSize (CardItemMetrics); list rows are as
 // wide as the viewport (at least 80). GUI thread only.
@@ -35,7 +36,7 @@
 #include <functional>
 #include <memory>
 
-class CardDragPreview;
+class QDragItem;
 class DesktopFileModel;
 class DesktopFileRow;
 class QCardItem;
@@ -144,7 +145,7 @@ private:
     QTimer m_iconRetryTimer;
     QString m_filterText;
     QPointer<DesktopFileRow> m_internalDragRow;
-    CardDragPreview *m_dragPreview = nullptr;
+    QDragItem *m_dragPreview = nullptr;
     std::unique_ptr<SelectionRubberBandStyle> m_rubberBandStyle;
     QSuspendedScrollBar *m_scrollBar = nullptr;
     bool m_listStyle = false;

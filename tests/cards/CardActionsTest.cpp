@@ -32,6 +32,15 @@ QStringList localFiles(const QList<QUrl> &urls)
 class CardActionsTest : public DesktopCardTest
 {
 protected:
+    // The cards' desktop is the XDG desktop folder of the test.
+    void useDesktopAsXdgDesktop()
+    {
+        const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+        ASSERT_TRUE(m_dir.writeFile(config + QStringLiteral("/user-dirs.dirs"),
+                                    "XDG_DESKTOP_DIR=\"" + QFile::encodeName(m_desktop) + "\"\n"));
+        ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), m_desktop);
+    }
+
     void TearDown() override
     {
         platform::setTrashFunction({});
@@ -248,11 +257,7 @@ TEST_F(CardActionsTest, ASecondRecycleWhileOneRunsIsDroppedAndAFailureIsShown)
 
 TEST_F(CardActionsTest, PasteMovesAfterACutAndCopiesOtherwise)
 {
-    // The card's desktop is the XDG desktop folder of the test.
-    const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
-    ASSERT_TRUE(m_dir.writeFile(config + QStringLiteral("/user-dirs.dirs"),
-                                "XDG_DESKTOP_DIR=\"" + QFile::encodeName(m_desktop) + "\"\n"));
-    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), m_desktop);
+    useDesktopAsXdgDesktop();
     const QString outside = m_dir.scratchPath() + QStringLiteral("/elsewhere");
     ASSERT_TRUE(QDir().mkpath(outside));
     auto file = [&](const QString &name) {
@@ -286,6 +291,13 @@ TEST_F(CardActionsTest, PasteMovesAfterACutAndCopiesOtherwise)
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(arrived); }, 5000)) << c.name;
         EXPECT_EQ(QFileInfo::exists(source), !c.movesOriginal) << c.name;
     }
+
+    // A name that is taken on the desktop is never replaced.
+    const QString again = file(QStringLiteral("pasted-1.txt"));
+    ASSERT_TRUE(platform::setClipboardFiles({again}, FileTransferMode::Copy));
+    QTest::keyClick(files->listView(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(m_desktop + QStringLiteral("/pasted-1 (2).txt")); }, 5000));
+    EXPECT_TRUE(QFileInfo::exists(m_desktop + QStringLiteral("/pasted-1.txt")));
 
     // A clipboard with no existing file pastes nothing.
     QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
@@ -325,6 +337,21 @@ TEST_F(CardActionsTest, TheNameFilterMatchesInSlicesAndChangesTheViewOnceAtTheEn
     files->slotFilterTextChanged(QStringLiteral("  "));
     EXPECT_FALSE(files->isFilterPassRunning());
     EXPECT_EQ(files->listView()->fileModel()->rowCount(), 3000);
+}
+
+TEST_F(CardActionsTest, ThePasteOfTheUncategorisedCardGoesOntoTheDesktop)
+{
+    useDesktopAsXdgDesktop();
+    const QString source = m_dir.scratchPath() + QStringLiteral("/cut.txt");
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QDialogDesktopCard *uncategorised = makeCard(CardFilterUncollected);
+    publish();
+    ASSERT_TRUE(uncategorised->pasteClipboardFiles({{source}, FileTransferMode::Move}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(m_desktop + QStringLiteral("/cut.txt")); }, 5000));
+    EXPECT_FALSE(QFileInfo::exists(source));
 }
 
 TEST(CardRecyclePaths, DuplicatesGoOnceAndNamesDifferingInCaseAreTwoItems)

@@ -126,8 +126,9 @@ TEST_F(CardFolderMenuTest, ASingleClickOnAFolderRowOpensItsMenuUnlessSwitchedOff
 
     QSettingManager::instance()->setFastOpenDir(true);
     clickRow(1);
+    // A loaded machine may run the click's timer late.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folders->lastFolderMenu() != nullptr; }, 5000));
     FacileMenu *menu = folders->lastFolderMenu();
-    ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(texts(menu).first(), QStringLiteral("alpha>"));
     menu->close();

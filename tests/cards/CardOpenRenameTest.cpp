@@ -83,6 +83,18 @@ TEST_F(CardOpenRenameTest, SpecialRowsOpenTheirPlaces)
     ASSERT_EQ(processes.starts.size(), 2);
     EXPECT_EQ(processes.starts[0].program, QStringLiteral("xdg-open"));
     EXPECT_EQ(processes.starts[1].arguments, QStringList{"trash:///"});
+
+    // The control panel is the desktop's settings program (the user's own
+    // entry of the first name looked for comes before any installed one).
+    const QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    ASSERT_TRUE(m_dir.writeFile(data + QStringLiteral("/applications/org.gnome.Settings.desktop"),
+                                "[Desktop Entry]\nType=Application\nName=Settings\nExec=/usr/bin/systemsettings\n"));
+    for (DesktopFileRow *row : apps->rows()) {
+        if (row->specialId() == DesktopFileRow::ControlPanel)
+            apps->openItem(row);
+    }
+    ASSERT_EQ(processes.starts.size(), 3);
+    EXPECT_EQ(processes.starts[2].program, QStringLiteral("/usr/bin/systemsettings"));
 }
 
 TEST_F(CardOpenRenameTest, ABrokenShortcutOffersTheTrashOnlyWhenItsTargetIsCertainlyGone)

@@ -1,5 +1,9 @@
 #include "platform/mounts.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using platform::MountInfo;
@@ -63,4 +67,27 @@ TEST(Mounts, ThisMachineHasARoot)
     for (const MountInfo &m : platform::mountedFileSystems())
         haveRoot = haveRoot || m.mountPoint == QLatin1String("/");
     EXPECT_TRUE(haveRoot);
+}
+
+TEST(Mounts, FileSystemIdTellsFileSystemsApartAndDoesNotFollowLinks)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("a.txt"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const quint64 here = platform::fileSystemIdOf(dir.path());
+    EXPECT_NE(here, 0u);
+    EXPECT_EQ(platform::fileSystemIdOf(file), here);
+    EXPECT_EQ(platform::fileSystemIdOf(dir.filePath(QStringLiteral("missing"))), 0u);
+    EXPECT_EQ(platform::fileSystemIdOf(QString()), 0u);
+    // /proc is a file system of its own on every Linux machine; a link to
+    // it lies where the link is.
+    const quint64 proc = platform::fileSystemIdOf(QStringLiteral("/proc/self"));
+    EXPECT_NE(proc, 0u);
+    EXPECT_NE(proc, here);
+    const QString link = dir.filePath(QStringLiteral("to-proc"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self"), link));
+    EXPECT_EQ(platform::fileSystemIdOf(link), here);
 }

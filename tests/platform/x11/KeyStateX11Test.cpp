@@ -30,6 +30,43 @@ xcb_keycode_t keycodeOf(xcb_connection_t *c, xcb_keysym_t sym)
 
 } // namespace
 
+TEST(X11KeyState, ControlAndShiftAreReadFromTheServer)
+{
+    if (!QX11Info::isPlatformX11())
+        GTEST_SKIP() << "needs an X11 display";
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    struct Key
+    {
+        const char *name;
+        xcb_keysym_t left, right;
+        bool (*isDown)();
+        void (*setOverride)(int);
+    };
+    const Key keys[] = {
+        {"Control", XK_Control_L, XK_Control_R, &platform::isControlKeyDown, &platform::setControlKeyDownOverride},
+        {"Shift", XK_Shift_L, XK_Shift_R, &platform::isShiftKeyDown, &platform::setShiftKeyDownOverride},
+    };
+    for (const Key &key : keys) {
+        EXPECT_FALSE(key.isDown()) << key.name;
+        for (xcb_keysym_t sym : {key.left, key.right}) {
+            const xcb_keycode_t code = keycodeOf(c, sym);
+            if (!code)
+                continue; // this keyboard map has no such key
+            fakeKey(c, code, true);
+            // Pressed in another client: only the server knows.
+            EXPECT_TRUE(key.isDown()) << key.name << " " << sym;
+            fakeKey(c, code, false);
+            EXPECT_FALSE(key.isDown()) << key.name << " " << sym;
+        }
+        key.setOverride(1);
+        EXPECT_TRUE(key.isDown()) << key.name;
+        key.setOverride(-1);
+        EXPECT_FALSE(key.isDown()) << key.name;
+    }
+    xcb_disconnect(c);
+}
+
 TEST(X11KeyState, AltIsReadFromTheServer)
 {
     if (!QX11Info::isPlatformX11())

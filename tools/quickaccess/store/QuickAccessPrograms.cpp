@@ -47,11 +47,7 @@ QStringList stickyNotesEntryNames()
 
 QStringList settingsProgramEntryNames()
 {
-    return {QStringLiteral("org.gnome.Settings.desktop"), QStringLiteral("gnome-control-center.desktop"),
-            QStringLiteral("systemsettings.desktop"), QStringLiteral("org.kde.systemsettings.desktop"),
-            QStringLiteral("xfce-settings-manager.desktop"), QStringLiteral("cinnamon-settings.desktop"),
-            QStringLiteral("mate-control-center.desktop"), QStringLiteral("budgie-control-center.desktop"),
-            QStringLiteral("lxqt-config.desktop")};
+    return platform::settingsProgramEntryNames();
 }
 
 QString stickyNotesPath()
@@ -61,7 +57,7 @@ QString stickyNotesPath()
 
 QString settingsProgramPath()
 {
-    return firstInstalled(settingsProgramEntryNames());
+    return platform::settingsProgramEntry();
 }
 
 QString computerLocation()
