@@ -533,6 +533,8 @@ bool QDialogDesktopCard::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_tornDown)
         return false;
+    if (handleRightRelease(watched, event))
+        return true;
     switch (event->type()) {
     case QEvent::Wheel: {
         auto *wheel = static_cast<QWheelEvent *>(event);
@@ -579,6 +581,8 @@ void QDialogDesktopCard::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton) {
         event->accept();
+        if (!m_tornDown)
+            showBackgroundMenu(event->pos());
         return;
     }
     QDialogSkinBase::mouseReleaseEvent(event);

@@ -307,6 +307,40 @@ public:
     // The built-in title of a kind; empty for custom and other kinds.
     static QString builtinTitle(int type);
 
+    // --- item and background menus (QDialogDesktopCardMenu.cpp) ------------------
+    // The item menu of `row` (and of the selection it belongs to) at the
+    // cursor: the shell's menu with "打开路径", and the quick menu
+    // (DesktopFileFallbackMenu) when the shell's is not ready within 300 ms.
+    // One item menu at a time for all cards.
+    void slotItemMenuContext(DesktopFileRow *row);
+    static bool isItemMenuOpen();
+    // A right-button release at a card-local point off the rows: the
+    // background menu of the desktop folder (built-in cards, paste done by
+    // the card) or of the organise folder (custom cards); false when none
+    // was shown.
+    bool showBackgroundMenu(const QPoint &cardPoint);
+    bool showOrganiseDirMenu();
+
+    // --- renaming new items (QDialogDesktopCardNewItems.cpp) ----------------------
+    // After a background menu on `folder` closed: the folder expects new
+    // items for 10 s, and the entries missing from `snapshot` are scanned at
+    // once, then after 200 ms and every 100 ms up to 5 s, until one got its
+    // rename editor. A new-looking item that gets a row in this card within
+    // 12 s gets the rename editor 220 ms after its row came.
+    void watchNewItems(const QString &folder, const QSet<QString> &snapshot);
+    void scanNewItems(const QString &folder, const QSet<QString> &snapshot);
+    bool newItemRenameStarted(const QString &folder, const QSet<QString> &snapshot) const;
+    void pollNewItems(const QString &folder, const QSet<QString> &snapshot, int elapsedMs);
+    void registerNewItem(const QString &path);
+    void scheduleRename(const QString &key);
+    void tryStartRename(QPointer<DesktopFileRow> row, const QString &key);
+    // The row was removed or renamed: its path is no longer a new item.
+    void forgetNewItem(const QString &path);
+    // The add-row hook: registers an item of an expecting folder.
+    void noteAddedRow(const DesktopFileRow *row);
+    const QHash<QString, qint64> &pendingNewItems() const { return m_pendingNewItems; }
+    const QSet<QString> &renameStartedItems() const { return m_renameStarted; }
+
 signals:
     void sigNewFile(QFileData data);
     void sigCollectFile(QFileData data);
@@ -359,6 +393,9 @@ private:
     void connectSignals();
     // A single shot on the card that does nothing once it is torn down.
     void later(int ms, const std::function<void()> &step);
+    // A right-button release on the card's view, body or title bar: the
+    // item or background menu (QDialogDesktopCardMenu.cpp).
+    bool handleRightRelease(QObject *watched, QEvent *event);
     void emitUpdateLayoutLater();
     void reapplyFilter();
     // The single click on a folder row that opens its quick-open menu.
@@ -430,6 +467,11 @@ private:
     QSet<QString> m_claimedPaths;
     QList<DesktopFileRow *> m_rows;
     QPointer<DesktopFileRow> m_clickedRow;
+    // New items (keys NewItemRename::pathKey): waiting for their editor
+    // until the deadline, editor opened, rename attempt on a timer.
+    QHash<QString, qint64> m_pendingNewItems;
+    QSet<QString> m_renameStarted;
+    QSet<QString> m_renameScheduled;
     QTimer m_clickTimer;
     QString m_filterText;
     QTimer m_filterTimer;

@@ -131,6 +131,7 @@ DesktopFileRow *QDialogDesktopCard::addRow(const QFileData &item, int index)
         m_rows.append(row);
     else
         m_rows.insert(index, row);
+    noteAddedRow(row);
     return row;
 }
 
@@ -204,6 +205,7 @@ void QDialogDesktopCard::removeRow(DesktopFileRow *row)
     if (m_dragSourceRow == row)
         m_dragSourceRow = nullptr;
     m_rows.removeOne(row);
+    forgetNewItem(row->fileData().path);
     // Out of the model first: it points at its rows.
     m_listView->setRows(m_rows, m_filterText);
     delete row;

@@ -188,6 +188,7 @@ void QDialogDesktopCard::renameItem(DesktopFileRow *row, const QString &newName)
     }
     if (m_tornDown || !m_rows.contains(row))
         return;
+    forgetNewItem(item.path);
     QFileData renamed = item;
     renamed.path = newPath;
     renamed.baseName = newName;

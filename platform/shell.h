@@ -26,6 +26,10 @@ bool shellOpenWith(const QString &desktopEntry, const QStringList &files);
 // through the file manager's D-Bus interface; without one, opens the folder.
 bool openFolderAndSelect(const QString &path);
 
+// Shows the file manager's properties window of `paths` (its D-Bus
+// interface, ShowItemProperties). False when no file manager answers.
+bool showItemProperties(const QStringList &paths);
+
 // The desktops' settings programs (the control panel's place here) as
 // application entries, in the order they are looked for; the full path of
 // the first installed one, or empty; and starting it (false when none is

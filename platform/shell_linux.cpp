@@ -202,6 +202,25 @@ bool openFolderAndSelect(const QString &path)
     return startDetached(QStringLiteral("xdg-open"), {fi.isDir() ? absolute : fi.absolutePath()});
 }
 
+bool showItemProperties(const QStringList &paths)
+{
+    QStringList uris;
+    for (const QString &path : paths) {
+        const QFileInfo fi(path);
+        if (fi.exists())
+            uris.append(QUrl::fromLocalFile(fi.absoluteFilePath()).toString());
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (uris.isEmpty() || !bus.isConnected() || !bus.interface()
+        || !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1")))
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
+    call << uris << QString();
+    return bus.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage;
+}
+
 QStringList settingsProgramEntryNames()
 {
     return {QStringLiteral("org.gnome.Settings.desktop"), QStringLiteral("gnome-control-center.desktop"),

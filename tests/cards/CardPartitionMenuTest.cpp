@@ -73,23 +73,7 @@ protected:
         delete menu;
         return out;
     }
-    QDialogDesktopCard *customCard(const QString &folder)
-    {
-        const QString ini = QSettingManager::desktopCacheDir() + QStringLiteral("desktop_custom_1.ini");
-        {
-            QDeskSettingManger s(ini);
-            s.setFilterType(CardFilterCustom);
-            s.setPos(QPoint(400, 20));
-            s.setSize(QSize(256, 400));
-            QCustomsData rules;
-            rules.organizeDir = folder;
-            s.setCustoms(rules);
-        }
-        auto *card = new QDialogDesktopCard(ini, host.get());
-        m_cards.append(card);
-        card->show();
-        return card;
-    }
+    QDialogDesktopCard *customCard(const QString &folder) { return makeCustomCard(folder); }
 
     RecordingMainWindow mainWindow;
 };

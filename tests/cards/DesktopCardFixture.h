@@ -96,6 +96,24 @@ protected:
         }
     }
 
+    // A shown custom card over `folder` at `pos`.
+    QDialogDesktopCard *makeCustomCard(const QString &folder, const QPoint &pos = QPoint(400, 20))
+    {
+        const QString ini = QSettingManager::desktopCacheDir() + QStringLiteral("desktop_custom_1.ini");
+        {
+            QDeskSettingManger s(ini);
+            s.setFilterType(CardFilterCustom);
+            s.setPos(pos);
+            s.setSize(QSize(256, 400));
+            QCustomsData rules;
+            rules.organizeDir = folder;
+            s.setCustoms(rules);
+        }
+        auto *card = new QDialogDesktopCard(ini, host.get());
+        m_cards.append(card);
+        card->show();
+        return card;
+    }
     // A card of a kind with its partition file (and its item-order file).
     QDialogDesktopCard *makeCard(int type, const QPoint &pos = QPoint(20, 20))
     {
