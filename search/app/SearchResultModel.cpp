@@ -506,6 +506,9 @@ void SearchResultModel::resetCaches()
 void SearchResultModel::setCatalogue(seek::Database *catalogue)
 {
     beginResetModel();
+    // A sort running over the old catalogue is answered for nothing.
+    ++m_sortGeneration;
+    m_sortInProgress = false;
     m_catalogue = catalogue;
     resetCaches();
     m_extensionIconCache.clear();
