@@ -159,9 +159,12 @@ void QTableViewKxEx::buildStartHint()
     m_hintTitle = makeTextLabel(tr("输入关键字开始搜索"), 13, 63, QColor(92, 99, 112), m_startHint);
     m_hintSubtitle = makeTextLabel(tr("支持本机文件检索与百度 / 谷歌快捷搜索"), 12, 50, QColor(139, 144, 160),
                                    m_startHint);
+    // The three lines stay together in the middle of a tall hint.
+    layout->addStretch(1);
     layout->addWidget(m_hintIcon, 0, Qt::AlignHCenter);
     layout->addWidget(m_hintTitle, 0, Qt::AlignHCenter);
     layout->addWidget(m_hintSubtitle, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
 }
 
 QWidget *QTableViewKxEx::buildLoadingPage()
@@ -190,7 +193,11 @@ QWidget *QTableViewKxEx::buildLoadingPage()
     spinner->start();
     boxLayout->addWidget(spinner, 0, Qt::AlignHCenter);
     boxLayout->addSpacing(20);
-    boxLayout->addWidget(makeTextLabel(tr("正在检索本机文件"), 12, 63, QColor(139, 144, 160), box));
+    QLabel *loadingText = makeTextLabel(tr("正在检索本机文件"), 12, 63, QColor(139, 144, 160), box);
+    // On the box's own fill, not the page's white.
+    loadingText->setStyleSheet(colorStyle(QColor(139, 144, 160)) + QStringLiteral("background: transparent;"));
+    spinner->setStyleSheet(QStringLiteral("background: transparent;"));
+    boxLayout->addWidget(loadingText);
     boxLayout->addStretch();
     layout->addWidget(box, 0, Qt::AlignHCenter);
     return page;
@@ -205,8 +212,10 @@ QWidget *QTableViewKxEx::buildEmptyPage()
     layout->setSpacing(6);
     m_emptyTitle = makeTextLabel(QString(), 12, 63, QColor(26, 30, 46), page);
     m_emptyHint = makeTextLabel(QString(), 12, 50, QColor(139, 144, 160), page);
+    layout->addStretch(1);
     layout->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
     layout->addWidget(m_emptyHint, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
     return page;
 }
 

@@ -186,6 +186,13 @@ QViewQuickSearch::FallbackAction QViewQuickSearch::execFallbackMenu(const QPoint
 {
     QMenu menu;
     menu.setObjectName(QStringLiteral("QuickSearchFallbackMenu"));
+    menu.setAttribute(Qt::WA_TranslucentBackground);
+    menu.setWindowFlags(menu.windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    menu.setStyleSheet(QStringLiteral(
+            "QMenu{background:#FFFFFF;border:1px solid #E8EAEF;border-radius:8px;padding:6px 0px;}"
+            "QMenu::item{color:#1A1E2E;font-size:13px;padding:7px 28px 7px 16px;margin:0px 6px;border-radius:6px;}"
+            "QMenu::item:selected{background:#EEF2FF;color:#4A6CF7;}"
+            "QMenu::separator{height:1px;background:#EEEEEE;margin:4px 12px;}"));
     QAction *copy = menu.addAction(tr("复制"));
     QAction *cut = menu.addAction(tr("剪切"));
     QAction *copyPath = menu.addAction(tr("复制路径"));
