@@ -3,6 +3,8 @@
 #include "cards/QDialogDesktopCard.h"
 #include "cards/CardsLog.h"
 
+#include "cards/QDrapHandler.h"
+
 #include "cards/skins/QSkinManager.h"
 #include "cards/views/DesktopFileModel.h"
 #include "cards/views/DesktopFileRow.h"
@@ -13,7 +15,6 @@
 #include "widgets/QPushButtonKx.h"
 #include "core/CardTypes.h"
 #include "core/QSettingManager.h"
-#include "desktop/monitor/DesktopShellItems.h"
 #include "desktop/monitor/QDesktopManager.h"
 #include "platform/fileicons.h"
 #include "widgets/QLineEditKx.h"
@@ -119,7 +120,9 @@ QDialogDesktopCard::QDialogDesktopCard(const QString &iniPath, QWidget *parent)
     layout->setStretchFactor(m_separator, 0);
 
     connectSignals();
-    if (cardType() != CardFilterCustom && QDesktopManager::instance()->hasListing())
+    if (cardType() == CardFilterCustom)
+        startCustomRootMonitor();
+    else if (QDesktopManager::instance()->hasListing())
         slotDesktopListChanged();
     later(kSettleMs, [this] { applySkinColors(skinId(), false); });
 }
@@ -153,12 +156,13 @@ void QDialogDesktopCard::buildView()
     };
     callbacks.onInternalDragEnded = [this] { clearDropMarkers(); };
     callbacks.onEditorClosed = [this] { emit sigUpdateLayout(); };
+    callbacks.onRenameCommitted = [this](DesktopFileRow *row, const QString &name) { renameItem(row, name); };
     m_listView->setCallbacks(callbacks);
 
     connect(m_listView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         m_clickTimer.stop();
         m_clickedRow.clear();
-        openRow(m_listView->fileModel()->rowAt(index));
+        openItem(m_listView->fileModel()->rowAt(index));
     });
 }
 
@@ -180,7 +184,7 @@ void QDialogDesktopCard::buildBody()
     emptyLayout->addStretch();
     emptyPage->installEventFilter(this);
     m_body->addWidget(emptyPage);
-    m_body->addWidget(new QWidget(m_body));
+    m_body->addWidget(buildRootInvalidPage());
     m_body->setCurrentIndex(PageLoading);
     setEmptyText();
 }
@@ -204,6 +208,9 @@ void QDialogDesktopCard::connectSignals()
     if (type == CardFilterFiles || type == CardFilterUncollected || type == CardFilterCustom
         || type == CardFilterDocuments)
         connect(settings, &QSettingManager::sigShowFileExtChanged, this, &QDialogDesktopCard::slotShowExtChanged);
+    QDrapHandler *drags = QDrapHandler::instance();
+    connect(drags, &QDrapHandler::sigMouseGlobalPos, this, &QDialogDesktopCard::slotMouseGlobalPosChanged);
+    connect(drags, &QDrapHandler::sigMouseGlobalBtnReleased, this, &QDialogDesktopCard::slotMouseGlobalBtnReleased);
     if (type == CardFilterUncollected) {
         connect(settings, &QSettingManager::sigDesktopAutoCollect, this, &QDialogDesktopCard::slotAutoCollectChanged);
         connect(helper(), &QFramelessWindowHelper::sigPosChanged, this,
@@ -234,6 +241,7 @@ void QDialogDesktopCard::releaseResources()
     if (m_tornDown)
         return;
     m_tornDown = true;
+    stopCustomRootMonitor();
     m_clickTimer.stop();
     m_clickedRow.clear();
     disconnect(QDesktopManager::instance(), nullptr, this, nullptr);
@@ -253,6 +261,10 @@ void QDialogDesktopCard::releaseResources()
         disconnect(m_bottomBar, nullptr, this, nullptr);
     for (QPropertyAnimation *animation : findChildren<QPropertyAnimation *>())
         animation->stop();
+    disconnect(QDrapHandler::instance(), nullptr, this, nullptr);
+    // A drag of this card's items ends without a drop when the card goes.
+    if (m_dragSourceRow && !QDrapHandler::instance()->isIdle())
+        QDrapHandler::instance()->cancelDrag();
     m_dragSourceRow = nullptr;
 }
 
@@ -375,31 +387,6 @@ void QDialogDesktopCard::slotFixCard(bool bFix)
     m_titleBar->setState(deskSettings().expanded(), bFix);
 }
 
-void QDialogDesktopCard::slotTitlebarOperation(int opt)
-{
-    QObject *source = sender();
-    if (source == m_titleBar) {
-        // The bar flips the button it reported by itself.
-        if (opt == 1) {
-            setCardExpanded(!m_body->isVisible(), false, true);
-        } else if (opt == 2) {
-            const bool wasFixed = deskSettings().fixed();
-            deskSettings().setFixed(!wasFixed);
-            updateResizeMode();
-            helper()->setResizable(wasFixed && deskSettings().expanded());
-        }
-    } else if (source == m_bottomBar && opt == 0) {
-        const bool list = deskSettings().itemStyle() == 0;
-        m_listView->setItemStyle(list);
-        deskSettings().setItemStyle(list ? 1 : 0);
-        refreshSpecialRows();
-        if (list)
-            m_listView->setItemStyle(true);
-        else
-            emit sigUpdateLayout();
-    }
-}
-
 // --- skins ------------------------------------------------------------------------------------
 
 void QDialogDesktopCard::applySkinColors(int skin, bool preview)
@@ -480,38 +467,7 @@ void QDialogDesktopCard::slotUpdateLayout()
     m_listView->setRows(m_rows, m_filterText);
 }
 
-// --- opening and dragging ------------------------------------------------------------------------
-
-void QDialogDesktopCard::openRow(DesktopFileRow *row)
-{
-    if (!row)
-        return;
-    QFileData item = row->fileData();
-    switch (row->specialId()) {
-    case DesktopFileRow::Computer:
-        item.path = platform::specialItemParsingName(platform::SpecialItem::Computer);
-        item.isSpecial = true;
-        break;
-    case DesktopFileRow::RecycleBin:
-        item.path = platform::specialItemParsingName(platform::SpecialItem::Trash);
-        item.isSpecial = true;
-        break;
-    case DesktopFileRow::ControlPanel:
-        return;
-    default:
-        break;
-    }
-    if (!openFileData(item))
-        qCWarning(lcCards) << "could not open" << item.path;
-}
-
-void QDialogDesktopCard::startCardDrag(DesktopFileRow *row)
-{
-    // Inside the applications card an ordinary row is moved to another
-    // place of the card.
-    if (cardType() == CardFilterApps)
-        m_listView->beginInternalDrag(row);
-}
+// --- dragging ------------------------------------------------------------------------
 
 // --- keys, wheel and mouse ------------------------------------------------------------------------
 
@@ -543,6 +499,15 @@ void QDialogDesktopCard::handleShortcutKey(int key)
             m_listView->startRename(row);
         break;
     }
+    case Qt::Key_C:
+        slotItemCopyFile();
+        break;
+    case Qt::Key_V:
+        pasteFiles();
+        break;
+    case Qt::Key_Delete:
+        recycleSelectedItems();
+        break;
     default:
         break;
     }
@@ -565,6 +530,8 @@ bool QDialogDesktopCard::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_tornDown)
         return false;
+    if (handleRightRelease(watched, event))
+        return true;
     switch (event->type()) {
     case QEvent::Wheel: {
         auto *wheel = static_cast<QWheelEvent *>(event);
@@ -611,6 +578,8 @@ void QDialogDesktopCard::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton) {
         event->accept();
+        if (!m_tornDown)
+            showBackgroundMenu(event->pos());
         return;
     }
     QDialogSkinBase::mouseReleaseEvent(event);

@@ -41,6 +41,13 @@
 #include <QString>
 #include <QTimer>
 
+class CardToast;
+class FacileMenu;
+namespace platform {
+struct ClipboardFiles;
+struct DirectoryEntry;
+}
+class CustomRootMonitorService;
 class DesktopFileRow;
 class DesktopFileView;
 class QCardBottomBar;
@@ -100,6 +107,26 @@ public:
     void setEmptyText();
     void applyStatePageColors();
     QStackedWidget *body() const { return m_body; }
+
+    // --- custom partitions (QDialogDesktopCardCustom.cpp) -------------------------
+    // A custom card follows its organise folder through the custom root
+    // monitor: it registers the folder (once), takes every listing of it as
+    // its rows in listing order, and shows the unavailable page (page 3,
+    // no rows) when the monitor reports the folder gone, until a listing of
+    // it comes again. Without a folder the page shows at once and nothing is
+    // registered. Returns the monitor, or null while the program shuts down.
+    CustomRootMonitorService *startCustomRootMonitor();
+    // Disconnects from the monitor and gives the registered folder back.
+    void stopCustomRootMonitor();
+    // The folder this card registered (as its rules hold it); empty for none.
+    QString customRoot() const { return m_customRoot; }
+    bool isOrganiseDirUnavailable() const { return m_organiseDirUnavailable; }
+    void showRootInvalid();
+    // Makes the rows equal to `list`, in its order: rows of the same path
+    // are kept (and refreshed), new ones made, the others removed.
+    void applyListing(const QList<QFileData> &list);
+    QLabel *rootInvalidPathLabel() const { return m_rootPathLabel; }
+    QLabel *emptyLabel() const { return m_emptyLabel; }
     const QSet<QString> &claimedPaths() const { return m_claimedPaths; }
     bool isInitialLoad() const { return m_initialLoad; }
 
@@ -125,11 +152,148 @@ public:
     void showUncategorisedTip();
     static QString uncategorisedTipText();
 
+    // --- item actions (QDialogDesktopCardActions.cpp) ----------------------------
+    // The paths of the selected rows that actions work on: ordinary rows
+    // (no computer, recycle-bin or control-panel row, no special item of the
+    // desktop) that the name filter shows; in the card's row order, or in
+    // the order of the view's selection.
+    QStringList selectedItemPaths(bool rowOrder);
+    // Moves the selected items to the trash (recyclePaths).
+    void recycleSelectedItems();
+    // Moves `paths` to the trash on a task thread, after the user's
+    // confirmation. Nothing once torn down or while this card's previous
+    // request still runs; each path goes once (compared cleaned; case
+    // counts, as everywhere in the cards). When the task ends the desktop
+    // monitor (built-in cards) or the custom root monitor (custom cards)
+    // rescans, so the rows follow the listing; a failure shows
+    // "部分所选项目未能删除。" on the card.
+    void recyclePaths(const QStringList &paths);
+    bool isRecycleBusy() const { return m_recycleBusy; }
+    static QStringList dedupeRecyclePaths(const QStringList &paths);
+    // The selected items on the clipboard as files (cut: to be moved by the
+    // paste), in the formats file managers read.
+    void putSelectionOnClipboard(bool cut);
+    // Ctrl+V: the files on the clipboard go into the card, moved after a cut
+    // and copied otherwise (pasteClipboardFiles); false when there were none
+    // or the card took nothing.
+    bool pasteFiles();
+    bool pasteClipboardFiles(const platform::ClipboardFiles &files);
+    // A short message over the card (CardToast).
+    void showCardMessage(const QString &text);
+    CardToast *toast() const { return m_toast; }
+
+    // --- partition menu (QDialogDesktopCardPartitionMenu.cpp) ---------------------
+    // The title bar's menu button: the partition menu at the cursor.
+    void showPartitionMenu();
+    // The partition menu as it is now (entries by the card's kind and the
+    // state of all cards); the caller shows it. Its entries do nothing once
+    // the card is gone or torn down.
+    FacileMenu *buildPartitionMenu();
+
+    // --- opening and renaming (QDialogDesktopCardOpen.cpp) ----------------------
+    // Opens a row: the computer and recycle-bin rows their places, the
+    // control-panel row the desktop's settings, any other its item.
+    void openItem(DesktopFileRow *row);
+    // Opens an item the way the file manager does. A shortcut that cannot be
+    // opened and whose target is certainly gone offers to move the shortcut
+    // to the trash; another failure of a shortcut is shown.
+    void openFileItem(QFileData item);
+    // Renames the row's item in its folder (a file keeps its suffix, a
+    // folder takes the name whole) without ever replacing another item;
+    // refused with a message for a name that would leave the folder ("/",
+    // "." or ".."). Then the row follows and the card re-sorts.
+    void renameItem(DesktopFileRow *row, const QString &newName);
+    // The path a rename of `item` to `newName` gives; empty when there is none.
+    static QString renamedPath(const QFileData &item, const QString &newName);
+    // A name that stays inside its folder: not empty, no "/", no NUL, not
+    // "." or "..".
+    static bool isValidItemName(const QString &name);
+    // `path` is missing for sure: absolute, not there, its parent folder is
+    // (and is no link), and the file system holding it is local and not
+    // removable.
+    static bool isTargetCertainlyMissing(const QString &path);
+    // The entry itself (never its target) when it is a file or a link, not
+    // a folder.
+    static bool readRegularFileAttributes(const QString &path, platform::DirectoryEntry *out);
+
+    // --- dropping files into the card (QDialogDesktopCardDrop.cpp) ----------------
+    // Modes of a drop.
+    enum DropMode { DropDecide = -1, DropMove = 0, DropCopy = 1 };
+    // Files dropped at the cursor (from another program, or onto the host):
+    // into the folder row under the cursor, else into the card.
+    bool dropFilesAtCursor(const QStringList &paths) override;
+    // Built-in cards (1, 2, 4, 64): into `targetFolder`, or with an empty
+    // one onto the desktop, claimed by this card. `mode` is a DropMode.
+    // False when nothing was started (a refusal shows its tip).
+    bool dropFiles(const QStringList &paths, const QString &targetFolder, int mode);
+    // Custom cards: into `targetFolder`, or with an empty one into the
+    // organise folder.
+    bool dropIntoCustom(const QStringList &paths, const QString &targetFolder, int mode);
+    // The copy-or-move rule, true for copy: Ctrl copies, Shift moves,
+    // otherwise items on the target's file system move and all others copy.
+    static bool decideCopy(const QStringList &paths, const QString &targetFolder);
+    // Hints while another card's items hover this card (empty: no hint).
+    QString dropHintText(const QStringList &paths) const;
+    QString customDropHintText(const QStringList &paths) const;
+    bool isBuiltinDropType() const;
+    // The row under a point in content coordinates (card coordinates plus
+    // the view's vertical scroll offset) when it is a folder (a shortcut to
+    // a folder too) and not a shell item; null otherwise.
+    DesktopFileRow *folderRowAt(const QPoint &contentPos) const;
+    // Result and refusal bubbles, centred on the card.
+    void showDropTip(const QString &text);
+    // The folder a drop onto a folder row goes to (a shortcut's target).
+    static QString rowFolder(const DesktopFileRow *row);
+
+    // --- dragging items (QDialogDesktopCardDrag.cpp) --------------------------------
+    // What a drop onto a row does, by the card's kind and the row's.
+    enum DropTarget { DropOnNothing = 0, DropOnFolder, DropOnProgram, DropOnRecycleBin, DropOnInertItem };
+    static int dropTargetKind(int cardType, int specialId, bool isShellItem, bool isDir, bool isProgram);
+    int dropTargetKindOf(const DesktopFileRow *row) const;
+    // Whether a path is among the items of the running drag.
+    static bool isPathInCurrentDrag(const QString &path);
+    DesktopFileRow *dragSourceRow() const;
+    QPoint dropInsertionCell() const { return m_dropInsertionCell; }
+
     QCardTitleBar *titleBar() const { return m_titleBar; }
     QCardBottomBar *bottomBar() const { return m_bottomBar; }
 
     // The built-in title of a kind; empty for custom and other kinds.
     static QString builtinTitle(int type);
+
+    // --- item and background menus (QDialogDesktopCardMenu.cpp) ------------------
+    // The item menu of `row` (and of the selection it belongs to) at the
+    // cursor: the shell's menu with "打开路径", and the quick menu
+    // (DesktopFileFallbackMenu) when the shell's is not ready within 300 ms.
+    // One item menu at a time for all cards.
+    void slotItemMenuContext(DesktopFileRow *row);
+    static bool isItemMenuOpen();
+    // A right-button release at a card-local point off the rows: the
+    // background menu of the desktop folder (built-in cards, paste done by
+    // the card) or of the organise folder (custom cards); false when none
+    // was shown.
+    bool showBackgroundMenu(const QPoint &cardPoint);
+    bool showOrganiseDirMenu();
+
+    // --- renaming new items (QDialogDesktopCardNewItems.cpp) ----------------------
+    // After a background menu on `folder` closed: the folder expects new
+    // items for 10 s, and the entries missing from `snapshot` are scanned at
+    // once, then after 200 ms and every 100 ms up to 5 s, until one got its
+    // rename editor. A new-looking item that gets a row in this card within
+    // 12 s gets the rename editor 220 ms after its row came.
+    void watchNewItems(const QString &folder, const QSet<QString> &snapshot);
+    void scanNewItems(const QString &folder, const QSet<QString> &snapshot);
+    bool newItemRenameStarted(const QString &folder, const QSet<QString> &snapshot) const;
+    void pollNewItems(const QString &folder, const QSet<QString> &snapshot, int elapsedMs);
+    void registerNewItem(const QString &path);
+    void scheduleRename(const QString &key);
+    void tryStartRename(QPointer<DesktopFileRow> row, const QString &key);
+    // The row was removed or renamed: its path is no longer a new item.
+    void forgetNewItem(const QString &path);
+    // The add-row hook: registers an item of an expecting folder.
+    void noteAddedRow(const DesktopFileRow *row);
+    const QHash<QString, qint64> &pendingNewItems() const { return m_pendingNewItems; }
+    const QSet<QString> &renameStartedItems() const { return m_renameStarted; }
 
 signals:
     void sigNewFile(QFileData data);
@@ -147,12 +311,19 @@ public slots:
     void slotHideLinkIconChanged();
     void slotDesktopIconSizeChanged(int nValue);
     void slotDesktopClicked();
+    // Copies the selected items to the clipboard (row order).
+    void slotItemCopyFile();
     void slotNewFile(QFileData data);
     void slotCollectFile(QFileData data);
     void slotRemoveClaimedFiles(QList<QFileData> files);
     void slotAutoCollectChanged(bool bValue);
     void slotUncollectWindowPosChanged(QPoint pos);
     void slotUpdateLayout();
+    // The drag handler's pointer reports (QDrapHandler).
+    void slotMouseGlobalPosChanged(QPoint pos);
+    void slotMouseGlobalBtnReleased(QPoint pos);
+    void slotCustomListingChanged(QString rootNorm, QList<QFileData> list);
+    void slotCustomRootInvalid(QString rootNorm);
 
 protected:
     bool event(QEvent *event) override;
@@ -168,16 +339,38 @@ protected:
 private:
     void buildView();
     void buildBody();
+    QWidget *buildRootInvalidPage();
+    // normalizeDirPath of the organise folder in the partition's rules.
+    QString normalizedOrganizeDir() const;
     void connectSignals();
     // A single shot on the card that does nothing once it is torn down.
     void later(int ms, const std::function<void()> &step);
+    // A right-button release on the card's view, body or title bar: the
+    // item or background menu (QDialogDesktopCardMenu.cpp).
+    bool handleRightRelease(QObject *watched, QEvent *event);
     void emitUpdateLayoutLater();
     void reapplyFilter();
-    void openRow(DesktopFileRow *row);
+    void offerToRecycleBrokenShortcut(const QString &path, const QString &target,
+                                      const platform::DirectoryEntry &before);
     void startCardDrag(DesktopFileRow *row);
+    // Drop helpers (QDialogDesktopCardDrop.cpp, QDialogDesktopCardDrag.cpp).
+    QString desktopFolder() const;
+    QString organizeFolder() const;
+    void startMoveTask(bool copy, const QStringList &sources, const QString &target,
+                       const std::function<void(const QStringList &placed)> &done);
+    bool isOverThisCard(const QPoint &globalPos) const;
+    QRect rowContentRect(const DesktopFileRow *row) const;
+    QPoint contentPointOf(const QPoint &globalPos) const;
+    void clearDropFeedback();
+    void showHoverTip(const QString &text, const QPoint &globalPos);
+    // The card hint over the dragged paths (built-in or custom).
+    QString cardHintText(const QStringList &paths) const;
+    bool dropOntoRow(DesktopFileRow *row, const QStringList &paths);
+    void reorderByDrop(const QPoint &globalPos);
     bool isCardShortcut(const QKeyEvent *event) const;
     void stepIconSize(int delta);
     bool showExtensionsForType() const;
+    bool isActionableRow(DesktopFileRow *row);
 
     // Rebuild passes of the listing (QDialogDesktopCardItems.cpp).
     void rebuildBuiltinRows(const QList<QFileData> &listing);
@@ -199,6 +392,7 @@ private:
     bool m_placingWindow = false;
     bool m_specialRowsAdded = false;
     bool m_userMovedWindow = false;
+    bool m_recycleBusy = false;
     int m_pendingIconSize = -1;
 
     QStackedWidget *m_body = nullptr;
@@ -207,11 +401,26 @@ private:
     QCardBottomBar *m_bottomBar = nullptr;
     QLabel *m_separator = nullptr;
     QLabel *m_emptyLabel = nullptr;
+    CardToast *m_toast = nullptr;
+    QWidget *m_rootBanner = nullptr;
+    QLabel *m_rootIcon = nullptr;
+    QLabel *m_rootTitleLabel = nullptr;
+    QLabel *m_rootPathLabel = nullptr;
+    QLabel *m_rootHintLabel = nullptr;
+    QString m_customRoot;
+    bool m_organiseDirUnavailable = false;
+    QPointer<CustomRootMonitorService> m_rootMonitor;
 
     QSet<QString> m_claimedPaths;
     QList<DesktopFileRow *> m_rows;
     QPointer<DesktopFileRow> m_clickedRow;
+    // New items (keys NewItemRename::pathKey): waiting for their editor
+    // until the deadline, editor opened, rename attempt on a timer.
+    QHash<QString, qint64> m_pendingNewItems;
+    QSet<QString> m_renameStarted;
+    QSet<QString> m_renameScheduled;
     QTimer m_clickTimer;
     QString m_filterText;
-    DesktopFileRow *m_dragSourceRow = nullptr;
+    QPointer<DesktopFileRow> m_dragSourceRow;
+    QPoint m_dropInsertionCell{-2, -2};
 };

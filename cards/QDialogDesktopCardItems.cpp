@@ -131,6 +131,7 @@ DesktopFileRow *QDialogDesktopCard::addRow(const QFileData &item, int index)
         m_rows.append(row);
     else
         m_rows.insert(index, row);
+    noteAddedRow(row);
     return row;
 }
 
@@ -204,6 +205,7 @@ void QDialogDesktopCard::removeRow(DesktopFileRow *row)
     if (m_dragSourceRow == row)
         m_dragSourceRow = nullptr;
     m_rows.removeOne(row);
+    forgetNewItem(row->fileData().path);
     // Out of the model first: it points at its rows.
     m_listView->setRows(m_rows, m_filterText);
     delete row;
@@ -567,9 +569,12 @@ void QDialogDesktopCard::updateEmptyState()
         page = m_rows.isEmpty() ? PageEmpty : PageList;
         break;
     case CardFilterCustom:
-        page = std::none_of(m_rows.cbegin(), m_rows.cend(), [](const DesktopFileRow *r) { return r->isOrdinary(); })
-                   ? PageEmpty
-                   : PageList;
+        if (m_organiseDirUnavailable)
+            page = PageUnavailable;
+        else
+            page = std::none_of(m_rows.cbegin(), m_rows.cend(), [](const DesktopFileRow *r) { return r->isOrdinary(); })
+                       ? PageEmpty
+                       : PageList;
         break;
     default:
         break;
@@ -605,11 +610,4 @@ void QDialogDesktopCard::setEmptyText()
         break;
     }
     m_emptyLabel->setText(text);
-}
-
-void QDialogDesktopCard::applyStatePageColors()
-{
-    const QColor colour = QSkinManager::cardPaletteForSkin(skinId()).color(CardPalette::TextSecondary);
-    m_emptyLabel->setStyleSheet(
-        QStringLiteral("color:%1;font-size:12px;background:transparent;").arg(colour.name(QColor::HexArgb)));
 }

@@ -2,6 +2,7 @@
 #include "desktop/monitor/DesktopLog.h"
 
 #include "core/SystemUtils.h"
+#include "desktop/contextmenu/ShellVerbMenu.h"
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/menu/FacileMenuItem.h"
 
@@ -31,15 +32,7 @@ bool clipboardHasFiles()
 
 QString newFolderName(const QString &folder)
 {
-    const QString base = QStringLiteral("新建文件夹");
-    const QDir dir(folder);
-    if (!QFileInfo::exists(dir.filePath(base)))
-        return base;
-    for (int n = 2;; ++n) {
-        const QString name = QStringLiteral("%1 (%2)").arg(base).arg(n);
-        if (!QFileInfo::exists(dir.filePath(name)))
-            return name;
-    }
+    return freshItemName(folder, QStringLiteral("新建文件夹"));
 }
 
 void showDesktopBackgroundMenu(QWidget *parent, const QPoint &globalPos, const QString &folder,

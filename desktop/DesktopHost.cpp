@@ -15,8 +15,10 @@ public:
     void closeManager() override { QDialogDesktopManager::instance()->closeManager(); }
     void waitWorkerThreads() override { QDialogDesktopManager::instance()->waitWorkerThreads(); }
     void relayoutForScreens() override { QDialogDesktopManager::instance()->relayoutForScreens(); }
-    // The host has no new-partition dialog: this request changes nothing.
-    void createCustomCard(const QString &) override {}
+    void createCustomCard(const QString &folder) override
+    {
+        QDialogDesktopManager::instance()->createCustomCard(nullptr, folder);
+    }
     void suspendForSkinDialog() override { QDialogDesktopManager::instance()->suppressWallpaperSkin(); }
     void updateWallpaperSkin(bool wasAuto, bool skinChanged) override
     {

@@ -1,6 +1,8 @@
 #include "desktop/QDialogDesktopManager.h"
 #include "desktop/monitor/DesktopLog.h"
 
+#include "cards/QDragItem.h"
+#include "cards/QDrapHandler.h"
 #include "cards/views/QDialogSkinBase.h"
 #include "desktop/CardCleanMode.h"
 #include "desktop/EyeGuard.h"
@@ -65,6 +67,8 @@ QDialogDesktopManager::QDialogDesktopManager(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
     setAcceptDrops(true);
+    connect(QDrapHandler::instance(), &QDrapHandler::sigMouseGlobalPos, this,
+            &QDialogDesktopManager::slotMouseGlobalPosChanged);
 
     QSettingManager *settings = QSettingManager::instance();
     setWallpaperChoice({settings->wallpaperPath(), settings->wallpaperStyle(), settings->wallpaperColor()});
@@ -584,6 +588,10 @@ QDialogSkinBase *QDialogDesktopManager::cardAtGlobalPos(const QPoint &globalPos)
     const QWidget *under = QApplication::widgetAt(QCursor::pos());
     if (!under)
         return nullptr;
+    // The drag preview follows the pointer and takes no input: what lies
+    // under it counts.
+    if (under->window() == QDrapHandler::instance()->dragItem())
+        under = this;
     for (QDialogSkinBase *card : cards()) {
         if (card->isVisible() && (card == under || card->isAncestorOf(under)))
             return card;

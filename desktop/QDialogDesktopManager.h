@@ -44,6 +44,7 @@
 #include "cards/views/QCardHost.h"
 #include "core/DesktopWindowHelpers.h"
 #include "cards/skins/SkinPreset.h"
+#include "core/CardTypes.h"
 #include "desktop/CardSnapper.h"
 
 #include <QDialog>
@@ -102,10 +103,10 @@ public:
     // already added.
     void addCard(QDialogSkinBase *card);
     void removeCard(QDialogSkinBase *card);
-    QList<QDialogSkinBase *> cards() const;
+    QList<QDialogSkinBase *> cards() const override;
     // The visible card under a screen point, or null for the bare desktop and
     // for a point where another program's window lies over the desktop.
-    QDialogSkinBase *cardAtGlobalPos(const QPoint &globalPos) const;
+    QDialogSkinBase *cardAtGlobalPos(const QPoint &globalPos) const override;
     // Whether a card is under the point; *notTodo is false when that card is
     // the to-do card, true otherwise (also when no card is there).
     bool isPointInCard(const QPoint &globalPos, bool *notTodo) const;
@@ -133,10 +134,41 @@ public:
     void wireUncategorisedCard();
     // The first partition card of a kind, or null.
     QDialogDesktopCard *cardByType(int type) const;
-    // Over the visible cards: expanded and not folded / every other one;
-    // locked / every other one.
-    void countCardsByExpanded(int &expanded, int &other) const;
-    void countCardsByFixed(int &fixed, int &other) const;
+    // The counts of the cards for their partition menu are QCardHost's,
+    // over cards().
+    // The documents card and the folders and files cards replace each other;
+    // each side's files are kept as backups (".split.bak", ".merged.bak")
+    // beside the originals, so that switching back restores its geometry
+    // (QDialogDesktopManagerSplit.cpp). Nothing when the cards needed are
+    // missing or the result exists already.
+    void mergeFolderFileCards() override;
+    void splitDocsCard() override;
+
+    // --- custom partitions (QDialogDesktopManagerCustom.cpp) ------------------
+    // Runs the new-partition dialog (or brings the open one forward) and, on
+    // confirmation, writes desktop_custom_<ms>.ini and names its
+    // desktop_custom_<ms>.json, lists it and shows its card: beside `anchor`
+    // with its size, or 256 x 300 at a free place without one. `folder`
+    // (may be empty) fills the dialog in. Returns when the dialog is closed.
+    void createCustomCard(QDialogSkinBase *anchor, const QString &folder) override;
+    // Runs the dialog on a custom card's partition and applies the result.
+    void editCustomCard(QDialogSkinBase *card) override;
+    // After asking: the card goes and its two files in the partition folder
+    // are deleted; nothing else is touched (the organise folder, or a file
+    // elsewhere that the partition file names).
+    void deleteCustomCard(QDialogSkinBase *card) override;
+    // Writes the partition file of a new custom partition and shows its card.
+    QDialogDesktopCard *createCustomCardFiles(const QCustomsData &rules, const QString &title, const QSize &size,
+                                              const QPoint &pos);
+    // Writes new rules and title into the partition at `iniPath` and makes
+    // its card follow them; false when no custom card has that file.
+    bool applyCustomCardEdit(const QString &iniPath, const QCustomsData &rules, const QString &title);
+    // Whether a custom card other than `ignore` shows the (normalised) folder.
+    bool hasOtherCustomCardForDir(const QString &normalizedDir, QDialogSkinBase *ignore) const;
+    // A card position moved so that the card window lies inside the work area
+    // (inset by 20 px, or 1 px where it does not fit so).
+    QPoint clampCardPosToWorkArea(const QPoint &pos, const QSize &size) const;
+
     CardCleanMode *cleanMode() const { return m_cleanMode; }
     const CardSnapper &snapper() const { return m_snapper; }
 
@@ -216,6 +248,9 @@ public slots:
     void slotWallpaperChanged();
     // Shows or hides the to-do card.
     void slotDesktopTodoEnabled(bool on);
+    // The drag of card items (QDialogDesktopManagerDrag.cpp): over a card the
+    // cards handle it; outside every card it becomes a system drag.
+    void slotMouseGlobalPosChanged(QPoint pos);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -256,6 +291,8 @@ private:
     void showBackgroundMenu(const QPoint &globalPos);
     void pasteIntoDesktop();
     void showWallpaperWindowAtBottom();
+    // The deferred hand-over of a card drag to the system drag.
+    void beginOleDragOut();
 
     // The capture (QDialogDesktopManagerCapture.cpp).
     bool captureDesktopWindows();
@@ -274,6 +311,10 @@ private:
     // Connects a new card with the host's fan-out signals and watches it.
     void adoptCard(QDialogSkinBase *card);
     bool canUseCleanMode() const;
+    // Where a documents card goes back to: its place before the last split,
+    // else beside the applications card.
+    QRect mergedDocsGeometry() const;
+    QRect besideAppsCardGeometry() const;
 
     quint64 m_captureGeneration = 0;
     QTimer m_captureRetryTimer;

@@ -228,32 +228,6 @@ QDialogDesktopCard *QDialogDesktopManager::cardByType(int type) const
     return nullptr;
 }
 
-void QDialogDesktopManager::countCardsByExpanded(int &expanded, int &other) const
-{
-    expanded = other = 0;
-    for (QDialogSkinBase *card : cards()) {
-        if (!card->isVisible())
-            continue;
-        if (card->deskSettings().expanded() && !card->isFolded())
-            ++expanded;
-        else
-            ++other;
-    }
-}
-
-void QDialogDesktopManager::countCardsByFixed(int &fixed, int &other) const
-{
-    fixed = other = 0;
-    for (QDialogSkinBase *card : cards()) {
-        if (!card->isVisible())
-            continue;
-        if (card->deskSettings().fixed())
-            ++fixed;
-        else
-            ++other;
-    }
-}
-
 // --- free places ---------------------------------------------------------------------------------------
 
 QRect QDialogDesktopManager::findFreeCardRect(const QSize &size, QDialogSkinBase *ignore)

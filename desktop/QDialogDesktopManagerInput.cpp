@@ -4,6 +4,7 @@
 #include "desktop/monitor/DesktopLog.h"
 
 #include "desktop/DesktopBackgroundMenu.h"
+#include "cards/QDrapHandler.h"
 #include "cards/views/QDialogSkinBase.h"
 #include "desktop/CardCleanMode.h"
 
@@ -167,7 +168,9 @@ void QDialogDesktopManager::dragEnterEvent(QDragEnterEvent *event)
 
 void QDialogDesktopManager::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (localFiles(event->mimeData(), false).isEmpty()) {
+    // The system drag of card items is no drop onto the desktop: released
+    // over the bare desktop it is cancelled, over a card the cards take it.
+    if (QDrapHandler::instance()->isOleDragging() || localFiles(event->mimeData(), false).isEmpty()) {
         event->ignore();
         return;
     }
@@ -178,7 +181,7 @@ void QDialogDesktopManager::dragMoveEvent(QDragMoveEvent *event)
 void QDialogDesktopManager::dropEvent(QDropEvent *event)
 {
     const QStringList paths = localFiles(event->mimeData(), true);
-    if (paths.isEmpty()) {
+    if (paths.isEmpty() || QDrapHandler::instance()->isOleDragging()) {
         event->ignore();
         return;
     }

@@ -2,6 +2,7 @@
 // step, the first show and the application-wide tooltip handling.
 #include "MainWindow.h"
 #include "mainwindow/MainWindowLog.h"
+#include "mainwindow/MainWindowCardRequests.h"
 
 #include "account/QUpdateManager.h"
 #include "account/QDialogLogin.h"
@@ -71,6 +72,7 @@ MainWindow::MainWindow(QWidget *parent)
     QDialogLogin::setDefaultParent(this);
     setObjectName(QString::fromLatin1(WindowClassName));
     setWindowTitle(productTitle());
+    m_cardRequests = std::make_unique<MainWindowCardRequests>(this);
 
     buildWindow();
     connectServices();

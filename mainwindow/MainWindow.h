@@ -27,6 +27,7 @@
 #include "core/MessageNode.h"
 #include "mainwindow/QMainTask.h"
 
+#include <memory>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -37,6 +38,7 @@ class FacileMenu;
 class QFramelessWindowHelper;
 class QMainNaviBar;
 class QProgressMessageDialog;
+class MainWindowCardRequests;
 class QScreen;
 class QStackedWidget;
 class QSystemTray;
@@ -223,6 +225,7 @@ private:
     int m_exitCode = 0;
     bool m_quitting = false;
     QStringList m_quitSteps;
+    std::unique_ptr<MainWindowCardRequests> m_cardRequests;
     // The day of the last cross-day usage event.
     int m_loggedYear = 0;
     int m_loggedMonth = 0;

@@ -52,7 +52,13 @@ struct DirectoryEntry
     qint64 size = 0;       // bytes (a link's own size for a symbolic link)
     qint64 modifiedMs = 0; // last modification, milliseconds since the epoch
     bool executable = false; // an execute bit for the owner, group or others
+    quint64 inode = 0;     // the entry's inode number
+    quint64 device = 0;    // the file system that holds it (st_dev)
 };
+
+// The entry at `path` itself (a symbolic link is not followed); false when
+// its attributes cannot be read (*out untouched).
+bool readEntry(const QString &path, DirectoryEntry *out);
 
 // Calls `visit` for every entry of `folder` but "." and "..", hidden ones
 // too, in the folder's own order, reading each entry's attributes relative to

@@ -84,6 +84,38 @@ QString shortcutTarget(const QString &path)
     return execProgram(desktopEntryValue(path, QStringLiteral("Exec")));
 }
 
+namespace {
+
+void fillEntry(const struct stat &st, DirectoryEntry *entry)
+{
+    if (S_ISLNK(st.st_mode))
+        entry->kind = DirectoryEntry::SymLink;
+    else if (S_ISDIR(st.st_mode))
+        entry->kind = DirectoryEntry::Folder;
+    else if (S_ISREG(st.st_mode))
+        entry->kind = DirectoryEntry::File;
+    entry->size = qint64(st.st_size);
+    entry->modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    entry->executable = (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    entry->inode = quint64(st.st_ino);
+    entry->device = quint64(st.st_dev);
+}
+
+} // namespace
+
+bool readEntry(const QString &path, DirectoryEntry *out)
+{
+    struct stat st;
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    DirectoryEntry entry;
+    entry.name = QFileInfo(path).fileName();
+    fillEntry(st, &entry);
+    if (out)
+        *out = entry;
+    return true;
+}
+
 EntryAttributes entryAttributes(const QString &path)
 {
     struct stat st;
@@ -114,17 +146,8 @@ bool listDirectory(const QString &folder, const std::function<bool(const Directo
         DirectoryEntry entry;
         entry.name = QFile::decodeName(d->d_name);
         struct stat st;
-        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (S_ISLNK(st.st_mode))
-                entry.kind = DirectoryEntry::SymLink;
-            else if (S_ISDIR(st.st_mode))
-                entry.kind = DirectoryEntry::Folder;
-            else if (S_ISREG(st.st_mode))
-                entry.kind = DirectoryEntry::File;
-            entry.size = qint64(st.st_size);
-            entry.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-            entry.executable = (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-        }
+        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            fillEntry(st, &entry);
         more = visit(entry);
     }
     ::closedir(dir);

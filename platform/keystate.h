@@ -10,4 +10,12 @@ namespace platform {
 // True while the left or the right Alt key is held.
 bool isAltKeyDown();
 
+// True while the left or the right Control key is held. Drops read it to
+// copy instead of move.
+bool isControlKeyDown();
+
+// True while the left or the right Shift key is held. Drops read it to move
+// instead of copy.
+bool isShiftKeyDown();
+
 } // namespace platform

@@ -14,7 +14,9 @@
 namespace platform {
 
 namespace {
-int g_override = -1;
+int g_altOverride = -1;
+int g_controlOverride = -1;
+int g_shiftOverride = -1;
 
 struct KeySymbolsDeleter
 {
@@ -34,8 +36,9 @@ bool anyCodeDown(xcb_key_symbols_t *symbols, xcb_keysym_t sym, const uint8_t *ke
     return false;
 }
 
-// -1 when the X server cannot be asked (another platform plugin).
-int x11AltDown()
+// Whether the left or right key of a pair is down; -1 when the X server
+// cannot be asked (another platform plugin).
+int x11PairDown(xcb_keysym_t left, xcb_keysym_t right)
 {
     const x11::ApplicationDisplay display = x11::applicationDisplay();
     if (!display)
@@ -46,28 +49,56 @@ int x11AltDown()
     const std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter> symbols(xcb_key_symbols_alloc(display.connection));
     if (!symbols)
         return -1;
-    return anyCodeDown(symbols.get(), XK_Alt_L, keymap->keys) || anyCodeDown(symbols.get(), XK_Alt_R, keymap->keys)
-        ? 1
-        : 0;
+    return anyCodeDown(symbols.get(), left, keymap->keys) || anyCodeDown(symbols.get(), right, keymap->keys) ? 1 : 0;
+}
+
+bool keyPairDown(int override, xcb_keysym_t left, xcb_keysym_t right, Qt::KeyboardModifier modifier)
+{
+    if (override >= 0)
+        return override != 0;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    const int x11 = x11PairDown(left, right);
+    if (x11 >= 0)
+        return x11 != 0;
+    // Other window systems: what Qt last saw in its own event stream.
+    return QGuiApplication::queryKeyboardModifiers().testFlag(modifier);
+}
+
+int normalisedOverride(int state)
+{
+    return state < 0 ? -1 : (state != 0 ? 1 : 0);
 }
 } // namespace
 
 bool isAltKeyDown()
 {
-    if (g_override >= 0)
-        return g_override != 0;
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return false;
-    const int x11 = x11AltDown();
-    if (x11 >= 0)
-        return x11 != 0;
-    // Other window systems: what Qt last saw in its own event stream.
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    return keyPairDown(g_altOverride, XK_Alt_L, XK_Alt_R, Qt::AltModifier);
+}
+
+bool isControlKeyDown()
+{
+    return keyPairDown(g_controlOverride, XK_Control_L, XK_Control_R, Qt::ControlModifier);
+}
+
+bool isShiftKeyDown()
+{
+    return keyPairDown(g_shiftOverride, XK_Shift_L, XK_Shift_R, Qt::ShiftModifier);
 }
 
 void setAltKeyDownOverride(int state)
 {
-    g_override = state < 0 ? -1 : (state != 0 ? 1 : 0);
+    g_altOverride = normalisedOverride(state);
+}
+
+void setControlKeyDownOverride(int state)
+{
+    g_controlOverride = normalisedOverride(state);
+}
+
+void setShiftKeyDownOverride(int state)
+{
+    g_shiftOverride = normalisedOverride(state);
 }
 
 } // namespace platform

@@ -54,6 +54,22 @@ bool MenuModel::setItemBitmaps(unsigned position, const MenuBitmap &unchecked, c
     return true;
 }
 
+bool MenuModel::setItemEnabled(unsigned position, bool enabled)
+{
+    if (position >= m_items.size())
+        return false;
+    m_items[position].enabled = enabled;
+    return true;
+}
+
+bool MenuModel::remove(unsigned position)
+{
+    if (position >= m_items.size())
+        return false;
+    m_items.erase(m_items.begin() + std::ptrdiff_t(position));
+    return true;
+}
+
 std::string MenuModel::describe(int indent) const
 {
     std::string out;
@@ -73,6 +89,8 @@ std::string MenuModel::describe(int indent) const
         if (!item.uncheckedBitmap.isNull())
             out += " [bitmap " + std::to_string(item.uncheckedBitmap.width) + "x"
                    + std::to_string(item.uncheckedBitmap.height) + "]";
+        if (!item.enabled)
+            out += " [disabled]";
         out += '\n';
         if (item.popup)
             out += item.popup->describe(indent + 1);

@@ -39,6 +39,7 @@ public:
         std::unique_ptr<MenuModel> popup;     // Popup items only
         MenuBitmap uncheckedBitmap;
         MenuBitmap checkedBitmap;
+        bool enabled = true;                  // a disabled item is shown greyed
     };
 
     // Side of a menu bitmap, in pixels (the small-icon size).
@@ -61,12 +62,19 @@ public:
     // Sets the bitmaps of the item at `position`; false when there is none.
     bool setItemBitmaps(unsigned position, const MenuBitmap &unchecked, const MenuBitmap &checked);
 
+    // Greys out or enables the item at `position`; false when there is none.
+    bool setItemEnabled(unsigned position, bool enabled);
+    // Removes the item at `position` (with its popup); false when there is none.
+    bool remove(unsigned position);
+    // The popup of the item at `position`, null for other items.
+    MenuModel *popupAt(std::size_t position) { return m_items.at(position).popup.get(); }
+
     std::size_t count() const { return m_items.size(); }
     const Item &item(std::size_t position) const { return m_items.at(position); }
 
     // The menu as indented lines, one item a line: "separator",
     // "command 3 \"text\"" or "popup \"text\"" followed by its items, each
-    // with " [bitmap WxH]" when it has one.
+    // with " [bitmap WxH]" when it has one and " [disabled]" when greyed.
     std::string describe(int indent = 0) const;
 
 private:

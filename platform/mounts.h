@@ -42,4 +42,10 @@ void setMountSource(std::function<QList<MountInfo>()> source);
 // The mount point of the file system that holds `path` ("/" at least).
 QString mountPointOf(const QString &path);
 
+// The device number of the file system that holds the entry `path` itself
+// (a symbolic link is not followed: moving a link moves the link), so that
+// two paths with the same number lie on "the same drive" and a move between
+// them is a rename. 0 when the entry cannot be read.
+quint64 fileSystemIdOf(const QString &path);
+
 } // namespace platform

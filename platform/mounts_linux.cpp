@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -130,6 +131,17 @@ QString mountPointOf(const QString &path)
             best = mp;
     }
     return best;
+}
+
+quint64 fileSystemIdOf(const QString &path)
+{
+    if (path.isEmpty())
+        return 0;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    // Device 0 does not occur for a real file system; keep it as "unknown".
+    return quint64(st.st_dev);
 }
 
 } // namespace platform

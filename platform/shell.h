@@ -26,6 +26,14 @@ bool shellOpenWith(const QString &desktopEntry, const QStringList &files);
 // through the file manager's D-Bus interface; without one, opens the folder.
 bool openFolderAndSelect(const QString &path);
 
+// Shows the file manager's properties window of `paths` (its D-Bus
+// interface, ShowItemProperties). False when no file manager answers.
+bool showItemProperties(const QStringList &paths);
+
+// Opens the desktop's settings program (the control panel's place here);
+// false when none is installed or it could not be started.
+bool openSystemSettings();
+
 // The command line of a desktop entry's Exec value for `files`, with the
 // field codes expanded; empty when the line is malformed. Exposed for tests.
 QStringList expandDesktopExec(const QString &exec, const QStringList &files,

@@ -202,6 +202,45 @@ bool openFolderAndSelect(const QString &path)
     return startDetached(QStringLiteral("xdg-open"), {fi.isDir() ? absolute : fi.absolutePath()});
 }
 
+bool showItemProperties(const QStringList &paths)
+{
+    QStringList uris;
+    for (const QString &path : paths) {
+        const QFileInfo fi(path);
+        if (fi.exists())
+            uris.append(QUrl::fromLocalFile(fi.absoluteFilePath()).toString());
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (uris.isEmpty() || !bus.isConnected() || !bus.interface()
+        || !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1")))
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
+    call << uris << QString();
+    return bus.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage;
+}
+
+bool openSystemSettings()
+{
+    // The settings program of the running desktop first, then the others
+    // that may be installed.
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP").toLower();
+    QStringList programs{QStringLiteral("gnome-control-center"), QStringLiteral("systemsettings"),
+                         QStringLiteral("xfce4-settings-manager"), QStringLiteral("mate-control-center"),
+                         QStringLiteral("cinnamon-settings"), QStringLiteral("lxqt-config")};
+    if (desktop.contains("kde"))
+        programs.move(1, 0);
+    else if (desktop.contains("xfce"))
+        programs.move(2, 0);
+    for (const QString &program : qAsConst(programs)) {
+        const QString found = QStandardPaths::findExecutable(program);
+        if (!found.isEmpty())
+            return startDetached(found, {});
+    }
+    return false;
+}
+
 QString clipboardText()
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))

@@ -1,11 +1,13 @@
 #include "trash.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
@@ -301,6 +303,64 @@ bool removeItem(const QString &path, QString *error)
     return removeNative(QFile::encodeName(path), error);
 }
 
+namespace {
+
+// A symbolic link whose target is gone, into the home trash by hand: Qt's
+// trash follows the link and finds nothing to move. The link must lie on
+// the home trash's file system (a rename moves it); the info file is made
+// first, with O_EXCL, so that two links of one name never share it.
+bool trashDanglingLink(const QString &path, QString *trashedPath, QString *error)
+{
+    const QString trash = homeTrashFolder();
+    const QString filesDir = trash + QStringLiteral("/files");
+    const QString infoDir = trash + QStringLiteral("/info");
+    if (!QDir().mkpath(filesDir) || !QDir().mkpath(infoDir)) {
+        if (error)
+            *error = QStringLiteral("cannot create the trash folder");
+        return false;
+    }
+    struct stat linkStat;
+    struct stat trashStat;
+    if (::lstat(QFile::encodeName(path).constData(), &linkStat) != 0
+        || ::stat(QFile::encodeName(filesDir).constData(), &trashStat) != 0 || linkStat.st_dev != trashStat.st_dev) {
+        if (error)
+            *error = QStringLiteral("cannot move to the trash");
+        return false;
+    }
+    const QFileInfo info(path);
+    const QString baseName = info.fileName();
+    const QByteArray content = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(info.absoluteFilePath(), "/")
+                               + "\nDeletionDate="
+                               + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toLatin1() + '\n';
+    for (int n = 1; n < 10000; ++n) {
+        const QString name = n == 1 ? baseName : QStringLiteral("%1.%2").arg(baseName).arg(n);
+        const QByteArray infoPath = QFile::encodeName(infoDir + QLatin1Char('/') + name + QStringLiteral(".trashinfo"));
+        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return failWith(error, infoPath, errno);
+        }
+        const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+        ::close(fd);
+        const QString target = filesDir + QLatin1Char('/') + name;
+        if (!written || renameNoReplace(path, target, error) != RenameResult::Renamed) {
+            ::unlink(infoPath.constData());
+            if (!written && error)
+                *error = QStringLiteral("cannot write the trash information");
+            return false;
+        }
+        if (trashedPath)
+            *trashedPath = target;
+        return true;
+    }
+    if (error)
+        *error = QStringLiteral("no free name in the trash");
+    return false;
+}
+
+} // namespace
+
 void setTrashFunction(TrashFunction hook)
 {
     QMutexLocker lock(&g_hookMutex);
@@ -318,6 +378,8 @@ bool moveToTrash(const QString &path, QString *trashedPath, QString *error)
             *error = QStringLiteral("No such file or directory");
         return false;
     }
+    if (!info.exists())
+        return trashDanglingLink(info.absoluteFilePath(), trashedPath, error);
     QString inTrash;
     if (!QFile::moveToTrash(info.absoluteFilePath(), &inTrash)) {
         if (error)

@@ -12,6 +12,7 @@
 //
 // GUI thread only.
 
+#include <QList>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -47,6 +48,32 @@ public:
     // coordinates, or an invalid rectangle where the host has no idea (the
     // card then stays where it is).
     virtual QRect findFreeCardRect(const QSize &size, QDialogSkinBase *card);
+
+    // The card under a global point, the topmost one where cards overlap;
+    // null over no card. By default the visible cards among the host
+    // widget's children, by stacking order.
+    virtual QDialogSkinBase *cardAtGlobalPos(const QPoint &globalPos) const;
+
+    // The partition set, for the entries of a card's partition menu; each
+    // does nothing by default and where the card is not of the right kind.
+    // Opens the new-partition dialog for a partition placed beside `anchor`.
+    virtual void createCustomCard(QDialogSkinBase *anchor, const QString &folder);
+    // Edits the rules of, or deletes, a custom partition (after asking).
+    virtual void editCustomCard(QDialogSkinBase *card);
+    virtual void deleteCustomCard(QDialogSkinBase *card);
+    // The documents card split into a folders and a files card, and back.
+    virtual void mergeFolderFileCards();
+    virtual void splitDocsCard();
+
+    // The host's cards in creation order; by default the cards among the
+    // host widget's children.
+    virtual QList<QDialogSkinBase *> cards() const;
+    // Over the visible cards: expanded and not folded / every other one;
+    // locked / every other one.
+    void countCardsByExpanded(int &expanded, int &other) const;
+    void countCardsByFixed(int &fixed, int &other) const;
+    // The first card of a partition kind (CardFilterType), or null.
+    QDialogSkinBase *firstCardOfType(int type) const;
 
     // The host that is the widget's parent, or none.
     static QCardHost *parentHost(const QWidget *card);

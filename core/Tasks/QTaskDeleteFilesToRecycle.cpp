@@ -3,9 +3,10 @@
 
 #include "core/FileOperations.h"
 
-QTaskDeleteFilesToRecycle::QTaskDeleteFilesToRecycle(const QStringList &paths)
+QTaskDeleteFilesToRecycle::QTaskDeleteFilesToRecycle(const QStringList &paths, int mode)
     : QThread(nullptr)
     , m_paths(paths)
+    , m_mode(mode)
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
@@ -14,7 +15,7 @@ void QTaskDeleteFilesToRecycle::run()
 {
     int result = RecycleFailed;
     try {
-        result = recycleFiles(m_paths, RecycleConfirm, 0);
+        result = recycleFiles(m_paths, m_mode, 0);
     } catch (...) {
         qCWarning(lcCore, "moving files to the trash stopped on an exception");
     }

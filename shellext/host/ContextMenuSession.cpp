@@ -37,13 +37,26 @@ HRESULT ContextMenuSession::query(MenuModel *menu, unsigned index, unsigned firs
     return m_menu ? m_menu->QueryContextMenu(menu, index, firstCommand, lastCommand, flags) : E_POINTER;
 }
 
-HRESULT ContextMenuSession::invoke(std::uint16_t offset)
+HRESULT ContextMenuSession::invoke(std::uint16_t offset, const std::string &directory)
 {
     if (!m_menu)
         return E_POINTER;
     CMINVOKECOMMANDINFO info;
     info.verb = commandVerb(offset);
+    if (!directory.empty())
+        info.directory = directory.c_str();
     return m_menu->InvokeCommand(&info);
+}
+
+std::string ContextMenuSession::verb(std::uint16_t offset) const
+{
+    if (!m_menu)
+        return std::string();
+    char buffer[128] = {};
+    if (FAILED(m_menu->GetCommandString(offset, GCS_VERBA, nullptr, buffer, sizeof buffer)))
+        return std::string();
+    buffer[sizeof buffer - 1] = '\0';
+    return std::string(buffer);
 }
 
 void ContextMenuSession::close()

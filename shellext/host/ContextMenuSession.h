@@ -24,8 +24,10 @@ public:
     // QueryContextMenu on the open handler.
     platform::HRESULT query(platform::MenuModel *menu, unsigned index, unsigned firstCommand,
                             unsigned lastCommand, std::uint32_t flags);
-    // InvokeCommand with a command offset.
-    platform::HRESULT invoke(std::uint16_t offset);
+    // InvokeCommand with a command offset, in `directory` when given.
+    platform::HRESULT invoke(std::uint16_t offset, const std::string &directory = std::string());
+    // The canonical verb of a command offset (GCS_VERBA); empty for none.
+    std::string verb(std::uint16_t offset) const;
     // Releases the handler.
     void close();
 

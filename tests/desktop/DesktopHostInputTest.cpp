@@ -157,10 +157,7 @@ TEST_F(DesktopHostInputTest, SeveralWheelNotchesChangeTheIconSizeByOneStep)
 
 TEST_F(DesktopHostInputTest, OnlyARightClickOnTheBareDesktopShowsTheDesktopMenu)
 {
-    GTEST_SKIP() << "since the host keeps the partition cards, a right click on the bare desktop beside a "
-                    "test card is not seen as one (no sigDesktopClicked, no menu) in this offscreen fixture; "
-                    "the fixture's pointer and card geometry need a look";
-    QDialogDesktopManager &host = attachedHost();
+    QDialogDesktopManager &host = attachedHostWithoutPartitions();
     auto *card = new TestCard(CardFilterFiles, true, QRect(50, 50, 200, 150));
     host.addCard(card);
     card->show();

@@ -208,3 +208,25 @@ TEST_F(TrashTree, MoveToTrashWritesTrashInfoAndTrashesLinksThemselves)
     EXPECT_FALSE(platform::moveToTrash(path(QStringLiteral("missing")), nullptr, &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+TEST_F(TrashTree, ALinkWhoseTargetIsGoneGoesToTheTrashToo)
+{
+    const QString trash = platform::homeTrashFolder();
+    ASSERT_TRUE(QDir().mkpath(m_root + QStringLiteral("/a")) && QDir().mkpath(m_root + QStringLiteral("/b")));
+    // Two dangling links of one name: the second gets a name of its own.
+    for (const char *folder : {"a", "b"}) {
+        const QString link = path(QString::fromLatin1(folder) + QStringLiteral("/dead link%"));
+        ASSERT_TRUE(QFile::link(path(QStringLiteral("gone")), link));
+        QString trashed;
+        ASSERT_TRUE(platform::moveToTrash(link, &trashed)) << folder;
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_TRUE(QFileInfo(trashed).isSymLink());
+        const QByteArray info = m_install.readFile(trash + QStringLiteral("/info/") + QFileInfo(trashed).fileName()
+                                                   + QStringLiteral(".trashinfo"));
+        EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=")) << info.constData();
+        EXPECT_TRUE(info.contains("/" + QByteArray(folder) + "/dead%20link%25\n")) << info.constData();
+        EXPECT_TRUE(info.contains("\nDeletionDate=")) << info.constData();
+    }
+    EXPECT_TRUE(QFileInfo(trash + QStringLiteral("/files/dead link%")).isSymLink());
+    EXPECT_TRUE(QFileInfo(trash + QStringLiteral("/files/dead link%.2")).isSymLink());
+}

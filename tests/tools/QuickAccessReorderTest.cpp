@@ -7,7 +7,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "tests/tools/QuickAccessTestUtil.h"
-#include "tools/quickaccess/QDragItem.h"
+#include "cards/QDragItem.h"
 
 #include <QRubberBand>
 

@@ -1,7 +1,7 @@
 #include "QDialogQuickAccess.h"
 
 #include "tools/ToolsLog.h"
-#include "tools/quickaccess/QDragItem.h"
+#include "cards/QDragItem.h"
 #include "tools/quickaccess/QuickAccessScreens.h"
 #include "widgets/SelectionRubberBandStyle.h"
 #include "tools/quickaccess/store/QFrequentManager.h"

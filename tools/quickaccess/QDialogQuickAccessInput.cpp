@@ -6,7 +6,7 @@
 
 #include "QDialogQuickAccess.h"
 
-#include "tools/quickaccess/QDragItem.h"
+#include "cards/QDragItem.h"
 #include "tools/quickaccess/store/QFrequentManager.h"
 #include "tools/quickaccess/store/QuickAccessRules.h"
 
@@ -256,7 +256,7 @@ void QDialogQuickAccess::mousePressEvent(QMouseEvent *event)
                 m_preview = new QDragItem(QColor(QStringLiteral("#1A1E2E")), this);
             m_pressPoint = event->pos();
             const QFrequentData &item = tile->itemData();
-            m_preview->setDragData({}, item.icon, quickaccess::kDragSquare, quickaccess::kDragSquare,
+            m_preview->setDragData(QStringList(), item.icon, quickaccess::kDragSquare, quickaccess::kDragSquare,
                                    item.displayName());
         }
     }

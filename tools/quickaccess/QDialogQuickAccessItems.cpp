@@ -8,7 +8,7 @@
 #include "tools/QToolManager.h"
 #include "tools/QToolPackageManager.h"
 #include "tools/ToolsLog.h"
-#include "tools/quickaccess/QDragItem.h"
+#include "cards/QDragItem.h"
 #include "tools/quickaccess/QuickAccessScreens.h"
 #include "tools/quickaccess/store/QFrequentManager.h"
 #include "tools/quickaccess/store/QuickAccessPrograms.h"

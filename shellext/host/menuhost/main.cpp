@@ -19,9 +19,8 @@
 // DllGetClassObject, 5 a call failed (also no handler registered).
 
 #include "shellext/host/ContextMenuSession.h"
+#include "shellext/host/RegisteredMenuHandlers.h"
 #include "shellext/host/ShellExtensionLibrary.h"
-
-#include "platform/registry.h"
 
 #include <QFile>
 #include <QString>
@@ -35,36 +34,11 @@ using namespace platform;
 
 namespace {
 
-const char kHandlersKey[] = "Directory\\Background\\shellex\\ContextMenuHandlers";
 const char kSuiteHandler[] = "{97D8132B-D360-47C9-94D3-FB1FF1E67856}";
-
-struct Handler
-{
-    QString library;
-    QString clsid;
-};
 
 void print(const QString &text)
 {
     std::printf("%s\n", text.toUtf8().constData());
-}
-
-// The registered handlers in the order of their key names: the class in
-// each key's default value, its library in CLSID\{...}\InProcServer32.
-std::vector<Handler> registeredHandlers()
-{
-    std::vector<Handler> handlers;
-    QStringList names = Registry::subKeys(RegistryHive::ClassesRoot, QLatin1String(kHandlersKey));
-    names.sort(Qt::CaseInsensitive);
-    for (const QString &name : names) {
-        const QString clsid =
-            Registry::stringValue(RegistryHive::ClassesRoot, QLatin1String(kHandlersKey) + QLatin1Char('\\') + name, QString());
-        const QString library = Registry::stringValue(
-            RegistryHive::ClassesRoot, QStringLiteral("CLSID\\%1\\InProcServer32").arg(clsid), QString());
-        if (!clsid.isEmpty() && !library.isEmpty())
-            handlers.push_back({library, clsid});
-    }
-    return handlers;
 }
 
 int usage()
@@ -113,11 +87,11 @@ int main(int argc, char **argv)
     if (folder.isEmpty() || invokeOffset > 0xFFFF)
         return usage();
 
-    std::vector<Handler> handlers;
+    std::vector<RegisteredMenuHandler> handlers;
     if (!library.isEmpty())
         handlers.push_back({library, clsid});
     else
-        handlers = registeredHandlers();
+        handlers = registeredBackgroundMenuHandlers();
     if (handlers.empty()) {
         std::fprintf(stderr, "no folder-background menu handler is registered\n");
         return kExitCallFailed;
@@ -126,7 +100,7 @@ int main(int argc, char **argv)
     MenuModel menu;
     menu.setPopupCreationAllowed(popups);
     int exitCode = kExitSuccess;
-    for (const Handler &handler : handlers) {
+    for (const RegisteredMenuHandler &handler : handlers) {
         CLSID id;
         if (!guidFromString(handler.clsid.toLatin1().constData(), &id)) {
             std::fprintf(stderr, "not a class id: %s\n", handler.clsid.toUtf8().constData());

@@ -8,7 +8,7 @@
 #include "tests/platform/x11/X11TestClient.h"
 #include "tests/support/Screenshots.h"
 #include "tests/tools/QuickAccessTestUtil.h"
-#include "tools/quickaccess/QDragItem.h"
+#include "cards/QDragItem.h"
 
 #include "core/QShortcutManager.h"
 

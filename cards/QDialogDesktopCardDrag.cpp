@@ -1,0 +1,316 @@
+// Dragging items out of a card and between cards. The card that starts a
+// drag hands its selected items to the process's drag handler (QDrapHandler),
+// which polls the pointer; every card follows the handler's reports and acts
+// only while the pointer is over itself (the topmost card there): feedback
+// while the pointer moves (insertion lines, hover, tips), the drop at the
+// release. What a drop onto a row does depends on the row and the card
+// (dropTargetKind); the transfer itself is the drop core
+// (QDialogDesktopCardDrop.cpp).
+#include "cards/QDialogDesktopCard.h"
+#include "cards/CardsLog.h"
+
+#include "cards/QDragItem.h"
+#include "cards/QDrapHandler.h"
+#include "cards/views/DesktopFileModel.h"
+#include "cards/views/DesktopFileRow.h"
+#include "cards/views/DesktopFileView.h"
+#include "cards/views/QCardHost.h"
+#include "cards/views/QCardItem.h"
+#include "core/CardTypes.h"
+#include "core/FileOperations.h"
+#include "core/Tasks/QTaskDeleteFilesToRecycle.h"
+#include "core/Tasks/QTaskMoveFiles.h"
+#include "platform/process.h"
+#include "widgets/tips/QTooltipsEx.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QPointer>
+
+namespace {
+
+QString tipText(const QString &before, const QString &name, const QString &after)
+{
+    return QStringLiteral("<p style='color:#2C3039;font-size:12px;'>%1“<span style='color:#2879FF;font-size:12px;'>%2</span>”%3</p>")
+        .arg(before, name.toHtmlEscaped(), after);
+}
+
+QString moveTip(const QString &name)
+{
+    return tipText(QStringLiteral("移动到"), name, QString());
+}
+
+QString openWithTip(const QString &name)
+{
+    return tipText(QStringLiteral("用"), name, QStringLiteral("打开"));
+}
+
+// The program a program row starts: a launcher's or link's target, else the
+// item itself.
+QString rowProgram(const DesktopFileRow *row)
+{
+    const QFileData &item = row->fileData();
+    return item.isLink && !item.linkTarget.isEmpty() ? item.linkTarget : item.path;
+}
+
+bool rowIsProgram(const DesktopFileRow *row)
+{
+    return row->isOrdinary() && !row->fileData().isSpecial && row->isProgram() && !row->fileData().isDir;
+}
+
+bool rowIsFolder(const DesktopFileRow *row)
+{
+    return row->isOrdinary() && !row->fileData().isSpecial && row->fileData().isDir;
+}
+
+} // namespace
+
+int QDialogDesktopCard::dropTargetKind(int cardType, int specialId, bool isShellItem, bool isDir, bool isProgram)
+{
+    if (cardType == CardFilterApps) {
+        switch (specialId) {
+        case DesktopFileRow::RecycleBin:
+            return DropOnRecycleBin;
+        case DesktopFileRow::Computer:
+        case DesktopFileRow::ControlPanel:
+            return DropOnInertItem;
+        default:
+            return isShellItem || isDir ? DropOnNothing : DropOnProgram;
+        }
+    }
+    if (specialId != DesktopFileRow::Ordinary || isShellItem)
+        return DropOnNothing;
+    const bool folderCards = cardType == CardFilterFolders || cardType == CardFilterFiles
+                             || cardType == CardFilterUncollected || cardType == CardFilterCustom
+                             || cardType == CardFilterDocuments;
+    if (isDir && folderCards)
+        return DropOnFolder;
+    const bool programCards = cardType == CardFilterFiles || cardType == CardFilterUncollected
+                              || cardType == CardFilterCustom || cardType == CardFilterDocuments;
+    if (isProgram && programCards)
+        return DropOnProgram;
+    return DropOnNothing;
+}
+
+int QDialogDesktopCard::dropTargetKindOf(const DesktopFileRow *row) const
+{
+    if (!row)
+        return DropOnNothing;
+    return dropTargetKind(cardType(), row->specialId(), row->fileData().isSpecial, rowIsFolder(row),
+                          rowIsProgram(row));
+}
+
+DesktopFileRow *QDialogDesktopCard::dragSourceRow() const
+{
+    return m_dragSourceRow;
+}
+
+bool QDialogDesktopCard::isPathInCurrentDrag(const QString &path)
+{
+    const QDragItem *preview = QDrapHandler::instance()->dragItem();
+    if (!preview || preview->items().isEmpty())
+        return false;
+    const QString native = QDir::toNativeSeparators(path);
+    for (const QFileData &item : preview->items()) {
+        if (QDir::toNativeSeparators(item.path).compare(native, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void QDialogDesktopCard::startCardDrag(DesktopFileRow *row)
+{
+    QDrapHandler *handler = QDrapHandler::instance();
+    if (m_tornDown || !row || !row->isOrdinary() || !handler->isIdle() || handler->isOleDragging())
+        return;
+    // The dragged items: the selection in the view's order, with the pressed
+    // row among them.
+    QList<QFileData> items;
+    const QModelIndexList selected = m_listView->selectionModel()->selectedIndexes();
+    QList<DesktopFileRow *> rows;
+    for (DesktopFileRow *r : m_listView->fileModel()->rows()) {
+        if (r->isOrdinary() && !r->fileData().isSpecial && selected.contains(m_listView->fileModel()->indexOf(r)))
+            rows.append(r);
+    }
+    if (!rows.contains(row))
+        rows = {row};
+    for (const DesktopFileRow *r : qAsConst(rows))
+        items.append(r->fileData());
+    QPixmap icon = row->icon();
+    const int side = m_listView->isListStyle() ? 24 : 36;
+    m_dragSourceRow = row;
+    m_dropInsertionCell = QPoint(-2, -2);
+    handler->beginDrag(items, icon, side, side, row->displayText());
+    handler->dragItem()->setTextColor(m_listView->itemPainter()->captionColor());
+    handler->dragItem()->centreOn(QCursor::pos());
+    handler->dragItem()->show();
+    qCDebug(lcCards) << "drag of" << items.size() << "items from card" << cardType();
+}
+
+bool QDialogDesktopCard::isOverThisCard(const QPoint &globalPos) const
+{
+    if (m_tornDown || !isVisible() || !rect().contains(mapFromGlobal(globalPos)))
+        return false;
+    const QCardHost *host = QCardHost::parentHost(this);
+    return !host || host->cardAtGlobalPos(globalPos) == this;
+}
+
+void QDialogDesktopCard::clearDropFeedback()
+{
+    for (DesktopFileRow *row : qAsConst(m_rows)) {
+        row->setDropEdge(0);
+        row->setDropHover(false);
+    }
+}
+
+void QDialogDesktopCard::showHoverTip(const QString &text, const QPoint &globalPos)
+{
+    if (text.isEmpty())
+        QTooltipsEx::hideText();
+    else
+        QTooltipsEx::showStyledText(text, globalPos + QPoint(12, 16), QMargins(), 0, 0);
+}
+
+QString QDialogDesktopCard::cardHintText(const QStringList &paths) const
+{
+    if (cardType() == CardFilterCustom)
+        return customDropHintText(paths);
+    return dropHintText(paths);
+}
+
+void QDialogDesktopCard::slotMouseGlobalPosChanged(QPoint pos)
+{
+    if (!isOverThisCard(pos)) {
+        clearDropFeedback();
+        return;
+    }
+    QDrapHandler *handler = QDrapHandler::instance();
+    QDragItem *preview = handler->dragItem();
+    if (!handler->isIdle() && handler->isRunning() && !handler->isOleDragging()) {
+        preview->centreOn(pos);
+        preview->show();
+    }
+    const QStringList paths = preview->itemPaths();
+    const bool ownSingle = m_dragSourceRow && preview->items().size() == 1;
+    if (ownSingle && cardType() == CardFilterApps) {
+        // The applications card re-orders its own items.
+        QTooltipsEx::hideText();
+        dropIndexAt(pos, true);
+        const QPoint local = m_listView->viewport()->mapFromGlobal(pos);
+        DesktopFileRow *at = m_listView->rowAtGlobalPos(pos);
+        m_dropInsertionCell = at ? at->gridCell() : (m_listView->viewport()->rect().contains(local) ? QPoint(-1, -1)
+                                                                                                      : QPoint(-2, -2));
+        return;
+    }
+    DesktopFileRow *hovered = m_listView->isVisible() ? m_listView->rowAtGlobalPos(pos) : nullptr;
+    if (hovered == m_dragSourceRow)
+        hovered = nullptr;
+    const int kind = dropTargetKindOf(hovered);
+    QString tip;
+    if (kind == DropOnFolder || kind == DropOnRecycleBin)
+        tip = moveTip(hovered->displayText());
+    else if (kind == DropOnProgram)
+        tip = openWithTip(hovered->displayText());
+    for (DesktopFileRow *row : qAsConst(m_rows)) {
+        row->setDropEdge(0);
+        row->setDropHover(row == hovered && kind != DropOnNothing);
+    }
+    if (tip.isEmpty() && cardType() != CardFilterUncollected)
+        tip = cardHintText(paths);
+    showHoverTip(tip, pos);
+}
+
+bool QDialogDesktopCard::dropOntoRow(DesktopFileRow *row, const QStringList &dragged)
+{
+    const int kind = dropTargetKindOf(row);
+    switch (kind) {
+    case DropOnFolder: {
+        const QString folder = rowFolder(row);
+        QStringList paths;
+        for (const QString &p : dragged) {
+            if (normalizeDirPath(p) != normalizeDirPath(folder))
+                paths.append(p);
+        }
+        if (cardType() == CardFilterCustom)
+            dropIntoCustom(paths, folder, DropDecide);
+        else if (isBuiltinDropType())
+            dropFiles(paths, folder, DropDecide);
+        else if (!paths.isEmpty())
+            // The uncategorised card's items lie on the desktop: they move.
+            startMoveTask(false, paths, folder, {});
+        return true;
+    }
+    case DropOnRecycleBin: {
+        auto *task = new QTaskDeleteFilesToRecycle(dragged, RecycleSilent);
+        const QPointer<QDialogDesktopCard> self(this);
+        connect(task, &QTaskDeleteFilesToRecycle::sigDeleteFinished, this, [self](bool) {
+            if (self && !self->isTornDown())
+                self->slotDesktopListChanged();
+        });
+        task->start(QThread::InheritPriority);
+        return true;
+    }
+    case DropOnProgram: {
+        const QString program = rowProgram(row);
+        QStringList arguments;
+        for (const QString &p : dragged) {
+            if (p != row->fileData().path && p != program)
+                arguments.append(platform::fileArgument(p));
+        }
+        if (!arguments.isEmpty() && !platform::startDetached(program, arguments, QFileInfo(program).absolutePath()))
+            qCWarning(lcCards) << "could not start" << program << "with the dropped items";
+        return true;
+    }
+    case DropOnInertItem:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void QDialogDesktopCard::slotMouseGlobalBtnReleased(QPoint pos)
+{
+    const bool over = isOverThisCard(pos);
+    if (over) {
+        QTooltipsEx::hideText();
+        QDragItem *preview = QDrapHandler::instance()->dragItem();
+        const QStringList dragged = preview->itemPaths();
+        const bool ownSingle = m_dragSourceRow && preview->items().size() == 1;
+        if (ownSingle && cardType() == CardFilterApps) {
+            if (m_dropInsertionCell != QPoint(-2, -2) && m_dropInsertionCell != m_dragSourceRow->gridCell())
+                moveRowByDrop(m_dragSourceRow, pos);
+            m_dropInsertionCell = QPoint(-2, -2);
+        } else if (!dragged.isEmpty()) {
+            DesktopFileRow *target = m_listView->isVisible() ? m_listView->rowAtGlobalPos(pos) : nullptr;
+            if (target == m_dragSourceRow)
+                target = nullptr;
+            const bool done = target && dropOntoRow(target, dragged);
+            if (!done && !m_dragSourceRow) {
+                if (cardType() == CardFilterCustom)
+                    dropIntoCustom(dragged, QString(), DropDecide);
+                else if (isBuiltinDropType())
+                    dropFiles(dragged, QString(), DropDecide);
+            }
+        }
+        clearDropFeedback();
+        const bool hadSource = !m_dragSourceRow.isNull();
+        m_dragSourceRow = nullptr;
+        m_listRefreshPending = false;
+        if (hadSource || !dragged.isEmpty())
+            slotDesktopListChanged();
+        update();
+        return;
+    }
+    clearDropFeedback();
+    if (m_dragSourceRow) {
+        m_dragSourceRow->deselect();
+        m_dragSourceRow->setDropHover(false);
+    }
+    m_dragSourceRow = nullptr;
+    if (m_listRefreshPending) {
+        m_listRefreshPending = false;
+        slotDesktopListChanged();
+    }
+}

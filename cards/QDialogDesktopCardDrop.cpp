@@ -1,0 +1,355 @@
+// Files dropped into a card: from another program (an X drop on the host),
+// from another card, or pasted. Built-in cards keep their items on the
+// desktop, so files dropped into them go onto the desktop and are claimed at
+// once; a file dropped onto a folder row goes into that folder; a custom
+// card takes files into its organise folder.
+//
+// The copy-or-move rule: Ctrl copies, Shift moves; otherwise items on the
+// target's file system move and items from any other file system (or whose
+// file system cannot be told) are copied. Nothing existing is ever replaced
+// (a taken name gets the first free "name (2).ext", FileOperations.h), and an
+// item that did not arrive is reported with a tip over the card.
+#include "cards/QDialogDesktopCard.h"
+#include "cards/CardsLog.h"
+
+#include "cards/views/DesktopFileRow.h"
+#include "cards/views/DesktopFileView.h"
+#include "core/CardTypes.h"
+#include "core/Tasks/QTaskMoveFiles.h"
+#include "desktop/monitor/CustomRootMonitorService.h"
+#include "desktop/monitor/QDesktopManager.h"
+#include "platform/keystate.h"
+#include "platform/mounts.h"
+#include "widgets/tips/QTooltipsEx.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kDropTipMs = 3000;
+
+const char kInvalidTargetTip[] = "目标文件夹无效或不可用，无法放入文件";
+const char kWrongKindTip[] = "只能放入本分区支持的文件类型";
+const char kNoDesktopTip[] = "桌面路径无效，无法放入文件";
+const char kNoOrganizeDirTip[] = "整理目录无效或不可用，无法放入文件";
+const char kFilteredTip[] = "已放入整理目录；部分文件可能因筛选规则不在分区中显示";
+const char kMoveFailedTip[] = "部分文件未能移动，请检查文件是否仍在或是否有权限";
+const char kCopyFailedTip[] = "部分文件未能复制，请检查磁盘空间或是否有权限";
+
+QString hintText(bool copy, const QString &name)
+{
+    const QString verb = copy ? QStringLiteral("复制到") : QStringLiteral("移动到");
+    return QStringLiteral("<p style='color:#2C3039;font-size:12px;'>%1“<span style='color:#2879FF;font-size:12px;'>%2</span>”</p>")
+        .arg(verb, name.toHtmlEscaped());
+}
+
+// The paths that are not the target itself (a folder is not dropped into
+// itself), in native form.
+QStringList sourcesOtherThan(const QStringList &paths, const QString &target)
+{
+    QStringList out;
+    for (const QString &p : paths) {
+        const QString native = QDir::toNativeSeparators(p);
+        if (!native.isEmpty() && normalizeDirPath(native) != normalizeDirPath(target))
+            out.append(native);
+    }
+    return out;
+}
+
+QString parentFolderOf(const QString &path)
+{
+    return normalizeDirPath(QFileInfo(path).absolutePath());
+}
+
+} // namespace
+
+bool QDialogDesktopCard::isBuiltinDropType() const
+{
+    const int type = cardType();
+    return type == CardFilterApps || type == CardFilterFolders || type == CardFilterFiles
+           || type == CardFilterDocuments;
+}
+
+QString QDialogDesktopCard::desktopFolder() const
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return desktop.isEmpty() ? QString() : normalizeDirPath(desktop);
+}
+
+QString QDialogDesktopCard::organizeFolder() const
+{
+    if (cardType() != CardFilterCustom)
+        return QString();
+    const QString dir = deskSettings().customs().organizeDir.trimmed();
+    return dir.isEmpty() ? QString() : normalizeDirPath(dir);
+}
+
+QString QDialogDesktopCard::rowFolder(const DesktopFileRow *row)
+{
+    if (!row)
+        return QString();
+    const QFileData &item = row->fileData();
+    const QString folder = item.isLink && !item.linkTarget.isEmpty() ? item.linkTarget : item.path;
+    return QDir::toNativeSeparators(folder);
+}
+
+DesktopFileRow *QDialogDesktopCard::folderRowAt(const QPoint &contentPos) const
+{
+    if (!m_listView || !m_listView->isVisible())
+        return nullptr;
+    const int scroll = m_listView->verticalScrollBar() ? m_listView->verticalScrollBar()->value() : 0;
+    const QPoint global = mapToGlobal(contentPos - QPoint(0, scroll));
+    DesktopFileRow *row = m_listView->rowAtGlobalPos(global);
+    if (!row || !row->isOrdinary() || row->fileData().isSpecial || !row->fileData().isDir)
+        return nullptr;
+    return row;
+}
+
+bool QDialogDesktopCard::decideCopy(const QStringList &paths, const QString &targetFolder)
+{
+    if (platform::isControlKeyDown())
+        return true;
+    if (platform::isShiftKeyDown())
+        return false;
+    const quint64 target = platform::fileSystemIdOf(QDir::fromNativeSeparators(targetFolder));
+    if (target == 0)
+        return true;
+    for (const QString &p : paths) {
+        const quint64 source = platform::fileSystemIdOf(QDir::fromNativeSeparators(p));
+        if (source == 0 || source != target)
+            return true;
+    }
+    return false;
+}
+
+bool QDialogDesktopCard::dropFilesAtCursor(const QStringList &paths)
+{
+    if (m_tornDown || paths.isEmpty())
+        return false;
+    const int type = cardType();
+    if (type == CardFilterUncollected) {
+        // The uncategorised card shows desktop items: files dropped on it go
+        // onto the desktop, copied or moved by the rule like every card's.
+        const QString desktop = desktopFolder();
+        if (desktop.isEmpty() || !QFileInfo(desktop).isDir()) {
+            showDropTip(QString::fromUtf8(kNoDesktopTip));
+            return true;
+        }
+        const QStringList sources = sourcesOtherThan(paths, desktop);
+        if (sources.isEmpty())
+            return true;
+        startMoveTask(decideCopy(sources, desktop), sources, desktop, {});
+        return true;
+    }
+    if (!isBuiltinDropType() && type != CardFilterCustom)
+        return false;
+    const int scroll = m_listView && m_listView->verticalScrollBar() ? m_listView->verticalScrollBar()->value() : 0;
+    const DesktopFileRow *row = folderRowAt(mapFromGlobal(QCursor::pos()) + QPoint(0, scroll));
+    const QString target = rowFolder(row);
+    if (type == CardFilterCustom)
+        dropIntoCustom(paths, target, DropDecide);
+    else
+        dropFiles(paths, target, DropDecide);
+    // The card took the drop, also when it refused it with a tip: the files
+    // must not land on the desktop instead.
+    return true;
+}
+
+void QDialogDesktopCard::startMoveTask(bool copy, const QStringList &sources, const QString &target,
+                                       const std::function<void(const QStringList &placed)> &done)
+{
+    auto *task = new QTaskMoveFiles(copy, sources, target);
+    const QPointer<QDialogDesktopCard> self(this);
+    connect(task, &QTaskMoveFiles::sigMoveFinished, this,
+            [self, copy, target, done](bool failed, const QStringList &placed) {
+                if (!self || self->isTornDown())
+                    return;
+                if (failed) {
+                    qCWarning(lcCards) << (copy ? "copying" : "moving") << "into" << target
+                                       << "left items behind; placed:" << placed;
+                    self->showDropTip(QString::fromUtf8(copy ? kCopyFailedTip : kMoveFailedTip));
+                }
+                if (done)
+                    done(placed);
+                else
+                    self->slotDesktopListChanged();
+            });
+    task->start(QThread::InheritPriority);
+}
+
+bool QDialogDesktopCard::dropFiles(const QStringList &paths, const QString &targetFolder, int mode)
+{
+    if (m_tornDown || !isBuiltinDropType() || paths.isEmpty())
+        return false;
+    if (!targetFolder.isEmpty()) {
+        const QString target = QDir::toNativeSeparators(targetFolder);
+        if (!QFileInfo(target).isDir()) {
+            showDropTip(QString::fromUtf8(kInvalidTargetTip));
+            return false;
+        }
+        const QStringList sources = sourcesOtherThan(paths, target);
+        if (sources.isEmpty())
+            return false;
+        const bool copy = mode > 0 || (mode < 0 && decideCopy(sources, target));
+        startMoveTask(copy, sources, target, {});
+        return true;
+    }
+
+    for (const QString &p : paths) {
+        const QFileInfo info(QDir::toNativeSeparators(p));
+        QFileData item;
+        if (!(info.exists() || info.isSymLink()) || !fileDataForEntry(info, &item) || !belongsToCard(item)) {
+            showDropTip(QString::fromUtf8(kWrongKindTip));
+            return false;
+        }
+    }
+    const QString desktop = desktopFolder();
+    if (desktop.isEmpty() || !QFileInfo(desktop).isDir()) {
+        showDropTip(QString::fromUtf8(kNoDesktopTip));
+        return false;
+    }
+    QStringList toMove;
+    QStringList finalPaths;
+    for (const QString &p : paths) {
+        const QString native = QDir::toNativeSeparators(p);
+        if (parentFolderOf(native) != desktop) {
+            toMove.append(native);
+            finalPaths.append(QDir(desktop).filePath(QFileInfo(native).fileName()));
+        } else {
+            finalPaths.append(native);
+        }
+    }
+    // Listings that arrive before the move completes keep the rows here.
+    for (const QString &f : qAsConst(finalPaths))
+        m_claimedPaths.insert(f);
+    if (toMove.isEmpty()) {
+        addDroppedItems(finalPaths);
+        return true;
+    }
+    const bool copy = mode > 0 || (mode < 0 && decideCopy(toMove, desktop));
+    QStringList stayed = finalPaths;
+    for (const QString &f : qAsConst(finalPaths)) {
+        if (!paths.contains(f))
+            stayed.removeAll(f);
+    }
+    const QPointer<QDialogDesktopCard> self(this);
+    startMoveTask(copy, toMove, desktop, [self, stayed, finalPaths](const QStringList &placed) {
+        // A name that was taken on the desktop gave the item a free name of
+        // its own: the card claims the paths the items really have.
+        for (const QString &f : finalPaths) {
+            if (!placed.contains(f) && !stayed.contains(f))
+                self->m_claimedPaths.remove(f);
+        }
+        QStringList arrived = stayed;
+        for (const QString &p : placed)
+            arrived.append(QDir::toNativeSeparators(p));
+        self->addDroppedItems(arrived);
+    });
+    return true;
+}
+
+bool QDialogDesktopCard::dropIntoCustom(const QStringList &paths, const QString &targetFolder, int mode)
+{
+    if (m_tornDown || paths.isEmpty())
+        return false;
+    const QString organize = organizeFolder();
+    if (organize.isEmpty() || !QFileInfo(organize).isDir()) {
+        showDropTip(QString::fromUtf8(kNoOrganizeDirTip));
+        return false;
+    }
+    const QString target = QDir::toNativeSeparators(targetFolder.isEmpty() ? organize : targetFolder);
+    if (!QFileInfo(target).isDir()) {
+        showDropTip(QString::fromUtf8(kInvalidTargetTip));
+        return false;
+    }
+    const QStringList sources = sourcesOtherThan(paths, target);
+    if (sources.isEmpty())
+        return false;
+    int hidden = 0;
+    for (const QString &s : sources) {
+        const QFileInfo info(s);
+        QFileData after;
+        after.isDir = info.isDir();
+        after.isLink = info.isSymLink() || info.suffix().compare(QLatin1String("lnk"), Qt::CaseInsensitive) == 0;
+        after.path = QDir(target).filePath(info.fileName());
+        after.baseName = info.fileName();
+        after.suffix = info.suffix();
+        if (after.isLink)
+            after.linkTarget = s;
+        if (!belongsToCard(after))
+            ++hidden;
+    }
+    const bool copy = mode > 0 || (mode < 0 && decideCopy(sources, target));
+    const QPointer<QDialogDesktopCard> self(this);
+    startMoveTask(copy, sources, target, [self, organize](const QStringList &) {
+        if (self->cardType() == CardFilterCustom)
+            QDesktopManager::instance()->customRootMonitor()->markRootDirty(organize);
+        else
+            self->slotDesktopListChanged();
+    });
+    if (normalizeDirPath(target) != organize) {
+        const QString name = QFileInfo(normalizeDirPath(target)).fileName();
+        showDropTip((copy ? QStringLiteral("已复制到「%1」") : QStringLiteral("已移动到「%1」")).arg(name));
+    } else if (hidden > 0) {
+        showDropTip(QString::fromUtf8(kFilteredTip));
+    }
+    return true;
+}
+
+QString QDialogDesktopCard::dropHintText(const QStringList &paths) const
+{
+    if (!isBuiltinDropType() || paths.isEmpty())
+        return QString();
+    bool allHere = true;
+    for (const QString &p : paths) {
+        const QFileInfo info(p);
+        QFileData item;
+        if (!(info.exists() || info.isSymLink()) || !fileDataForEntry(info, &item) || !belongsToCard(item))
+            return QString();
+        if (!rowForPath(item.path))
+            allHere = false;
+    }
+    if (allHere)
+        return QString();
+    return hintText(decideCopy(paths, desktopFolder()), deskSettings().title());
+}
+
+QString QDialogDesktopCard::customDropHintText(const QStringList &paths) const
+{
+    const QString organize = organizeFolder();
+    if (organize.isEmpty() || paths.isEmpty())
+        return QString();
+    for (const QString &p : paths) {
+        if (parentFolderOf(p) != organize)
+            return hintText(decideCopy(paths, organize), deskSettings().title());
+    }
+    return QString();
+}
+
+void QDialogDesktopCard::showDropTip(const QString &text)
+{
+    if (text.isEmpty() || m_tornDown)
+        return;
+    const QSize size = QTooltipsEx::measureText(2, text);
+    const QPoint centre = mapToGlobal(rect().center());
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    QRect area = screen ? screen->availableGeometry() : QRect();
+    if (!area.isValid() && screen)
+        area = screen->geometry();
+    int x = centre.x() - size.width() / 2;
+    int y = centre.y() - size.height() / 2;
+    if (area.isValid()) {
+        x = std::max(area.left(), std::min(x, area.right() - size.width() + 1));
+        y = std::max(area.top(), std::min(y, area.bottom() - size.height() + 1));
+    }
+    QTooltipsEx::showText(text, QPoint(x, y), QMargins(), kDropTipMs, 2);
+}

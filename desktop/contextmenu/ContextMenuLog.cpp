@@ -1,0 +1,3 @@
+#include "ContextMenuLog.h"
+
+Q_LOGGING_CATEGORY(lcContextMenu, "norvo.contextmenu")
