@@ -160,7 +160,7 @@ void QViewQuickSearch::onFlatRowContextMenuRequested(int flatIndex, QPoint globa
         const qreal scale = owner->windowHandle() ? owner->windowHandle()->devicePixelRatio() : 1.0;
         ShellMenuRequest request;
         request.paths = existing;
-        request.window = static_cast<quintptr>(owner->winId());
+        request.owner = owner;
         request.physicalPos = QPoint(int(std::lround(globalPos.x() * scale)), int(std::lround(globalPos.y() * scale)));
         request.flags = kShellMenuFlags;
         request.openPath = existing.first();

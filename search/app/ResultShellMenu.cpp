@@ -12,13 +12,10 @@ ShellMenuHandler &handler()
     return instance;
 }
 
-// The host has no item menu to offer: nothing is shown, and the view falls
-// back to its own menu.
-int hostMenu(const ShellMenuRequest &, QString *verbOut)
+int hostMenu(const ShellMenuRequest &request, QString *verbOut)
 {
-    if (verbOut)
-        verbOut->clear();
-    return -2;
+    return SysContextMenu::exec(request.paths, request.owner.data(), request.physicalPos, request.flags, {},
+                                request.openPath, verbOut, request.timeoutMs);
 }
 
 } // namespace

@@ -13,7 +13,9 @@
 // Tests install a handler of their own (recording, or answering -2).
 
 #include <QPoint>
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 
@@ -22,7 +24,7 @@ namespace searchapp {
 struct ShellMenuRequest
 {
     QStringList paths;     // existing paths, all in one folder
-    quintptr window = 0;   // native handle of the owner window
+    QPointer<QWidget> owner; // the window the menu belongs to
     QPoint physicalPos;    // in physical screen pixels
     quint32 flags = 0;
     QString openPath;      // the path the menu's "open path" entry shows
