@@ -248,18 +248,11 @@ void QViewQuickSearch::onSearchFinished(SearchResultDataPtr data, qlonglong elap
     const qint64 received = m_searchClock.elapsed();
     qCDebug(lcSearchApp) << "search finished:" << m_currentQuery << data->totalCount << "matches in" << elapsedMs
                          << "ms";
-    QElapsedTimer tt; tt.start();
     m_model.setQueryText(queryText());
     m_model.setResults(data);
-    fprintf(stderr, "T setResults %lld\n", (long long)tt.nsecsElapsed()/1000);
     if (m_indexService)
         m_indexService->setDeferCatalogRemap(true);
-    m_searching = false; updateListBusy();
-    fprintf(stderr, "T listbusy %lld\n", (long long)tt.nsecsElapsed()/1000);
-    refreshResultState();
-    fprintf(stderr, "T refreshResultState %lld\n", (long long)tt.nsecsElapsed()/1000);
-    updateStatusLine();
-    fprintf(stderr, "T status %lld\n", (long long)tt.nsecsElapsed()/1000);
+    setSearching(false);
     m_statusText.clear();
     const quint64 gen = generation;
     QTimer::singleShot(0, this, [this, gen, elapsedMs, received] {
