@@ -361,15 +361,20 @@ void QTableViewKxEx::clearActiveRows()
     m_localTable->clearActiveRow();
 }
 
+void QTableViewKxEx::dropActiveFlatIndex()
+{
+    if (m_activeFlatIndex == -1)
+        return;
+    m_activeFlatIndex = -1;
+    clearActiveRows();
+    Q_EMIT activeFlatIndexChanged(-1);
+}
+
 void QTableViewKxEx::setActiveFlatIndex(int index, bool reveal)
 {
     const int total = flatRowCount();
     if (total <= 0) {
-        if (m_activeFlatIndex != -1) {
-            m_activeFlatIndex = -1;
-            clearActiveRows();
-            Q_EMIT activeFlatIndexChanged(-1);
-        }
+        dropActiveFlatIndex();
         return;
     }
     // -1 clears the active row; other indexes are kept within the rows.
@@ -438,11 +443,7 @@ void QTableViewKxEx::ensureActiveFlatIndex()
 {
     const int total = flatRowCount();
     if (total <= 0) {
-        if (m_activeFlatIndex != -1) {
-            m_activeFlatIndex = -1;
-            clearActiveRows();
-            Q_EMIT activeFlatIndexChanged(-1);
-        }
+        dropActiveFlatIndex();
         return;
     }
     if (m_activeFlatIndex < 0)

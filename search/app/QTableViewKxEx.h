@@ -109,6 +109,8 @@ private:
     void updateEmptyState();
     void applyActiveFlatIndex(bool reveal);
     void clearActiveRows();
+    // No rows left: no active row, announced once.
+    void dropActiveFlatIndex();
     void ensureActiveFlatIndex();
     void revealRect(const QRect &contentRect);
     int upperSectionsHeight() const;

@@ -192,6 +192,9 @@ void QViewQuickSearch::dispatchSearch()
     setSearching(true);
     m_statusText = tr("正在搜索中…");
     m_model.clear();
+    // The active row was one of the old result: left as it is, it would be
+    // clamped onto a web row, and Enter would open a web search.
+    m_flatList->setActiveFlatIndex(-1, false);
     if (m_indexService)
         m_indexService->setDeferCatalogRemap(true);
     resetCategoryFilter();

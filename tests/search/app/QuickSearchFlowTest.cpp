@@ -12,7 +12,9 @@
 #include "search/engine/SearchWorker.h"
 #include "widgets/QLineEditKx.h"
 
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QMutex>
 #include <QStackedWidget>
 #include <QThread>
@@ -243,6 +245,63 @@ TEST_F(QuickSearchFlow, ShutDownStopsASlowSearchAndBothThreads)
     EXPECT_TRUE(watched->isFinished());
     EXPECT_NE(view.catalogue(), nullptr); // nothing overran, nothing abandoned
     view.shutdown();                      // a second call does nothing
+}
+
+TEST_F(QuickSearchFlow, ANewSearchForgetsTheActiveRowOfTheOldResult)
+{
+    QViewQuickSearch view;
+    ASSERT_TRUE(makeReady(view));
+    view.applyKeyword(QStringLiteral("foo"));
+    ASSERT_TRUE(waitFor([] { return RecordingSearchWorker::requests().size() == 1; }));
+    answer(view, answerOf(view, "foo"), RecordingSearchWorker::requests().at(0).generation);
+    ASSERT_TRUE(waitFor([&] { return view.hasResults(); }));
+    view.flatList()->setActiveFlatIndex(3, false); // the second local row
+    ASSERT_EQ(view.flatList()->activeFlatIndex(), 3);
+
+    view.applyKeyword(QStringLiteral("bar"));
+    EXPECT_EQ(view.flatList()->activeFlatIndex(), -1); // not moved onto a web row
+    QTest::keyClick(view.queryEdit(), Qt::Key_Return); // searches again instead of opening anything
+    ASSERT_TRUE(waitFor([] { return RecordingSearchWorker::requests().size() == 3; }));
+    EXPECT_EQ(RecordingSearchWorker::requests().at(2).query, QStringLiteral("bar"));
+}
+
+TEST_F(QuickSearchFlow, IndexNewsWhileIdleShowsForTwoAndAHalfSeconds)
+{
+    QViewQuickSearch view;
+    ASSERT_TRUE(makeReady(view));
+    auto news = [&](const char *text) {
+        QMetaObject::invokeMethod(&view, "onIndexStatusChanged", Q_ARG(QString, QString::fromUtf8(text)));
+    };
+    news("正在更新 C: …");
+    EXPECT_EQ(view.notice(), QStringLiteral("正在更新 C: …"));
+    EXPECT_FALSE(view.statusRow()->isHidden());
+    QTest::qWait(1500);
+    news("索引已更新");
+    QTest::qWait(1500); // 3000 ms after the first: the second still shows
+    EXPECT_EQ(view.notice(), QStringLiteral("索引已更新"));
+    ASSERT_TRUE(waitFor([&] { return view.notice().isEmpty(); }, 3000));
+    EXPECT_TRUE(view.statusRow()->isHidden());
+}
+
+TEST_F(QuickSearchFlow, AnInputMethodCompositionHoldsTheWindowSizeBackUntilItEnds)
+{
+    QViewQuickSearch view;
+    QSignalSpy geometry(&view, &QViewQuickSearch::sigCompactGeometryNeeded);
+    QInputMethodEvent compose(QStringLiteral("bao"), {});
+    QCoreApplication::sendEvent(view.queryEdit(), &compose);
+    view.applyKeyword(QString());
+    QTest::qWait(30);
+    EXPECT_TRUE(geometry.isEmpty());
+    EXPECT_TRUE(view.flatList()->isLayoutSuspended());
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("报告"));
+    QCoreApplication::sendEvent(view.queryEdit(), &commit);
+    EXPECT_FALSE(view.flatList()->isLayoutSuspended());
+    ASSERT_TRUE(waitFor([&] { return !geometry.isEmpty(); }, 1000));
+    QTest::qWait(30);
+    EXPECT_EQ(geometry.size(), 1); // coalesced into one request
+    EXPECT_EQ(view.queryText(), QStringLiteral("报告"));
 }
 
 #include "QuickSearchFlowTest.moc"
