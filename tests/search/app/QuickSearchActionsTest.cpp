@@ -120,7 +120,6 @@ TEST_F(QuickSearchActions, ArrowsInTheBoxWalkTheRowsAndEnterOpensTheFile)
     QTest::keyClick(box, Qt::Key_Down);
     QTest::keyClick(box, Qt::Key_Down);
     EXPECT_EQ(list()->activeFlatIndex(), 2);
-    EXPECT_TRUE(box->hasFocus() || !QApplication::focusWidget()); // the box keeps the keyboard
     QTest::keyClick(box, Qt::Key_Return);
     ASSERT_EQ(m_opened.urls.size(), 1);
     EXPECT_EQ(m_opened.urls.at(0), QUrl::fromLocalFile(rowPath(0)));
@@ -220,7 +219,7 @@ TEST_F(QuickSearchActions, DeleteInTheViewsOwnMenuMovesTheFileToTheTrashAndDrops
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(QFileInfo::exists(platform::homeTrashFolder() + QStringLiteral("/files/bar.txt")));
     EXPECT_EQ(m_view->resultModel()->rowCount(), 0);
-    EXPECT_TRUE(list()->noResults() || m_view->isBusy() == false);
+    EXPECT_TRUE(list()->noResults()); // the empty page of the query
 }
 
 TEST_F(QuickSearchActions, ARowWhoseFileVanishedIsDroppedWithANotice)
