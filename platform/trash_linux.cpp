@@ -367,6 +367,21 @@ void setTrashFunction(TrashFunction hook)
     g_trash = std::move(hook);
 }
 
+namespace {
+
+bool ensureHomeTrash()
+{
+    const QString trash = homeTrashFolder();
+    if (QFileInfo::exists(trash + QStringLiteral("/files")) && QFileInfo::exists(trash + QStringLiteral("/info")))
+        return true;
+    const bool made = QDir().mkpath(trash + QStringLiteral("/files")) && QDir().mkpath(trash + QStringLiteral("/info"));
+    if (made)
+        QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return made;
+}
+
+} // namespace
+
 bool moveToTrash(const QString &path, QString *trashedPath, QString *error)
 {
     const TrashFunction hook = currentHook(g_trash);
@@ -380,10 +395,14 @@ bool moveToTrash(const QString &path, QString *trashedPath, QString *error)
     }
     if (!info.exists())
         return trashDanglingLink(info.absoluteFilePath(), trashedPath, error);
-    // Qt makes only the last level of the home trash; without the data
-    // folder above it, it would put the item into files/ and info/ of the
-    // current folder instead.
-    QDir().mkpath(homeTrashFolder());
+    // Without the folders of the home trash (a new user's home has no
+    // ~/.local/share yet) Qt moves the item into folders below the current
+    // directory and reports success: they are made first, private to the user.
+    if (!ensureHomeTrash()) {
+        if (error)
+            *error = QStringLiteral("cannot create the trash folder");
+        return false;
+    }
     QString inTrash;
     if (!QFile::moveToTrash(info.absoluteFilePath(), &inTrash)) {
         if (error)

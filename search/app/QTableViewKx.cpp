@@ -183,8 +183,12 @@ void QTableViewKx::applyColumnWidths()
 
 void QTableViewKx::applyRowHeight()
 {
-    verticalHeader()->setDefaultSectionSize(effectiveRowHeight());
-    if (model() && model()->rowCount() > 0)
+    const int rowHeight = effectiveRowHeight();
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    // Resizing every section is linear in the rows (200,000 after a large
+    // search): only when some row does not have the height yet.
+    const int rows = model() ? model()->rowCount() : 0;
+    if (rows > 0 && verticalHeader()->length() != qint64(rows) * rowHeight)
         verticalHeader()->resizeSections(QHeaderView::Fixed);
     updateGeometries();
 }

@@ -59,6 +59,7 @@ public:
     // Opens the rename editor on a row (-1: the current one, else the first
     // selected); whether it is open.
     bool beginRename(int row = -1);
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
     void setActiveRow(int row);
     void clearActiveRow();
     void scrollToRow(int row);

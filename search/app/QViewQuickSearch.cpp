@@ -1,26 +1,30 @@
+// The quick-search view: its widgets, the status line, the chips and the
+// switch, keys, input-method composition and the compact height. The search
+// and index flow is in QViewQuickSearchFlow.cpp, the file actions on rows in
+// QViewQuickSearchActions.cpp.
+
 #include "QViewQuickSearch.h"
 
+#include "MainWindow.h"
+#include "QCategoryFiltersKx.h"
 #include "QSettingManager.h"
-#include "SearchAppLog.h"
+#include "QTableViewKxEx.h"
+#include "QTextSwitchKx.h"
+#include "QsPulseDot.h"
+#include "TableViewKxHeaderView.h"
 
 #include "search/engine/Database.h"
-#include "search/engine/IndexService.h"
-#include "search/engine/SearchRunState.h"
-#include "search/engine/SearchWorker.h"
-#include "search/engine/SystemIndexVolumes.h"
 #include "widgets/QLineEditKx.h"
-#include "widgets/QPushButtonKx.h"
-#include "widgets/frameless/MessageDialog.h"
 
-#include <QDir>
+#include <QCoreApplication>
+
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMetaObject>
 #include <QPair>
-#include <QPointer>
-#include <QThread>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -31,27 +35,9 @@ namespace searchapp {
 namespace {
 
 constexpr int kDebounceMs = 280;
-constexpr int kSearchLimit = 200000;
-constexpr int kShownPaths = 6;
 constexpr int kEmptyListHeight = 172;
 constexpr int kMinimumStateHeight = 72;
 constexpr int kBottomBarHeight = 52;
-
-QViewQuickSearch::VolumesFactory &volumesFactory()
-{
-    static QViewQuickSearch::VolumesFactory factory;
-    return factory;
-}
-
-std::unique_ptr<seek::IndexVolumes> makeVolumes()
-{
-    if (volumesFactory())
-        return volumesFactory()();
-    QStringList folders;
-    for (const QString &folder : qEnvironmentVariable("NORVO_SEARCH_ROOTS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        folders.append(QDir::cleanPath(QDir(folder).absolutePath()));
-    return std::make_unique<seek::SystemIndexVolumes>(folders);
-}
 
 QLabel *makeLabel(const QString &text, const QString &style, QWidget *parent)
 {
@@ -61,12 +47,12 @@ QLabel *makeLabel(const QString &text, const QString &style, QWidget *parent)
     return label;
 }
 
-} // namespace
-
-void QViewQuickSearch::setVolumesFactory(VolumesFactory factory)
+QTableViewKx::ViewMode modeOfSetting(int setting)
 {
-    volumesFactory() = std::move(factory);
+    return setting != 0 ? QTableViewKx::ViewDetail : QTableViewKx::ViewCompact;
 }
+
+} // namespace
 
 QViewQuickSearch::QViewQuickSearch(QWidget *parent)
     : QRoundWidget(QColor(0xFF, 0xFF, 0xFF), 0, 0, 8, 8, parent)
@@ -74,7 +60,6 @@ QViewQuickSearch::QViewQuickSearch(QWidget *parent)
 {
     qRegisterMetaType<SearchResultDataPtr>("SearchResultDataPtr");
     qRegisterMetaType<FileIdListPtr>("FileIdListPtr");
-    m_viewMode = QSettingManager::instance()->searchShowMode() != 0 ? 1 : 0;
     installEventFilter(this);
     buildUi();
     startWorkers();
@@ -83,6 +68,9 @@ QViewQuickSearch::QViewQuickSearch(QWidget *parent)
 QViewQuickSearch::~QViewQuickSearch()
 {
     shutdown();
+    // The list's tables show the model member: they go before it does.
+    delete m_flatList;
+    m_flatList = nullptr;
 }
 
 void QViewQuickSearch::buildUi()
@@ -109,25 +97,20 @@ void QViewQuickSearch::buildUi()
     m_queryEdit->installEventFilter(this);
     top->addWidget(m_queryEdit);
     top->addWidget(buildKeyHints());
-
-    m_statusRow = new QWidget(m_topArea);
-    auto *status = new QHBoxLayout(m_statusRow);
-    status->setContentsMargins(4, 10, 4, 0);
-    status->setSpacing(8);
-    m_statusLabel = makeLabel(QString(), QStringLiteral("font-size:12px;color:#4a6cf7;background:transparent;"),
-                              m_statusRow);
-    status->addWidget(m_statusLabel, 0, Qt::AlignVCenter);
-    status->addStretch();
-    m_statusRow->hide();
-    top->addWidget(m_statusRow);
+    top->addWidget(buildStatusRow());
     outer->addWidget(m_topArea);
 
-    m_resultArea = makeLabel(QString(), QStringLiteral("color:#8b90a0;font-size:12px;background:transparent;"), this);
-    m_resultArea->setAlignment(Qt::AlignCenter);
-    m_resultArea->setWordWrap(true);
-    m_resultArea->setContentsMargins(18, 12, 18, 12);
-    m_resultArea->setMinimumHeight(kMinimumStateHeight);
-    outer->addWidget(m_resultArea, 1);
+    m_flatList = new QTableViewKxEx(this);
+    m_flatList->setFocusPolicy(Qt::StrongFocus);
+    m_flatList->installEventFilter(this);
+    for (QTableViewKx *table : {m_flatList->webTable(), m_flatList->localTable()}) {
+        table->installEventFilter(this);
+        table->viewport()->installEventFilter(this);
+    }
+    m_flatList->setTableModel(m_flatList->localTable(), &m_model);
+    m_flatList->localTable()->kxHeader()->setupSections();
+    m_flatList->setViewMode(modeOfSetting(QSettingManager::instance()->searchShowMode()));
+    outer->addWidget(m_flatList, 1);
 
     auto *separator = new QLabel(this);
     separator->setFixedHeight(1);
@@ -138,11 +121,8 @@ void QViewQuickSearch::buildUi()
     m_debounceTimer = new QTimer(this);
     m_debounceTimer->setSingleShot(true);
     m_debounceTimer->setInterval(kDebounceMs);
-    connect(m_debounceTimer, &QTimer::timeout, this, &QViewQuickSearch::onSearchDebounce);
-    connect(m_queryEdit, &QLineEdit::textChanged, this, &QViewQuickSearch::onQueryEdited);
-    connect(m_queryEdit, &QLineEditKx::trailingIconClicked, m_queryEdit, &QLineEdit::clear);
-
-    updateResultArea();
+    connectUi();
+    refreshResultState();
     updateStatusLine();
 }
 
@@ -172,55 +152,74 @@ QWidget *QViewQuickSearch::buildKeyHints()
     return row;
 }
 
+QWidget *QViewQuickSearch::buildStatusRow()
+{
+    m_statusRow = new QWidget(m_topArea);
+    auto *status = new QHBoxLayout(m_statusRow);
+    status->setContentsMargins(4, 10, 4, 0);
+    status->setSpacing(8);
+    m_pulseDot = new QsPulseDot(m_statusRow);
+    m_statusLabel = makeLabel(QString(), QStringLiteral("font-size:12px;color:#c67a00;background:transparent;"),
+                              m_statusRow);
+    status->addWidget(m_pulseDot, 0, Qt::AlignVCenter);
+    status->addWidget(m_statusLabel, 0, Qt::AlignVCenter);
+    status->addStretch();
+    m_statusRow->hide();
+    return m_statusRow;
+}
+
 QWidget *QViewQuickSearch::buildBottomBar()
 {
-    auto *bar = new QRoundWidget(QColor(0xFA, 0xFB, 0xFC), 0, 0, 8, 8, this);
-    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    bar->setFixedHeight(kBottomBarHeight);
-    auto *layout = new QHBoxLayout(bar);
+    m_bottomBar = new QRoundWidget(QColor(0xFA, 0xFB, 0xFC), 0, 0, 8, 8, this);
+    m_bottomBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_bottomBar->setFixedHeight(kBottomBarHeight);
+    auto *layout = new QHBoxLayout(m_bottomBar);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(12);
-    layout->addStretch(1);
-
-    auto makeOption = [&](const QString &text, int index) {
-        auto *button = new QPushButtonKx(text, QPushButtonKx::StyleOutlineSoft, bar);
-        button->setSizePreset(QPushButtonKx::SizeSmall);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
-        connect(button, &QPushButton::clicked, this, [this, index] { onViewModeChanged(index); });
-        layout->addWidget(button, 0, Qt::AlignVCenter);
-        return button;
-    };
-    m_compactButton = makeOption(tr("精简"), 0);
-    m_detailButton = makeOption(tr("详细"), 1);
-    m_bottomBar = bar;
-    updateSwitch();
-    return bar;
+    m_categoryChips = new QCategoryFiltersKx(m_bottomBar);
+    m_categoryChips->setCategories({tr("全部"), tr("文件夹"), tr("音视频"), tr("图片"), tr("文档"), tr("其他")});
+    layout->addWidget(m_categoryChips, 1, Qt::AlignVCenter);
+    m_viewSwitch = new QTextSwitchKx(m_bottomBar);
+    m_viewSwitch->setOptions({tr("精简"), tr("详细")});
+    m_viewSwitch->setCurrentIndex(QSettingManager::instance()->searchShowMode() != 0 ? 1 : 0);
+    layout->addWidget(m_viewSwitch, 0, Qt::AlignVCenter);
+    return m_bottomBar;
 }
 
-void QViewQuickSearch::startWorkers()
+void QViewQuickSearch::connectUi()
 {
-    m_indexThread = new QThread(this);
-    m_indexThread->setObjectName(QStringLiteral("IndexThread"));
-    m_indexService = new IndexService(m_database.get(), makeVolumes());
-    m_indexService->moveToThread(m_indexThread);
-    connect(m_indexThread, &QThread::finished, m_indexService, &QObject::deleteLater);
-    connect(m_indexService, &IndexService::statusChanged, this, &QViewQuickSearch::onIndexStatusChanged,
-            Qt::QueuedConnection);
-    connect(m_indexService, &IndexService::indexReady, this, &QViewQuickSearch::onIndexReady, Qt::QueuedConnection);
-    connect(m_indexService, &IndexService::catalogEpochChanged, this, &QViewQuickSearch::onCatalogEpochChanged,
-            Qt::QueuedConnection);
-    m_indexThread->start(QThread::InheritPriority);
-
-    m_searchThread = new QThread(this);
-    m_searchThread->setObjectName(QStringLiteral("SearchThread"));
-    m_searchWorker = new SearchWorker(m_database.get(), m_indexService);
-    m_searchWorker->moveToThread(m_searchThread);
-    connect(m_searchThread, &QThread::finished, m_searchWorker, &QObject::deleteLater);
-    connect(m_searchWorker, &SearchWorker::searchFinished, this, &QViewQuickSearch::onSearchFinished,
-            Qt::QueuedConnection);
-    m_searchThread->start(QThread::InheritPriority);
+    connect(m_debounceTimer, &QTimer::timeout, this, &QViewQuickSearch::onSearchDebounce);
+    connect(m_queryEdit, &QLineEdit::textChanged, this, &QViewQuickSearch::onQueryEdited);
+    connect(m_queryEdit, &QLineEditKx::trailingIconClicked, this, &QViewQuickSearch::onTrailingIconClicked);
+    connect(m_categoryChips, &QCategoryFiltersKx::currentIndexChanged, this, &QViewQuickSearch::onCategoryChanged);
+    connect(m_viewSwitch, &QTextSwitchKx::currentIndexChanged, this, &QViewQuickSearch::onViewModeChanged);
+    connect(m_flatList, &QTableViewKxEx::flatRowClicked, this, [this](int flatIndex) {
+        if (flatIndex >= 0 && flatIndex < m_flatList->webRowCount())
+            onWebRowActivated(flatIndex);
+    });
+    connect(m_flatList, &QTableViewKxEx::flatRowDoubleClicked, this,
+            [this](int flatIndex) { onFlatRowDoubleClicked(flatIndex); });
+    connect(m_flatList, &QTableViewKxEx::flatRowContextMenuRequested, this,
+            &QViewQuickSearch::onFlatRowContextMenuRequested);
+    connect(m_flatList, &QTableViewKxEx::flatRowRenameRequested, this, &QViewQuickSearch::onFlatRowRenameRequested);
+    connect(&m_model, &SearchResultModel::sortStarted, this, &QViewQuickSearch::onSortStarted);
+    connect(&m_model, &SearchResultModel::sortFinished, this, &QViewQuickSearch::onSortFinished);
+    connect(&m_model, &SearchResultModel::displayOrderChanged, this,
+            [this] { m_flatList->localTable()->viewport()->update(); });
+    connect(m_flatList, &QTableViewKxEx::viewModeChanged, this, [](QTableViewKx::ViewMode mode) {
+        const int setting = mode == QTableViewKx::ViewDetail ? 1 : 0;
+        if (QSettingManager::instance()->searchShowMode() != setting)
+            QSettingManager::instance()->setSearchShowMode(setting);
+    });
+    connect(&m_model, &SearchResultModel::categoryCountsChanged, this, [this] {
+        updateCategoryCounts();
+        refreshResultState();
+        refreshFlatList();
+        requestCompactGeometry();
+    });
 }
+
+// ---- small queries --------------------------------------------------------------
 
 QString QViewQuickSearch::queryText() const
 {
@@ -234,255 +233,99 @@ bool QViewQuickSearch::isQueryEmpty() const
 
 bool QViewQuickSearch::hasResults() const
 {
-    return m_result && m_result->totalCount > 0;
+    return m_model.rowCount() > 0;
 }
 
-void QViewQuickSearch::onQueryEdited(const QString &text)
+int QViewQuickSearch::viewMode() const
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        m_debounceTimer->stop();
-        m_pendingSearch = false;
-        m_currentQuery.clear();
-        cancelSearch();
-        m_statusText.clear();
-        setSearching(false);
-        const quint64 generation = m_generation;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation != m_generation || !isQueryEmpty())
-                return;
-            clearResult();
-            updateResultArea();
-            updateStatusLine();
-        });
-    } else {
-        m_debounceTimer->start();
-    }
-    requestCompactGeometry();
+    return m_flatList && m_flatList->viewMode() == QTableViewKx::ViewDetail ? 1 : 0;
 }
 
-void QViewQuickSearch::onSearchDebounce()
+bool QViewQuickSearch::isCompactWindow() const
 {
-    startSearch();
+    return m_flatList && m_flatList->isCompactWindow();
 }
 
-void QViewQuickSearch::startSearch()
+void QViewQuickSearch::setCompactWindow(bool compact)
 {
-    const QString q = queryText();
-    if (q.isEmpty() || m_shutDown)
-        return;
-    m_currentQuery = q;
-    m_pendingSearch = true;
-    if (m_indexReady) {
-        dispatchSearch();
-        return;
-    }
-    m_preparing = true;
-    setSearching(true);
-    m_statusText = tr("正在准备索引...");
-    updateResultArea();
-    updateStatusLine();
-    if (!m_ensureRequested) {
-        m_ensureRequested = true;
-        QMetaObject::invokeMethod(m_indexService, "ensureIndex", Qt::QueuedConnection);
-    }
+    if (m_flatList)
+        m_flatList->setCompactWindow(compact);
 }
 
-void QViewQuickSearch::dispatchSearch()
+void QViewQuickSearch::refreshFlatList()
 {
-    m_pendingSearch = false;
-    const QString q = m_currentQuery.trimmed();
-    if (q.isEmpty()) {
-        setSearching(false);
-        return;
-    }
-    if (m_searchWorker) {
-        m_searchWorker->setLatestGeneration(m_generation + 1);
-        seek::SearchRunState::instance().requestCancel();
-    }
-    ++m_generation;
-    m_searchClock.start();
-    const bool posted = m_searchWorker
-                        && QMetaObject::invokeMethod(m_searchWorker, "search", Qt::QueuedConnection, Q_ARG(QString, q),
-                                                     Q_ARG(QString, QString()), Q_ARG(int, kSearchLimit),
-                                                     Q_ARG(qulonglong, m_generation));
-    if (!posted) {
-        setSearching(false);
-        return;
-    }
-    qCDebug(lcSearchApp) << "search dispatched:" << q << "generation" << m_generation;
-    setSearching(true);
-    m_statusText = tr("正在搜索中…");
-    m_result.reset();
-    if (m_indexService)
-        m_indexService->setDeferCatalogRemap(true);
-    updateResultArea();
-    updateStatusLine();
+    if (m_flatList)
+        m_flatList->requestFlatLayout();
 }
 
-void QViewQuickSearch::cancelSearch()
+// ---- chips, switch, state ---------------------------------------------------------
+
+void QViewQuickSearch::onClearQuery()
 {
-    if (!m_ensureRequested) {
-        ++m_generation;
-        if (m_searchWorker) {
-            m_searchWorker->setLatestGeneration(m_generation);
-            seek::SearchRunState::instance().requestCancel();
-        }
-        return;
-    }
-    m_pendingSearch = false;
-    m_preparing = false;
-    if (m_searching) {
-        m_searching = false;
-        m_queryEdit->setEnabled(true);
-        requestCompactGeometry();
-        updateResultArea();
-        updateStatusLine();
-    }
+    m_queryEdit->clear();
 }
 
-void QViewQuickSearch::onSearchFinished(SearchResultDataPtr data, qlonglong elapsedMs, qulonglong generation)
+void QViewQuickSearch::onTrailingIconClicked()
 {
-    if (generation != m_generation)
-        return;
-    auto becomeIdle = [this] {
-        setSearching(false);
-        m_statusText.clear();
-        updateResultArea();
-        updateStatusLine();
-    };
-    if (isQueryEmpty())
-        return becomeIdle();
-    if (!data)
-        data = std::make_shared<SearchResultData>();
-    if (data->cancelled)
-        return becomeIdle();
-    if (data->catalogEpoch != 0 && data->catalogEpoch != m_database->layoutGeneration.load()) {
-        becomeIdle();
-        if (!m_searching && !m_ensureRequested)
-            startSearch();
-        return;
-    }
-    m_result = data;
-    if (m_indexService)
-        m_indexService->setDeferCatalogRemap(true);
-    qCDebug(lcSearchApp) << "search finished:" << m_currentQuery << data->totalCount << "matches in" << elapsedMs
-                         << "ms, shown after" << m_searchClock.elapsed() << "ms";
-    becomeIdle();
-    requestCompactGeometry();
+    m_queryEdit->clear();
 }
 
-void QViewQuickSearch::onIndexStatusChanged(const QString &text)
+void QViewQuickSearch::resetCategoryFilter()
 {
-    if ((!m_searching && !m_preparing && !m_indexReady) || text.isEmpty())
-        return;
-    if (m_searching || m_preparing) {
-        m_statusText = text;
-        updateStatusLine();
+    if (m_categoryChips->currentIndex() != 0) {
+        const QSignalBlocker blocker(m_categoryChips);
+        m_categoryChips->resetCurrentIndex();
     }
+    m_model.setCategoryFilter(0); // a model reset when it changes
 }
 
-void QViewQuickSearch::onIndexReady(bool success, const QString &error)
+void QViewQuickSearch::onCategoryChanged(int index)
 {
-    if (m_shutDown)
-        return;
-    m_preparing = false;
-    m_ensureRequested = false;
-    if (success) {
-        m_indexReady = true;
-        if (!m_monitorsStarted) {
-            m_monitorsStarted = true;
-            QMetaObject::invokeMethod(m_indexService, "startBackgroundMonitor", Qt::QueuedConnection);
-        }
-        qCInfo(lcSearchApp).noquote() << "index ready" << (error.isEmpty() ? QString() : error);
-        m_currentQuery = queryText();
-        if (!m_currentQuery.isEmpty()) {
-            m_pendingSearch = true;
-            dispatchSearch();
-        } else {
-            m_pendingSearch = false;
-            setSearching(false);
-            m_statusText.clear();
-            updateResultArea();
-            updateStatusLine();
-        }
-        return;
-    }
-    m_pendingSearch = false;
-    setSearching(false);
-    m_statusText.clear();
-    updateResultArea();
-    updateStatusLine();
-    qCWarning(lcSearchApp).noquote() << "index failed:" << error;
-    if (!error.isEmpty() && !QSettingManager::instance()->silentInit())
-        MessageDialog::showMessage(window(), error, tr("索引失败"), 0x10, tr("确定"));
-}
-
-void QViewQuickSearch::onCatalogEpochChanged(qulonglong epoch)
-{
-    if (m_shutDown || !m_result || m_result->catalogEpoch == 0 || m_result->catalogEpoch == epoch)
-        return;
-    if (!isQueryEmpty() && m_indexReady && !m_searching && !m_ensureRequested) {
-        startSearch();
-        return;
-    }
-    clearResult();
-    updateResultArea();
-    updateStatusLine();
-    requestCompactGeometry();
+    const int filter = index >= 1 && index <= 5 ? index : 0;
+    m_model.setCategoryFilter(filter); // a model reset when it changes
+    refreshResultState();
 }
 
 void QViewQuickSearch::onViewModeChanged(int index)
 {
     if (isBusy())
         return;
-    const int mode = index != 0 ? 1 : 0;
-    if (mode != m_viewMode) {
-        m_viewMode = mode;
-        QSettingManager::instance()->setSearchShowMode(mode);
-        updateSwitch();
-    }
-    emit sigViewModeChanged(mode);
+    m_flatList->setViewMode(index != 0 ? QTableViewKx::ViewDetail : QTableViewKx::ViewCompact);
+    emit sigViewModeChanged(index != 0 ? 1 : 0);
     requestCompactGeometry();
 }
 
-void QViewQuickSearch::applyKeyword(const QString &text)
+void QViewQuickSearch::updateCategoryCounts()
 {
-    if (!m_queryEdit)
-        return;
-    const QString t = text.trimmed();
-    m_debounceTimer->stop();
-    {
-        const QSignalBlocker blocker(m_queryEdit);
-        m_queryEdit->setText(t);
+    const CategoryCounts counts = m_model.categoryCounts();
+    const auto &chips = m_categoryChips->chips();
+    for (int i = 0; i < 6 && i < chips.size(); ++i) {
+        if (chips.at(i).count != counts.counts[i])
+            m_categoryChips->setCategoryCount(i, counts.counts[i]);
     }
-    m_queryEdit->setFocus();
-    m_queryEdit->selectAll();
-    if (!t.isEmpty()) {
-        startSearch();
-        return;
-    }
-    m_pendingSearch = false;
-    m_currentQuery.clear();
-    cancelSearch();
-    m_statusText.clear();
-    setSearching(false);
-    clearResult();
-    updateResultArea();
-    updateStatusLine();
-    requestCompactGeometry();
 }
 
-void QViewQuickSearch::beginSilentIndex()
+void QViewQuickSearch::updateFilterAvailability()
 {
-    if (m_shutDown || !m_indexService || m_indexReady || m_ensureRequested)
+    const bool enabled = !isQueryEmpty() && !m_searching && !m_preparing && m_model.categoryCounts().total() > 0;
+    m_categoryChips->setCategoriesEnabled(enabled);
+    const int current = m_categoryChips->currentIndex();
+    const auto &chips = m_categoryChips->chips();
+    const bool currentDisabled = current >= 0 && current < chips.size() && !chips.at(current).enabled;
+    if ((enabled && currentDisabled) || (!enabled && current != 0))
+        resetCategoryFilter();
+    m_viewSwitch->setEnabled(!isBusy());
+}
+
+void QViewQuickSearch::refreshResultState()
+{
+    if (!m_categoryChips || !m_flatList)
         return;
-    m_preparing = true;
-    m_ensureRequested = true;
-    m_statusText = tr("正在准备索引...");
-    updateResultArea();
-    updateStatusLine();
-    QMetaObject::invokeMethod(m_indexService, "ensureIndex", Qt::QueuedConnection);
+    const bool noResults = !isQueryEmpty() && !m_searching && m_notice.isEmpty() && m_model.rowCount() == 0;
+    if (noResults != m_flatList->noResults())
+        m_flatList->setNoResults(noResults);
+    updateFilterAvailability();
+    requestCompactGeometry();
 }
 
 void QViewQuickSearch::setSearching(bool searching)
@@ -492,133 +335,225 @@ void QViewQuickSearch::setSearching(bool searching)
     m_searching = searching;
     if (!m_queryEdit->isEnabled())
         m_queryEdit->setEnabled(true);
-    updateSwitch();
+    updateListBusy();
+    refreshResultState();
+    updateStatusLine();
+}
+
+void QViewQuickSearch::updateListBusy()
+{
+    if (!m_flatList)
+        return;
+    m_flatList->setBusy(m_searching || m_preparing);
     requestCompactGeometry();
 }
 
-void QViewQuickSearch::clearResult()
+int QViewQuickSearch::statusKind(QString *shown) const
 {
-    m_result.reset();
-    releaseCatalogueIds();
-}
-
-void QViewQuickSearch::releaseCatalogueIds()
-{
-    // No ids are held any more: maintenance may renumber them again.
-    if (!m_indexService)
-        return;
-    m_indexService->setDeferCatalogRemap(false);
-    m_indexService->scheduleIdleSearchIndexRebuild();
+    if (!m_searching && !m_preparing && m_notice.isEmpty())
+        return 0;
+    const QString text = m_notice.isEmpty() ? m_statusText : m_notice;
+    if (shown)
+        *shown = text;
+    if (text.contains(QStringLiteral("保存"), Qt::CaseInsensitive)
+        || text.contains(QStringLiteral("Saving"), Qt::CaseInsensitive))
+        return 3;
+    static const char *const indexWords[] = {"索引", "Index", "Building", "Updating", "Loading",
+                                             "处理", "准备", "加载", "更新"};
+    if (m_preparing)
+        return 2;
+    for (const char *word : indexWords) {
+        if (text.contains(QString::fromUtf8(word), Qt::CaseInsensitive))
+            return 2;
+    }
+    return 1;
 }
 
 void QViewQuickSearch::updateStatusLine()
 {
-    const bool busy = m_searching || m_preparing;
-    if (!busy) {
+    if (!m_statusRow || !m_pulseDot || !m_statusLabel)
+        return;
+    QString text;
+    const int kind = statusKind(&text);
+    if (kind == 0) {
         m_statusRow->hide();
+        updateListBusy();
         return;
     }
-    QString text = m_statusText;
-    if (text.isEmpty())
-        text = m_preparing ? tr("正在建立索引…") : tr("正在搜索中…");
-    const bool saving = text.contains(QStringLiteral("保存"));
-    const QString color = saving ? QStringLiteral("#7c4dff")
-                                 : (m_preparing ? QStringLiteral("#4a6cf7") : QStringLiteral("#c67a00"));
+    QString color;
+    QColor dot;
+    if (kind == 2) {
+        color = QStringLiteral("#4a6cf7");
+        dot = QColor(74, 108, 247);
+        if (text.isEmpty())
+            text = tr("正在建立索引…");
+    } else if (kind == 3) {
+        color = QStringLiteral("#7c4dff");
+        dot = QColor(124, 77, 255);
+        if (text.isEmpty())
+            text = tr("正在保存索引…");
+    } else {
+        color = QStringLiteral("#c67a00");
+        dot = QColor(245, 166, 35);
+        if (!text.contains(QStringLiteral("排序")))
+            text = tr("正在搜索中…");
+    }
     m_statusLabel->setText(text);
     m_statusLabel->setStyleSheet(QStringLiteral("font-size:12px;color:%1;background:transparent;").arg(color));
+    m_pulseDot->setColor(dot);
     m_statusRow->show();
+    updateListBusy();
 }
 
-void QViewQuickSearch::updateResultArea()
+void QViewQuickSearch::showNotice(const QString &text)
 {
-    if (isQueryEmpty()) {
-        m_resultArea->setText(tr("输入文件名开始搜索"));
-        return;
-    }
-    if (isBusy() || !m_result) {
-        m_resultArea->setText(isBusy() ? QString() : tr("按 Enter 开始搜索"));
-        return;
-    }
-    if (m_result->totalCount == 0) {
-        m_resultArea->setText(tr("没有找到与“%1”匹配的文件").arg(m_currentQuery));
-        return;
-    }
-    QStringList lines{tr("找到 %1 个结果").arg(m_result->totalCount)};
-    if (m_result->mode == SearchResultData::IdList && m_result->ids) {
-        std::lock_guard<std::mutex> lock(m_database->catalogueMutex);
-        const std::size_t shown = std::min<std::size_t>(m_result->ids->size(), kShownPaths);
-        for (std::size_t i = 0; i < shown; ++i)
-            lines << QString::fromStdString(m_database->recordPath(m_result->ids->at(i)));
-    }
-    m_resultArea->setText(lines.join(QLatin1Char('\n')));
+    m_notice = text;
+    updateStatusLine();
+    const quint64 generation = ++m_noticeGeneration;
+    QTimer::singleShot(2500, this, [this, generation] {
+        if (generation != m_noticeGeneration || m_notice.isEmpty())
+            return;
+        m_notice.clear();
+        updateStatusLine();
+        refreshResultState();
+    });
 }
 
-void QViewQuickSearch::updateSwitch()
+void QViewQuickSearch::onSortStarted()
 {
-    if (!m_compactButton)
-        return;
-    m_compactButton->setButtonStyle(m_viewMode == 0 ? QPushButtonKx::StylePrimary : QPushButtonKx::StyleOutlineSoft);
-    m_detailButton->setButtonStyle(m_viewMode == 1 ? QPushButtonKx::StylePrimary : QPushButtonKx::StyleOutlineSoft);
-    m_compactButton->setEnabled(!isBusy());
-    m_detailButton->setEnabled(!isBusy());
+    ++m_sortNoticeGeneration;
+    m_notice = tr("正在排序...");
+    updateStatusLine();
+    if (m_statusRow->isVisible())
+        m_statusRow->repaint();
 }
 
-int QViewQuickSearch::compactContentHeight() const
+void QViewQuickSearch::onSortFinished(qlonglong elapsedMs)
 {
-    int height = m_topArea->layout() ? m_topArea->layout()->sizeHint().height() : m_topArea->sizeHint().height();
-    if (isQueryEmpty())
-        height += kEmptyListHeight;
-    else
-        height += std::max(kMinimumStateHeight, m_resultArea->heightForWidth(std::max(width(), 640)));
-    height += 1;
-    height += m_bottomBar->height() > 0 ? m_bottomBar->height() : kBottomBarHeight;
-    return height;
+    const quint64 generation = m_sortNoticeGeneration;
+    QTimer::singleShot(std::max<qlonglong>(0, 320 - elapsedMs), this, [this, generation] {
+        if (generation != m_sortNoticeGeneration || m_model.isSortInProgress())
+            return;
+        m_notice.clear();
+        updateStatusLine();
+    });
 }
 
-void QViewQuickSearch::refreshFlatList()
-{
-    m_resultArea->updateGeometry();
-}
-
-void QViewQuickSearch::setCompactWindow(bool compact)
-{
-    if (m_compactWindow == compact)
-        return;
-    m_compactWindow = compact;
-    requestFlatLayout();
-}
-
-void QViewQuickSearch::requestFlatLayout()
-{
-    refreshFlatList();
-}
+// ---- geometry ---------------------------------------------------------------------
 
 void QViewQuickSearch::requestCompactGeometry()
 {
+    if (m_composing) {
+        m_compactRequestDeferred = true;
+        return;
+    }
     if (m_compactRequestPosted)
         return;
     m_compactRequestPosted = true;
     QTimer::singleShot(0, this, [this] {
         m_compactRequestPosted = false;
+        if (m_composing) {
+            m_compactRequestDeferred = true;
+            return;
+        }
         emit sigCompactGeometryNeeded();
     });
 }
 
-bool QViewQuickSearch::eventFilter(QObject *watched, QEvent *event)
+void QViewQuickSearch::setComposing(bool composing)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Escape) {
-            window()->hide();
-            return true;
-        }
-        if (watched == m_queryEdit && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            if (!isQueryEmpty())
-                startSearch();
-            return true;
+    if (composing == m_composing)
+        return;
+    m_composing = composing;
+    m_flatList->setLayoutSuspended(composing);
+    if (!composing && m_compactRequestDeferred) {
+        m_compactRequestDeferred = false;
+        requestCompactGeometry();
+    }
+}
+
+int QViewQuickSearch::compactContentHeight() const
+{
+    int height = m_topArea->layout() ? m_topArea->layout()->sizeHint().height() : m_topArea->sizeHint().height();
+    if (m_flatList->keyword().trimmed().isEmpty()) {
+        height += kEmptyListHeight;
+    } else {
+        QTableViewKx *web = m_flatList->webTable();
+        QTableViewKx *local = m_flatList->localTable();
+        height += 12 + m_flatList->webHeader()->height();
+        const int webHeight = web->contentHeight();
+        height += webHeight > 0 ? webHeight : 2 * web->effectiveRowHeight();
+        if (!m_flatList->isBusy()) {
+            if (m_flatList->hasLocalRows()) {
+                height += m_flatList->localHeader()->height() + local->contentHeight();
+            } else {
+                QStackedWidget *pages = m_flatList->statePages();
+                height += pages->isHidden() ? kMinimumStateHeight : std::max(kMinimumStateHeight, pages->height());
+            }
         }
     }
+    height += 1;
+    height += m_bottomBar->height() > 0 ? m_bottomBar->height() : kBottomBarHeight;
+    return height;
+}
+
+// ---- keys ------------------------------------------------------------------------------
+
+bool QViewQuickSearch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_queryEdit) {
+        if (event->type() == QEvent::InputMethod)
+            setComposing(!static_cast<QInputMethodEvent *>(event)->preeditString().isEmpty());
+        else if (event->type() == QEvent::FocusOut)
+            setComposing(false);
+    }
+    if (event->type() == QEvent::KeyPress && handleKeyPress(watched, static_cast<QKeyEvent *>(event)))
+        return true;
     return QRoundWidget::eventFilter(watched, event);
+}
+
+bool QViewQuickSearch::handleKeyPress(QObject *watched, QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Escape) {
+        if (m_flatList && m_flatList->localTable()->isEditing())
+            return false;
+        QWidget *target = mainWindowPointer ? static_cast<QWidget *>(mainWindowPointer) : window();
+        target->hide();
+        return true;
+    }
+    if (watched != m_queryEdit || !m_flatList)
+        return false;
+    const bool hasRows = m_flatList->flatRowCount() > 0;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const int active = m_flatList->activeFlatIndex();
+        if (active >= 0 && active < m_flatList->flatRowCount())
+            onFlatRowDoubleClicked(active);
+        else if (!isQueryEmpty())
+            startSearch();
+        return true;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        if (!hasRows)
+            return false;
+        QKeyEvent copy(event->type(), key, event->modifiers(), event->text(), event->isAutoRepeat(), event->count());
+        QCoreApplication::sendEvent(m_flatList, &copy);
+        return true;
+    }
+    case Qt::Key_F2:
+        if (!hasRows)
+            return false;
+        if (m_flatList->activeFlatIndex() >= m_flatList->webRowCount())
+            onFlatRowRenameRequested(m_flatList->activeFlatIndex());
+        return true;
+    default:
+        return false;
+    }
 }
 
 void QViewQuickSearch::showEvent(QShowEvent *event)
@@ -626,46 +561,6 @@ void QViewQuickSearch::showEvent(QShowEvent *event)
     QRoundWidget::showEvent(event);
     m_queryEdit->setFocus();
     m_queryEdit->selectAll();
-}
-
-bool QViewQuickSearch::stopThread(QThread *thread, int waitMs, const char *warning)
-{
-    if (!thread)
-        return true;
-    thread->quit();
-    if (thread->wait(static_cast<unsigned long>(waitMs)))
-        return true;
-    qCWarning(lcSearchApp, "%s", warning);
-    // Deleting a running thread would end the process: leave it running.
-    thread->setParent(nullptr);
-    return false;
-}
-
-void QViewQuickSearch::shutdown()
-{
-    if (m_shutDown)
-        return;
-    m_shutDown = true;
-    m_debounceTimer->stop();
-    cancelSearch();
-    seek::cancelRunningSearchAndWait();
-    if (m_indexService) {
-        m_indexService->stopMonitors();
-        m_database->rebuildCancel.store(1);
-        m_indexService->saveIndexIfDirty();
-    }
-    const bool indexStopped =
-        stopThread(m_indexThread, 15000, "QViewQuickSearch: index thread did not finish within 15s");
-    const bool searchStopped =
-        stopThread(m_searchThread, 5000, "QViewQuickSearch: search thread did not finish within 5s");
-    m_indexThread = nullptr;
-    m_searchThread = nullptr;
-    m_indexService = nullptr;
-    m_searchWorker = nullptr;
-    m_result.reset();
-    // A worker left running still reads the catalogue: it stays alive with it.
-    if (!indexStopped || !searchStopped)
-        (void)m_database.release();
 }
 
 } // namespace searchapp

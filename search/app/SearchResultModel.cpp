@@ -1,5 +1,7 @@
 #include "search/app/SearchResultModel.h"
 
+#include <chrono>
+#include <thread>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -31,7 +33,11 @@ struct SearchResultModel::RecordCopy
 namespace {
 
 // Ids counted per hold of the catalogue lock by the background count.
-constexpr std::size_t CountPartSize = 16384;
+constexpr std::size_t CountPartSize = 4096;
+// The pause of the counting thread between two parts: the mutex is not fair,
+// and without it a view that waits to paint gets the lock only at the end.
+constexpr std::chrono::microseconds CountPartPause{50};
+constexpr int CountStartDelayMs = 40;
 
 // Suffixes whose files carry icons of their own (programs, shortcuts, icon
 // files, application entries): never shared by every file of the suffix.
@@ -45,8 +51,19 @@ bool hasPerFileIcon(const QString &suffix)
 
 QIcon standardIcon(bool folder)
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return QApplication::style()->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        // The style reads its picture files for every icon it makes: made
+        // once per style (GUI thread only), not for every row painted.
+        static const QStyle *madeBy = nullptr;
+        static QIcon made[2];
+        QStyle *style = QApplication::style();
+        if (style != madeBy) {
+            madeBy = style;
+            made[0] = style->standardIcon(QStyle::SP_FileIcon);
+            made[1] = style->standardIcon(QStyle::SP_DirIcon);
+        }
+        return made[folder ? 1 : 0];
+    }
     return QIcon(QPixmap::fromImage(
             platform::stockIcon(folder ? platform::StockIcon::Folder : platform::StockIcon::Document, 32)));
 }
@@ -506,6 +523,9 @@ void SearchResultModel::resetCaches()
 void SearchResultModel::setCatalogue(seek::Database *catalogue)
 {
     beginResetModel();
+    // A sort running over the old catalogue is answered for nothing.
+    ++m_sortGeneration;
+    m_sortInProgress = false;
     m_catalogue = catalogue;
     resetCaches();
     m_extensionIconCache.clear();
@@ -586,23 +606,30 @@ void SearchResultModel::rebuildCategoryCacheDeferred()
         const quint64 generation = m_categoryGeneration;
         const std::shared_ptr<std::atomic<int>> tasks = m_countTasks;
         const quint64 layout = catalogue->layoutGeneration.load();
-        tasks->fetch_add(1);
-        QThreadPool::globalInstance()->start([guard, catalogue, ids, generation, layout, tasks] {
-            // The lock is taken for one part at a time, so that the views
-            // (which read the catalogue under it) wait for a part at most.
-            CategoryCounts counts;
-            counts.counts[0] = int32_t(ids->size());
-            bool counted = true;
-            for (std::size_t start = 0; start < ids->size() && counted; start += CountPartSize) {
-                std::lock_guard<std::mutex> lock(catalogue->catalogueMutex);
-                counted = catalogue->layoutGeneration.load() == layout; // else the ids name other records
-                if (counted)
-                    addCategoryCounts(*catalogue, ids->data() + start, std::min(CountPartSize, ids->size() - start),
-                                      counts);
-            }
-            // Taken on the GUI thread, only by the same model and result.
-            if (counted) {
-                QMetaObject::invokeMethod(
+        // The count starts once the first screen of rows is painted: the
+        // painting reads the catalogue under the same mutex.
+        QTimer::singleShot(CountStartDelayMs, this, [this, guard, catalogue, ids, generation, layout, tasks] {
+            if (generation != m_categoryGeneration)
+                return;
+            tasks->fetch_add(1);
+            QThreadPool::globalInstance()->start([guard, catalogue, ids, generation, layout, tasks] {
+                // The lock is taken for one part at a time, so that the views
+                // (which read the catalogue under it) wait for a part at most.
+                CategoryCounts counts;
+                counts.counts[0] = int32_t(ids->size());
+                bool counted = true;
+                for (std::size_t start = 0; start < ids->size() && counted; start += CountPartSize) {
+                    if (start > 0)
+                        std::this_thread::sleep_for(CountPartPause);
+                    std::lock_guard<std::mutex> lock(catalogue->catalogueMutex);
+                    counted = catalogue->layoutGeneration.load() == layout; // else the ids name other records
+                    if (counted)
+                        addCategoryCounts(*catalogue, ids->data() + start,
+                                          std::min(CountPartSize, ids->size() - start), counts);
+                }
+                // Taken on the GUI thread, only by the same model and result.
+                if (counted) {
+                    QMetaObject::invokeMethod(
                         QCoreApplication::instance(),
                         [guard, generation, counts] {
                             if (!guard || guard->m_categoryGeneration != generation)
@@ -611,8 +638,9 @@ void SearchResultModel::rebuildCategoryCacheDeferred()
                             Q_EMIT guard->categoryCountsChanged();
                         },
                         Qt::QueuedConnection);
-            }
-            tasks->fetch_sub(1);
+                }
+                tasks->fetch_sub(1);
+            });
         });
         return;
     }

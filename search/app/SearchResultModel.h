@@ -104,6 +104,10 @@ public:
     void applyCategoryFilter();
     CategoryCounts categoryCounts() const { return m_categoryCounts; }
     bool isSortInProgress() const { return m_sortInProgress; }
+    // Drops a running sort's answer and ends the sort thread (5000 ms at
+    // most); false when it overran and was left to end by itself (its
+    // worker may still read the catalogue).
+    bool shutdownSort();
 
     // ---- paths and rows ----
     QString pathForRow(int row) const;
@@ -166,7 +170,7 @@ private:
     // over the edited rows (the running one's answer is dropped).
     void restartRunningSort();
     void ensureSortThread();
-    void stopSortThread();
+    bool stopSortThread();
     void resetCaches();
 
     seek::Database *m_catalogue = nullptr;

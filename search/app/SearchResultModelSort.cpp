@@ -39,12 +39,13 @@ void SearchResultModel::ensureSortThread()
     m_sortThread->start(QThread::InheritPriority);
 }
 
-void SearchResultModel::stopSortThread()
+bool SearchResultModel::stopSortThread()
 {
     if (!m_sortThread)
-        return;
+        return true;
     m_sortThread->quit();
-    if (!m_sortThread->wait(5000)) {
+    const bool stopped = m_sortThread->wait(5000);
+    if (!stopped) {
         // Still sorting: the thread and worker free themselves when it ends.
         m_sortThread->setParent(nullptr);
         connect(m_sortThread, &QThread::finished, m_sortThread, &QObject::deleteLater);
@@ -53,6 +54,14 @@ void SearchResultModel::stopSortThread()
     }
     m_sortThread = nullptr;
     m_sortWorker = nullptr;
+    return stopped;
+}
+
+bool SearchResultModel::shutdownSort()
+{
+    ++m_sortGeneration;
+    m_sortInProgress = false;
+    return stopSortThread();
 }
 
 void SearchResultModel::sort(int column, Qt::SortOrder order)

@@ -1,5 +1,7 @@
 #include "search/engine/SearchRunState.h"
 
+#include <chrono>
+
 namespace seek {
 
 SearchRunState &SearchRunState::instance()
@@ -15,6 +17,15 @@ void SearchRunState::cancelRunningSearchAndWait()
         return;
     m_cancelRequested.store(true, std::memory_order_relaxed);
     m_ended.wait(lock, [this] { return !m_running; });
+}
+
+bool SearchRunState::cancelRunningSearchAndWaitFor(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_running)
+        return true;
+    m_cancelRequested.store(true, std::memory_order_relaxed);
+    return m_ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_running; });
 }
 
 void SearchRunState::beginRun()

@@ -18,6 +18,8 @@ public:
 
     // Cancels a running search and waits until it has ended.
     void cancelRunningSearchAndWait();
+    // The same with a time limit; false when the search still runs after it.
+    bool cancelRunningSearchAndWaitFor(int timeoutMs);
     // Marks the start of a run: clears the cancel flag, sets running.
     void beginRun();
     // Marks its end and wakes every waiter.

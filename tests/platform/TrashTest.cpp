@@ -224,6 +224,31 @@ TEST_F(TrashTree, TheHomeTrashIsMadeWhenItsDataFolderIsMissing)
     EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + QStringLiteral("/files/report.txt")));
 }
 
+TEST_F(TrashTree, ANewHomeWithoutItsDataFolderGetsItsTrashMade)
+{
+    // A new user's home: no ~/.local/share yet.
+    const QString fresh = m_root + QStringLiteral("/newhome");
+    ASSERT_TRUE(QDir().mkpath(fresh));
+    qputenv("HOME", QFile::encodeName(fresh));
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_DATA_HOME");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_root));
+    write(QStringLiteral("report.txt"), "report");
+
+    QString trashed;
+    const bool moved = platform::moveToTrash(path(QStringLiteral("report.txt")), &trashed);
+    QDir::setCurrent(previous);
+    qputenv("XDG_DATA_HOME", savedDataHome);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(trashed, fresh + QStringLiteral("/.local/share/Trash/files/report.txt"));
+    EXPECT_TRUE(QFileInfo::exists(trashed));
+    EXPECT_FALSE(QFileInfo::exists(m_root + QStringLiteral("/files"))); // never beside the working folder
+    EXPECT_EQ(QFileInfo(fresh + QStringLiteral("/.local/share/Trash")).permissions()
+                      & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+}
+
 TEST_F(TrashTree, ALinkWhoseTargetIsGoneGoesToTheTrashToo)
 {
     const QString trash = platform::homeTrashFolder();

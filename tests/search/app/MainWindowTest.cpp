@@ -2,6 +2,7 @@
 
 #include "search/app/MainWindow.h"
 #include "search/app/QSystemTray.h"
+#include "search/app/QTextSwitchKx.h"
 #include "search/engine/IndexService.h"
 #include "widgets/QLineEditKx.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
@@ -130,11 +131,9 @@ TEST_F(SearchMainWindow, PositionSizeAndViewModeComeBackAtTheNextStart)
         EXPECT_EQ(QSettingManager::instance()->searchSize(), QSize(640, 520));
 
         // The detail form: resizable, at the saved (default) size.
-        QList<QPushButton *> buttons = window.quickSearchView()->findChildren<QPushButton *>();
-        auto detail = std::find_if(buttons.begin(), buttons.end(),
-                                   [](QPushButton *b) { return b->text() == QStringLiteral("详细"); });
-        ASSERT_NE(detail, buttons.end());
-        (*detail)->click();
+        QTextSwitchKx *modeSwitch = window.quickSearchView()->viewSwitch();
+        ASSERT_EQ(modeSwitch->options().value(1), QStringLiteral("详细"));
+        modeSwitch->setCurrentIndex(1);
         EXPECT_FALSE(window.isCompact());
         EXPECT_EQ(QSettingManager::instance()->searchShowMode(), 1);
         EXPECT_EQ(window.size(), QSize(656, 536));

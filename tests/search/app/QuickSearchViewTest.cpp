@@ -1,6 +1,7 @@
 #include "SearchAppFixture.h"
 
 #include "search/engine/IndexService.h"
+#include "search/app/QTextSwitchKx.h"
 #include "widgets/QLineEditKx.h"
 
 #include <QPushButton>
@@ -37,11 +38,8 @@ TEST_F(QuickSearchView, AQueryTypedBeforeTheIndexWaitsForItAndTheNewestOneRuns)
 
     // The switch: detail, written to the settings and announced.
     QSignalSpy mode(&view, &QViewQuickSearch::sigViewModeChanged);
-    QList<QPushButton *> buttons = view.findChildren<QPushButton *>();
-    for (QPushButton *b : buttons) {
-        if (b->text() == QStringLiteral("详细"))
-            b->click();
-    }
+    ASSERT_EQ(view.viewSwitch()->options().value(1), QStringLiteral("详细"));
+    view.viewSwitch()->setCurrentIndex(1);
     ASSERT_EQ(mode.size(), 1);
     EXPECT_EQ(mode.at(0).at(0).toInt(), 1);
     EXPECT_EQ(searchapp::QSettingManager::instance()->searchShowMode(), 1);
