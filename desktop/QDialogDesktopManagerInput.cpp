@@ -4,6 +4,7 @@
 #include "desktop/monitor/DesktopLog.h"
 
 #include "desktop/DesktopBackgroundMenu.h"
+#include "desktop/contextmenu/SysContextMenu.h"
 #include "cards/QDrapHandler.h"
 #include "cards/views/QDialogSkinBase.h"
 #include "desktop/CardCleanMode.h"
@@ -12,6 +13,7 @@
 #include "core/QSettingManager.h"
 #include "core/SystemUtils.h"
 #include "core/Tasks/QTaskMoveFiles.h"
+#include "widgets/DevicePixelRatio.h"
 #include "widgets/tips/QTooltipsEx.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -114,7 +117,23 @@ void QDialogDesktopManager::showBackgroundMenu(const QPoint &globalPos)
 {
     const QString folder =
         QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
-    showDesktopBackgroundMenu(this, globalPos, folder, [this] { pasteIntoDesktop(); });
+    // The desktop folder's own background menu (its verbs, the New entries
+    // and the registered folder-menu extensions); paste is the host's, so
+    // that the files land where the cards claim them. The small menu serves
+    // where that menu cannot be shown.
+    const float ratio = devicePixelRatioFor();
+    const QPoint physical(int(globalPos.x() * ratio), int(globalPos.y() * ratio));
+    const QPointer<QDialogDesktopManager> self(this);
+    const int shown = SysContextMenu::execBackgroundMenu(this, physical, folder, [self](const QString &verb) {
+        if (verb.compare(QLatin1String("paste"), Qt::CaseInsensitive) != 0
+            && verb.compare(QLatin1String("pastelink"), Qt::CaseInsensitive) != 0)
+            return false;
+        if (self)
+            self->pasteIntoDesktop();
+        return true;
+    });
+    if (shown == -2 && self)
+        showDesktopBackgroundMenu(this, globalPos, folder, [this] { pasteIntoDesktop(); });
 }
 
 void QDialogDesktopManager::mouseDoubleClickEvent(QMouseEvent *event)

@@ -111,7 +111,11 @@ void MainWindow::slotShortcutQuickSearch()
 
 void MainWindow::slotShortcutRegConflict(const QString &sText)
 {
-    const int answer = MessageDialog::showMessage(this, sText, tr("快捷键"), 0x34, tr("去设置"), tr("忽略"));
+    // The conflict text separates its lines with "<br>"; the message box
+    // shows plain text, one conflict a line.
+    QString text = sText;
+    text.replace(QLatin1String("<br>"), QLatin1String("\n"));
+    const int answer = MessageDialog::showMessage(this, text, tr("快捷键"), 0x34, tr("去设置"), tr("忽略"));
     if (answer == 6)
         openPreferencesPage();
 }

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QUrl>
 
@@ -167,12 +168,23 @@ TEST_F(DesktopHostInputTest, OnlyARightClickOnTheBareDesktopShowsTheDesktopMenu)
     rightClick(&host, QPoint(100, 100), QPoint(500, 400));
     EXPECT_TRUE(openMenus().isEmpty());
 
+    // The desktop folder's background menu runs its own loop: it is seen
+    // and closed from inside that loop.
+    int menusSeen = 0;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        const QList<FacileMenu *> menus = openMenus();
+        menusSeen = qMax(menusSeen, int(menus.size()));
+        for (FacileMenu *menu : menus)
+            menu->close();
+    });
+    closer.start();
     rightClick(&host, QPoint(500, 400), QPoint(505, 402));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (openMenus().size()) == (1); }, 5000));
-    EXPECT_EQ(clicked.count(), 1) << "the press on the bare desktop clears the cards' selection";
-    for (FacileMenu *menu : openMenus())
-        menu->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menusSeen == 1; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return bool(openMenus().isEmpty()); }, 5000));
+    closer.stop();
+    EXPECT_EQ(clicked.count(), 1) << "the press on the bare desktop clears the cards' selection";
 
     // The card under the pointer is found; the to-do card is told apart.
     QCursor::setPos(host.mapToGlobal(QPoint(100, 100)));

@@ -190,8 +190,10 @@ TEST_F(MainWindowTray, HotKeysAndTheirConflicts)
     EXPECT_TRUE(m_processes.starts.first().arguments.isEmpty());
 
     messageAnswer = 7; // "忽略": nothing changes
-    window.slotShortcutRegConflict(QStringLiteral("检测到以下快捷键冲突：打开快捷搜索框（Alt+Space）"));
+    window.slotShortcutRegConflict(QStringLiteral("检测到以下快捷键冲突：<br>打开快捷搜索框（Alt+Space）<br>打开快捷访问面板（Alt+X）"));
     ASSERT_EQ(messages.size(), 1);
+    // One conflict a line, never a literal "<br>".
+    EXPECT_EQ(messages.first().text, QStringLiteral("检测到以下快捷键冲突：\n打开快捷搜索框（Alt+Space）\n打开快捷访问面板（Alt+X）"));
     EXPECT_EQ(messages.first().title, QStringLiteral("快捷键"));
     EXPECT_EQ(messages.first().flags, 0x34);
     EXPECT_EQ(window.pageStack()->currentIndex(), 0);

@@ -62,6 +62,30 @@ TEST(QDialogEx, ExecAnswerSeamAnswersWithoutAnEventLoop)
     EXPECT_FALSE(QDialogEx::hasExecAnswer());
 }
 
+// A modal dialog runs as a dialog-type window that names its owner, so that
+// the window manager keeps it above the window it blocks, also when the
+// owner is shown or raised after it (a message at start-up).
+TEST(QDialogEx, AModalDialogStaysAboveItsOwner)
+{
+    QWidget owner;
+    owner.resize(300, 200);
+    owner.show();
+    auto *dialog = new QDialogEx(&owner, 8);
+    Qt::WindowType type = Qt::Widget;
+    QWindow *seenOwner = nullptr;
+    QDialogEx::setExecAnswer([&](QDialogEx *d) {
+        type = d->windowType();
+        seenOwner = d->windowHandle() ? d->windowHandle()->transientParent() : nullptr;
+        return 6;
+    });
+    EXPECT_EQ(dialog->exec(), 6);
+    QDialogEx::setExecAnswer({});
+    EXPECT_EQ(type, Qt::Dialog);
+    EXPECT_EQ(seenOwner, owner.windowHandle());
+    EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
+    delete dialog;
+}
+
 TEST(QDialogEx, DestroyingTheDialogFreesItsHelper)
 {
     auto *dialog = new QDialogEx(nullptr, 8);

@@ -1,5 +1,7 @@
 #include "QDialogEx.h"
 
+#include <QWindow>
+
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QPointer>
@@ -54,6 +56,7 @@ int QDialogEx::exec()
     m_closed = false;
     if (!isVisible())
         setWindowModality(Qt::WindowModal);
+    keepAboveOwner();
     QPointer<QDialogEx> guard(this);
     // The value is copied when the dialog closes, so a dialog that deletes
     // itself on close still answers.
@@ -84,6 +87,18 @@ int QDialogEx::exec()
     if (guard)
         answer = result;
     return answer;
+}
+
+void QDialogEx::keepAboveOwner()
+{
+    // A modal dialog blocks its owner: the window manager must keep it above
+    // the owner, or an owner shown or raised later covers it and the program
+    // looks frozen. Window managers keep only dialog-type windows above their
+    // owner (WM_TRANSIENT_FOR; the program's group where the owner has no
+    // window yet), so the dialog runs as one.
+    if (isVisible() || windowType() == Qt::Dialog)
+        return;
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
 }
 
 void QDialogEx::closeWithNo()

@@ -72,6 +72,8 @@ protected:
     QRoundWidget *buildTitledFrame(const QString &title, int contentWidth, int contentHeight);
 
 private:
+    void keepAboveOwner();
+
     QFramelessWindowHelper *m_helper = nullptr;
     QWidget *m_centralWidget = nullptr;
     bool m_closed = false;
