@@ -5,6 +5,8 @@
 
 #include "desktop/DesktopBackgroundMenu.h"
 #include "desktop/contextmenu/SysContextMenu.h"
+#include "cards/NewItemRename.h"
+#include "cards/QDialogDesktopCard.h"
 #include "cards/QDrapHandler.h"
 #include "cards/views/QDialogSkinBase.h"
 #include "desktop/CardCleanMode.h"
@@ -124,6 +126,7 @@ void QDialogDesktopManager::showBackgroundMenu(const QPoint &globalPos)
     const float ratio = devicePixelRatioFor();
     const QPoint physical(int(globalPos.x() * ratio), int(globalPos.y() * ratio));
     const QPointer<QDialogDesktopManager> self(this);
+    const QSet<QString> snapshot = NewItemRename::folderEntrySnapshot(folder);
     const int shown = SysContextMenu::execBackgroundMenu(this, physical, folder, [self](const QString &verb) {
         if (verb.compare(QLatin1String("paste"), Qt::CaseInsensitive) != 0
             && verb.compare(QLatin1String("pastelink"), Qt::CaseInsensitive) != 0)
@@ -132,8 +135,20 @@ void QDialogDesktopManager::showBackgroundMenu(const QPoint &globalPos)
             self->pasteIntoDesktop();
         return true;
     });
-    if (shown == -2 && self)
+    if (!self)
+        return;
+    if (shown == -2) {
         showDesktopBackgroundMenu(this, globalPos, folder, [this] { pasteIntoDesktop(); });
+        return;
+    }
+    // An item made through the menu lands in whichever card claims it; that
+    // card opens its rename editor.
+    for (QDialogSkinBase *card : cards()) {
+        auto *desktopCard = qobject_cast<QDialogDesktopCard *>(card);
+        if (desktopCard && desktopCard->isVisible() && desktopCard->partitionType() != CardFilterCustom
+            && desktopCard->partitionType() != CardFilterTodo)
+            desktopCard->watchNewItems(folder, snapshot);
+    }
 }
 
 void QDialogDesktopManager::mouseDoubleClickEvent(QMouseEvent *event)
