@@ -218,6 +218,12 @@ QWidget *QDialogDesktopTodo::buildMainPage()
     auto *calendarLayout = new QVBoxLayout(calendarPage);
     calendarLayout->setContentsMargins(0, 0, 0, 0);
     m_calendarPanel = new QTodoCalendarPanel(skinId(), calendarPage);
+    // A tick in the day preview shows in the list and the counts at once;
+    // the preview saves when it closes.
+    connect(m_calendarPanel, &QTodoCalendarPanel::sigTodoDoneChanged, this, [this] {
+        m_contentView->viewport()->update();
+        updateNodeCounts();
+    });
     calendarLayout->addWidget(m_calendarPanel);
     m_innerStack->addWidget(calendarPage);
     row->addWidget(m_innerStack, 1);

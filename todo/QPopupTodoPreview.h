@@ -2,8 +2,9 @@
 
 // The popup that lists the to-dos of one calendar day: a line per to-do with
 // a check box, a priority flag and the text. Ticking a check box marks the
-// to-do done or open at once; the change is announced to the to-do source
-// (saveChanges) when the popup closes, on every close.
+// to-do done or open at once and says so (sigTodoDoneChanged), so that the
+// views behind the popup can show it; the change is announced to the to-do
+// source (saveChanges) when the popup closes, on every close.
 //
 // Rows hold to-do ids, so a synchronisation that replaces or frees records
 // while the popup is open leaves no dangling pointer: a to-do that is gone
@@ -43,6 +44,9 @@ public:
     // Adds a row for each to-do and, when rows x 28 + 52 is below the
     // popup's height, fixes the height at that.
     void setTodos(const QList<QTodoData *> &todos);
+
+signals:
+    void sigTodoDoneChanged(const QString &todoId);
 
 protected:
     void hideEvent(QHideEvent *event) override;

@@ -100,6 +100,7 @@ bool QTodoPreviewDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
         } else if (mouse->button() == Qt::LeftButton && item->checkRect.contains(mouse->pos())) {
             todo->done = !todo->done;
             item->checkHovered = true;
+            emit sigDoneToggled(todo->id);
         }
     }
     return BaseItemDelegate::editorEvent(event, model, option, index);

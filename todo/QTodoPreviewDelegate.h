@@ -3,8 +3,9 @@
 // Paints a row of the to-do preview (check box, priority flag, the text on
 // one line) and handles its mouse: hovering the check box highlights it,
 // hovering the text shows the whole text as a tip, and a left-button release
-// on the check box toggles the to-do's done state. A row whose to-do is gone
-// paints nothing and ignores the mouse.
+// on the check box toggles the to-do's done state and reports it
+// (sigDoneToggled). A row whose to-do is gone paints nothing and ignores the
+// mouse.
 
 #include "widgets/table/BaseItemDelegate.h"
 
@@ -27,6 +28,10 @@ public:
     // The content on one line: CR and LF split it, pieces are trimmed, empty
     // ones dropped, the rest joined with " ⏎ ".
     static QString oneLine(const QString &content);
+
+signals:
+    // The check box of the to-do with this id was just ticked or unticked.
+    void sigDoneToggled(const QString &todoId);
 
 private:
     QTodoPreviewModel *m_model = nullptr;

@@ -23,7 +23,7 @@ struct WidgetOptions
     // the window directly. QFramelessWindowHelper: no hooks, drag bounds,
     // work-area clamping or notify delay; title drags always go to the window
     // system; every move is reported; Esc passes; Alt+Space is blocked; the
-    // window is at least 656 x 536; title bars have a plain title and no
+    // window (a dialog excepted) is at least 656 x 536; title bars have a plain title and no
     // bottom line.
     bool searchFramelessWindows = false;
 };

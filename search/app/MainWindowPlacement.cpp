@@ -213,8 +213,21 @@ void MainWindow::applyCompactGeometry()
         else
             height = std::min(content, kEmptyCompactHeight);
     }
+    // However many results there are, the window never grows past the
+    // available height of its screen, and a window that grew over the
+    // screen's bottom edge moves up into it.
+    QScreen *screen = screenOfFrame(frameGeometry());
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    if (area.isValid())
+        height = std::min(height, area.height() - kMargins);
     m_helper->setResizable(false);
     setFixedSize(kCompactWidth, height + kMargins);
+    if (isVisible() && area.isValid()) {
+        const QRect frame = frameGeometry();
+        const QPoint target = placement::clampedInto(frame, area);
+        if (target != frame.topLeft())
+            move(pos() + (target - frame.topLeft()));
+    }
     m_quickSearchView->requestFlatLayout();
 }
 

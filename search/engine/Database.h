@@ -149,8 +149,15 @@ public:
     // The plain save releases catalogueMutex around every write and gives up
     // when the catalogue changed meanwhile; with `holdCatalogue` it keeps the
     // mutex to the end, so that it completes however busy the volumes are
-    // (searches wait for it).
-    bool save(const QString &targetPath, bool transform, bool holdCatalogue = false);
+    // (searches wait for it). When it returns false, `failure` (if given)
+    // says why: a plain save that gave way to a change of the catalogue
+    // (the designed path, not an error) or the writer's error text.
+    struct SaveFailure {
+        bool catalogueChanged = false;
+        QString reason;
+    };
+    bool save(const QString &targetPath, bool transform, bool holdCatalogue = false,
+              SaveFailure *failure = nullptr);
     // Replaces the content with the file's; the caller holds catalogueMutex.
     bool load(const QString &path, QString *errorText = nullptr);
     // Builds the payload; false only when `flush` asks to stop.

@@ -467,8 +467,16 @@ bool Database::loadLegacy(QFile &file)
     return true;
 }
 
-bool Database::save(const QString &targetPath, bool transform, bool holdCatalogue)
+bool Database::save(const QString &targetPath, bool transform, bool holdCatalogue, SaveFailure *failure)
 {
+    SaveFailure ignored;
+    SaveFailure &why = failure ? *failure : ignored;
+    why = SaveFailure();
+    auto fail = [&why](platform::AtomicFileWriter &file) {
+        why.reason = file.errorString();
+        file.cancel();
+        return false;
+    };
     std::lock_guard<std::mutex> saveLock(saveMutex);
     makeParentFolders(targetPath);
 
@@ -491,15 +499,13 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
         const std::vector<std::uint8_t> &body = (flags & IndexFileTransformed) ? stored : payload;
         platform::AtomicFileWriter file(targetPath);
         if (!openForSaving(file))
-            return false;
+            return fail(file);
         const QByteArray header = headerBytes(version, flags, payload.size(), body.size());
         const QByteArray trailer =
                 trailerBytes(PayloadChecksum::of(body.data(), body.size(), version, flags, payload.size(), body.size()));
         if (!writeAll(file, header.constData(), std::size_t(header.size())) || !writeAll(file, body.data(), body.size())
-            || !writeAll(file, trailer.constData(), std::size_t(trailer.size())) || !commitSaved(file)) {
-            file.cancel();
-            return false;
-        }
+            || !writeAll(file, trailer.constData(), std::size_t(trailer.size())) || !commitSaved(file))
+            return fail(file);
         savedEpoch.store(notedEpoch);
         return true;
     }
@@ -508,12 +514,10 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
     // released around each write.
     platform::AtomicFileWriter file(targetPath);
     if (!openForSaving(file))
-        return false;
+        return fail(file);
     const QByteArray placeholder = headerBytes(IndexFileVersion, 0, 0, 0);
-    if (!writeAll(file, placeholder.constData(), std::size_t(placeholder.size()))) {
-        file.cancel();
-        return false;
-    }
+    if (!writeAll(file, placeholder.constData(), std::size_t(placeholder.size())))
+        return fail(file);
     std::unique_lock<std::mutex> lock(catalogueMutex);
     const std::uint64_t notedEpoch = epoch.load();
     const std::uint64_t notedGeneration = layoutGeneration.load();
@@ -535,22 +539,20 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
             unlockedReadHook();
         bytes.clear();
         lock.lock();
-        return written && epoch.load() == notedEpoch && layoutGeneration.load() == notedGeneration;
+        if (written && (epoch.load() != notedEpoch || layoutGeneration.load() != notedGeneration))
+            why.catalogueChanged = true;
+        return written && !why.catalogueChanged;
     });
     lock.unlock();
-    if (!complete || !writeAll(file, out.data(), out.size())) {
-        file.cancel();
-        return false;
-    }
+    if (!complete || !writeAll(file, out.data(), out.size()))
+        return fail(file);
     checksum.add(out.data(), out.size());
     total += out.size();
     const QByteArray trailer = trailerBytes(checksum.finish(version, IndexFileChecksummed, total, total));
     const QByteArray header = headerBytes(version, IndexFileChecksummed, total, total);
     if (!writeAll(file, trailer.constData(), std::size_t(trailer.size()))
-        || !file.rewrite(0, header.constData(), header.size()) || !commitSaved(file)) {
-        file.cancel();
-        return false;
-    }
+        || !file.rewrite(0, header.constData(), header.size()) || !commitSaved(file))
+        return fail(file);
     savedEpoch.store(notedEpoch);
     return true;
 }

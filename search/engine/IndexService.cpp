@@ -375,23 +375,32 @@ void IndexService::runEnsureIndex()
 IndexService::SaveOutcome IndexService::saveCatalogue()
 {
     SaveOutcome outcome = SaveOutcome::Failed;
+    seek::Database::SaveFailure failure;
     try {
         // A retry holds the catalogue to the end, so that a stream of
         // changes cannot make every try give up.
-        outcome = m_database->save(QString::fromStdString(m_indexPath), false, m_saveFailed.load())
+        outcome = m_database->save(QString::fromStdString(m_indexPath), false, m_saveFailed.load(), &failure)
                 ? SaveOutcome::Saved
                 : SaveOutcome::Failed;
     } catch (const std::bad_alloc &) {
         outcome = SaveOutcome::OutOfMemory;
+        failure.reason = QStringLiteral("out of memory");
         std::lock_guard<std::mutex> lock(m_database->catalogueMutex);
         m_database->lowMemory = 1;
     } catch (...) {
         outcome = SaveOutcome::Failed;
+        failure.reason = QStringLiteral("unexpected error");
     }
     m_saveFailed.store(outcome != SaveOutcome::Saved);
     if (outcome != SaveOutcome::Saved) {
-        qCWarning(lcSearch, "saving the index %s failed; retrying in %d ms", m_indexPath.c_str(),
-                  m_saveRetryIntervalMs);
+        // Giving way to a change is how the streaming save works; only a
+        // save that really failed is worth a warning.
+        if (outcome == SaveOutcome::Failed && failure.catalogueChanged)
+            qCDebug(lcSearch, "the catalogue changed while saving the index %s; saving it again in %d ms",
+                    m_indexPath.c_str(), m_saveRetryIntervalMs);
+        else
+            qCWarning(lcSearch, "saving the index %s failed (%s); retrying in %d ms", m_indexPath.c_str(),
+                      qUtf8Printable(failure.reason), m_saveRetryIntervalMs);
         scheduleSaveRetry();
     }
     return outcome;

@@ -326,7 +326,9 @@ int UpdateEngine::CloseMainProgram()
             if (!Sleep(m_options.retryDelayMs))
                 return UPDATE_USER_CANCELLED;
         } else {
-            PostErrorMessage(m_window, GetLangString(QStringLiteral("box_exit_reboot")));
+            // Shown here, before the caller's failure box, so that the user
+            // reads both, the cause first, before the updater closes.
+            Box(QStringLiteral("update"), QStringLiteral("box_exit_reboot"), 16, QStringLiteral("ok"), QString());
             return UPDATE_CLOSE_FAILED;
         }
     }

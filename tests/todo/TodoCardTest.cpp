@@ -3,6 +3,10 @@
 #include "tests/todo/HolidayServerScope.h"
 #include "tests/todo/TodoTestUtil.h"
 #include "todo/QDialogDesktopTodo.h"
+#include "todo/QPopupTodoPreview.h"
+#include "todo/QTodoPreviewItem.h"
+#include "todo/QTodoPreviewModel.h"
+#include "widgets/table/QBaseTableView.h"
 #include "todo/data/QTodoGroup.h"
 #include "todo/data/QTodoManager.h"
 #include "todo/data/TodoFiles.h"
@@ -365,7 +369,8 @@ TEST_F(TodoCardTest, GroupsAreMadeRenamedAndDeleted)
                                      QStringLiteral("已存在同名分组，请重新输入！")}));
     QTodoGroup *group = manager->groups.last();
     EXPECT_EQ(group->name, QStringLiteral("Plan"));
-    EXPECT_TRUE(group->id.startsWith(QStringLiteral("ID_GROUP_3_")));
+    // One more than the last group's number: 生活 (1) is the last default.
+    EXPECT_TRUE(group->id.startsWith(QStringLiteral("ID_GROUP_2_")));
     EXPECT_EQ(card->currentNodeId(), group->id);
     const QString id = group->id;
 
@@ -528,4 +533,35 @@ TEST_F(TodoCardTest, ASectionIsDeletedAndThenDeletedForGood)
     ASSERT_NE(card->sectionOf(today), nullptr) << "the section keeps the row of c";
     EXPECT_EQ(card->sectionOf(today)->childCount(), 1);
     EXPECT_EQ(card->innerStack()->currentIndex(), 1);
+}
+
+TEST_F(TodoCardTest, ATickInTheDayPreviewShowsInTheCountsAtOnce)
+{
+    writeGuest({todo("a", "第一件", today, kDefault), todo("b", "第二件", today, kDefault)});
+    openCard();
+    const QString done = QStringLiteral("ID_STATUS_DONE");
+    const QString open = QStringLiteral("ID_STATUS_NOTDONE");
+    ASSERT_EQ(count(done), 0);
+    ASSERT_EQ(count(open), 2);
+
+    card->calendarPanel()->slotCalendarDateClicked(QDate::currentDate(), true);
+    QPopupTodoPreview *popup = card->calendarPanel()->preview();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    popup->view()->viewport()->repaint();
+    const QPoint box = popup->model()->rowItem(0)->checkRect.center();
+    QTest::mouseMove(popup->view()->viewport(), box);
+    QTest::mouseClick(popup->view()->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    const int ticked = record("a")->done ? 1 : 0;
+    ASSERT_EQ(ticked + (record("b")->done ? 1 : 0), 1);
+    // Before the popup closes: the card already counts it.
+    EXPECT_EQ(count(done), 1);
+    EXPECT_EQ(count(open), 1);
+
+    popup->hide();
+    QTodoCloud stored = saved();
+    int storedDone = 0;
+    for (const QTodoData &t : stored.todos)
+        storedDone += t.done ? 1 : 0;
+    EXPECT_EQ(storedDone, 1) << "the popup saves when it closes";
 }

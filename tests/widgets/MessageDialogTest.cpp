@@ -9,6 +9,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "tests/support/Screenshots.h"
+#include "widgets/WidgetOptions.h"
 #include "widgets/frameless/QBoxIcon.h"
 
 namespace {
@@ -170,4 +172,39 @@ TEST(MessageDialog, LongMessagesRaiseTheMinimumHeight)
     longBox.build(MessageDialog::plainToHtml(QString(600, QLatin1Char('x')).replace(QLatin1String("xxxxx"), QLatin1String("xxxx "))),
                   QString());
     EXPECT_GT(longBox.minimumHeight(), shortBox.minimumHeight() + 50);
+}
+
+TEST(MessageDialog, TakesItsNaturalSizeCentredOnItsOwnerInBothPrograms)
+{
+    struct Case { bool search; const char *picture; };
+    const Case cases[] = {{false, "message-dialog-main.png"}, {true, "message-dialog-search.png"}};
+    for (const Case &c : cases) {
+        setWidgetOptions(c.search ? searchProgramWidgetOptions() : WidgetOptions());
+        QWidget owner;
+        owner.setGeometry(60, 40, 656, 536);
+        owner.show();
+        QRect shown;
+        QSize minimum;
+        AutoAnswer answer([&](MessageDialog *box) {
+            ASSERT_NE(box, nullptr);
+            shown = box->geometry();
+            minimum = box->minimumSize();
+            testsupport::saveScreenshot(testsupport::renderWidget(box, QColor(0xC8, 0xCC, 0xD4)), c.picture);
+            box->okButton()->click();
+        });
+        MessageDialog::showMessage(&owner, QStringLiteral("确定要将“report.txt”移到回收站吗？"),
+                                   QStringLiteral("删除文件"), 0x24, QStringLiteral("移到回收站"),
+                                   QStringLiteral("取消"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setWidgetOptions(WidgetOptions());
+        const char *program = c.search ? "search program" : "main program";
+        // Its own minimum (400 wide, as tall as the text asks, in the shadow
+        // margin), not the search window's 656 x 536.
+        EXPECT_EQ(minimum.width(), 416) << program;
+        EXPECT_LT(minimum.height(), 300) << program;
+        EXPECT_LT(shown.width(), owner.width()) << program;
+        EXPECT_LT(shown.height(), owner.height() - 200) << program;
+        EXPECT_LE(std::abs(shown.center().x() - owner.geometry().center().x()), 1) << program;
+        EXPECT_LE(std::abs(shown.center().y() - owner.geometry().center().y()), 1) << program;
+    }
 }

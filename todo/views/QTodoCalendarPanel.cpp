@@ -144,6 +144,7 @@ void QTodoCalendarPanel::slotCalendarDateClicked(QDate date, bool bHasTodo)
     const QList<QTodoData *> todos = source()->todosOfDate(text, true);
     auto *popup = new QPopupTodoPreview(text, this, m_source);
     popup->setTodos(todos);
+    connect(popup, &QPopupTodoPreview::sigTodoDoneChanged, this, &QTodoCalendarPanel::sigTodoDoneChanged);
     m_preview = popup;
     connect(popup, &QObject::destroyed, this, [this, popup] {
         if (m_preview == popup)

@@ -8,7 +8,8 @@
 // The to-dos come from an ITodoSource (the to-do manager unless another is
 // given). The owner calls slotCalendarMonthChanged after every change of a
 // to-do's date, priority, deletion or text, so that the marks follow the
-// list, and applyCalendarFooterColors when the skin changes.
+// list, and applyCalendarFooterColors when the skin changes. A to-do ticked
+// in the preview popup is reported at once (sigTodoDoneChanged).
 
 #include <QDate>
 #include <QMap>
@@ -48,6 +49,9 @@ public:
                                            const QDate &last);
     // "%1年 · %2": the year's stem-branch name and the lunar day of `date`.
     static QString lunarText(const QDate &date);
+
+signals:
+    void sigTodoDoneChanged(const QString &todoId);
 
 public slots:
     void slotCalendarMonthChanged();

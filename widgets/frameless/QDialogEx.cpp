@@ -29,6 +29,8 @@ QDialogEx::QDialogEx(QWidget *parent, int cornerRadius)
     m_centralWidget->setAutoFillBackground(false);
     setCentralWidget(m_centralWidget);
     m_helper = new QFramelessWindowHelper(this, cornerRadius);
+    // A dialog has the size of its own content, in the search program too.
+    m_helper->dropSearchWindowMinimum();
 }
 
 QDialogEx::~QDialogEx()

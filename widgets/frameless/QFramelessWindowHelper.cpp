@@ -37,6 +37,7 @@ const int kStripEdges[8] = {
 QFramelessWindowHelper::QFramelessWindowHelper(QWidget *window, int cornerRadius)
     : m_window(window)
     , m_search(widgetOptions().searchFramelessWindows)
+    , m_searchMinimum(m_search)
     , m_cornerRadius(std::max(cornerRadius, 0))
 {
     if (!window)
@@ -65,7 +66,7 @@ QFramelessWindowHelper::QFramelessWindowHelper(QWidget *window, int cornerRadius
         strip->adjustGeometry();
         m_strips[i] = strip;
     }
-    if (m_search)
+    if (m_searchMinimum)
         window->setMinimumSize(kSearchWindowWidth, kSearchWindowMinimumHeight);
 
     // A helper outlives no window: once the window is gone it lets go and is
@@ -132,8 +133,17 @@ void QFramelessWindowHelper::setShadowEnabled(bool enabled)
 void QFramelessWindowHelper::setMinimumContentSize(int w, int h)
 {
     // The search window's minimum is fixed.
-    if (m_window && !m_search)
+    if (m_window && !m_searchMinimum)
         m_window->setMinimumSize(w + 2 * kMargin, h + 2 * kMargin);
+}
+
+void QFramelessWindowHelper::dropSearchWindowMinimum()
+{
+    if (!m_searchMinimum)
+        return;
+    m_searchMinimum = false;
+    if (m_window)
+        m_window->setMinimumSize(0, 0);
 }
 
 void QFramelessWindowHelper::resizeContent(int w, int h)

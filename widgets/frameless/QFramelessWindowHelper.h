@@ -25,8 +25,9 @@
 // work-area clamping and the notify delay are not used (every move and
 // resize is reported at once), title drags always go to the window system
 // where it offers one, Esc reaches the window, Alt+Space never reaches any
-// widget of the window, the window is at least 656 x 536 (see also
-// resizeWindow and setFixedWindowHeight), and title bars have a plain title
+// widget of the window, the window is at least 656 x 536 unless it is a
+// dialog (dropSearchWindowMinimum; see also resizeWindow and
+// setFixedWindowHeight), and title bars have a plain title
 // and no bottom line.
 
 #include <QColor>
@@ -101,6 +102,10 @@ public:
     void setBordersVisible(bool visible);
     void setShadowEnabled(bool enabled);
     void setMinimumContentSize(int w, int h);
+    // Under the search program's options: this window is a dialog, not the
+    // search window, so it drops the fixed 656 x 536 minimum and takes the
+    // minimum its content asks for (setMinimumContentSize works again).
+    void dropSearchWindowMinimum();
     void resizeContent(int w, int h);
     QSize contentSize() const;
     void setFixedContentSize(int w, int h);
@@ -174,6 +179,7 @@ private:
 
     QPointer<QWidget> m_window;
     bool m_search = false;
+    bool m_searchMinimum = false; // the search window's fixed minimum applies
     int m_cornerRadius = 8;
     QTimer *m_posTimer = nullptr;
     QTimer *m_sizeTimer = nullptr;

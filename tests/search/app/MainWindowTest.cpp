@@ -4,6 +4,7 @@
 #include "search/app/QSystemTray.h"
 #include "search/app/QTextSwitchKx.h"
 #include "search/engine/IndexService.h"
+#include "tests/support/Screenshots.h"
 #include "widgets/QLineEditKx.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
 #include "widgets/menu/FacileMenu.h"
@@ -259,4 +260,31 @@ TEST_F(SearchMainWindow, TheDetailFormGrowsALowWindowForResultsAndAltSpaceReache
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Space, Qt::AltModifier);
     EXPECT_EQ(box->text(), QStringLiteral("foo"));
+}
+
+TEST_F(SearchMainWindow, TheCompactWindowWithManyResultsStaysInsideItsScreen)
+{
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(touch(QStringLiteral("many/many-%1.txt").arg(i)));
+    MainWindow window;
+    window.show();
+    QTest::qWait(20);
+    const QRect area = primaryArea();
+    // Low on the screen, so that a window growing for its results would
+    // reach past the bottom edge.
+    window.move(area.left() + 20, area.bottom() - 560);
+    ASSERT_TRUE(window.isCompact());
+
+    window.quickSearchView()->applyKeyword(QStringLiteral("many"));
+    ASSERT_TRUE(showsResults(window, QStringLiteral("many")));
+    ASSERT_TRUE(waitFor([&] { return window.height() > 536 || window.height() == area.height(); }));
+    QTest::qWait(50);
+    EXPECT_LE(window.height(), area.height());
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << window.frameGeometry().x() << ','
+                                                        << window.frameGeometry().y() << ' '
+                                                        << window.frameGeometry().width() << 'x'
+                                                        << window.frameGeometry().height();
+    EXPECT_EQ(window.x(), area.left() + 20);
+    testsupport::saveScreenshot(testsupport::renderWidget(&window, QColor(0xC8, 0xCC, 0xD4)),
+                                "search-compact-many-results.png");
 }

@@ -346,8 +346,11 @@ TEST(IndexFile, StreamingSaveGivesUpWhenTheCatalogueChanges)
         addFile(db, root, "late.txt");
     };
     const std::uint64_t saved = db.savedEpoch.load();
-    EXPECT_FALSE(db.save(path, false));
+    Database::SaveFailure failure;
+    EXPECT_FALSE(db.save(path, false, false, &failure));
     EXPECT_TRUE(changed);
+    EXPECT_TRUE(failure.catalogueChanged) << "giving way to a change is no write error";
+    EXPECT_TRUE(failure.reason.isEmpty()) << qPrintable(failure.reason);
     EXPECT_EQ(db.savedEpoch.load(), saved);
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"searchIndex.db"});
@@ -400,10 +403,13 @@ TEST(IndexFile, AFailedSaveKeepsThePreviousIndex)
         const QByteArray before = readFile(path);
 
         platform::setWriteFaultForTesting(c.fault, 40);
-        const bool saved = db.save(path, c.transform);
+        Database::SaveFailure failure;
+        const bool saved = db.save(path, c.transform, false, &failure);
         platform::setWriteFaultForTesting(platform::WriteFault::None);
 
         EXPECT_FALSE(saved) << int(c.fault) << c.transform;
+        EXPECT_FALSE(failure.catalogueChanged) << int(c.fault) << c.transform;
+        EXPECT_FALSE(failure.reason.isEmpty()) << "the writer says what failed";
         EXPECT_EQ(readFile(path), before);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"searchIndex.db"});
     }

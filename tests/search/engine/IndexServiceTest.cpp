@@ -315,7 +315,19 @@ TEST_F(IndexServiceTest, FailedSaveIsRetriedUntilItSucceeds)
     auto service = makeService(&db);
     service->setSaveRetryIntervalMs(50);
     QSignalSpy ready(service.get(), &IndexService::indexReady);
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &,
+                                                                const QString &message) {
+        if (type == QtWarningMsg && message.startsWith(QLatin1String("saving the index")))
+            warnings.append(message);
+    });
     service->ensureIndex();
+    qInstallMessageHandler(previous);
+    // A real failure is a warning that says why.
+    ASSERT_FALSE(warnings.isEmpty());
+    EXPECT_TRUE(warnings.first().contains(QLatin1String("failed (")) && !warnings.first().contains(QLatin1String("()")))
+            << qPrintable(warnings.first());
     ASSERT_EQ(ready.count(), 1);
     EXPECT_TRUE(ready.at(0).at(0).toBool());
     EXPECT_EQ(ready.at(0).at(1).toString(), "索引未能保存到磁盘，将稍后重试；搜索不受影响。")

@@ -264,13 +264,11 @@ TEST_F(UpdaterResults, AMainProgramThatCannotBeEnded)
     runUpdater(run, folder, folder.settings(), quickOptions(), {CMessageBox::ResultOk});
     EXPECT_EQ(run.result, UPDATE_CLOSE_FAILED);
     EXPECT_EQ(processes.terminated(), (QList<qint64>{kFakeMainPid, kFakeMainPid, kFakeMainPid, kFakeMainPid}));
-    QStringList texts = run.boxTexts();
-    ASSERT_EQ(texts.size(), 3);
-    EXPECT_EQ(texts.takeFirst(), QStringLiteral("继续更新会强行退出正在运行的诺沃宝盒，您确定要更新吗？"));
-    texts.sort();
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("更新失败，请至官网下载最新安装包！"),
-                                  QStringLiteral("退出诺沃宝盒失败，请重启电脑后重试！")}));
-    ASSERT_EQ(run.recorder.values(WM_SHOW_ERROR_AND_CLOSE).size(), 1);
+    // Both messages, the cause first, one after the other; then the updater closes.
+    EXPECT_EQ(run.boxTexts(), (QStringList{QStringLiteral("继续更新会强行退出正在运行的诺沃宝盒，您确定要更新吗？"),
+                                           QStringLiteral("退出诺沃宝盒失败，请重启电脑后重试！"),
+                                           QStringLiteral("更新失败，请至官网下载最新安装包！")}));
+    EXPECT_TRUE(run.recorder.saw(WM_CLOSE_UPDATER));
     expectInstalled(folder, 2, kOld);
     EXPECT_FALSE(folder.exists(QStringLiteral("cache/update_temp")));
 }
