@@ -369,8 +369,7 @@ TEST_F(TodoCardTest, GroupsAreMadeRenamedAndDeleted)
                                      QStringLiteral("已存在同名分组，请重新输入！")}));
     QTodoGroup *group = manager->groups.last();
     EXPECT_EQ(group->name, QStringLiteral("Plan"));
-    // One more than the last group's number: 生活 (1) is the last default.
-    EXPECT_TRUE(group->id.startsWith(QStringLiteral("ID_GROUP_2_")));
+    EXPECT_TRUE(group->id.startsWith(QStringLiteral("ID_GROUP_3_")));
     EXPECT_EQ(card->currentNodeId(), group->id);
     const QString id = group->id;
 

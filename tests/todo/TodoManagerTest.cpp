@@ -239,7 +239,7 @@ TEST_F(TodoManagerTest, ALoginFoldsTheGuestsTodosIntoTheAccountAndUploadsThem)
 {
     ASSERT_TRUE(runManagerTask(1));
     EXPECT_EQ(groupIds(readDocument(guestTodoFilePath()).groups),
-              (QStringList{"ID_GROUP_0_DEFAULT", "ID_GROUP_2_WORK", "ID_GROUP_1_LIFE"}));
+              (QStringList{"ID_GROUP_0_DEFAULT", "ID_GROUP_1_LIFE", "ID_GROUP_2_WORK"}));
     addTodo(todo(QStringLiteral("GUEST000000000001"), QStringLiteral("访客的待办"), todoDateText(QDate(2024, 5, 1)),
                  QStringLiteral("ID_GROUP_1_LIFE"), QStringLiteral("2024/04/30 09:00:00"), 1));
     manager->saveChanges();

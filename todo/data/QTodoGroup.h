@@ -5,8 +5,7 @@
 //
 // Ids have the form "ID_GROUP_<n>_<word>": n a decimal number, the word
 // random for groups the user made (TodoIds.h has the three default ones).
-// Groups are ordered by lessTodoGroup (the default ones first, then by n);
-// the display name is only `name`.
+// Groups are ordered by n (lessTodoGroup); the display name is only `name`.
 
 #include <QList>
 #include <QMetaType>

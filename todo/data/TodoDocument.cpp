@@ -214,7 +214,7 @@ bool parseTodoJson(QTodoCloud &doc, const Json::Value &root)
             doc.todos.append(todo);
         }
     }
-    std::stable_sort(doc.groups.begin(), doc.groups.end(), lessTodoGroup);
+    std::sort(doc.groups.begin(), doc.groups.end(), lessTodoGroup);
     std::sort(doc.todos.begin(), doc.todos.end(), lessTodo);
     return true;
 }
@@ -254,27 +254,8 @@ int writeTodoFile(const QString &path, const QTodoCloud &doc)
     return writeTextFile(path, styledJson(buildTodoJson(doc)));
 }
 
-namespace {
-
-// The place of a default group in defaultTodoGroups(), or 3 for any other.
-int defaultGroupRank(const QString &id)
-{
-    static const char *const order[] = {todoid::kGroupDefault, todoid::kGroupWork, todoid::kGroupLife};
-    for (int i = 0; i < 3; ++i) {
-        if (id == QLatin1String(order[i]))
-            return i;
-    }
-    return 3;
-}
-
-} // namespace
-
 bool lessTodoGroup(const QTodoGroup &a, const QTodoGroup &b)
 {
-    const int rankA = defaultGroupRank(a.id);
-    const int rankB = defaultGroupRank(b.id);
-    if (rankA != rankB)
-        return rankA < rankB;
     return groupNumber(a.id) < groupNumber(b.id);
 }
 

@@ -19,7 +19,7 @@
 //
 // Reading is lenient: a member that is missing, null or of another type reads
 // as the empty text, 0 or false; a to-do without id, content, date or group
-// id is dropped; groups are all kept. Groups come back in lessTodoGroup order,
+// id is dropped; groups are all kept. Groups come back ordered by number,
 // to-dos by due day (latest first) and, within a day, by creation time.
 //
 // Files (all in <install>/cache/desktopmgr/, QSettingManager::desktopCacheDir):
@@ -81,10 +81,8 @@ int writeTextFile(const QString &path, const std::string &text);
 // writeTextFile of the styled text of a document's JSON.
 int writeTodoFile(const QString &path, const QTodoCloud &doc);
 
-// The three default groups first, in the order of defaultTodoGroups() (so a
-// fresh document and its reload show them alike), then the others by the
-// number n of their id "ID_GROUP_<n>_..." (an id without that pattern counts
-// as 0; the whole id is read as the number when it is one).
+// Groups by the number n of their id "ID_GROUP_<n>_..." (an id without that
+// pattern counts as 0; the whole id is read as the number when it is one).
 bool lessTodoGroup(const QTodoGroup &a, const QTodoGroup &b);
 // Later due days first (by the "yyyy/MM/dd" prefix); on one day, the smaller
 // creation time text first.
