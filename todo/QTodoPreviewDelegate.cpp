@@ -8,6 +8,7 @@
 #include "widgets/QImageHelper.h"
 #include "widgets/tips/QTooltipsEx.h"
 
+#include <QDateTime>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -99,6 +100,9 @@ bool QTodoPreviewDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
                 QTooltipsEx::showText(todo->content, mouse->globalPos(), QMargins(), 1000, 0);
         } else if (mouse->button() == Qt::LeftButton && item->checkRect.contains(mouse->pos())) {
             todo->done = !todo->done;
+            // A change the synchronisation must see as newer than the
+            // server's copy.
+            todo->modifyTime = todoTimeText(QDateTime::currentDateTime());
             item->checkHovered = true;
             emit sigDoneToggled(todo->id);
         }

@@ -553,6 +553,9 @@ TEST_F(TodoCardTest, ATickInTheDayPreviewShowsInTheCountsAtOnce)
     QTest::mouseClick(popup->view()->viewport(), Qt::LeftButton, Qt::NoModifier, box);
     const int ticked = record("a")->done ? 1 : 0;
     ASSERT_EQ(ticked + (record("b")->done ? 1 : 0), 1);
+    // The tick is a change of the to-do, newer than what the server holds.
+    const QTodoData *tickedTodo = ticked ? record("a") : record("b");
+    EXPECT_GT(tickedTodo->modifyTime, tickedTodo->createTime);
     // Before the popup closes: the card already counts it.
     EXPECT_EQ(count(done), 1);
     EXPECT_EQ(count(open), 1);
