@@ -1,5 +1,6 @@
 #include "shell.h"
 
+#include "desktopentrytext.h"
 #include "fileentry.h"
 #include "process.h"
 
@@ -74,31 +75,6 @@ bool splitExec(const QString &exec, QStringList *out)
     if (have || !cur.isEmpty())
         out->append(cur);
     return true;
-}
-
-// The string escapes of a desktop entry value: \s, \n, \t, \r and \\.
-// Other backslashes stay for the Exec line's own quoting rules.
-QString unescapeDesktopString(const QString &value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (int i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != QLatin1Char('\\') || i + 1 >= value.size()) {
-            out += c;
-            continue;
-        }
-        switch (value.at(i + 1).unicode()) {
-        case 's': out += QLatin1Char(' '); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case '\\': out += QLatin1Char('\\'); break;
-        default: out += c; continue;
-        }
-        ++i;
-    }
-    return out;
 }
 
 // Whether an Exec line takes a single file (%f or %u) and no list (%F, %U).
@@ -215,7 +191,7 @@ bool shellOpenWith(const QString &desktopEntry, const QStringList &files)
     // Read as the entry file has it (QSettings would take its quotes and
     // commas for its own syntax), then the string escapes of the format.
     auto value = [&entryPath](const char *key) {
-        return unescapeDesktopString(desktopEntryValue(entryPath, QLatin1String(key)));
+        return unescapeDesktopEntryValue(desktopEntryValue(entryPath, QLatin1String(key)));
     };
     const QString exec = value("Exec");
     const QString icon = value("Icon");
