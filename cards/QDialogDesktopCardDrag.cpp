@@ -20,6 +20,8 @@
 #include "core/FileOperations.h"
 #include "core/Tasks/QTaskDeleteFilesToRecycle.h"
 #include "core/Tasks/QTaskMoveFiles.h"
+#include "core/SystemUtils.h"
+#include "platform/fileentry.h"
 #include "platform/process.h"
 #include "widgets/tips/QTooltipsEx.h"
 
@@ -47,6 +49,17 @@ QString rowProgram(const DesktopFileRow *row)
 {
     const QFileData &item = row->fileData();
     return item.isLink && !item.linkTarget.isEmpty() ? item.linkTarget : item.path;
+}
+
+// The launcher a program row stands for: the row's own .desktop file, or
+// the one a symbolic link row points at; empty for other programs.
+QString rowLauncher(const DesktopFileRow *row)
+{
+    const QString path = row->fileData().path;
+    if (platform::isLauncherName(path))
+        return path;
+    const QFileInfo link(path);
+    return link.isSymLink() && platform::isLauncherName(link.symLinkTarget()) ? link.symLinkTarget() : QString();
 }
 
 bool rowIsProgram(const DesktopFileRow *row)
@@ -248,12 +261,25 @@ bool QDialogDesktopCard::dropOntoRow(DesktopFileRow *row, const QStringList &dra
     }
     case DropOnProgram: {
         const QString program = rowProgram(row);
-        QStringList arguments;
+        const QString launcher = rowLauncher(row);
+        QStringList files;
         for (const QString &p : dragged) {
             if (p != row->fileData().path && p != program)
-                arguments.append(platform::fileArgument(p));
+                files.append(p);
         }
-        if (!arguments.isEmpty() && !platform::startDetached(program, arguments, QFileInfo(program).absolutePath()))
+        if (files.isEmpty())
+            return true;
+        if (!launcher.isEmpty()) {
+            // As a double click would start it, with the items as its files.
+            const int result = startLauncher(launcher, files);
+            if (result != ShellExecuteOk && result != ShellExecuteCancelled)
+                qCWarning(lcCards) << "could not start" << launcher << "with the dropped items";
+            return true;
+        }
+        QStringList arguments;
+        for (const QString &f : qAsConst(files))
+            arguments.append(platform::fileArgument(f));
+        if (!platform::startDetached(program, arguments, QFileInfo(program).absolutePath()))
             qCWarning(lcCards) << "could not start" << program << "with the dropped items";
         return true;
     }

@@ -118,7 +118,7 @@ void QDialogDesktopCard::openFileItem(QFileData item)
         return;
     }
     const int result = shellExecute(item.path);
-    if (result == ShellExecuteOk)
+    if (result == ShellExecuteOk || result == ShellExecuteCancelled)
         return;
 
     platform::DirectoryEntry before;

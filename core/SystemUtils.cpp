@@ -2,6 +2,7 @@
 #include "core/CoreLog.h"
 
 #include "core/AtomicFile.h"
+#include "platform/fileentry.h"
 #include "platform/fileicons.h"
 #include "platform/mounts.h"
 #include "platform/process.h"
@@ -28,6 +29,12 @@ bool isUrl(const QString &text)
         return false;
     const QUrl url(text, QUrl::StrictMode);
     return url.isValid() && url.scheme().size() == colon;
+}
+
+LauncherTrustQuestion &launcherTrustQuestion()
+{
+    static LauncherTrustQuestion question;
+    return question;
 }
 
 bool isDesktopEntry(const QFileInfo &fi)
@@ -113,8 +120,7 @@ int shellExecute(const QString &file, const QString &parameters)
         return ShellExecuteFileNotFound;
     }
     if (isDesktopEntry(fi))
-        return platform::shellOpenWith(fi.absoluteFilePath(), arguments) ? ShellExecuteOk
-                                                                          : ShellExecuteNoAssociation;
+        return startLauncher(fi.absoluteFilePath(), arguments);
     if (fi.isFile() && fi.isExecutable()) {
         // The parameters are a command line written for this program: they
         // become its arguments as they stand, never shell text.
@@ -124,6 +130,34 @@ int shellExecute(const QString &file, const QString &parameters)
     if (!fi.isReadable())
         return ShellExecuteAccessDenied;
     return platform::shellOpen(fi.absoluteFilePath()) ? ShellExecuteOk : ShellExecuteNoAssociation;
+}
+
+void setLauncherTrustQuestion(LauncherTrustQuestion question)
+{
+    launcherTrustQuestion() = std::move(question);
+}
+
+int startLauncher(const QString &path, const QStringList &files)
+{
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.isFile())
+        return ShellExecuteFileNotFound;
+    const QString launcher = fi.absoluteFilePath();
+    if (!platform::isTrustedLauncher(launcher)) {
+        // The question is a window of the GUI thread; elsewhere there is no
+        // one to ask, and an untrusted launcher does not run.
+        const QCoreApplication *app = QCoreApplication::instance();
+        const LauncherTrustQuestion &ask = launcherTrustQuestion();
+        if (!ask || !app || QThread::currentThread() != app->thread()) {
+            qCWarning(lcCore, "untrusted launcher %s not started", qUtf8Printable(launcher));
+            return ShellExecuteCancelled;
+        }
+        if (!ask(launcher))
+            return ShellExecuteCancelled;
+        if (!platform::markLauncherTrusted(launcher))
+            qCWarning(lcCore, "could not mark %s as trusted", qUtf8Printable(launcher));
+    }
+    return platform::shellOpenWith(launcher, files) ? ShellExecuteOk : ShellExecuteNoAssociation;
 }
 
 bool startDetachedProcess(const QString &commandLine, const QString &workingFolder)

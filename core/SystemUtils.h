@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Result codes of shellExecute (the numbers callers have always compared
 // against; 0 is success).
 enum ShellExecuteError : int {
@@ -23,6 +25,7 @@ enum ShellExecuteError : int {
     ShellExecuteAccessDenied = 5,      // it exists but may not be run or opened
     ShellExecuteBadArguments = 87,     // empty file, or parameters that do not parse
     ShellExecuteNoAssociation = 1155,  // no program could be started to open it
+    ShellExecuteCancelled = 1223,      // the user declined to start it; nothing ran
 };
 
 // Result codes of makeDirectoryTree: 0 when at least one folder was made, 1
@@ -51,10 +54,32 @@ QStringList splitCommandLine(const QString &commandLine);
 // Opens `file` the way a double click would: an executable program (or a
 // bare program name found on the search path) is run with `parameters` as
 // its arguments (split by splitCommandLine, never through a shell), an
-// application entry (.desktop) is launched with the parameters as its files,
+// application entry (.desktop) is launched with the parameters as its files
+// through startLauncher (untrusted ones only after the user said yes),
 // anything else (a document, a folder, a URL, a special item) is opened with
 // its default application. Returns ShellExecuteOk or an error code.
 int shellExecute(const QString &file, const QString &parameters = QString());
+
+// Starts the application launcher (a .desktop file) `path` with `files`
+// given to its Exec line's field codes (platform::shellOpenWith: %f/%u once
+// per file, %F/%U all files, argument lists, never a shell). A launcher that
+// is not trusted (platform::isTrustedLauncher: it may have arrived by
+// download or copy) never starts silently: the launcher trust question is
+// asked first, and on yes the launcher is marked trusted (the owner's execute
+// bit) and starts; on no, without a question, or off the GUI thread nothing
+// runs and the result is ShellExecuteCancelled. Otherwise ShellExecuteOk,
+// ShellExecuteFileNotFound for a missing file, or ShellExecuteNoAssociation
+// when the entry has no usable Exec line or its program could not start.
+// Every caller that starts a launcher (shellExecute, drops onto a launcher)
+// goes through here.
+int startLauncher(const QString &path, const QStringList &files = {});
+
+// The question asked before an untrusted launcher starts: true when the user
+// trusts `launcherPath` and wants it started. The program installs a message
+// box; tests install a recorder. An empty function removes the question, and
+// untrusted launchers then never start.
+using LauncherTrustQuestion = std::function<bool(const QString &launcherPath)>;
+void setLauncherTrustQuestion(LauncherTrustQuestion question);
 
 // Starts a whole command line detached (program and arguments split by
 // splitCommandLine, no shell). A first attempt runs in the current folder;

@@ -8,6 +8,7 @@
 #include "core/QStaticManager.h"
 #include "core/QtLocalPeer.h"
 #include "core/StartUp.h"
+#include "desktop/LauncherTrustPrompt.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/QIconEngineLw.h"
@@ -95,6 +96,8 @@ int main(int argc, char *argv[])
         // windows, and the tray drops an embedded icon when its window goes
         // (a status-notifier icon when its bus name goes).
 
+        // Launchers that arrived by download or copy ask before they run.
+        installLauncherTrustPrompt();
         window = new MainWindow;
         app->installEventFilter(window);
         QObject::connect(app, &QtSingleApplication::messageReceived, window,

@@ -115,8 +115,10 @@ public:
     // the to-do card, true otherwise (also when no card is there).
     bool isPointInCard(const QPoint &globalPos, bool *notTodo) const;
     // Moves (copy false) or copies the files into the user's desktop folder
-    // on a worker thread.
+    // on a worker thread; a taken name gets the first free "name (2).ext".
     void startMoveFilesTask(bool copy, const QStringList &paths);
+    // The user's desktop folder, native separators.
+    static QString desktopFolderPath();
     // A short message at the bottom of the work area, for 2600 ms.
     static void showBottomToast(const QString &text);
 

@@ -12,6 +12,7 @@
 #include "desktop/CardCleanMode.h"
 
 #include "core/CardTypes.h"
+#include "core/QFileData.h"
 #include "core/QSettingManager.h"
 #include "core/SystemUtils.h"
 #include "core/Tasks/QTaskMoveFiles.h"
@@ -52,12 +53,16 @@ QStringList localFiles(const QMimeData *data, bool existing)
 
 // --- files --------------------------------------------------------------------------
 
+QString QDialogDesktopManager::desktopFolderPath()
+{
+    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
 void QDialogDesktopManager::startMoveFilesTask(bool copy, const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
-    const QString target =
-        QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    const QString target = desktopFolderPath();
     QDir().mkpath(target);
     auto *task = new QTaskMoveFiles(copy, paths, target);
     connect(task, &QTaskMoveFiles::sigMoveFinished, this, [copy, target](bool failed, const QStringList &placed) {
@@ -117,8 +122,7 @@ void QDialogDesktopManager::mouseReleaseEvent(QMouseEvent *event)
 
 void QDialogDesktopManager::showBackgroundMenu(const QPoint &globalPos)
 {
-    const QString folder =
-        QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    const QString folder = desktopFolderPath();
     // The desktop folder's own background menu (its verbs, the New entries
     // and the registered folder-menu extensions); paste is the host's, so
     // that the files land where the cards claim them. The small menu serves
@@ -226,16 +230,26 @@ void QDialogDesktopManager::dropEvent(QDropEvent *event)
             && QRect(card->mapToGlobal(QPoint(0, 0)), card->size()).contains(global))
             target = card;
     }
-    const bool move = event->possibleActions() & Qt::MoveAction;
-    if (target && target->dropFilesAtCursor(paths)) {
-        // The card copies or moves by its own rule and has done the work:
-        // the program the files came from must not remove them afterwards.
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-        return;
-    }
-    event->setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
+    // Whatever happens to the files, this side does the work: the program
+    // they came from must not remove them afterwards (a move it finished
+    // itself could delete an original before a copy here is complete).
+    event->setDropAction(Qt::CopyAction);
     event->accept();
-    // Files no card takes go to the desktop folder rather than nowhere.
-    startMoveFilesTask(!move, paths);
+    if (target && target->dropFilesAtCursor(paths))
+        return;
+    // Files no card takes go to the desktop folder rather than nowhere, by
+    // the cards' copy-or-move rule: a source that allows no move keeps its
+    // files; otherwise Ctrl copies, Shift moves, and without a key files on
+    // the desktop's file system move and files from another one are copied.
+    // Items already in the desktop folder stay where they are.
+    const QString desktop = desktopFolderPath();
+    QStringList sources;
+    for (const QString &p : paths) {
+        if (normalizeDirPath(QFileInfo(p).absolutePath()) != normalizeDirPath(desktop))
+            sources.append(p);
+    }
+    if (sources.isEmpty())
+        return;
+    const bool copy = !(event->possibleActions() & Qt::MoveAction) || QDialogDesktopCard::decideCopy(sources, desktop);
+    startMoveFilesTask(copy, sources);
 }

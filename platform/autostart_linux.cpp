@@ -1,4 +1,6 @@
 #include "autostart.h"
+
+#include "desktopentrytext.h"
 #include "platform/platformlog.h"
 #include "atomicfile.h"
 
@@ -45,30 +47,6 @@ QHash<QString, QString> readDesktopEntry(const QString &path)
             keys.insert(key, line.mid(eq + 1).trimmed());
     }
     return keys;
-}
-
-// Undoes the escapes of a string value (\s \n \t \r \\).
-QString unescapeValue(const QString &value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (int i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != QLatin1Char('\\') || i + 1 >= value.size()) {
-            out += c;
-            continue;
-        }
-        const QChar n = value.at(++i);
-        switch (n.unicode()) {
-        case 's': out += QLatin1Char(' '); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case '\\': out += QLatin1Char('\\'); break;
-        default: out += QLatin1Char('\\'); out += n; break;
-        }
-    }
-    return out;
 }
 
 QString escapeValue(const QString &value)
@@ -118,7 +96,7 @@ QString logonTaskPath(const QString &taskName)
 
 QStringList splitDesktopExec(const QString &execValue)
 {
-    const QString text = unescapeValue(execValue);
+    const QString text = unescapeDesktopEntryValue(execValue);
     QStringList args;
     QString current;
     bool inArg = false;

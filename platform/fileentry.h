@@ -27,6 +27,19 @@ bool isLauncherName(const QString &fileName);
 // not installed).
 QString shortcutTarget(const QString &path);
 
+// Whether a launcher may start without asking first, the way freedesktop
+// file managers tell a trusted launcher: one of the applications menu (below
+// a folder of QStandardPaths::ApplicationsLocation, where packages and the
+// user's own programs install them), or a file that belongs to the user and
+// carries the owner's execute bit. A launcher that arrived by download or
+// copy has neither. Symbolic links are followed; false for anything that is
+// not a regular file.
+bool isTrustedLauncher(const QString &path);
+
+// Marks a launcher as trusted: gives the file's owner the execute bit (the
+// other permission bits stay). False when the bit could not be set.
+bool markLauncherTrusted(const QString &path);
+
 // The value of `key` in the [Desktop Entry] group of a desktop entry file,
 // trimmed; empty when the file, the group or the key is missing. Localised
 // keys ("Name[de]") are other keys. Files above 1 MiB are not read.

@@ -43,6 +43,29 @@ QString desktopEntryValue(const QString &file, const QString &key)
     return QString();
 }
 
+bool isTrustedLauncher(const QString &path)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    struct stat st;
+    if (real.isEmpty() || ::stat(QFile::encodeName(real).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    for (const QString &folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        const QString menu = QFileInfo(folder).canonicalFilePath();
+        if (!menu.isEmpty() && real.startsWith(menu + QLatin1Char('/')))
+            return true;
+    }
+    return st.st_uid == ::geteuid() && (st.st_mode & S_IXUSR) != 0;
+}
+
+bool markLauncherTrusted(const QString &path)
+{
+    const QByteArray real = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+    struct stat st;
+    if (real.isEmpty() || ::stat(real.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return ::chmod(real.constData(), (st.st_mode & 07777) | S_IXUSR) == 0;
+}
+
 namespace {
 
 // The program an Exec line starts; "env NAME=value program" starts program.

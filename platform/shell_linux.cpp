@@ -1,5 +1,7 @@
 #include "shell.h"
 
+#include "desktopentrytext.h"
+#include "fileentry.h"
 #include "process.h"
 
 #include <QClipboard>
@@ -9,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -74,6 +75,26 @@ bool splitExec(const QString &exec, QStringList *out)
     if (have || !cur.isEmpty())
         out->append(cur);
     return true;
+}
+
+// Whether an Exec line takes a single file (%f or %u) and no list (%F, %U).
+bool execTakesOneFile(const QString &exec)
+{
+    QStringList tokens;
+    if (!splitExec(exec, &tokens))
+        return false;
+    bool single = false;
+    for (const QString &tok : qAsConst(tokens)) {
+        for (int i = 0; i + 1 < tok.size(); ++i) {
+            if (tok.at(i) != QLatin1Char('%'))
+                continue;
+            const QChar code = tok.at(++i);
+            if (code == QLatin1Char('F') || code == QLatin1Char('U'))
+                return false;
+            single = single || code == QLatin1Char('f') || code == QLatin1Char('u');
+        }
+    }
+    return single;
 }
 
 } // namespace
@@ -167,19 +188,30 @@ bool shellOpenWith(const QString &desktopEntry, const QStringList &files)
     const QString entryPath = findDesktopEntry(desktopEntry);
     if (entryPath.isEmpty())
         return false;
-    QSettings entry(entryPath, QSettings::IniFormat);
-    entry.setIniCodec("UTF-8");
-    entry.beginGroup(QStringLiteral("Desktop Entry"));
-    // QSettings splits unquoted values at commas; join them back.
-    const QVariant raw = entry.value(QStringLiteral("Exec"));
-    const QString exec = raw.type() == QVariant::StringList ? raw.toStringList().join(QLatin1Char(','))
-                                                            : raw.toString();
-    const QStringList command = expandDesktopExec(exec, files,
-                                                  entry.value(QStringLiteral("Icon")).toString(),
-                                                  entry.value(QStringLiteral("Name")).toString(), entryPath);
-    if (command.isEmpty())
-        return false;
-    return startDetached(command.first(), command.mid(1));
+    // Read as the entry file has it (QSettings would take its quotes and
+    // commas for its own syntax), then the string escapes of the format.
+    auto value = [&entryPath](const char *key) {
+        return unescapeDesktopEntryValue(desktopEntryValue(entryPath, QLatin1String(key)));
+    };
+    const QString exec = value("Exec");
+    const QString icon = value("Icon");
+    const QString name = value("Name");
+    // A line that takes one file (%f, %u) starts once for each file.
+    QList<QStringList> batches;
+    if (files.size() > 1 && execTakesOneFile(exec)) {
+        for (const QString &file : files)
+            batches.append({file});
+    } else {
+        batches.append(files);
+    }
+    bool started = true;
+    for (const QStringList &batch : qAsConst(batches)) {
+        const QStringList command = expandDesktopExec(exec, batch, icon, name, entryPath);
+        if (command.isEmpty() || command.first().isEmpty())
+            return false;
+        started = startDetached(command.first(), command.mid(1)) && started;
+    }
+    return started;
 }
 
 bool openFolderAndSelect(const QString &path)

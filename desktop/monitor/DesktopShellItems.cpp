@@ -51,7 +51,10 @@ bool openFileData(const QFileData &item)
     if (item.isLink) {
         if (!entryExists(item.path))
             return false;
-        if (openPath(item.path))
+        // A launcher the user chose not to trust is done with: its target
+        // (the program of its Exec line) must not start in its place.
+        const int result = shellExecute(item.path);
+        if (result == ShellExecuteOk || result == ShellExecuteCancelled)
             return true;
         return !item.linkTarget.isEmpty() && QFileInfo::exists(item.linkTarget) && openPath(item.linkTarget);
     }

@@ -19,5 +19,6 @@ bool listDesktopShellItems(QList<QFileData> &out, const std::function<bool()> &s
 // file manager; a shortcut opens the shortcut itself (a launcher starts its
 // program), falling back to its target when that fails; a file opens with
 // its default application (a program runs). False for a missing file or
-// folder, or when nothing could be started.
+// folder, or when nothing could be started; true also when the user declined
+// to start an untrusted launcher (then nothing else is tried).
 bool openFileData(const QFileData &item);

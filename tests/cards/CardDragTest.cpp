@@ -10,6 +10,7 @@
 #include "platform/keystate_p.h"
 #include "platform/mousestate_p.h"
 #include "platform/trash.h"
+#include "tests/support/LauncherTrustAnswers.h"
 #include "tests/support/RecordingProcesses.h"
 #include "widgets/tips/QTooltipsEx.h"
 
@@ -17,6 +18,7 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QUrl>
 
 class CardDragTest : public DesktopCardTest
 {
@@ -137,6 +139,63 @@ TEST_F(CardDragTest, FilesDroppedOntoAProgramStartItOnceWithThePaths)
     ASSERT_EQ(processes.starts.size(), 1);
     EXPECT_EQ(processes.starts.at(0).program, tool);
     EXPECT_EQ(processes.starts.at(0).arguments, QStringList({a, b}));
+    EXPECT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b)) << "nothing moves";
+}
+
+TEST_F(CardDragTest, FilesDroppedOntoALauncherStartItAsADoubleClickWouldWithTheFiles)
+{
+    testsupport::ProcessRecorder processes;
+    // The programs the launchers start (the applications card shows a
+    // launcher whose program is there).
+    const QString programs = m_dir.scratchPath() + QStringLiteral("/opt/my apps");
+    const QString view = programs + QStringLiteral("/view");
+    const QString one = programs + QStringLiteral("/single");
+    for (const QString &program : {view, one}) {
+        ASSERT_TRUE(m_dir.writeFile(program, "#!/bin/sh\n"));
+        ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+    }
+    const QString viewer = make(QStringLiteral("Viewer.desktop"),
+                                "[Desktop Entry]\nType=Application\nName=Viewer\nExec=\"" + view.toUtf8() + "\" --open %U\n",
+                                true);
+    const QString single = make(QStringLiteral("Single.desktop"),
+                                "[Desktop Entry]\nType=Application\nName=Single\nExec=\"" + one.toUtf8() + "\" %f\n");
+    const QString a = make(QStringLiteral("a.txt"));
+    const QString b = make(QStringLiteral("b -x.txt"));
+    auto *apps = makeCard(CardFilterApps, QPoint(400, 20));
+    auto *files = makeCard(CardFilterFiles, QPoint(20, 20));
+    publish();
+    shown(apps);
+    auto dropOnto = [&](const QString &launcher) {
+        DesktopFileRow *row = apps->rowForPath(launcher);
+        ASSERT_TRUE(row);
+        startDrag(files, {files->rowForPath(a), files->rowForPath(b)});
+        moveTo(centreOf(apps, row));
+        release();
+    };
+    auto url = [](const QString &path) { return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded); };
+
+    // A trusted launcher: its Exec line with the files for %U, no shell.
+    dropOnto(viewer);
+    ASSERT_EQ(processes.starts.size(), 1);
+    EXPECT_EQ(processes.starts.at(0).program, view);
+    EXPECT_EQ(processes.starts.at(0).arguments, QStringList({QStringLiteral("--open"), url(a), url(b)}));
+
+    // One that is not trusted asks first; no starts nothing.
+    processes.starts.clear();
+    {
+        testsupport::LauncherTrustAnswers answers(false);
+        dropOnto(single);
+        EXPECT_EQ(answers.asked, QStringList{single});
+        EXPECT_TRUE(processes.starts.isEmpty());
+    }
+    // Yes: once per file for %f.
+    testsupport::LauncherTrustAnswers answers(true);
+    dropOnto(single);
+    EXPECT_EQ(answers.asked, QStringList{single});
+    ASSERT_EQ(processes.starts.size(), 2);
+    EXPECT_EQ(processes.starts.at(0).program, one);
+    EXPECT_EQ(processes.starts.at(0).arguments, QStringList{a});
+    EXPECT_EQ(processes.starts.at(1).arguments, QStringList{b});
     EXPECT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b)) << "nothing moves";
 }
 

@@ -1,6 +1,7 @@
 #include "core/SystemUtils.h"
 #include "platform/mounts.h"
 #include "platform/registry.h"
+#include "tests/support/LauncherTrustAnswers.h"
 #include "tests/support/RecordingProcesses.h"
 #include "tests/support/TempInstallDir.h"
 
@@ -11,6 +12,10 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 using platform::MountInfo;
 using testsupport::ProcessRecorder;
@@ -202,12 +207,95 @@ TEST(SystemUtils, ShellExecuteLaunchesApplicationEntries)
     testsupport::TempInstallDir dir;
     const QString entry = dir.scratchPath() + QStringLiteral("/viewer.desktop");
     ASSERT_TRUE(QDir().mkpath(dir.scratchPath()));
-    ASSERT_TRUE(writeText(entry, "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/usr/bin/viewer --open %F\n"));
+    ASSERT_TRUE(writeText(entry, "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/usr/bin/viewer --open %F\n", true));
     ProcessRecorder rec;
     EXPECT_EQ(shellExecute(entry, QStringLiteral("/tmp/a.png")), ShellExecuteOk);
     ASSERT_EQ(rec.starts.size(), 1);
     EXPECT_EQ(rec.starts.at(0).program, QStringLiteral("/usr/bin/viewer"));
     EXPECT_EQ(rec.starts.at(0).arguments, (QStringList{QStringLiteral("--open"), QStringLiteral("/tmp/a.png")}));
+}
+
+TEST(SystemUtils, LaunchersOfUntrustedOriginStartOnlyAfterTheUserTrustsThem)
+{
+    testsupport::TempInstallDir dir;
+    const QString base = dir.scratchPath();
+    const QString menu = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+    ASSERT_TRUE(QDir().mkpath(base) && QDir().mkpath(menu));
+    const QByteArray body = "[Desktop Entry]\nType=Application\nName=Tool\nExec=/opt/tool/run %f\n";
+    const QString doc = base + QStringLiteral("/doc.txt");
+    ASSERT_TRUE(writeText(doc, "x"));
+
+    enum Origin { Executable, Downloaded, InTheMenu, SomeoneElses, LinkToDownloaded };
+    struct Case
+    {
+        const char *what;
+        Origin origin;
+        int answer; // -1: no question installed, 0 no, 1 yes
+        bool asked;
+        int result;
+        bool executableAfterwards;
+    } cases[] = {
+        {"an executable launcher of the user starts at once", Executable, 1, false, ShellExecuteOk, true},
+        {"a launcher of the applications menu starts at once", InTheMenu, 0, false, ShellExecuteOk, false},
+        {"a downloaded launcher asks, and no starts nothing", Downloaded, 0, true, ShellExecuteCancelled, false},
+        {"yes marks it trusted and starts it", Downloaded, 1, true, ShellExecuteOk, true},
+        {"without a question it never starts", Downloaded, -1, false, ShellExecuteCancelled, false},
+        {"a link to a downloaded launcher asks too", LinkToDownloaded, 0, true, ShellExecuteCancelled, false},
+        {"someone else's executable launcher asks", SomeoneElses, 0, true, ShellExecuteCancelled, true},
+    };
+    int serial = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("tool%1.desktop").arg(++serial);
+        QString launcher = (c.origin == InTheMenu ? menu : base) + QLatin1Char('/') + name;
+        ASSERT_TRUE(writeText(launcher, body, c.origin == Executable || c.origin == SomeoneElses));
+        if (c.origin == SomeoneElses && ::chown(QFile::encodeName(launcher).constData(), 65534, 65534) != 0) {
+            std::printf("skipped: \"%s\" needs to give a file away (root)\n", c.what);
+            continue;
+        }
+        QString real = launcher;
+        if (c.origin == LinkToDownloaded) {
+            launcher = base + QStringLiteral("/link%1.desktop").arg(serial);
+            ASSERT_TRUE(QFile::link(real, launcher));
+        }
+        ProcessRecorder rec;
+        std::unique_ptr<testsupport::LauncherTrustAnswers> answers;
+        if (c.answer >= 0)
+            answers = std::make_unique<testsupport::LauncherTrustAnswers>(c.answer == 1);
+        EXPECT_EQ(shellExecute(launcher, doc), c.result);
+        EXPECT_EQ(answers && !answers->asked.isEmpty(), c.asked);
+        if (c.asked && answers)
+            EXPECT_EQ(answers->asked, QStringList{launcher});
+        if (c.result == ShellExecuteOk) {
+            ASSERT_EQ(rec.starts.size(), 1);
+            EXPECT_EQ(rec.starts.at(0).program, QStringLiteral("/opt/tool/run"));
+            EXPECT_EQ(rec.starts.at(0).arguments, QStringList{doc});
+        } else {
+            EXPECT_TRUE(rec.starts.isEmpty());
+        }
+        EXPECT_EQ(bool(QFileInfo(real).permissions() & QFileDevice::ExeOwner), c.executableAfterwards);
+    }
+
+    // Off the GUI thread nobody can be asked: nothing runs.
+    const QString downloaded = base + QStringLiteral("/late.desktop");
+    ASSERT_TRUE(writeText(downloaded, body));
+    ProcessRecorder rec;
+    testsupport::LauncherTrustAnswers answers(true);
+    int result = -1;
+    std::unique_ptr<QThread> worker(QThread::create([&] { result = startLauncher(downloaded, {doc}); }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(5000));
+    EXPECT_EQ(result, ShellExecuteCancelled);
+    EXPECT_TRUE(answers.asked.isEmpty());
+    EXPECT_TRUE(rec.starts.isEmpty());
+
+    // A script without the execute bit is no program: it is opened, not run.
+    const QString script = base + QStringLiteral("/setup.sh");
+    ASSERT_TRUE(writeText(script, "#!/bin/sh\nrm -rf ~\n"));
+    EXPECT_EQ(shellExecute(script), ShellExecuteOk);
+    ASSERT_EQ(rec.starts.size(), 1);
+    EXPECT_EQ(rec.starts.at(0).program, QStringLiteral("xdg-open"));
+    EXPECT_EQ(startLauncher(base + QStringLiteral("/missing.desktop")), ShellExecuteFileNotFound);
 }
 
 TEST(SystemUtils, StartDetachedProcessSplitsAndRetriesInTheWorkingFolder)

@@ -4,6 +4,8 @@
 #include "tests/desktop/DesktopHostFixture.h"
 
 #include "desktop/DesktopBackgroundMenu.h"
+#include "platform/keystate_p.h"
+#include "tests/support/ScratchMount.h"
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/tips/QTooltipsEx.h"
 
@@ -107,6 +109,75 @@ TEST_F(DesktopHostInputTest, DroppedFilesLandInTheDesktopFolderUnlessACardTakesT
     drop(&host, QPoint(350, 100), {f}, Qt::MoveAction);
     EXPECT_TRUE(QTest::qWaitFor([&] { return bool(QFile::exists(onDesktop(QStringLiteral("f.txt")))); }, 5000));
     EXPECT_TRUE(todo->dropped.isEmpty());
+}
+
+TEST_F(DesktopHostInputTest, BareDesktopDropsFollowTheCopyOrMoveRuleAndKeepTakenNames)
+{
+    QDialogDesktopManager &host = attachedHost();
+    struct KeysReleasedAfterwards
+    {
+        ~KeysReleasedAfterwards()
+        {
+            platform::setControlKeyDownOverride(-1);
+            platform::setShiftKeyDownOverride(-1);
+        }
+    } keys;
+    testsupport::ScratchMount other(1 << 20);
+    const QString foreignFolder = other.isMounted() ? other.path() : QString();
+    auto foreignFile = [&](const QString &name) {
+        const QString path = foreignFolder + QLatin1Char('/') + name;
+        EXPECT_TRUE(m_dir.writeFile(path, name.toUtf8()));
+        return path;
+    };
+    struct Case
+    {
+        const char *what;
+        bool foreign;           // the source lies on another file system
+        int ctrl, shift;
+        Qt::DropActions actions;
+        bool moved;             // the original is gone afterwards
+    };
+    const Case cases[] = {
+        {"same file system moves", false, 0, 0, Qt::CopyAction | Qt::MoveAction, true},
+        {"Ctrl copies", false, 1, 0, Qt::CopyAction | Qt::MoveAction, false},
+        {"a source that allows no move keeps its file", false, 0, 1, Qt::CopyAction, false},
+        {"another file system copies", true, 0, 0, Qt::CopyAction | Qt::MoveAction, false},
+        {"Shift moves across file systems", true, 0, 1, Qt::CopyAction | Qt::MoveAction, true},
+    };
+    int serial = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.foreign && foreignFolder.isEmpty())
+            continue; // no second file system here: other.skipReason()
+        platform::setControlKeyDownOverride(c.ctrl);
+        platform::setShiftKeyDownOverride(c.shift);
+        const QString name = QStringLiteral("rule%1.txt").arg(++serial);
+        const QString source = c.foreign ? foreignFile(name) : sourceFile(name);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(source)});
+        QDragEnterEvent enter(QPoint(600, 400), c.actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&host, &enter);
+        QDropEvent dropped(QPoint(600, 400), c.actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&host, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+        EXPECT_EQ(dropped.dropAction(), Qt::CopyAction) << "the source must not delete what arrived here";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(onDesktop(name)); }, 5000));
+        if (c.moved)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(source); }, 5000));
+        else
+            EXPECT_TRUE(QFile::exists(source));
+    }
+
+    // A name the desktop has already: the dropped file takes the next free one.
+    platform::setControlKeyDownOverride(0);
+    platform::setShiftKeyDownOverride(0);
+    ASSERT_TRUE(m_dir.writeFile(onDesktop(QStringLiteral("taken.txt")), "mine"));
+    const QString taken = sourceFile(QStringLiteral("taken.txt"));
+    drop(&host, QPoint(600, 400), {taken}, Qt::CopyAction | Qt::MoveAction);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(onDesktop(QStringLiteral("taken (2).txt"))); }, 5000));
+    QFile mine(onDesktop(QStringLiteral("taken.txt")));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("mine"));
 }
 
 TEST_F(DesktopHostInputTest, CtrlVPastesCopiesAndEscapeNeverClosesTheHost)

@@ -2,6 +2,7 @@
 
 #include "platform/fileicons.h"
 #include "tests/desktop/DesktopFolderFixture.h"
+#include "tests/support/LauncherTrustAnswers.h"
 #include "tests/support/RecordingProcesses.h"
 
 #include <QTemporaryDir>
@@ -36,6 +37,7 @@ TEST(DesktopShellItems, OpeningItems)
     ASSERT_TRUE(touchFile(doc));
     const QString launcher = tmp.filePath("tool.desktop");
     ASSERT_TRUE(touchFile(launcher, "[Desktop Entry]\nType=Application\nName=Tool\nExec=/opt/tool/run %F\n"));
+    ASSERT_TRUE(QFile::setPermissions(launcher, QFile::permissions(launcher) | QFileDevice::ExeOwner));
     const QString folderLink = tmp.filePath("to-tmp");
     ASSERT_TRUE(QFile::link(tmp.path(), folderLink));
 
@@ -75,6 +77,21 @@ TEST(DesktopShellItems, OpeningItems)
         }
         ASSERT_EQ(recorder.starts.size(), 1);
         EXPECT_EQ(QStringList{recorder.starts.first().program} + recorder.starts.first().arguments, c.command);
+    }
+
+    // A downloaded launcher the user does not trust: nothing runs, not even
+    // the program of its Exec line in its place, and no failure is reported.
+    const QString program = tmp.filePath("payload");
+    ASSERT_TRUE(touchFile(program, "#!/bin/sh\n"));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+    const QString downloaded = tmp.filePath("downloaded.desktop");
+    ASSERT_TRUE(touchFile(downloaded, "[Desktop Entry]\nType=Application\nName=Free\nExec=" + program.toUtf8() + "\n"));
+    {
+        testsupport::ProcessRecorder recorder;
+        testsupport::LauncherTrustAnswers answers(false);
+        EXPECT_TRUE(openFileData(item(downloaded, false, true, program)));
+        EXPECT_EQ(answers.asked, QStringList{downloaded});
+        EXPECT_TRUE(recorder.starts.isEmpty());
     }
 
     // A launcher that cannot be started falls back to its target.

@@ -93,6 +93,46 @@ TEST(Shell, DesktopExecExpansionTable)
             << c.exec;
 }
 
+TEST(Shell, OpenWithReadsTheExecLineAsTheEntryFileHasItAndStartsOncePerFileForOneFileCodes)
+{
+    testsupport::TempInstallDir dir;
+    BackendScope scope;
+    const QString a = dir.scratchPath() + QStringLiteral("/a b.txt");
+    const QString b = dir.scratchPath() + QStringLiteral("/c.txt");
+    const QString entry = dir.scratchPath() + QStringLiteral("/tool.desktop");
+    using Commands = QList<QStringList>;
+    struct Case
+    {
+        const char *exec; // as written in the file
+        QStringList files;
+        Commands expected; // program and arguments of each start
+    } cases[] = {
+        {R"("/opt/my app/run" --x,y %F)", {a, b}, {{"/opt/my app/run", "--x,y", a, b}}},
+        {R"(env WINEPREFIX="/home/u/.wine x" wine "C:\\\\Games\\\\x.exe" %U)", {a},
+         {{"env", "WINEPREFIX=/home/u/.wine x", "wine", "C:\\Games\\x.exe",
+           QUrl::fromLocalFile(a).toString(QUrl::FullyEncoded)}}},
+        {R"("/opt/run\sfast" %f)", {a}, {{"/opt/run fast", a}}},
+        {"viewer --open=%f", {a, b}, {{"viewer", "--open=" + a}, {"viewer", "--open=" + b}}},
+        {"viewer %u", {a, b},
+         {{"viewer", QUrl::fromLocalFile(a).toString(QUrl::FullyEncoded)},
+          {"viewer", QUrl::fromLocalFile(b).toString(QUrl::FullyEncoded)}}},
+        {"viewer %f %%f", {a, b}, {{"viewer", a, "%f"}, {"viewer", b, "%f"}}},
+        {"viewer %i %c %k", {}, {{"viewer", "--icon", "tool-icon", "Tool", entry}}},
+        {"viewer", {a, b}, {{"viewer"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.exec);
+        ASSERT_TRUE(dir.writeFile(entry, QByteArray("[Desktop Entry]\nType=Application\nName=Tool\nIcon=tool-icon\nExec=")
+                                             + c.exec + "\n"));
+        scope.rec.starts.clear();
+        EXPECT_TRUE(platform::shellOpenWith(entry, c.files));
+        Commands started;
+        for (const auto &start : scope.rec.starts)
+            started.append(QStringList{start.program} + start.arguments);
+        EXPECT_EQ(started, c.expected);
+    }
+}
+
 TEST(Shell, OpenAndOpenWithGoThroughTheProcessBackend)
 {
     testsupport::TempInstallDir dir;

@@ -3,6 +3,7 @@
 // tile.
 
 #include "tests/tools/QuickAccessTestUtil.h"
+#include "tests/support/LauncherTrustAnswers.h"
 
 #include "tools/QToolManager.h"
 #include "tools/shutdown/QDialogToolShutdown.h"
@@ -232,6 +233,29 @@ TEST_F(QuickAccessItemsTest, OpeningEachKindOfItem)
     panel->openItem(panel->tiles().at(3));
     EXPECT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(processes.starts.last().program, QStringLiteral("/usr/bin/settings-app"));
+}
+
+TEST_F(QuickAccessItemsTest, ADownloadedLauncherStartsOnlyOnceTheUserTrustsIt)
+{
+    const QString launcher = makeFile(QStringLiteral("free.desktop"),
+                                      "[Desktop Entry]\nType=Application\nName=Free\nExec=/bin/true\n");
+    QFrequentManager::instance()->addPathItem(QString(), launcher, 0);
+    QDialogQuickAccess *panel = showPanel();
+    ASSERT_EQ(panel->tiles().size(), 1);
+    {
+        testsupport::LauncherTrustAnswers answers(false);
+        panel->openItem(panel->tiles().at(0));
+        EXPECT_EQ(answers.asked, QStringList{launcher});
+        EXPECT_TRUE(processes.starts.isEmpty()) << "neither the launcher nor its program";
+        EXPECT_TRUE(boxes.texts.isEmpty()) << "declining is no failure to report";
+    }
+    testsupport::LauncherTrustAnswers answers(true);
+    panel->openItem(panel->tiles().at(0));
+    ASSERT_EQ(processes.starts.size(), 1);
+    EXPECT_EQ(processes.starts.last().program, QStringLiteral("/bin/true"));
+    panel->openItem(panel->tiles().at(0));
+    EXPECT_EQ(answers.asked.size(), 1) << "trusted from now on";
+    EXPECT_EQ(processes.starts.size(), 2);
 }
 
 TEST_F(QuickAccessItemsTest, AFileThatCannotBeOpened)

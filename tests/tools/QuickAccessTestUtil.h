@@ -87,7 +87,9 @@ protected:
     QString makeProgram(const QString &name) const { return makeFile(name, "#!/bin/sh\nexit 0\n", true); }
     QString makeLauncher(const QString &name, const QString &title, const QString &type = QStringLiteral("Application")) const
     {
-        return makeFile(name, QStringLiteral("[Desktop Entry]\nType=%1\nName=%2\nExec=/bin/true\n").arg(type, title).toUtf8());
+        // The user's own launcher: trusted (executable), it starts without a question.
+        return makeFile(name, QStringLiteral("[Desktop Entry]\nType=%1\nName=%2\nExec=/bin/true\n").arg(type, title).toUtf8(),
+                        true);
     }
     // A notes program as the desktop would list it.
     QString installNotesProgram() const
