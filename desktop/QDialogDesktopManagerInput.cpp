@@ -5,6 +5,7 @@
 
 #include "desktop/DesktopBackgroundMenu.h"
 #include "desktop/contextmenu/SysContextMenu.h"
+#include "platform/fileclipboard.h"
 #include "cards/NewItemRename.h"
 #include "cards/QDialogDesktopCard.h"
 #include "cards/QDrapHandler.h"
@@ -75,9 +76,10 @@ void QDialogDesktopManager::startMoveFilesTask(bool copy, const QStringList &pat
 
 void QDialogDesktopManager::pasteIntoDesktop()
 {
-    const QStringList paths = localFiles(QApplication::clipboard()->mimeData(), true);
-    if (!paths.isEmpty())
-        startMoveFilesTask(true, paths);
+    // Files cut in a file manager or a card move; everything else is copied.
+    const platform::ClipboardFiles files = platform::readFileMimeData(QApplication::clipboard()->mimeData());
+    if (!files.paths.isEmpty())
+        startMoveFilesTask(files.mode != platform::FileTransferMode::Move, files.paths);
 }
 
 void QDialogDesktopManager::showBottomToast(const QString &text)

@@ -4,6 +4,7 @@
 #include "tests/desktop/DesktopHostFixture.h"
 
 #include "desktop/DesktopBackgroundMenu.h"
+#include "platform/fileclipboard.h"
 #include "platform/keystate_p.h"
 #include "tests/support/ScratchMount.h"
 #include "widgets/menu/FacileMenu.h"
@@ -192,6 +193,13 @@ TEST_F(DesktopHostInputTest, CtrlVPastesCopiesAndEscapeNeverClosesTheHost)
     QTest::keyClick(&host, Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return bool(QFile::exists(onDesktop(QStringLiteral("pasted.txt")))); }, 5000));
     EXPECT_TRUE(QFile::exists(a)) << "pasting copies";
+
+    // What a file manager cut moves.
+    const QString cut = sourceFile(QStringLiteral("cut.txt"));
+    QApplication::clipboard()->setMimeData(platform::createFileMimeData({cut}, platform::FileTransferMode::Move, false));
+    QTest::keyClick(&host, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(QFile::exists(onDesktop(QStringLiteral("cut.txt")))); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(cut); }, 5000)) << "a cut moves";
 
     QTest::keyClick(&host, Qt::Key_Escape);
     QTest::keyClick(&host, Qt::Key_Enter, Qt::KeypadModifier);
