@@ -55,7 +55,7 @@ void IniSettings::saveAndReport()
     const bool reported = m_lastSaveFailed;
     QString error;
     if (!save(&error) && !reported)
-        qCWarning(lcCore, "settings cannot be saved to %s; the changes are kept for the next save",
+        qCWarning(lcCore, "settings cannot be saved (%s); the changes are kept for the next save",
                   qPrintable(error));
 }
 
