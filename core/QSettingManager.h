@@ -233,6 +233,10 @@ signals:
     void sigDesktopCardRadiusChanged(int nRadius);
     void sigDesktopCardShadowVisible(bool bValue);
 
+public:
+    // Saves what is pending, under the lock of the file.
+    void sync() { flush(); }
+
 protected:
     // Pending changes are saved from an event on the GUI thread; that save
     // takes the same lock as the worker threads' reads.

@@ -18,7 +18,9 @@
 //     if (!copy.store(s, &error)) ...;   // path untouched, error says why
 //
 // - Copies live in one folder per process, created with mode 0700 under the
-//   temporary folder and removed with its last copy; each copy has a name
+//   temporary folder ("norvo-ini-<pid>-<random>") and removed with its last
+//   copy; the folder of a process that ended without removing it (a crash)
+//   goes when another process makes its own. Each copy has a name
 //   never used before, so QSettings' process-wide cache of parsed files
 //   never answers for an older copy.
 // - store() serialises writers of the same file across processes with the

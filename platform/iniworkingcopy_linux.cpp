@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QSettings>
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,11 +33,34 @@ QByteArray g_folder;
 int g_liveCopies = 0;
 quint64 g_lastName = 0;
 
+const QLatin1String kFolderPrefix("norvo-ini-");
+
+// Folders of this user's processes that ended without removing theirs (a
+// crash, a kill); the name holds the process id.
+void removeFoldersOfEndedProcesses()
+{
+    const QDir temp(QDir::tempPath());
+    const QStringList names = temp.entryList({kFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden);
+    for (const QString &name : names) {
+        bool isNumber = false;
+        const qint64 pid = name.mid(kFolderPrefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&isNumber);
+        if (!isNumber || pid <= 0 || pid == ::getpid())
+            continue;
+        const QFileInfo info(temp.filePath(name));
+        if (info.isSymLink() || info.ownerId() != ::getuid())
+            continue;
+        if (::kill(pid_t(pid), 0) == -1 && errno == ESRCH)
+            QDir(info.filePath()).removeRecursively();
+    }
+}
+
 QString newCopyPath()
 {
     QMutexLocker locker(&g_folderMutex);
     if (g_folder.isEmpty() || !QFileInfo(QFile::decodeName(g_folder)).isDir()) {
-        QByteArray folder = QFile::encodeName(QDir::tempPath() + QStringLiteral("/norvo-ini-XXXXXX"));
+        removeFoldersOfEndedProcesses();
+        QByteArray folder = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + kFolderPrefix
+                                              + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
         if (!::mkdtemp(folder.data())) // mode 0700
             return QString();
         g_folder = folder;

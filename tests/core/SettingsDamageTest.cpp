@@ -159,8 +159,7 @@ TEST_F(SettingsSaveFailureTest, ReadOnlyFolderOrFullDiskIsReportedOnce)
         EXPECT_EQ(messagesWith(QStringLiteral("settings cannot be saved")), 1);
         EXPECT_EQ(messagesWith(QLatin1String(c.reason)), 1);
         EXPECT_EQ(s->cardRadius(), 6);
-        // The file as it was (another QSettings of this process would show
-        // the held values: QSettings shares them per file).
+        // The file as it was; the values stay held by the object.
         EXPECT_TRUE(norvo::iniFileHolds(settingsFile(), {{QStringLiteral("Desktop/CardRadius"), 3}}));
 
         // Room again: the held values reach the file with the next save.
