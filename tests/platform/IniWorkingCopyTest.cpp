@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -115,4 +118,36 @@ TEST(IniWorkingCopy, AnUnstoredChangeIsKeptAndMergedWithOtherWriters)
     EXPECT_EQ(after.value("B/other").toInt(), 3);
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("config"))).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("test.ini")});
+}
+
+// The working-copy folder a crashed process left is cleared by the next one;
+// folders of running processes stay.
+TEST(IniWorkingCopy, FoldersOfEndedProcessesAreCleared)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const QString ended = QStringLiteral("norvo-ini-%1-AbCdEf").arg(child);
+    const QString running = QStringLiteral("norvo-ini-%1-AbCdEf").arg(::getppid());
+    for (const QString &name : {ended, running}) {
+        ASSERT_TRUE(QDir(temp.path()).mkdir(name));
+        ASSERT_TRUE(QFile(temp.filePath(name + QStringLiteral("/1.ini"))).open(QIODevice::WriteOnly));
+    }
+    {
+        IniWorkingCopy copy(temp.filePath(QStringLiteral("some.ini")));
+        EXPECT_TRUE(copy.copyPath().startsWith(temp.path() + QStringLiteral("/norvo-ini-%1-").arg(::getpid())));
+        EXPECT_FALSE(QFileInfo::exists(temp.filePath(ended)));
+        EXPECT_TRUE(QFileInfo::exists(temp.filePath(running)));
+    }
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{running});
+    if (savedTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTmp);
 }
