@@ -2,6 +2,7 @@
 #include "core/CoreLog.h"
 
 #include "AtomicFile.h"
+#include "IniSettings.h"
 #include "QDeskSettingManger.h"
 #include "QSettingManager.h"
 
@@ -192,10 +193,10 @@ void repointJsonPath(const QString &iniPath, const QString &oldFolder, const QSt
 {
     if (!iniPath.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
         return;
-    QSettings s(iniPath, QSettings::IniFormat);
+    IniSettings s(iniPath);
     // Rewriting a file QSettings could not parse would drop what it skipped
     // (the status must be asked first: the next read forgets it).
-    if (s.status() != QSettings::NoError)
+    if (!s.isSourceReadable() || s.status() != QSettings::NoError)
         return;
     const QString json = QDir::toNativeSeparators(s.value(QStringLiteral("Generals/JsonPath")).toString());
     const QString name = fileNameOf(json);
@@ -204,8 +205,12 @@ void repointJsonPath(const QString &iniPath, const QString &oldFolder, const QSt
     if (!json.startsWith(QDir::toNativeSeparators(oldFolder), Qt::CaseInsensitive))
         return;
     const QString repointed = QDir::toNativeSeparators(newFolder) + name;
-    if (repointed != json)
-        s.setValue(QStringLiteral("Generals/JsonPath"), repointed);
+    if (repointed == json)
+        return;
+    s.setValue(QStringLiteral("Generals/JsonPath"), repointed);
+    QString error;
+    if (!s.save(&error))
+        qCWarning(lcCore, "cannot repoint the item file of %s: %s", qPrintable(iniPath), qPrintable(error));
 }
 
 void migratePartitionFiles()
@@ -287,6 +292,7 @@ void QSettingManager::writeCardArray(const QStringList &paths)
     for (int i = 0; i < paths.size(); ++i)
         m_table.noteWritten(kCardList + QLatin1Char('/') + QString::number(i + 1) + QLatin1Char('/') + kPathKey,
                             paths.at(i));
+    flush();
 }
 
 QStringList QSettingManager::cardList()

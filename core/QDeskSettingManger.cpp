@@ -17,10 +17,10 @@ QStringList splitList(const QString &text)
 } // namespace
 
 QDeskSettingManger::QDeskSettingManger(const QString &iniPath)
-    : QSettings(iniPath, QSettings::IniFormat)
+    : IniSettings(iniPath)
     , m_path(iniPath)
     // QSettings forgets a parse error at its next refresh: take it now.
-    , m_readStatus(status())
+    , m_readStatus(isSourceReadable() ? status() : QSettings::AccessError)
 {
     load();
 }
@@ -29,6 +29,7 @@ QDeskSettingManger::~QDeskSettingManger() = default;
 
 void QDeskSettingManger::load()
 {
+    refresh();
     m_skin.setDefaultValue(QSettingManager::instance()->cardSkinId());
     m_table.readAll();
 

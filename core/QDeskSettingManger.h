@@ -13,7 +13,8 @@
 //   void setFooBar(bool value) { m_fooBar.set(value); }
 //   SettingValue<bool> m_fooBar{m_table, "Generals/fooBar", false}; A
 // missing or unreadable file yields the defaults below (an absent file is
-// created on the first write). Objects are made on the stack or owned by the
+// created on the first write). Saves replace the file atomically and keep
+// the changes held when that fails (IniSettings.h). Objects are made on the stack or owned by the
 // card that shows the partition; they are used on one thread only.
 //
 // File format: Qt INI, no codec (non-Latin-1 text in QSettings' escaped form).
@@ -37,14 +38,14 @@
 //   RecentDays  int      days for RecentOnly; a stored value below 1 reads as 30
 
 #include "core/CardTypes.h"
+#include "core/IniSettings.h"
 #include "core/SettingValue.h"
 
 #include <QPoint>
-#include <QSettings>
 #include <QSize>
 #include <QString>
 
-class QDeskSettingManger : public QSettings
+class QDeskSettingManger : public IniSettings
 {
     Q_OBJECT
 
@@ -52,7 +53,8 @@ public:
     explicit QDeskSettingManger(const QString &iniPath);
     ~QDeskSettingManger() override;
 
-    // Reads every key with its default into the members.
+    // Reads every key with its default into the members, the file as it is
+    // now.
     void load();
 
     QString path() const { return m_path; }

@@ -87,12 +87,11 @@ void QSettingManager::setShortcutBinder(ShortcutBinder binder)
 }
 
 QSettingManager::QSettingManager()
-    : QSettings(appSubDir(2) + QStringLiteral("settings.ini"), QSettings::IniFormat)
+    : IniSettings(appSubDir(2) + QStringLiteral("settings.ini"))
     // QSettings forgets a read error at its next refresh: take it now.
-    , m_readStatus(status())
+    , m_readStatus(isSourceReadable() ? status() : QSettings::AccessError)
 {
     QMutexLocker locker(&m_fileLock);
-    m_seenStatus = m_readStatus;
     if (m_readStatus == QSettings::AccessError)
         qCWarning(lcCore, "cannot read %s; using defaults", qPrintable(fileName()));
     else
@@ -111,12 +110,10 @@ QSettingManager::~QSettingManager()
 
 bool QSettingManager::event(QEvent *event)
 {
-    QMutexLocker locker(&m_fileLock);
-    const bool save = event->type() == QEvent::UpdateRequest;
-    const bool handled = QSettings::event(event);
-    if (save)
-        checkSaved();
-    return handled;
+    if (event->type() != QEvent::UpdateRequest)
+        return IniSettings::event(event);
+    flush();
+    return true;
 }
 
 void QSettingManager::readAll()
@@ -163,18 +160,11 @@ void QSettingManager::keepDamagedFile()
 void QSettingManager::flush()
 {
     QMutexLocker locker(&m_fileLock);
-    sync();
-    checkSaved();
+    checkSaved(save());
 }
 
-void QSettingManager::checkSaved()
+void QSettingManager::checkSaved(bool stored)
 {
-    // QSettings keeps the first error it met, so its status tells of a
-    // failed write only when it turns into AccessError; reading the file
-    // back tells in every case.
-    const QSettings::Status now = status();
-    const bool newError = now == QSettings::AccessError && m_seenStatus != QSettings::AccessError;
-    m_seenStatus = now;
     // Compared with what this object holds now: after a save QSettings also
     // holds what other writers put into the file since.
     QHash<QString, QVariant> expected;
@@ -183,7 +173,7 @@ void QSettingManager::checkSaved()
         if (held.isValid())
             expected.insert(it.key(), held);
     }
-    if (!newError && norvo::iniFileHolds(fileName(), expected)) {
+    if (stored && norvo::iniFileHolds(fileName(), expected)) {
         m_table.clearWritten();
         m_saveFailureReported = false;
         return;

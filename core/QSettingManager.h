@@ -16,9 +16,9 @@
 // The new key is then read, written as a default into a file that lacks it,
 // and checked by the defaults test, which reads the same table.
 //
-// A setter writes its key only when the value changes, then updates the held
-// value, then emits its signal (when the key has one): a slot always sees the
-// new value. A window that changes one of its own keys
+// A setter writes its key and saves the file only when the value changes,
+// then updates the held value, then emits its signal (when the key has one):
+// a slot always sees the new value. A window that changes one of its own keys
 // goes through this object too (its setter here), never through the file.
 // A key that is missing or holds something unreadable reads as its default; a
 // new install folder gets a settings.ini with every default written out.
@@ -30,26 +30,27 @@
 // held and are written again with the next save.
 //
 // The file is shared: the search program keeps its own keys in Generals, the
-// folder-menu extension reads [Desktop] Enable ("true"/"false"). QSettings
-// writes through a temporary file and a rename, and merges with what other
-// processes wrote, so a crash leaves the old or the new file, never half.
+// folder-menu extension reads [Desktop] Enable ("true"/"false"). Saves merge
+// with what other processes wrote and replace the file atomically
+// (IniSettings.h), so a crash or a full disk leaves the old or the new file,
+// never half of it.
 //
 // Threads: the object lives on the GUI thread, where all setters and signals
 // run. isTestBuild(), dataPath() and downloadDir() may also be called from
 // worker threads; every use of the file inside this class holds one lock.
 // The static folder helpers keep no state and are safe anywhere.
 
+#include "IniSettings.h"
 #include "SettingValue.h"
 
 #include <QKeySequence>
 #include <QRecursiveMutex>
 #include <QRect>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-class QSettingManager : public QSettings
+class QSettingManager : public IniSettings
 {
     Q_OBJECT
 
@@ -232,9 +233,13 @@ signals:
     void sigDesktopCardRadiusChanged(int nRadius);
     void sigDesktopCardShadowVisible(bool bValue);
 
+public:
+    // Saves what is pending, under the lock of the file.
+    void sync() { flush(); }
+
 protected:
-    // QSettings writes pending changes from an event on the GUI thread; that
-    // write takes the same lock as the worker threads' reads.
+    // Pending changes are saved from an event on the GUI thread; that save
+    // takes the same lock as the worker threads' reads.
     bool event(QEvent *event) override;
 
 private:
@@ -243,16 +248,15 @@ private:
     void readAll();
     void keepDamagedFile();
     void flush();
-    // After a save: whether the file holds what was written; reports the
-    // first failure of a run of failures.
-    void checkSaved();
+    // After a save (stored: whether it replaced the file): whether the file
+    // holds what was written; reports the first failure of a run of failures.
+    void checkSaved(bool stored);
     bool setShortcut(int kind, SettingValue<QKeySequence> &setting, const QKeySequence &sequence);
     QString ensureDataFolder(const QString &candidate, bool *usedFallback);
     void writeCardArray(const QStringList &paths);
 
     mutable QRecursiveMutex m_fileLock;
     QSettings::Status m_readStatus = QSettings::NoError;
-    QSettings::Status m_seenStatus = QSettings::NoError; // status() at the last check
     bool m_saveFailureReported = false;
 
     // The keys, one line each: key, default, then the signal a change emits
@@ -260,7 +264,7 @@ private:
     // clang-format off
     using Policy = SettingBase::DefaultPolicy;
     using Self = QSettingManager;
-    SettingsTable m_table{*this, &m_fileLock};
+    SettingsTable m_table{*this, &m_fileLock, [this] { flush(); }};
     SettingValue<bool> m_firstClientLaunch{m_table, "Generals/FirstClientLaunch", true};
     SettingValue<bool> m_quitWhenClose{m_table, "Generals/QuitWhenClose", false};
     SettingValue<bool> m_enableHighDpi{m_table, "Generals/EnableHighDpi", true, &Self::sigHighDpiStateChanged};

@@ -18,6 +18,7 @@
 // default. Values are held on the owner's thread; the file is used under the
 // owner's lock.
 
+#include "IniSettings.h"
 #include "SettingsTable.h"
 #include "SettingsValues.h"
 
@@ -84,6 +85,7 @@ public:
     // file again and returns what it holds now.
     const T &reread()
     {
+        table().refresh();
         read();
         return m_value;
     }

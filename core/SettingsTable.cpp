@@ -3,7 +3,7 @@
 
 #include <QMutexLocker>
 #include <QRecursiveMutex>
-#include <QSettings>
+#include "IniSettings.h"
 
 SettingBase::SettingBase(SettingsTable &table, const char *key)
     : m_table(table)
@@ -22,6 +22,8 @@ void SettingBase::write(const QVariant &stored)
     QMutexLocker locker(m_table.lock());
     m_table.file().setValue(m_key, stored);
     m_table.noteWritten(m_key, stored);
+    if (m_table.m_save)
+        m_table.m_save();
 }
 
 bool SettingBase::isStored() const
@@ -35,9 +37,10 @@ void SettingBase::warnOutOfRange() const
     qCWarning(lcCore, "setting %s holds a value out of range; using the default", qPrintable(m_key));
 }
 
-SettingsTable::SettingsTable(QSettings &file, QRecursiveMutex *lock)
+SettingsTable::SettingsTable(IniSettings &file, QRecursiveMutex *lock, std::function<void()> save)
     : m_file(file)
     , m_lock(lock)
+    , m_save(std::move(save))
 {
 }
 
@@ -49,6 +52,12 @@ QList<QPair<QString, QVariant>> SettingsTable::writtenDefaults() const
             defaults.append({entry->key(), entry->storedDefault()});
     }
     return defaults;
+}
+
+void SettingsTable::refresh()
+{
+    QMutexLocker locker(m_lock);
+    m_file.refresh();
 }
 
 void SettingsTable::readAll()

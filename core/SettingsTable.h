@@ -1,7 +1,7 @@
 #pragma once
 
 // The keys of one settings file, each declared once. The object that owns the
-// file (a QSettings subclass) holds a SettingsTable and, after it, one
+// file (an IniSettings) holds a SettingsTable and, after it, one
 // SettingValue member per key; each member adds itself to the table when it
 // is constructed. The table then reads every key, writes the ones a file is
 // missing, and lists key and default for whoever needs them (the tests).
@@ -15,8 +15,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class QRecursiveMutex;
-class QSettings;
+class IniSettings;
 class SettingsTable;
 
 // One key of a table: its name and the stored form of its default and of the
@@ -62,12 +64,14 @@ private:
 class SettingsTable
 {
 public:
-    // file: the owner itself; lock: taken around every read and write (may be null).
-    explicit SettingsTable(QSettings &file, QRecursiveMutex *lock = nullptr);
+    // file: the owner itself; lock: taken around every read and write (may be
+    // null); save: called after each write of a key, to put the file on disk
+    // (may be empty: the owner saves).
+    explicit SettingsTable(IniSettings &file, QRecursiveMutex *lock = nullptr, std::function<void()> save = {});
     SettingsTable(const SettingsTable &) = delete;
     SettingsTable &operator=(const SettingsTable &) = delete;
 
-    QSettings &file() const { return m_file; }
+    IniSettings &file() const { return m_file; }
     QRecursiveMutex *lock() const { return m_lock; }
 
     // Every entry, in declaration order.
@@ -76,6 +80,8 @@ public:
     QList<QPair<QString, QVariant>> writtenDefaults() const;
 
     void readAll();
+    // Takes in what other writers stored in the file meanwhile.
+    void refresh();
     // What was written since the last clearWritten(), key -> stored form: the
     // owner checks after a save that the file holds these keys.
     const QHash<QString, QVariant> &written() const { return m_written; }
@@ -89,8 +95,9 @@ public:
 private:
     friend class SettingBase;
 
-    QSettings &m_file;
+    IniSettings &m_file;
     QRecursiveMutex *m_lock;
+    std::function<void()> m_save;
     QList<SettingBase *> m_entries;
     QHash<QString, QVariant> m_written;
 };

@@ -1,10 +1,10 @@
 #include "SettingsValues.h"
 #include "core/CoreLog.h"
 
-#include <QDir>
-#include <QFile>
+#include "platform/iniworkingcopy.h"
+
+#include <QFileInfo>
 #include <QSettings>
-#include <QTemporaryFile>
 #include <QStringList>
 #include <QTextCodec>
 #include <QVariant>
@@ -81,20 +81,14 @@ void warnWrongType(const QString &key)
 
 namespace {
 
-// The file's bytes in a private copy that QSettings has not cached; null when
-// the file cannot be read or the copy cannot be made.
-std::unique_ptr<QTemporaryFile> freshCopy(const QString &path, bool *unreadable)
+// The file in a private copy that QSettings has not cached; null when the
+// file cannot be read.
+std::unique_ptr<platform::IniWorkingCopy> freshCopy(const QString &path, bool *unreadable)
 {
-    *unreadable = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *unreadable = true;
+    auto copy = std::make_unique<platform::IniWorkingCopy>(path);
+    *unreadable = !QFileInfo::exists(path) || !copy->isSourceReadable();
+    if (*unreadable || copy->copyPath().isEmpty())
         return nullptr;
-    }
-    auto copy = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/norvo-ini-XXXXXX.ini"));
-    if (!copy->open() || copy->write(file.readAll()) < 0 || !copy->flush())
-        return nullptr;
-    copy->close();
     return copy;
 }
 
@@ -156,10 +150,10 @@ bool iniFileHolds(const QString &path, const QHash<QString, QVariant> &values)
     if (values.isEmpty())
         return true;
     bool unreadable = false;
-    const std::unique_ptr<QTemporaryFile> copy = freshCopy(path, &unreadable);
+    const std::unique_ptr<platform::IniWorkingCopy> copy = freshCopy(path, &unreadable);
     if (!copy)
         return !unreadable; // cannot check here; nothing speaks against the file
-    const QSettings settings(copy->fileName(), QSettings::IniFormat);
+    const QSettings settings(copy->copyPath(), QSettings::IniFormat);
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const QVariant read = settings.value(it.key());
         if (!read.isValid())
@@ -175,10 +169,10 @@ bool iniFileHolds(const QString &path, const QHash<QString, QVariant> &values)
 bool iniFileParses(const QString &path)
 {
     bool unreadable = false;
-    const std::unique_ptr<QTemporaryFile> copy = freshCopy(path, &unreadable);
+    const std::unique_ptr<platform::IniWorkingCopy> copy = freshCopy(path, &unreadable);
     if (!copy)
         return !unreadable; // cannot check here; nothing speaks against the file
-    QSettings settings(copy->fileName(), QSettings::IniFormat);
+    QSettings settings(copy->copyPath(), QSettings::IniFormat);
     return settings.status() == QSettings::NoError;
 }
 

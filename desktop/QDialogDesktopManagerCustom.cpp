@@ -145,9 +145,9 @@ QDialogDesktopCard *QDialogDesktopManager::createCustomCardFiles(const QCustomsD
         s.setExpanded(true);
         s.setFixed(false);
         s.setJsonPath(json);
-        s.sync();
-        if (s.status() != QSettings::NoError) {
-            qCWarning(lcDesktop) << "could not write the new partition file" << ini;
+        QString error;
+        if (!s.save(&error)) {
+            qCWarning(lcDesktop) << "could not write the new partition file:" << error;
             return nullptr;
         }
     }

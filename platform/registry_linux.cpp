@@ -1,5 +1,8 @@
 #include "registry.h"
 
+#include "iniworkingcopy.h"
+#include "platformlog.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -61,6 +64,30 @@ bool enterKey(QSettings &s, const QString &key, bool create)
 // Keys are stored as groups; an empty key needs a marker value to persist.
 const QString kKeyMarker = QStringLiteral(".key");
 
+// One hive file, read and changed through a working copy: every read parses
+// the file afresh, and a change replaces the file only as a whole.
+struct Hive
+{
+    explicit Hive(RegistryHive hive)
+        : copy(hiveFile(hive))
+        , s(copy.copyPath(), QSettings::IniFormat)
+    {
+    }
+    bool store()
+    {
+        while (!s.group().isEmpty())
+            s.endGroup();
+        QString error;
+        if (copy.store(s, &error))
+            return true;
+        qCWarning(lcPlatform, "cannot save the registry: %s", qPrintable(error));
+        return false;
+    }
+
+    IniWorkingCopy copy;
+    QSettings s;
+};
+
 } // namespace
 
 QString Registry::rootPath()
@@ -74,7 +101,8 @@ QString Registry::rootPath()
 
 QVariant Registry::value(RegistryHive hive, const QString &key, const QString &name)
 {
-    QSettings s(hiveFile(hive), QSettings::IniFormat);
+    Hive file(hive);
+    QSettings &s = file.s;
     if (!enterKey(s, key, false))
         return QVariant();
     const QString stored = storedName(s.childKeys(), name.isEmpty() ? QStringLiteral("@") : name);
@@ -95,7 +123,8 @@ bool Registry::setValue(RegistryHive hive, const QString &key, const QString &na
 {
     if (!QDir().mkpath(rootPath()))
         return false;
-    QSettings s(hiveFile(hive), QSettings::IniFormat);
+    Hive file(hive);
+    QSettings &s = file.s;
     enterKey(s, key, true);
     const QString wanted = name.isEmpty() ? QStringLiteral("@") : name;
     QString stored = storedName(s.childKeys(), wanted);
@@ -103,13 +132,13 @@ bool Registry::setValue(RegistryHive hive, const QString &key, const QString &na
         stored = wanted;
     s.setValue(stored, data);
     s.endGroup();
-    s.sync();
-    return s.status() == QSettings::NoError;
+    return file.store();
 }
 
 bool Registry::removeValue(RegistryHive hive, const QString &key, const QString &name)
 {
-    QSettings s(hiveFile(hive), QSettings::IniFormat);
+    Hive file(hive);
+    QSettings &s = file.s;
     if (!enterKey(s, key, false))
         return true;
     const QString stored = storedName(s.childKeys(), name.isEmpty() ? QStringLiteral("@") : name);
@@ -119,8 +148,7 @@ bool Registry::removeValue(RegistryHive hive, const QString &key, const QString 
     if (s.childKeys().size() == 1 && s.childGroups().isEmpty())
         s.setValue(kKeyMarker, true);
     s.remove(stored);
-    s.sync();
-    return s.status() == QSettings::NoError;
+    return file.store();
 }
 
 bool Registry::removeKey(RegistryHive hive, const QString &key)
@@ -128,7 +156,8 @@ bool Registry::removeKey(RegistryHive hive, const QString &key)
     const QString path = normalisedKey(key);
     if (path.isEmpty())
         return false; // never the whole hive
-    QSettings s(hiveFile(hive), QSettings::IniFormat);
+    Hive file(hive);
+    QSettings &s = file.s;
     const QStringList parts = path.split(QLatin1Char('/'));
     for (int i = 0; i < parts.size() - 1; ++i) {
         const QString name = storedName(s.childGroups(), parts.at(i));
@@ -143,19 +172,20 @@ bool Registry::removeKey(RegistryHive hive, const QString &key)
     // The parent key stays, as it does when a sub-key is deleted.
     if (s.childKeys().isEmpty() && s.childGroups().isEmpty() && !s.group().isEmpty())
         s.setValue(kKeyMarker, true);
-    s.sync();
-    return s.status() == QSettings::NoError;
+    return file.store();
 }
 
 bool Registry::keyExists(RegistryHive hive, const QString &key)
 {
-    QSettings s(hiveFile(hive), QSettings::IniFormat);
+    Hive file(hive);
+    QSettings &s = file.s;
     return enterKey(s, key, false);
 }
 
 QStringList Registry::valueNames(RegistryHive hive, const QString &key)
 {
-    QSettings s(hiveFile(hive), QSettings::IniFormat);
+    Hive file(hive);
+    QSettings &s = file.s;
     if (!enterKey(s, key, false))
         return {};
     QStringList names = s.childKeys();
@@ -169,7 +199,8 @@ QStringList Registry::valueNames(RegistryHive hive, const QString &key)
 
 QStringList Registry::subKeys(RegistryHive hive, const QString &key)
 {
-    QSettings s(hiveFile(hive), QSettings::IniFormat);
+    Hive file(hive);
+    QSettings &s = file.s;
     if (!enterKey(s, key, false))
         return {};
     return s.childGroups();

@@ -8,9 +8,8 @@
 //              (platform/dataprotection.h) as Base64 text; empty when none
 // Other groups and keys in the file are kept as they are.
 //
-// Every read and write opens the file anew. A write serialises the whole
-// file with QSettings in a private scratch file and puts the result in
-// place with writeFileAtomically, so the file is either the new content or
+// Every read and write opens the file anew, through IniSettings: a write
+// replaces the file atomically, so the file is either the new content or
 // exactly what it was; a failure (full disk, no permission) is returned
 // with the reason. GUI thread and the usage-event thread (reads).
 

@@ -49,7 +49,7 @@ void QSettingManager::resetInstanceForTests()
 }
 
 QSettingManager::QSettingManager(const QString &path)
-    : QSettings(path, QSettings::IniFormat)
+    : IniSettings(path)
 {
     // Only read: the search program adds no defaults to the shared file.
     m_table.readAll();

@@ -19,23 +19,24 @@
 // Points and sizes use QSettings' own encoding ("@Point(x y)", "@Size(w h)").
 //
 // A setter does nothing when the value equals the member; otherwise it
-// writes the key, flushes the file (QSettings replaces it atomically and
-// merges what the organiser wrote meanwhile) and stores the member.
+// writes the key, saves the file (merged with what the organiser wrote
+// meanwhile and replaced atomically, see core/IniSettings.h) and stores the
+// member.
 //
 // The silent flag and the keyword come from the command line and live in
 // memory only. GUI thread only.
 
+#include "core/IniSettings.h"
 #include "core/SettingValue.h"
 
 #include <QPoint>
-#include <QSettings>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 namespace searchapp {
 
-class QSettingManager : public QSettings
+class QSettingManager : public IniSettings
 {
     Q_OBJECT
 

@@ -1,11 +1,18 @@
 #include "SettingsTestFixture.h"
 
+#include "core/Manager/UserIniFile.h"
+#include "core/QDeskSettingManger.h"
 #include "core/SettingsValues.h"
+#include "platform/atomicfile.h"
 #include "tests/support/TmpfsMount.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMutex>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -152,8 +159,7 @@ TEST_F(SettingsSaveFailureTest, ReadOnlyFolderOrFullDiskIsReportedOnce)
         EXPECT_EQ(messagesWith(QStringLiteral("settings cannot be saved")), 1);
         EXPECT_EQ(messagesWith(QLatin1String(c.reason)), 1);
         EXPECT_EQ(s->cardRadius(), 6);
-        // The file as it was (another QSettings of this process would show
-        // the held values: QSettings shares them per file).
+        // The file as it was; the values stay held by the object.
         EXPECT_TRUE(norvo::iniFileHolds(settingsFile(), {{QStringLiteral("Desktop/CardRadius"), 3}}));
 
         // Room again: the held values reach the file with the next save.
@@ -166,4 +172,71 @@ TEST_F(SettingsSaveFailureTest, ReadOnlyFolderOrFullDiskIsReportedOnce)
         QMutexLocker lock(&g_messagesMutex);
         g_messages.clear();
     }
+}
+
+// Each INI file of the program met by a full disk or by writes that never
+// reach it: the save is reported (once for a run of failures), the file
+// keeps its bytes, no temporary file is left, the value stays held and is
+// written with the next save.
+TEST_F(SettingsSaveFailureTest, AFailedSaveKeepsEachFileAsItWas)
+{
+    struct Store
+    {
+        const char *name;
+        QString file;
+        // Changes the file to hold value; false when the save was refused.
+        std::function<bool(int value)> change;
+    };
+    std::unique_ptr<QDeskSettingManger> partition;
+    const QList<Store> stores = {
+        {"settings", settingsFile(),
+         [this](int value) {
+             const int before = messagesWith(QStringLiteral("settings cannot be saved"));
+             change(QSettingManager::instance(), value);
+             EXPECT_EQ(QSettingManager::instance()->cardRadius(), value);
+             return messagesWith(QStringLiteral("settings cannot be saved")) == before;
+         }},
+        {"partition", cacheDir() + QStringLiteral("desktop_app.ini"),
+         [&](int value) {
+             if (!partition)
+                 partition = std::make_unique<QDeskSettingManger>(cacheDir() + QStringLiteral("desktop_app.ini"));
+             partition->setTitle(QString::number(value));
+             EXPECT_EQ(partition->title(), QString::number(value));
+             return partition->save();
+         }},
+        {"account", m_dir.filePath(QStringLiteral("config/user.ini")),
+         [](int value) {
+             QString error;
+             const bool ok = norvo::writeUserIniValue(norvo::UserIniKey::Account, QString::number(value), &error);
+             if (!ok)
+                 EXPECT_FALSE(error.isEmpty());
+             return ok;
+         }},
+    };
+    const QList<QPair<platform::WriteFault, qint64>> faults = {{platform::WriteFault::DiskFull, 0},
+                                                               {platform::WriteFault::DiskFull, 8},
+                                                               {platform::WriteFault::LostWrite, 0}};
+    QSettingManager::instance();
+    int value = 100;
+    for (const Store &store : stores) {
+        for (const auto &fault : faults) {
+            SCOPED_TRACE(store.name);
+            ASSERT_TRUE(store.change(++value));
+            const QByteArray before = m_dir.readFile(QDir(m_dir.path()).relativeFilePath(store.file));
+            ASSERT_TRUE(before.contains(QByteArray::number(value)));
+            const QStringList folder = QDir(QFileInfo(store.file).path()).entryList(QDir::Files | QDir::Hidden);
+
+            platform::setWriteFaultForTesting(fault.first, fault.second);
+            EXPECT_FALSE(store.change(value + 1));
+            EXPECT_TRUE(store.change(value + 2) || store.file != settingsFile()) << "reported once";
+            platform::setWriteFaultForTesting(platform::WriteFault::None);
+            EXPECT_EQ(m_dir.readFile(QDir(m_dir.path()).relativeFilePath(store.file)), before);
+            EXPECT_EQ(QDir(QFileInfo(store.file).path()).entryList(QDir::Files | QDir::Hidden), folder);
+
+            value += 3;
+            EXPECT_TRUE(store.change(value));
+            EXPECT_TRUE(m_dir.readFile(QDir(m_dir.path()).relativeFilePath(store.file)).contains(QByteArray::number(value)));
+        }
+    }
+    partition.reset();
 }

@@ -2,6 +2,7 @@
 
 #include "search/app/CrashReporting.h"
 #include "search/app/QStaticManager.h"
+#include "platform/atomicfile.h"
 #include "platform/process.h"
 
 #include <QSettings>
@@ -152,4 +153,31 @@ TEST_F(SearchSettings, TheCrashStepWritesSearchDumpsAndHandsTheReporterItsNineVa
                                QStringLiteral("诺沃搜索"),
                                QStringLiteral("0xFF4A6CF7")};
     EXPECT_EQ(config.reporterArguments, expected);
+}
+
+// A setter whose save meets a full disk or lost writes leaves the shared
+// file as it was and keeps the value, which the next save writes.
+TEST_F(SearchSettings, AFailedSaveKeepsTheSharedFile)
+{
+    const QString file = m_install.filePath(QStringLiteral("config/settings.ini"));
+    ASSERT_TRUE(m_install.writeFile(QStringLiteral("config/settings.ini"), "[Desktop]\nEnable=true\n"));
+    QSettingManager *s = QSettingManager::instance();
+    int mode = 0;
+    for (const auto fault : {platform::WriteFault::DiskFull, platform::WriteFault::LostWrite}) {
+        s->setSearchShowMode(++mode % 2);
+        const QByteArray before = m_install.readFile(QStringLiteral("config/settings.ini"));
+        platform::setWriteFaultForTesting(fault, 4);
+        s->setSearchPos(QPoint(10, mode));
+        platform::setWriteFaultForTesting(platform::WriteFault::None);
+        EXPECT_EQ(m_install.readFile(QStringLiteral("config/settings.ini")), before);
+        EXPECT_EQ(QDir(m_install.filePath(QStringLiteral("config"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("settings.ini")});
+        EXPECT_EQ(s->searchPos(), QPoint(10, mode));
+
+        s->setSearchSize(QSize(700, 500 + mode));
+        const QSettings after(file, QSettings::IniFormat);
+        EXPECT_EQ(after.value(QStringLiteral("Generals/SearchPos")).toPoint(), QPoint(10, mode));
+        EXPECT_EQ(after.value(QStringLiteral("Generals/SearchSize")).toSize(), QSize(700, 500 + mode));
+        EXPECT_EQ(after.value(QStringLiteral("Desktop/Enable")).toString(), QStringLiteral("true"));
+    }
 }
