@@ -27,9 +27,15 @@ namespace {
 constexpr int kLockWaitMs = 5000;
 
 // The process's folder of working copies: made on demand, removed with its
-// last copy.
+// last copy. Settings objects that live in static storage release their
+// copies during exit, after ordinary statics are gone: the name is kept in an
+// object that is never destroyed.
 QBasicMutex g_folderMutex;
-QByteArray g_folder;
+QByteArray &copyFolder()
+{
+    static QByteArray *const folder = new QByteArray;
+    return *folder;
+}
 int g_liveCopies = 0;
 quint64 g_lastName = 0;
 
@@ -57,16 +63,16 @@ void removeFoldersOfEndedProcesses()
 QString newCopyPath()
 {
     QMutexLocker locker(&g_folderMutex);
-    if (g_folder.isEmpty() || !QFileInfo(QFile::decodeName(g_folder)).isDir()) {
+    if (copyFolder().isEmpty() || !QFileInfo(QFile::decodeName(copyFolder())).isDir()) {
         removeFoldersOfEndedProcesses();
         QByteArray folder = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + kFolderPrefix
                                               + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
         if (!::mkdtemp(folder.data())) // mode 0700
             return QString();
-        g_folder = folder;
+        copyFolder() = folder;
     }
     ++g_liveCopies;
-    return QFile::decodeName(g_folder) + QLatin1Char('/') + QString::number(++g_lastName) + QStringLiteral(".ini");
+    return QFile::decodeName(copyFolder()) + QLatin1Char('/') + QString::number(++g_lastName) + QStringLiteral(".ini");
 }
 
 void releaseCopyPath(const QString &copy)
@@ -74,9 +80,9 @@ void releaseCopyPath(const QString &copy)
     QMutexLocker locker(&g_folderMutex);
     QFile::remove(copy);
     QFile::remove(copy + QStringLiteral(".lock"));
-    if (--g_liveCopies == 0 && !g_folder.isEmpty()) {
-        ::rmdir(g_folder.constData());
-        g_folder.clear();
+    if (--g_liveCopies == 0 && !copyFolder().isEmpty()) {
+        ::rmdir(copyFolder().constData());
+        copyFolder().clear();
     }
 }
 
