@@ -19,6 +19,7 @@
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/QSvgLabelLw.h"
+#include "widgets/TranslucentWindow.h"
 #include "widgets/WidgetOptions.h"
 #include "widgets/WorkArea.h"
 
@@ -52,7 +53,7 @@ QFramelessWindowHelper::QFramelessWindowHelper(QWidget *window, int cornerRadius
     flags &= ~Qt::WindowContextHelpButtonHint;
     flags |= Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
     window->setWindowFlags(flags);
-    window->setAttribute(Qt::WA_TranslucentBackground);
+    attachPanelShape();
     window->setAttribute(Qt::WA_NoSystemBackground);
 
     for (int i = 0; i < 8; ++i) {
@@ -105,10 +106,20 @@ void QFramelessWindowHelper::setShadowRadius(int radius)
     if (m_search)
         return;
     m_cornerRadius = std::max(radius, 0);
+    attachPanelShape();
     for (auto &s : m_strips) {
         if (s)
             s->setCornerRadius(radius);
     }
+}
+
+void QFramelessWindowHelper::attachPanelShape()
+{
+    // The content inside the shadow margin is the panel; a top-level window
+    // that the window system cannot blend is cut to it.
+    if (m_window)
+        TranslucentWindow::attach(m_window, TranslucentWindow::roundedPanel(
+                                                QMargins(kMargin, kMargin, kMargin, kMargin), m_cornerRadius));
 }
 
 void QFramelessWindowHelper::setBordersVisible(bool visible)

@@ -152,6 +152,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void attachPanelShape();
     void handleTitleMouseEvent(QMouseEvent *event);
     void moveByTitleDrag(const QPoint &global);
     void endTitleDrag();
