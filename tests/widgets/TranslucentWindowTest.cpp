@@ -6,6 +6,7 @@
 #include "tests/support/Screenshots.h"
 #include "widgets/TranslucentWindow.h"
 #include "widgets/frameless/MessageDialog.h"
+#include "widgets/frameless/QFramelessWindowHelper.h"
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/tips/QTooltipsEx.h"
 
@@ -164,6 +165,25 @@ TEST_F(TranslucentWindowTest, AWindowFollowsTheAnswerEachTimeItIsShown)
     // A toast of another size gets the mask of its own panel.
     QTooltipsEx::showText(QStringLiteral("一段长得多的提示文字，窗口因此更宽"), QPoint(300, 300), QMargins(), 0, 0);
     EXPECT_EQ(shown.window->mask().boundingRect(), shown.window->rect().adjusted(6, 6, -6, -6));
+}
+
+TEST_F(TranslucentWindowTest, AResizableFramelessWindowKeepsItsResizeMarginOpaque)
+{
+    platform::setCompositingActiveOverride(0);
+    QWidget window;
+    auto *helper = new QFramelessWindowHelper(&window);
+    helper->setResizable(true);
+    helper->resizeContent(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The strips in the margin stay reachable, painted over the panel's white.
+    EXPECT_EQ(window.mask(), QRegion(window.rect()));
+    const QImage image = testsupport::renderWidget(&window);
+    EXPECT_EQ(qAlpha(image.pixel(2, 100)), 255);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 255);
+
+    helper->setResizable(false);
+    EXPECT_EQ(window.mask().boundingRect(), window.rect().adjusted(8, 8, -8, -8));
 }
 
 TEST_F(TranslucentWindowTest, AChildWidgetBlendsOverItsParentAndIsNeverMasked)

@@ -95,6 +95,8 @@ QShadowBorder *QFramelessWindowHelper::strip(int index) const
 
 void QFramelessWindowHelper::setResizable(bool resizable)
 {
+    m_resizable = resizable;
+    attachPanelShape();
     for (auto &s : m_strips) {
         if (s)
             s->setResizable(resizable);
@@ -116,10 +118,14 @@ void QFramelessWindowHelper::setShadowRadius(int radius)
 void QFramelessWindowHelper::attachPanelShape()
 {
     // The content inside the shadow margin is the panel; a top-level window
-    // that the window system cannot blend is cut to it.
-    if (m_window)
-        TranslucentWindow::attach(m_window, TranslucentWindow::roundedPanel(
-                                                QMargins(kMargin, kMargin, kMargin, kMargin), m_cornerRadius));
+    // that the window system cannot blend is cut to it. A resizable window
+    // keeps its margin, where the resize strips are, and shows the shadow
+    // there over the panel's white.
+    if (!m_window)
+        return;
+    const int margin = m_resizable ? 0 : kMargin;
+    TranslucentWindow::attach(m_window, TranslucentWindow::roundedPanel(QMargins(margin, margin, margin, margin),
+                                                                        m_resizable ? 0 : m_cornerRadius));
 }
 
 void QFramelessWindowHelper::setBordersVisible(bool visible)

@@ -176,6 +176,7 @@ private:
     QPointer<QWidget> m_window;
     bool m_search = false;
     int m_cornerRadius = 8;
+    bool m_resizable = false;
     QTimer *m_posTimer = nullptr;
     QTimer *m_sizeTimer = nullptr;
     QSize m_pendingSize = QSize(-1, -1);
