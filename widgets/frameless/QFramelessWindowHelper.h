@@ -8,6 +8,9 @@
 //
 // Geometry: the window's rectangle includes an 8 px transparent margin on
 // every side; "content" sizes are the window size minus 16 in each direction.
+// Where no compositing manager blends the window (TranslucentWindow), a
+// top-level is cut to its rounded content; a resizable one keeps its margin,
+// painted opaque, so that its resize strips stay in reach.
 //
 // Ownership: the helper has no Qt parent. QDialogEx detaches and deletes its
 // helper in its destructor; for any other window the helper detaches itself
