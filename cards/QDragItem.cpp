@@ -1,6 +1,7 @@
 #include "cards/QDragItem.h"
 
 #include "core/QStaticManager.h"
+#include "widgets/TranslucentWindow.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -9,7 +10,19 @@
 namespace {
 constexpr int kTextGap = 12;
 constexpr int kCornerRadius = 6;
+
+// The plate is dark under a light caption (the cards' skin colours) and
+// white under a dark one.
+bool hasLightText(const QColor &textColor)
+{
+    return textColor.lightness() > 160;
 }
+
+QColor plateColor(const QColor &textColor)
+{
+    return hasLightText(textColor) ? QColor(QStringLiteral("#2C3039")) : QColor(QStringLiteral("#FFFFFF"));
+}
+} // namespace
 
 QDragItem::QDragItem(const QColor &textColor, QWidget *parent)
     // A tooltip-type window: always on top, never managed or activated by
@@ -22,6 +35,8 @@ QDragItem::QDragItem(const QColor &textColor, QWidget *parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(false);
     setFocusPolicy(Qt::NoFocus);
+    TranslucentWindow::attach(this, TranslucentWindow::roundedPanel(QMargins(), kCornerRadius),
+                              plateColor(m_textColor));
     hide();
 }
 
@@ -64,6 +79,8 @@ QStringList QDragItem::itemPaths() const
 void QDragItem::setTextColor(const QColor &color)
 {
     m_textColor = color;
+    if (TranslucentWindow *shape = TranslucentWindow::of(this))
+        shape->setBaseColor(plateColor(color));
     update();
 }
 
@@ -76,14 +93,14 @@ void QDragItem::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    // Opaque from edge to edge: without a compositing window manager a
-    // translucent window shows black where it is not painted. The plate is
-    // dark under a light caption (the cards' skin colours) and white under a
-    // dark one.
-    const bool lightText = m_textColor.lightness() > 160;
-    painter.fillRect(rect(), lightText ? QColor(QStringLiteral("#2C3039")) : QColor(QStringLiteral("#FFFFFF")));
+    // A rounded plate; where the window system cannot blend, the window is
+    // cut to the same rounded shape.
+    const bool lightText = hasLightText(m_textColor);
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
     painter.setPen(lightText ? QColor(QStringLiteral("#454B58")) : QColor(QStringLiteral("#D5DAE6")));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setBrush(plateColor(m_textColor));
+    painter.drawPath(plate);
     QPainterPath clip;
     clip.addRoundedRect(rect(), kCornerRadius, kCornerRadius);
     painter.setClipPath(clip, Qt::IntersectClip);

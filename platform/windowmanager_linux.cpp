@@ -10,19 +10,6 @@ namespace platform {
 
 namespace {
 
-// The atoms of the application's connection, interned on first use.
-const x11::AtomTable *applicationAtoms(xcb_connection_t *connection)
-{
-    static xcb_connection_t *s_connection = nullptr;
-    static x11::AtomTable s_atoms;
-    if (s_connection != connection) {
-        s_atoms.clear();
-        s_atoms.intern(connection);
-        s_connection = connection;
-    }
-    return &s_atoms;
-}
-
 // A client message to the root window: how a client asks the window manager
 // to change a window's state or the desktop's.
 bool sendRootMessage(const x11::ApplicationDisplay &display, xcb_window_t window, xcb_atom_t type,
@@ -51,7 +38,7 @@ bool setWindowKeepAbove(quint64 windowId, bool above)
     const x11::ApplicationDisplay display = x11::applicationDisplay();
     if (!display || windowId == 0)
         return false;
-    const x11::AtomTable &atoms = *applicationAtoms(display.connection);
+    const x11::AtomTable &atoms = *x11::applicationAtoms(display.connection);
     const xcb_atom_t state = atoms[x11::Atom::NetWmStateAbove];
     if (state == XCB_ATOM_NONE)
         return false;
@@ -66,7 +53,7 @@ bool setShowingDesktop(bool on)
     const x11::ApplicationDisplay display = x11::applicationDisplay();
     if (!display)
         return false;
-    const x11::AtomTable &atoms = *applicationAtoms(display.connection);
+    const x11::AtomTable &atoms = *x11::applicationAtoms(display.connection);
     const uint32_t data[5] = {on ? 1u : 0u, 0, 0, 0, 0};
     return sendRootMessage(display, display.root, atoms[x11::Atom::NetShowingDesktop], data);
 }
@@ -76,7 +63,7 @@ bool isShowingDesktop()
     const x11::ApplicationDisplay display = x11::applicationDisplay();
     if (!display)
         return false;
-    const x11::AtomTable &atoms = *applicationAtoms(display.connection);
+    const x11::AtomTable &atoms = *x11::applicationAtoms(display.connection);
     const xcb_atom_t showing = atoms[x11::Atom::NetShowingDesktop];
     if (showing == XCB_ATOM_NONE)
         return false;

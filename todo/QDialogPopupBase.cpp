@@ -1,6 +1,7 @@
 #include "todo/QDialogPopupBase.h"
 
 #include "core/SystemUtils.h"
+#include "widgets/TranslucentWindow.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -19,7 +20,8 @@ QDialogPopupBase::QDialogPopupBase(QWidget *parent)
     , m_shadow(QStringLiteral(":/Img/res/icon_bk_menu.png"))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground);
+    TranslucentWindow::attach(
+        this, TranslucentWindow::roundedPanel(QMargins(kFaceInset, kFaceInset, kFaceInset, kFaceInset), 4));
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
     setWindowFlags(windowFlags() | Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);

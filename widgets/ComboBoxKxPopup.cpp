@@ -2,6 +2,8 @@
 
 #include "widgets/FillHelpers.h"
 #include "widgets/QComboBoxKx.h"
+#include "widgets/RoundedPath.h"
+#include "widgets/TranslucentWindow.h"
 
 #include <QListWidget>
 #include <QPainter>
@@ -48,7 +50,15 @@ QSize ComboBoxKxItemPaintDelegate::sizeHint(const QStyleOptionViewItem &option,
 ComboBoxKxPopup::ComboBoxKxPopup(QComboBoxKx *combo)
     : QWidget(combo, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_combo(combo)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The panel leaves a 12 px shadow margin on three sides, open toward
+    // the field.
+    TranslucentWindow::attach(
+        this,
+        [this](const QRect &r) {
+            const QRectF panel = m_opensBelow ? QRectF(r).adjusted(12, 0, -12, -12) : QRectF(r).adjusted(12, 12, -12, 0);
+            return roundedRectPath(panel, 8, 8, 8, 8);
+        },
+        QColor(232, 234, 239));
     setAutoFillBackground(false);
     m_list = new QListWidget(this);
     m_list->setFrameShape(QFrame::NoFrame);

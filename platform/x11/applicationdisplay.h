@@ -5,6 +5,8 @@
 // pointer state). Empty when the application runs on another platform
 // plugin (offscreen, Wayland) or no GUI application exists.
 
+#include "atomtable.h"
+
 #include <xcb/xcb.h>
 
 namespace platform::x11 {
@@ -18,5 +20,9 @@ struct ApplicationDisplay
 };
 
 ApplicationDisplay applicationDisplay();
+
+// The atom table of the application's connection, interned on first use
+// (and again when Qt opened another connection). GUI thread.
+const AtomTable *applicationAtoms(xcb_connection_t *connection);
 
 } // namespace platform::x11

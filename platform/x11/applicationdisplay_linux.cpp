@@ -18,4 +18,16 @@ ApplicationDisplay applicationDisplay()
     return d;
 }
 
+const AtomTable *applicationAtoms(xcb_connection_t *connection)
+{
+    static xcb_connection_t *s_connection = nullptr;
+    static AtomTable s_atoms;
+    if (s_connection != connection) {
+        s_atoms.clear();
+        s_atoms.intern(connection);
+        s_connection = connection;
+    }
+    return &s_atoms;
+}
+
 } // namespace platform::x11

@@ -30,6 +30,8 @@ enum class Atom {
     NetClientListStacking,  // _NET_CLIENT_LIST_STACKING
     NetShowingDesktop,      // _NET_SHOWING_DESKTOP
     WmState,                // WM_STATE
+    // Owned by the compositing manager of screen 0.
+    NetWmCmS0, // _NET_WM_CM_S0
     // The root window's background pixmap as wallpaper tools publish it.
     XRootPmapId,     // _XROOTPMAP_ID
     EsetrootPmapId,  // ESETROOT_PMAP_ID

@@ -27,6 +27,7 @@ constexpr const char *kNames[] = {
     "_NET_CLIENT_LIST_STACKING",
     "_NET_SHOWING_DESKTOP",
     "WM_STATE",
+    "_NET_WM_CM_S0",
     "_XROOTPMAP_ID",
     "ESETROOT_PMAP_ID",
     "_NORVO_DESKTOP_HOST",

@@ -12,6 +12,7 @@
 #include "WebSearchDemoModel.h"
 
 #include "widgets/QLineEditKx.h"
+#include "widgets/TranslucentWindow.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -186,7 +187,7 @@ QViewQuickSearch::FallbackAction QViewQuickSearch::execFallbackMenu(const QPoint
 {
     QMenu menu;
     menu.setObjectName(QStringLiteral("QuickSearchFallbackMenu"));
-    menu.setAttribute(Qt::WA_TranslucentBackground);
+    TranslucentWindow::attach(&menu, TranslucentWindow::roundedPanel(QMargins(), 8));
     menu.setWindowFlags(menu.windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     menu.setStyleSheet(QStringLiteral(
             "QMenu{background:#FFFFFF;border:1px solid #E8EAEF;border-radius:8px;padding:6px 0px;}"

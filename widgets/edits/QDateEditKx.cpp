@@ -1,5 +1,6 @@
 #include "QDateEditKx.h"
 
+#include "widgets/TranslucentWindow.h"
 #include "widgets/edits/DateTimeEditRules.h"
 
 #include <QCalendarWidget>
@@ -45,7 +46,8 @@ public:
         : QWidget(field, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
           m_field(field), m_calendar(new QCalendarWidget(this))
     {
-        setAttribute(Qt::WA_TranslucentBackground, true);
+        TranslucentWindow::attach(this, TranslucentWindow::roundedPanel(QMargins(8, 8, 8, 8), 12),
+                                  QColor(232, 234, 239));
         setAutoFillBackground(false);
         m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         m_calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);

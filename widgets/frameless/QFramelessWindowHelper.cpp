@@ -19,6 +19,7 @@
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/QSvgLabelLw.h"
+#include "widgets/TranslucentWindow.h"
 #include "widgets/WidgetOptions.h"
 #include "widgets/WorkArea.h"
 
@@ -53,7 +54,7 @@ QFramelessWindowHelper::QFramelessWindowHelper(QWidget *window, int cornerRadius
     flags &= ~Qt::WindowContextHelpButtonHint;
     flags |= Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
     window->setWindowFlags(flags);
-    window->setAttribute(Qt::WA_TranslucentBackground);
+    attachPanelShape();
     window->setAttribute(Qt::WA_NoSystemBackground);
 
     for (int i = 0; i < 8; ++i) {
@@ -95,6 +96,8 @@ QShadowBorder *QFramelessWindowHelper::strip(int index) const
 
 void QFramelessWindowHelper::setResizable(bool resizable)
 {
+    m_resizable = resizable;
+    attachPanelShape();
     for (auto &s : m_strips) {
         if (s)
             s->setResizable(resizable);
@@ -106,10 +109,24 @@ void QFramelessWindowHelper::setShadowRadius(int radius)
     if (m_search)
         return;
     m_cornerRadius = std::max(radius, 0);
+    attachPanelShape();
     for (auto &s : m_strips) {
         if (s)
             s->setCornerRadius(radius);
     }
+}
+
+void QFramelessWindowHelper::attachPanelShape()
+{
+    // The content inside the shadow margin is the panel; a top-level window
+    // that the window system cannot blend is cut to it. A resizable window
+    // keeps its margin, where the resize strips are, and shows the shadow
+    // there over the panel's white.
+    if (!m_window)
+        return;
+    const int margin = m_resizable ? 0 : kMargin;
+    TranslucentWindow::attach(m_window, TranslucentWindow::roundedPanel(QMargins(margin, margin, margin, margin),
+                                                                        m_resizable ? 0 : m_cornerRadius));
 }
 
 void QFramelessWindowHelper::setBordersVisible(bool visible)

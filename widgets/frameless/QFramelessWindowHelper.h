@@ -8,6 +8,9 @@
 //
 // Geometry: the window's rectangle includes an 8 px transparent margin on
 // every side; "content" sizes are the window size minus 16 in each direction.
+// Where no compositing manager blends the window (TranslucentWindow), a
+// top-level is cut to its rounded content; a resizable one keeps its margin,
+// painted opaque, so that its resize strips stay in reach.
 //
 // Ownership: the helper has no Qt parent. QDialogEx detaches and deletes its
 // helper in its destructor; for any other window the helper detaches itself
@@ -157,6 +160,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void attachPanelShape();
     void handleTitleMouseEvent(QMouseEvent *event);
     void moveByTitleDrag(const QPoint &global);
     void endTitleDrag();
@@ -181,6 +185,7 @@ private:
     bool m_search = false;
     bool m_searchMinimum = false; // the search window's fixed minimum applies
     int m_cornerRadius = 8;
+    bool m_resizable = false;
     QTimer *m_posTimer = nullptr;
     QTimer *m_sizeTimer = nullptr;
     QSize m_pendingSize = QSize(-1, -1);

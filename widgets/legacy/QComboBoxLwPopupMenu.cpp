@@ -1,6 +1,7 @@
 #include "QComboBoxLwPopupMenu.h"
 
 #include "widgets/QSuspendedScrollBar.h"
+#include "widgets/TranslucentWindow.h"
 #include "widgets/legacy/QComboBoxLwPopupList.h"
 
 #include <QCloseEvent>
@@ -23,7 +24,8 @@ QComboBoxLwPopupMenu::QComboBoxLwPopupMenu(QComboBoxLwPopupList *list)
                    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint
                    | Qt::WindowFullscreenButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground, true);
+    TranslucentWindow::attach(this,
+                              TranslucentWindow::roundedPanel(QMargins(kShadow, kShadow, kShadow, kShadow), 4));
     setMaximumHeight(500);
     setObjectName(QStringLiteral("QComboBoxLwPopupMenu"));
     m_list->setCurrent(0);

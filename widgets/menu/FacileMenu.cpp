@@ -1,6 +1,7 @@
 #include "FacileMenu.h"
 
 #include "widgets/RoundedPath.h"
+#include "widgets/TranslucentWindow.h"
 #include "widgets/WidgetOptions.h"
 #include "widgets/menu/FacileMenuItem.h"
 
@@ -22,7 +23,10 @@ FacileMenu::FacileMenu(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
     setWindowFlags(windowFlags() | Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The panel lies 12 px inside the left, right and bottom edges; its
+    // shadow fills that margin.
+    TranslucentWindow::attach(this, TranslucentWindow::roundedPanel(QMargins(12, 0, 12, 12), 8),
+                              QColor(232, 234, 239));
     setAutoFillBackground(false);
     setMouseTracking(true);
 

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <qdrawutil.h>
 
+#include "widgets/TranslucentWindow.h"
+
 #include <algorithm>
 
 namespace {
@@ -83,7 +85,17 @@ void QTooltipsEx::applyKindFlags(int kind)
         setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
         setAttribute(Qt::WA_TransparentForMouseEvents, false);
     }
-    setAttribute(Qt::WA_TranslucentBackground, true);
+    // The panel of each kind: the toast's body inside its shadow band, the
+    // dim box edge to edge, the bubble inside its 6 px frame shadow.
+    if (kind == 2)
+        TranslucentWindow::attach(this, TranslucentWindow::roundedPanel(
+                                            QMargins(kToastShadow, kToastShadow, kToastShadow, kToastShadow), 10),
+                                  QColor(26, 30, 46));
+    else if (kind == 1)
+        TranslucentWindow::attach(this, TranslucentWindow::roundedPanel(QMargins(), 2), Qt::black);
+    else
+        TranslucentWindow::attach(this, TranslucentWindow::roundedPanel(QMargins(6, 6, 6, 6), 4),
+                                  QColor(232, 234, 239));
     setAttribute(Qt::WA_ShowWithoutActivating, true);
 }
 
