@@ -35,6 +35,19 @@ TEST(QTooltipsEx, SharedWindowsPerKind)
     EXPECT_TRUE(QTooltipsEx::instance(0)->windowFlags() & Qt::ToolTip);
 }
 
+// The dim box (kind 1) is black at 60 % under its white text.
+TEST(QTooltipsEx, TheDimBoxIsTranslucentBlack)
+{
+    HideAll hide;
+    QTooltipsEx::showText(QStringLiteral("x"), screenRect().center(), QMargins(), 0, 1);
+    QTooltipsEx *tip = QTooltipsEx::instance(1);
+    ASSERT_TRUE(tip->isVisible());
+    const QImage image = tip->grab().toImage();
+    const QColor corner = image.pixelColor(image.width() - 4, image.height() - 4);
+    EXPECT_NEAR(corner.alpha(), 0x99, 2);
+    EXPECT_LE(corner.red(), 2);
+}
+
 TEST(QTooltipsEx, MeasuresPlainAndWrappedText)
 {
     const QFontMetrics fm(QApplication::font());

@@ -281,7 +281,7 @@ void QTooltipsEx::paintEvent(QPaintEvent *)
     if (m_kind == 1) {
         QPainterPath path;
         path.addRoundedRect(QRectF(all), 2, 2);
-        p.fillPath(path, QColor(0x99, 0, 0, 0));
+        p.fillPath(path, QColor(0, 0, 0, 0x99)); // "#99000000": black at 60 %
         if (!m_styled) {
             p.setFont(QApplication::font());
             p.setPen(QColor(0xFF, 0xFF, 0xFF));
