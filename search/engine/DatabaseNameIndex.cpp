@@ -34,11 +34,6 @@ struct SortItem
     std::uint32_t offset;
 };
 
-inline std::uint64_t nameKey(const char *bytes, std::uint32_t length, std::uint32_t from)
-{
-    return nameSortKey(bytes, length, from);
-}
-
 // Sorts items by their two keys with a least-significant-byte radix sort
 // (bytes that are equal in every item are skipped, as happens for the
 // shared prefixes within one bucket), then orders each run of equal keys
@@ -231,8 +226,8 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
                 for (std::size_t i = std::size_t(n) * part / parts; i < std::size_t(n) * (part + 1) / parts; ++i) {
                     SortItem &item = all[i];
                     const auto name = pool.view(item.offset, lens[item.id]);
-                    item.key0 = nameKey(name.first, name.second, 0);
-                    item.key1 = nameKey(name.first, name.second, 8);
+                    item.key0 = nameSortKey(name.first, name.second, 0);
+                    item.key1 = nameSortKey(name.first, name.second, 8);
                 }
             });
             auto less = [&pool, lens](const SortItem &a, const SortItem &b) {
