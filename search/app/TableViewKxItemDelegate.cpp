@@ -40,11 +40,6 @@ TableViewKxItemDelegate::TableViewKxItemDelegate(QTableViewKx *view)
 {
 }
 
-TableViewKxItemDelegate::~TableViewKxItemDelegate()
-{
-    m_terms.clear();
-}
-
 void TableViewKxItemDelegate::setRenameRefusedHandler(RenameRefusedHandler handler)
 {
     renameRefusedHandler() = std::move(handler);

@@ -24,7 +24,6 @@ class TableViewKxItemDelegate : public QStyledItemDelegate
 {
 public:
     explicit TableViewKxItemDelegate(QTableViewKx *view);
-    ~TableViewKxItemDelegate() override;
 
     HighlightTerms &terms() { return m_terms; }
     const HighlightTerms &terms() const { return m_terms; }
