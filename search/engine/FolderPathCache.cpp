@@ -37,7 +37,6 @@ public:
         if (bytes > m_left) {
             const std::size_t size = std::max<std::size_t>(bytes, BlockBytes);
             m_blocks.emplace_back(new char[size]);
-            m_allocated += size;
             m_next = m_blocks.back().get();
             m_left = size;
         }
@@ -46,7 +45,6 @@ public:
         m_left -= bytes;
         return at;
     }
-    std::size_t allocatedBytes() const { return m_allocated; }
     std::vector<std::uint32_t> chain;
 
 private:
@@ -54,7 +52,6 @@ private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
     char *m_next = nullptr;
     std::size_t m_left = 0;
-    std::size_t m_allocated = 0;
 };
 
 FolderPathCache::FolderPathCache(const Database *catalogue)
@@ -93,14 +90,6 @@ void FolderPathCache::reserveLanes(std::size_t lanes)
         m_arenas.emplace_back(new Arena);
     if (m_catalogue)
         ensureSlots(m_catalogue->folders.size());
-}
-
-std::size_t FolderPathCache::allocatedBytes() const
-{
-    std::size_t bytes = m_slotCount * sizeof(std::atomic<const char *>);
-    for (const auto &arena : m_arenas)
-        bytes += arena->allocatedBytes();
-    return bytes;
 }
 
 bool FolderPathCache::lookUp(std::uint32_t folderIndex, Entry *entry) const

@@ -46,15 +46,12 @@ public:
     // catalogue has now; call it from one thread before using several lanes.
     // With one lane the table grows by itself as folders are added.
     void reserveLanes(std::size_t lanes);
-    std::size_t lanes() const { return m_arenas.size(); }
 
     // The folder's path; empty outside the table.
     std::string_view folderPath(std::uint32_t folderIndex, std::size_t lane = 0);
     // The record's full path appended to `out` (nothing for an id outside the table).
     void appendRecordPath(std::uint32_t id, std::string &out, std::size_t lane = 0);
     std::string recordPath(std::uint32_t id);
-
-    std::size_t allocatedBytes() const;
 
 private:
     class Arena;
