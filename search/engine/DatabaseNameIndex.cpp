@@ -7,7 +7,6 @@
 #include "NameSortKey_p.h"
 #include "ParallelSort_p.h"
 
-#include <QDebug>
 #include <QElapsedTimer>
 
 #include <algorithm>

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QString>
 
-#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 #include <vector>

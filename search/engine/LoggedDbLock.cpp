@@ -1,7 +1,6 @@
 #include "search/engine/LoggedDbLock.h"
 #include "search/engine/SearchLog.h"
 
-#include <QDebug>
 #include <QElapsedTimer>
 
 namespace seek {

@@ -10,7 +10,6 @@
 #include <emmintrin.h>
 #endif
 
-#include <QDebug>
 #include <QElapsedTimer>
 
 #include "search/engine/LoggedDbLock.h"

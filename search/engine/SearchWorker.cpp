@@ -1,7 +1,6 @@
 #include "search/engine/SearchWorker.h"
 #include "search/engine/SearchLog.h"
 
-#include <QDebug>
 #include <QElapsedTimer>
 
 #include "search/engine/Database.h"
