@@ -1,8 +1,8 @@
 #include "QSystemTray.h"
 
-#include "widgets/QIconEngineLw.h"
+#include "QStaticManager.h"
 
-#include <QCoreApplication>
+#include "widgets/QIconEngineLw.h"
 
 namespace searchapp {
 
@@ -10,7 +10,7 @@ QSystemTray::QSystemTray(QObject *parent)
     : QSystemTrayIcon(parent)
 {
     setIcon(QIcon(new QIconEngineLw(QStringLiteral(":/Img/res/logo.svg"))));
-    setToolTip(QCoreApplication::translate("QStaticManager", "诺沃搜索"));
+    setToolTip(QStaticManager::instance()->productTitle(false));
 }
 
 } // namespace searchapp
