@@ -10,7 +10,9 @@
 //
 // Everything here keeps no state and may be called from any thread.
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -44,6 +46,9 @@ bool markLauncherTrusted(const QString &path);
 // trimmed; empty when the file, the group or the key is missing. Localised
 // keys ("Name[de]") are other keys. Files above 1 MiB are not read.
 QString desktopEntryValue(const QString &file, const QString &key);
+// The same for several keys in one reading of the file; a missing key has
+// no entry, a key written twice keeps its first value.
+QHash<QString, QString> desktopEntryValues(const QString &file, const QStringList &keys);
 
 enum class EntryAttributes {
     NotFound,   // neither the entry nor, possibly, its folder exists

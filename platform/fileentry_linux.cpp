@@ -22,25 +22,32 @@ bool isLauncherName(const QString &fileName)
     return fileName.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
 }
 
-QString desktopEntryValue(const QString &file, const QString &key)
+QHash<QString, QString> desktopEntryValues(const QString &file, const QStringList &keys)
 {
+    QHash<QString, QString> values;
     QFile f(file);
-    if (f.size() > 1024 * 1024 || !f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
+    if (keys.isEmpty() || f.size() > 1024 * 1024 || !f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return values;
     bool inEntry = false;
-    while (!f.atEnd()) {
+    while (!f.atEnd() && values.size() < keys.size()) {
         const QString line = QString::fromUtf8(f.readLine()).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             inEntry = line == QLatin1String("[Desktop Entry]");
             continue;
         }
-        if (!inEntry || !line.startsWith(key))
-            continue;
         const int eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0 && line.leftRef(eq).trimmed() == key)
-            return line.mid(eq + 1).trimmed();
+        if (!inEntry || eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        if (keys.contains(key) && !values.contains(key))
+            values.insert(key, line.mid(eq + 1).trimmed());
     }
-    return QString();
+    return values;
+}
+
+QString desktopEntryValue(const QString &file, const QString &key)
+{
+    return desktopEntryValues(file, {key}).value(key);
 }
 
 bool isTrustedLauncher(const QString &path)
@@ -94,9 +101,11 @@ QString shortcutTarget(const QString &path)
         return QDir::toNativeSeparators(fi.symLinkTarget());
     if (!isLauncherName(fi.fileName()) || !fi.isFile())
         return QString();
-    const QString type = desktopEntryValue(path, QStringLiteral("Type"));
+    const QHash<QString, QString> entry =
+        desktopEntryValues(path, {QStringLiteral("Type"), QStringLiteral("URL"), QStringLiteral("Exec")});
+    const QString type = entry.value(QStringLiteral("Type"));
     if (type == QLatin1String("Link")) {
-        const QString url = desktopEntryValue(path, QStringLiteral("URL"));
+        const QString url = entry.value(QStringLiteral("URL"));
         const QUrl parsed(url);
         if (parsed.isLocalFile())
             return QDir::toNativeSeparators(QDir::cleanPath(parsed.toLocalFile()));
@@ -104,7 +113,7 @@ QString shortcutTarget(const QString &path)
     }
     if (!type.isEmpty() && type != QLatin1String("Application"))
         return QString();
-    return execProgram(desktopEntryValue(path, QStringLiteral("Exec")));
+    return execProgram(entry.value(QStringLiteral("Exec")));
 }
 
 namespace {

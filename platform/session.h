@@ -50,8 +50,6 @@ bool unlockFile(int fd);
 // `socketDescriptor` (the one that connected, or for a client the one that
 // listens), as the kernel recorded it; false when it cannot be learnt.
 bool localPeerUserId(qintptr socketDescriptor, uint *uid);
-// True when that user is this process's (effective) user.
-bool isLocalPeerCurrentUser(qintptr socketDescriptor);
 uint currentUserId();
 
 } // namespace platform

@@ -138,12 +138,6 @@ bool localPeerUserId(qintptr socketDescriptor, uint *uid)
     return true;
 }
 
-bool isLocalPeerCurrentUser(qintptr socketDescriptor)
-{
-    uint uid = 0;
-    return localPeerUserId(socketDescriptor, &uid) && uid == currentUserId();
-}
-
 uint currentUserId()
 {
     return uint(::geteuid());

@@ -190,12 +190,11 @@ bool shellOpenWith(const QString &desktopEntry, const QStringList &files)
         return false;
     // Read as the entry file has it (QSettings would take its quotes and
     // commas for its own syntax), then the string escapes of the format.
-    auto value = [&entryPath](const char *key) {
-        return unescapeDesktopEntryValue(desktopEntryValue(entryPath, QLatin1String(key)));
-    };
-    const QString exec = value("Exec");
-    const QString icon = value("Icon");
-    const QString name = value("Name");
+    const QHash<QString, QString> entry =
+        desktopEntryValues(entryPath, {QStringLiteral("Exec"), QStringLiteral("Icon"), QStringLiteral("Name")});
+    const QString exec = unescapeDesktopEntryValue(entry.value(QStringLiteral("Exec")));
+    const QString icon = unescapeDesktopEntryValue(entry.value(QStringLiteral("Icon")));
+    const QString name = unescapeDesktopEntryValue(entry.value(QStringLiteral("Name")));
     // A line that takes one file (%f, %u) starts once for each file.
     QList<QStringList> batches;
     if (files.size() > 1 && execTakesOneFile(exec)) {

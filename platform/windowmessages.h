@@ -46,7 +46,6 @@ using WindowMessageHandler = std::function<qint64(const WindowMessage &)>;
 // Makes a window reachable from other processes; its id (0 when the
 // messenger could not be set up, for example without a runtime folder).
 quint64 publishWindow(const QString &className, const QString &title, WindowMessageHandler handler);
-void setPublishedWindowTitle(quint64 windowId, const QString &title);
 void withdrawWindow(quint64 windowId);
 
 // Every published window of the user's processes (this one included), in

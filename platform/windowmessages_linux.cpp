@@ -375,14 +375,6 @@ quint64 publishWindow(const QString &className, const QString &title, WindowMess
     return id;
 }
 
-void setPublishedWindowTitle(quint64 windowId, const QString &title)
-{
-    QMutexLocker locker(&registry().lock);
-    auto it = registry().windows.find(windowId);
-    if (it != registry().windows.end())
-        it->title = title;
-}
-
 void withdrawWindow(quint64 windowId)
 {
     QMutexLocker locker(&registry().lock);
