@@ -71,13 +71,10 @@ void QToolPackageManager::resetInstanceForTests()
 QToolPackageManager::QToolPackageManager()
 {
     qRegisterMetaType<ToolPackageProgressInfo>("ToolPackageProgressInfo");
-    if (!m_manifestLoaded) {
-        const ToolManifestData manifest = ToolManifest::loadEmbedded();
-        m_minClientVersion = manifest.minClientVersion;
-        m_tools = manifest.tools;
-        m_sharedGroups = manifest.sharedGroups;
-        m_manifestLoaded = true;
-    }
+    const ToolManifestData manifest = ToolManifest::loadEmbedded();
+    m_minClientVersion = manifest.minClientVersion;
+    m_tools = manifest.tools;
+    m_sharedGroups = manifest.sharedGroups;
 }
 
 QProgressMessageDialog *QToolPackageManager::progressDialog() const

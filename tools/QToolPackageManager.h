@@ -80,7 +80,6 @@ private:
     bool finishDownload(int toolId, const ToolEntry &entry, const QString &errorText);
     static void logOpenEvent(int toolId);
 
-    bool m_manifestLoaded = false;
     QString m_minClientVersion;
     QList<ToolEntry> m_tools;
     QMap<QString, SharedGroup> m_sharedGroups;
