@@ -105,34 +105,51 @@ const ToolEntry *QToolPackageManager::findTool(int toolId) const
 
 bool QToolPackageManager::reloadManifest()
 {
+    return reloadManifestChecking(-1, nullptr);
+}
+
+bool QToolPackageManager::reloadManifestChecking(int toolId, bool *ready)
+{
     UpdateFileMap entries;
+    ToolManifestData described;
+    const bool haveDescription = readDescriptionEntries(entries);
     ToolManifestData manifest;
-    if (readDescriptionEntries(entries)) {
-        manifest = ToolManifest::resolve(entries, false);
+    if (haveDescription) {
+        described = ToolManifest::resolve(entries, false);
+        manifest = described;
     } else {
         manifest = ToolManifest::loadConfig();
         if (!manifest.hasTools())
             manifest = ToolManifest::loadEmbedded();
     }
-    if (!manifest.hasTools())
-        return false;
-    m_minClientVersion = manifest.minClientVersion;
-    m_tools = manifest.tools;
-    m_sharedGroups = manifest.sharedGroups;
-    return true;
+    const bool loaded = manifest.hasTools();
+    if (loaded) {
+        m_minClientVersion = manifest.minClientVersion;
+        m_tools = manifest.tools;
+        m_sharedGroups = manifest.sharedGroups;
+    }
+    if (ready) {
+        if (!findTool(toolId) || m_readyTools.contains(toolId))
+            *ready = true;
+        else
+            *ready = haveDescription && toolInstalledAsDescribed(toolId, entries, described);
+    }
+    return loaded;
 }
 
 bool QToolPackageManager::isToolReady(int toolId)
 {
-    const ToolEntry *known = findTool(toolId);
-    if (!known)
-        return true;
-    if (m_readyTools.contains(toolId))
+    if (!findTool(toolId) || m_readyTools.contains(toolId))
         return true;
     UpdateFileMap entries;
     if (!readDescriptionEntries(entries))
         return false;
-    const ToolManifestData manifest = ToolManifest::resolve(entries, false);
+    return toolInstalledAsDescribed(toolId, entries, ToolManifest::resolve(entries, false));
+}
+
+bool QToolPackageManager::toolInstalledAsDescribed(int toolId, const UpdateFileMap &entries,
+                                                   const ToolManifestData &manifest) const
+{
     if (!manifest.hasTools())
         return false;
     if (!manifest.minClientVersion.isEmpty()
@@ -140,7 +157,7 @@ bool QToolPackageManager::isToolReady(int toolId)
         return false;
     const ToolEntry *entry = manifest.findTool(toolId);
     if (!entry)
-        entry = known;
+        entry = findTool(toolId);
     return toolFilesInstalled(*entry, manifest.sharedGroups, entries, installDir());
 }
 
@@ -160,8 +177,9 @@ bool QToolPackageManager::ensureToolPackage(int toolId, QWidget *parent)
         return false;
     if (!findTool(toolId))
         return true;
-    reloadManifest();
-    if (isToolReady(toolId)) {
+    bool ready = false;
+    reloadManifestChecking(toolId, &ready);
+    if (ready) {
         markToolReady(toolId);
         return true;
     }
@@ -238,8 +256,9 @@ bool QToolPackageManager::finishDownload(int toolId, const ToolEntry &entry, con
     m_parentWidget = nullptr;
     const QString comment = QStringLiteral("clientid:%1,name:%2").arg(toolId).arg(entry.name);
 
-    reloadManifest();
-    if (m_resultCode == 0 || isToolReady(toolId)) {
+    bool ready = false;
+    reloadManifestChecking(toolId, m_resultCode == 0 ? nullptr : &ready);
+    if (m_resultCode == 0 || ready) {
         markToolReady(toolId);
         QLogWorker::logResultEvent(102101, 0, comment);
         return true;

@@ -74,6 +74,12 @@ private:
     QToolPackageManager();
     const ToolEntry *findTool(int toolId) const;
     void markToolReady(int toolId) { m_readyTools.insert(toolId); }
+    // reloadManifest from one reading of the update description; with
+    // `ready`, also isToolReady(toolId) from that same reading.
+    bool reloadManifestChecking(int toolId, bool *ready);
+    // Whether the tool's package files are in place as `manifest` and the
+    // description entries name them; false below its minimum client version.
+    bool toolInstalledAsDescribed(int toolId, const UpdateFileMap &entries, const ToolManifestData &manifest) const;
     void openProgressDialog(QWidget *parent, const QString &title);
     void closeProgressDialog();
     int runPackageTask(int toolId, const ToolEntry &entry, QString *errorText);
