@@ -94,9 +94,9 @@ QString QToolPackageManager::installDir()
     return norvo::installDir() + QLatin1Char('/');
 }
 
-const ToolEntry *QToolPackageManager::findTool(int toolId) const
+const ToolManifestEntry *QToolPackageManager::findTool(int toolId) const
 {
-    for (const ToolEntry &entry : m_tools) {
+    for (const ToolManifestEntry &entry : m_tools) {
         if (entry.toolId == toolId)
             return &entry;
     }
@@ -155,7 +155,7 @@ bool QToolPackageManager::toolInstalledAsDescribed(int toolId, const UpdateFileM
     if (!manifest.minClientVersion.isEmpty()
         && compareVersion(QStaticManager::instance()->version(), manifest.minClientVersion) < 0)
         return false;
-    const ToolEntry *entry = manifest.findTool(toolId);
+    const ToolManifestEntry *entry = manifest.findTool(toolId);
     if (!entry)
         entry = findTool(toolId);
     return toolFilesInstalled(*entry, manifest.sharedGroups, entries, installDir());
@@ -190,7 +190,7 @@ bool QToolPackageManager::ensureToolPackage(int toolId, QWidget *parent)
                 host->showAndActivate();
             return false;
         }
-        const ToolEntry *running = findTool(m_currentToolId);
+        const ToolManifestEntry *running = findTool(m_currentToolId);
         const QString tip = running ? QStringLiteral("正在下载「%1」组件，请等待当前下载完成").arg(running->name)
                                     : QStringLiteral("请等待当前下载完成");
         QTooltipsEx::showText(tip, QCursor::pos(), QMargins(), 2200, 2);
@@ -198,10 +198,10 @@ bool QToolPackageManager::ensureToolPackage(int toolId, QWidget *parent)
     }
     if (host)
         host->showAndActivate();
-    const ToolEntry *found = findTool(toolId);
+    const ToolManifestEntry *found = findTool(toolId);
     if (!found)
         return true;
-    const ToolEntry entry = *found;
+    const ToolManifestEntry entry = *found;
 
     m_parentWidget = parent;
     m_busy = true;
@@ -224,7 +224,7 @@ bool QToolPackageManager::ensureToolPackage(int toolId, QWidget *parent)
     return finishDownload(toolId, entry, errorText);
 }
 
-int QToolPackageManager::runPackageTask(int toolId, const ToolEntry &entry, QString *errorText)
+int QToolPackageManager::runPackageTask(int toolId, const ToolManifestEntry &entry, QString *errorText)
 {
     auto *task = new QToolPackageTask(toolId, entry, m_sharedGroups, stagingDir(), installDir());
     m_task = task;
@@ -249,7 +249,7 @@ int QToolPackageManager::runPackageTask(int toolId, const ToolEntry &entry, QStr
     return m_resultCode;
 }
 
-bool QToolPackageManager::finishDownload(int toolId, const ToolEntry &entry, const QString &errorText)
+bool QToolPackageManager::finishDownload(int toolId, const ToolManifestEntry &entry, const QString &errorText)
 {
     // The caller's widget may have gone during the wait.
     QWidget *parent = m_parentWidget.data();
