@@ -71,13 +71,10 @@ void QToolPackageManager::resetInstanceForTests()
 QToolPackageManager::QToolPackageManager()
 {
     qRegisterMetaType<ToolPackageProgressInfo>("ToolPackageProgressInfo");
-    if (!m_manifestLoaded) {
-        const ToolManifestData manifest = ToolManifest::loadEmbedded();
-        m_minClientVersion = manifest.minClientVersion;
-        m_tools = manifest.tools;
-        m_sharedGroups = manifest.sharedGroups;
-        m_manifestLoaded = true;
-    }
+    const ToolManifestData manifest = ToolManifest::loadEmbedded();
+    m_minClientVersion = manifest.minClientVersion;
+    m_tools = manifest.tools;
+    m_sharedGroups = manifest.sharedGroups;
 }
 
 QProgressMessageDialog *QToolPackageManager::progressDialog() const
@@ -97,9 +94,9 @@ QString QToolPackageManager::installDir()
     return norvo::installDir() + QLatin1Char('/');
 }
 
-const ToolEntry *QToolPackageManager::findTool(int toolId) const
+const ToolManifestEntry *QToolPackageManager::findTool(int toolId) const
 {
-    for (const ToolEntry &entry : m_tools) {
+    for (const ToolManifestEntry &entry : m_tools) {
         if (entry.toolId == toolId)
             return &entry;
     }
@@ -108,42 +105,59 @@ const ToolEntry *QToolPackageManager::findTool(int toolId) const
 
 bool QToolPackageManager::reloadManifest()
 {
+    return reloadManifestChecking(-1, nullptr);
+}
+
+bool QToolPackageManager::reloadManifestChecking(int toolId, bool *ready)
+{
     UpdateFileMap entries;
+    ToolManifestData described;
+    const bool haveDescription = readDescriptionEntries(entries);
     ToolManifestData manifest;
-    if (readDescriptionEntries(entries)) {
-        manifest = ToolManifest::resolve(entries, false);
+    if (haveDescription) {
+        described = ToolManifest::resolve(entries, false);
+        manifest = described;
     } else {
         manifest = ToolManifest::loadConfig();
         if (!manifest.hasTools())
             manifest = ToolManifest::loadEmbedded();
     }
-    if (!manifest.hasTools())
-        return false;
-    m_minClientVersion = manifest.minClientVersion;
-    m_tools = manifest.tools;
-    m_sharedGroups = manifest.sharedGroups;
-    return true;
+    const bool loaded = manifest.hasTools();
+    if (loaded) {
+        m_minClientVersion = manifest.minClientVersion;
+        m_tools = manifest.tools;
+        m_sharedGroups = manifest.sharedGroups;
+    }
+    if (ready) {
+        if (!findTool(toolId) || m_readyTools.contains(toolId))
+            *ready = true;
+        else
+            *ready = haveDescription && toolInstalledAsDescribed(toolId, entries, described);
+    }
+    return loaded;
 }
 
 bool QToolPackageManager::isToolReady(int toolId)
 {
-    const ToolEntry *known = findTool(toolId);
-    if (!known)
-        return true;
-    if (m_readyTools.contains(toolId))
+    if (!findTool(toolId) || m_readyTools.contains(toolId))
         return true;
     UpdateFileMap entries;
     if (!readDescriptionEntries(entries))
         return false;
-    const ToolManifestData manifest = ToolManifest::resolve(entries, false);
+    return toolInstalledAsDescribed(toolId, entries, ToolManifest::resolve(entries, false));
+}
+
+bool QToolPackageManager::toolInstalledAsDescribed(int toolId, const UpdateFileMap &entries,
+                                                   const ToolManifestData &manifest) const
+{
     if (!manifest.hasTools())
         return false;
     if (!manifest.minClientVersion.isEmpty()
         && compareVersion(QStaticManager::instance()->version(), manifest.minClientVersion) < 0)
         return false;
-    const ToolEntry *entry = manifest.findTool(toolId);
+    const ToolManifestEntry *entry = manifest.findTool(toolId);
     if (!entry)
-        entry = known;
+        entry = findTool(toolId);
     return toolFilesInstalled(*entry, manifest.sharedGroups, entries, installDir());
 }
 
@@ -163,8 +177,9 @@ bool QToolPackageManager::ensureToolPackage(int toolId, QWidget *parent)
         return false;
     if (!findTool(toolId))
         return true;
-    reloadManifest();
-    if (isToolReady(toolId)) {
+    bool ready = false;
+    reloadManifestChecking(toolId, &ready);
+    if (ready) {
         markToolReady(toolId);
         return true;
     }
@@ -175,7 +190,7 @@ bool QToolPackageManager::ensureToolPackage(int toolId, QWidget *parent)
                 host->showAndActivate();
             return false;
         }
-        const ToolEntry *running = findTool(m_currentToolId);
+        const ToolManifestEntry *running = findTool(m_currentToolId);
         const QString tip = running ? QStringLiteral("正在下载「%1」组件，请等待当前下载完成").arg(running->name)
                                     : QStringLiteral("请等待当前下载完成");
         QTooltipsEx::showText(tip, QCursor::pos(), QMargins(), 2200, 2);
@@ -183,10 +198,10 @@ bool QToolPackageManager::ensureToolPackage(int toolId, QWidget *parent)
     }
     if (host)
         host->showAndActivate();
-    const ToolEntry *found = findTool(toolId);
+    const ToolManifestEntry *found = findTool(toolId);
     if (!found)
         return true;
-    const ToolEntry entry = *found;
+    const ToolManifestEntry entry = *found;
 
     m_parentWidget = parent;
     m_busy = true;
@@ -209,7 +224,7 @@ bool QToolPackageManager::ensureToolPackage(int toolId, QWidget *parent)
     return finishDownload(toolId, entry, errorText);
 }
 
-int QToolPackageManager::runPackageTask(int toolId, const ToolEntry &entry, QString *errorText)
+int QToolPackageManager::runPackageTask(int toolId, const ToolManifestEntry &entry, QString *errorText)
 {
     auto *task = new QToolPackageTask(toolId, entry, m_sharedGroups, stagingDir(), installDir());
     m_task = task;
@@ -234,15 +249,16 @@ int QToolPackageManager::runPackageTask(int toolId, const ToolEntry &entry, QStr
     return m_resultCode;
 }
 
-bool QToolPackageManager::finishDownload(int toolId, const ToolEntry &entry, const QString &errorText)
+bool QToolPackageManager::finishDownload(int toolId, const ToolManifestEntry &entry, const QString &errorText)
 {
     // The caller's widget may have gone during the wait.
     QWidget *parent = m_parentWidget.data();
     m_parentWidget = nullptr;
     const QString comment = QStringLiteral("clientid:%1,name:%2").arg(toolId).arg(entry.name);
 
-    reloadManifest();
-    if (m_resultCode == 0 || isToolReady(toolId)) {
+    bool ready = false;
+    reloadManifestChecking(toolId, m_resultCode == 0 ? nullptr : &ready);
+    if (m_resultCode == 0 || ready) {
         markToolReady(toolId);
         QLogWorker::logResultEvent(102101, 0, comment);
         return true;

@@ -72,17 +72,22 @@ public Q_SLOTS:
 
 private:
     QToolPackageManager();
-    const ToolEntry *findTool(int toolId) const;
+    const ToolManifestEntry *findTool(int toolId) const;
     void markToolReady(int toolId) { m_readyTools.insert(toolId); }
+    // reloadManifest from one reading of the update description; with
+    // `ready`, also isToolReady(toolId) from that same reading.
+    bool reloadManifestChecking(int toolId, bool *ready);
+    // Whether the tool's package files are in place as `manifest` and the
+    // description entries name them; false below its minimum client version.
+    bool toolInstalledAsDescribed(int toolId, const UpdateFileMap &entries, const ToolManifestData &manifest) const;
     void openProgressDialog(QWidget *parent, const QString &title);
     void closeProgressDialog();
-    int runPackageTask(int toolId, const ToolEntry &entry, QString *errorText);
-    bool finishDownload(int toolId, const ToolEntry &entry, const QString &errorText);
+    int runPackageTask(int toolId, const ToolManifestEntry &entry, QString *errorText);
+    bool finishDownload(int toolId, const ToolManifestEntry &entry, const QString &errorText);
     static void logOpenEvent(int toolId);
 
-    bool m_manifestLoaded = false;
     QString m_minClientVersion;
-    QList<ToolEntry> m_tools;
+    QList<ToolManifestEntry> m_tools;
     QMap<QString, SharedGroup> m_sharedGroups;
     bool m_busy = false;
     bool m_quitting = false;

@@ -74,7 +74,7 @@ TEST(PackagePaths, NamesThatLeaveTheToolsFolderAreRefused)
 TEST(PackagePaths, APackageIsItsGroupsAndFilesLessTheMainInstallation)
 {
     testsupport::TempInstallDir dir;
-    ToolEntry tool;
+    ToolManifestEntry tool;
     tool.toolId = 4;
     tool.entry = QStringLiteral("apps\\netfix\\netfix");
     tool.groups = QStringList{QStringLiteral("net"), QStringLiteral("unknown"), QStringLiteral("empty")};

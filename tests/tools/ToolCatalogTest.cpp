@@ -72,7 +72,7 @@ TEST(ToolCatalog, TheShippedManifestDescribesEveryDownloadableTool)
         if (!row.isDownloadable())
             continue;
         SCOPED_TRACE(row.id);
-        const ToolEntry *entry = manifest.findTool(row.id);
+        const ToolManifestEntry *entry = manifest.findTool(row.id);
         ASSERT_NE(entry, nullptr);
         EXPECT_TRUE(pathsEqual(entry->entry, row.program));
         EXPECT_EQ(entry->name, row.name);

@@ -41,9 +41,9 @@ QList<int> TaskRun::stages() const
 TaskRun runTask(int toolId, const std::function<void(QToolPackageTask *, const ToolPackageProgressInfo &)> &onProgress)
 {
     const ToolManifestData manifest = ToolManifest::loadEmbedded();
-    const ToolEntry *entry = manifest.findTool(toolId);
+    const ToolManifestEntry *entry = manifest.findTool(toolId);
     TaskRun run;
-    auto *task = new QToolPackageTask(toolId, entry ? *entry : ToolEntry(), manifest.sharedGroups,
+    auto *task = new QToolPackageTask(toolId, entry ? *entry : ToolManifestEntry(), manifest.sharedGroups,
                                       QToolPackageManager::stagingDir(), QToolPackageManager::installDir());
     QObject context;
     QEventLoop loop;

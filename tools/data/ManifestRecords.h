@@ -24,7 +24,7 @@ struct AppManifestData
 };
 
 // One downloadable tool of the tool manifest.
-struct ToolEntry
+struct ToolManifestEntry
 {
     int toolId = 0;      // the catalogue id, 2 to 7
     QString entry;       // the tool program, relative to the install folder
@@ -43,11 +43,11 @@ struct SharedGroup
 struct ToolManifestData
 {
     QString minClientVersion; // lowest client version that may use the packages
-    QList<ToolEntry> tools;
+    QList<ToolManifestEntry> tools;
     QMap<QString, SharedGroup> sharedGroups;
     bool hasTools() const { return !tools.isEmpty(); }
     // The entry of a tool, or null.
-    const ToolEntry *findTool(int toolId) const;
+    const ToolManifestEntry *findTool(int toolId) const;
 };
 
 // One `file` element of the update description.

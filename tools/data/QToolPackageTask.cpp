@@ -65,7 +65,7 @@ bool copyFileAtomically(const QString &from, const QString &to, QString *error)
 
 } // namespace
 
-QToolPackageTask::QToolPackageTask(int toolId, const ToolEntry &entry,
+QToolPackageTask::QToolPackageTask(int toolId, const ToolManifestEntry &entry,
                                    const QMap<QString, SharedGroup> &sharedGroups, const QString &stagingDir,
                                    const QString &installDir)
     : m_toolId(toolId)
@@ -115,7 +115,7 @@ int QToolPackageTask::runSteps()
         emit sigNeedUpgrade(manifest.minClientVersion);
         return -2;
     }
-    if (const ToolEntry *fresh = manifest.findTool(m_toolId))
+    if (const ToolManifestEntry *fresh = manifest.findTool(m_toolId))
         m_entry = *fresh;
     m_sharedGroups = manifest.sharedGroups;
 

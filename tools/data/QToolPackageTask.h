@@ -67,7 +67,7 @@ public:
 
     // `stagingDir` and `installDir` are folders (a trailing separator is
     // allowed). Nothing runs before start().
-    QToolPackageTask(int toolId, const ToolEntry &entry, const QMap<QString, SharedGroup> &sharedGroups,
+    QToolPackageTask(int toolId, const ToolManifestEntry &entry, const QMap<QString, SharedGroup> &sharedGroups,
                      const QString &stagingDir, const QString &installDir);
     ~QToolPackageTask() override;
 
@@ -100,7 +100,7 @@ private:
     void report(int stage, float percent, const QString &speed, const QString &fileName, int fileIndex);
 
     int m_toolId;
-    ToolEntry m_entry;
+    ToolManifestEntry m_entry;
     QMap<QString, SharedGroup> m_sharedGroups;
     QString m_stagingDir; // without a trailing separator
     QString m_installDir; // without a trailing separator

@@ -41,9 +41,9 @@ ToolManifestData configOrEmbedded()
 
 } // namespace
 
-const ToolEntry *ToolManifestData::findTool(int toolId) const
+const ToolManifestEntry *ToolManifestData::findTool(int toolId) const
 {
-    for (const ToolEntry &entry : tools) {
+    for (const ToolManifestEntry &entry : tools) {
         if (entry.toolId == toolId)
             return &entry;
     }
@@ -77,7 +77,7 @@ bool ToolManifest::parse(const QByteArray &bytes, ToolManifestData &out)
     }
     for (const QJsonValue &v : o.value(QLatin1String("tools")).toArray()) {
         const QJsonObject t = v.toObject();
-        ToolEntry entry;
+        ToolManifestEntry entry;
         entry.toolId = t.value(QLatin1String("toolId")).toInt(0);
         entry.entry = t.value(QLatin1String("entry")).toString();
         entry.name = t.value(QLatin1String("name")).toString();

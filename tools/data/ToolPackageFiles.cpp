@@ -39,7 +39,7 @@ bool isMainProgramFile(const QString &name, const QString &installDir, const QSe
 
 } // namespace
 
-QStringList collectToolFiles(const ToolEntry &tool, const QMap<QString, SharedGroup> &groups,
+QStringList collectToolFiles(const ToolManifestEntry &tool, const QMap<QString, SharedGroup> &groups,
                              const UpdateFileMap &entries, const QString &installDir)
 {
     QStringList candidates;
@@ -86,7 +86,7 @@ QStringList collectToolFiles(const ToolEntry &tool, const QMap<QString, SharedGr
     return result;
 }
 
-bool toolFilesInstalled(const ToolEntry &tool, const QMap<QString, SharedGroup> &groups,
+bool toolFilesInstalled(const ToolManifestEntry &tool, const QMap<QString, SharedGroup> &groups,
                         const UpdateFileMap &entries, const QString &installDir)
 {
     for (const QString &name : collectToolFiles(tool, groups, entries, installDir)) {

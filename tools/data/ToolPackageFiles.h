@@ -14,13 +14,13 @@
 // Left out are the main installation's files (the embedded app manifest's,
 // by name and by canonical path below `installDir`) and every name that
 // packageTargetPath refuses (with a warning).
-QStringList collectToolFiles(const ToolEntry &tool, const QMap<QString, SharedGroup> &groups,
+QStringList collectToolFiles(const ToolManifestEntry &tool, const QMap<QString, SharedGroup> &groups,
                              const UpdateFileMap &entries, const QString &installDir);
 
 // True when every file of the package is at its place below `installDir`
 // with the MD5 of its description entry; false when a file has no entry.
 // An empty package counts as installed.
-bool toolFilesInstalled(const ToolEntry &tool, const QMap<QString, SharedGroup> &groups,
+bool toolFilesInstalled(const ToolManifestEntry &tool, const QMap<QString, SharedGroup> &groups,
                         const UpdateFileMap &entries, const QString &installDir);
 
 // The absolute path of the tool program `program` (relative to

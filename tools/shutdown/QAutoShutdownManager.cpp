@@ -156,10 +156,7 @@ int QAutoShutdownManager::startTask(int newTaskType, int newTimeType, QString ne
 
 int QAutoShutdownManager::failStart(int code)
 {
-    taskType = -1;
-    timeType = -1;
-    notify = false;
-    running = false;
+    endTask();
     return code;
 }
 

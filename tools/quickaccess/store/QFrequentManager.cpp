@@ -159,7 +159,7 @@ QFrequentData QFrequentManager::recordAt(int position)
         item.flowIndex = intOf(entry, "flowindex", FrequentSectionApps);
     if (hasMember(entry, "specialtype"))
         item.specialType = intOf(entry, "specialtype", FrequentSpecialNone);
-    loadItemIcon(item, positionOfIndex(item.index));
+    loadItemIcon(item, position);
     return item;
 }
 
