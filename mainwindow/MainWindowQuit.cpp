@@ -16,6 +16,7 @@
 #include "mainwindow/ShutdownWatchdog.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "tools/QToolPackageManager.h"
 #include "tools/quickaccess/QDialogQuickAccess.h"
 #include "widgets/frameless/MessageDialog.h"
 #include "widgets/frameless/QDialogEx.h"
@@ -70,6 +71,8 @@ void MainWindow::quitApplication(bool force)
         // The auto-shutdown timers stop; the task file stays for the next start.
         QAutoShutdownManager::instance()->stopTask(false);
         QDialogShutdownFloat::instance()->hide();
+        // No tool download outlives the window; a running one is cancelled.
+        QToolPackageManager::instance()->abortForQuit();
         if (QDialogQuickAccess *panel = QDialogQuickAccess::existingInstance())
             panel->hidePanel(); // writes the tile order
     });
