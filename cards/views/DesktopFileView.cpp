@@ -12,7 +12,6 @@
 #include "widgets/SelectionRubberBandStyle.h"
 #include "widgets/QSuspendedScrollBar.h"
 
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -240,30 +239,11 @@ void DesktopFileView::activateForInput()
     setFocus(Qt::MouseFocusReason);
 }
 
-void DesktopFileView::synthesizeClick(QMouseEvent *event)
-{
-    const QPointer<DesktopFileView> self(this);
-    const QPoint global = event->globalPos();
-    const QPointF local = viewport()->mapFromGlobal(global);
-    const QPointF inWindow = window()->mapFromGlobal(global);
-    QMouseEvent press(QEvent::MouseButtonPress, local, inWindow, global, Qt::LeftButton, Qt::LeftButton,
-                      event->modifiers(), event->source());
-    QCoreApplication::sendEvent(viewport(), &press);
-    if (!self)
-        return;
-    QMouseEvent release(QEvent::MouseButtonRelease, local, inWindow, global, Qt::LeftButton, Qt::NoButton,
-                        event->modifiers(), event->source());
-    QCoreApplication::sendEvent(viewport(), &release);
-    if (self)
-        m_swallowNextRelease = true;
-}
-
 void DesktopFileView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         activateForInput();
         m_doubleClickOnItem = false;
-        m_swallowNextRelease = false;
         m_internalDragActive = false;
         endInternalDrag();
         m_pressOnItem = indexAt(event->pos()).isValid();
@@ -302,7 +282,6 @@ void DesktopFileView::mouseDoubleClickEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    m_swallowNextRelease = false;
     m_doubleClickOnItem = indexAt(event->pos()).isValid();
     QListView::mouseDoubleClickEvent(event);
 }
@@ -315,11 +294,6 @@ void DesktopFileView::mouseReleaseEvent(QMouseEvent *event)
     }
     if (event->button() != Qt::LeftButton) {
         QListView::mouseReleaseEvent(event);
-        return;
-    }
-    if (m_swallowNextRelease) {
-        m_swallowNextRelease = false;
-        event->accept();
         return;
     }
     const bool endsDoubleClick = m_doubleClickOnItem;
