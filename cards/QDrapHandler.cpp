@@ -110,7 +110,6 @@ bool QDrapHandler::startOleDrag(const QStringList &paths)
         m_dragStarter->handler = this;
     }
     qCDebug(lcCards) << "=== Starting Drag Drop Operation === File count:" << paths.size();
-    ++m_systemDrags;
     m_dragStarter->dragging = true;
     bool ran = false;
     if (m_runner) {
