@@ -244,7 +244,6 @@ void DesktopFileView::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         activateForInput();
         m_doubleClickOnItem = false;
-        m_internalDragActive = false;
         endInternalDrag();
         m_pressOnItem = indexAt(event->pos()).isValid();
     }
@@ -306,7 +305,6 @@ void DesktopFileView::mouseReleaseEvent(QMouseEvent *event)
     if (!self)
         return;
     m_pressOnItem = false;
-    m_internalDragActive = false;
     const bool banding = state() == DragSelectingState;
     {
         // No click is reported for the release that ends a double click
@@ -353,7 +351,6 @@ void DesktopFileView::startDrag(Qt::DropActions)
     DesktopFileRow *row = m_model->rowAt(currentIndex());
     if (!row || !row->isOrdinary())
         return;
-    m_internalDragActive = true;
     if (row->fileData().isSpecial) {
         if (m_callbacks.canInternalDrag && m_callbacks.canInternalDrag())
             beginInternalDrag(row);

@@ -147,7 +147,6 @@ private:
     QSuspendedScrollBar *m_scrollBar = nullptr;
     bool m_listStyle = false;
     bool m_pressOnItem = false;
-    bool m_internalDragActive = false;
     bool m_doubleClickOnItem = false;
     bool m_rowsPainted = false;
 };
