@@ -44,8 +44,9 @@ constexpr int kUnfoldRetryExpandMs = 110;
 constexpr int kUnfoldRetryFixMs = 200;
 constexpr int kBottomBarMinimumHeight = 56;
 
-// The loading page: a white ring that turns until the first rows arrive.
-QWidget *createLoadingRing(QWidget *parent)
+// The loading page: a white ring that turns until the first rows arrive. The
+// body never returns to it, so the ring's timer stops once another page shows.
+QWidget *createLoadingRing(QStackedWidget *parent)
 {
     auto *page = new QWidget(parent);
     auto *layout = new QVBoxLayout(page);
@@ -59,6 +60,10 @@ QWidget *createLoadingRing(QWidget *parent)
                                QColor(QStringLiteral("#FFFFFF")))
                            .toUtf8());
     ring->start();
+    QObject::connect(parent, &QStackedWidget::currentChanged, ring, [parent, page, ring] {
+        if (parent->currentWidget() != page)
+            ring->stop();
+    });
     layout->addStretch();
     layout->addWidget(ring, 0, Qt::AlignHCenter);
     layout->addStretch();

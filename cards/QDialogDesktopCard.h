@@ -411,14 +411,11 @@ private:
     void startMoveTask(bool copy, const QStringList &sources, const QString &target,
                        const std::function<void(const QStringList &placed)> &done);
     bool isOverThisCard(const QPoint &globalPos) const;
-    QRect rowContentRect(const DesktopFileRow *row) const;
-    QPoint contentPointOf(const QPoint &globalPos) const;
     void clearDropFeedback();
     void showHoverTip(const QString &text, const QPoint &globalPos);
     // The card hint over the dragged paths (built-in or custom).
     QString cardHintText(const QStringList &paths) const;
     bool dropOntoRow(DesktopFileRow *row, const QStringList &paths);
-    void reorderByDrop(const QPoint &globalPos);
     bool isCardShortcut(const QKeyEvent *event) const;
     void stepIconSize(int delta);
     bool showExtensionsForType() const;

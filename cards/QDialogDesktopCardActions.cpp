@@ -3,6 +3,7 @@
 // the clipboard into the card.
 #include "cards/QDialogDesktopCard.h"
 #include "cards/CardsLog.h"
+#include "cards/NewItemRename.h"
 
 #include "cards/views/CardToast.h"
 #include "cards/views/DesktopFileModel.h"
@@ -14,35 +15,23 @@
 #include "desktop/monitor/QDesktopManager.h"
 #include "platform/fileclipboard.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QSet>
 
-namespace {
-
-// The form two paths are compared in: cleaned, native separators. Case is
-// kept: "A.txt" and "a.txt" are two files here, and both must go.
-QString recycleKey(const QString &path)
-{
-    return QDir::toNativeSeparators(QDir::cleanPath(path));
-}
-
-} // namespace
-
 QStringList QDialogDesktopCard::dedupeRecyclePaths(const QStringList &paths)
 {
+    // Paths compare cleaned, with native separators; case is kept: "A.txt"
+    // and "a.txt" are two files here, and both must go.
     QStringList result;
     QSet<QString> seen;
     for (const QString &path : paths) {
-        if (path.isEmpty())
-            continue;
-        const QString key = recycleKey(path);
-        if (seen.contains(key))
+        const QString key = NewItemRename::pathKey(path);
+        if (key.isEmpty() || seen.contains(key))
             continue;
         seen.insert(key);
-        result << QDir::toNativeSeparators(QDir::cleanPath(path));
+        result << key;
     }
     return result;
 }

@@ -2,13 +2,13 @@
 #include "cards/CardsLog.h"
 
 #include "cards/QDragItem.h"
+#include "platform/fileclipboard.h"
 #include "platform/mousestate.h"
 
 #include <QCursor>
 #include <QDir>
 #include <QDrag>
 #include <QMimeData>
-#include <QUrl>
 
 QDrapHandler *QDrapHandler::instance()
 {
@@ -81,25 +81,15 @@ void QDrapHandler::setPaused(bool paused)
 
 QMimeData *QDrapHandler::makeMimeData(const QStringList &paths)
 {
-    auto *data = new QMimeData;
-    QList<QUrl> urls;
+    // The file managers' copied-files formats without a drop effect: a drop
+    // target decides itself whether it copies or moves.
+    QMimeData *data = platform::createFileMimeData(paths, platform::FileTransferMode::Copy, false);
     QStringList plain;
-    QByteArray uriLines;
     for (const QString &p : paths) {
-        if (p.isEmpty())
-            continue;
-        const QString path = QDir::fromNativeSeparators(p);
-        const QUrl url = QUrl::fromLocalFile(path);
-        urls.append(url);
-        plain.append(path);
-        uriLines += '\n' + url.toEncoded();
+        if (!p.isEmpty())
+            plain.append(QDir::fromNativeSeparators(p));
     }
-    data->setUrls(urls);
     data->setText(plain.join(QLatin1Char('\n')));
-    // What GNOME and KDE file managers read for copied files; a drop target
-    // decides itself whether it copies or moves.
-    data->setData(QStringLiteral("x-special/gnome-copied-files"), QByteArray("copy") + uriLines);
-    data->setData(QStringLiteral("application/x-kde-cutselection"), QByteArray("0"));
     return data;
 }
 
@@ -110,7 +100,6 @@ bool QDrapHandler::startOleDrag(const QStringList &paths)
         m_dragStarter->handler = this;
     }
     qCDebug(lcCards) << "=== Starting Drag Drop Operation === File count:" << paths.size();
-    ++m_systemDrags;
     m_dragStarter->dragging = true;
     bool ran = false;
     if (m_runner) {

@@ -91,8 +91,6 @@ public:
     using SystemDragRunner = std::function<bool(const QStringList &paths)>;
     void setSystemDragRunner(const SystemDragRunner &runner) { m_runner = runner; }
     void setSystemDragCanceller(const std::function<void()> &cancel) { m_canceller = cancel; }
-    // Number of system drags started since the process began (tests).
-    int systemDragCount() const { return m_systemDrags; }
 
 signals:
     void sigMouseGlobalPos(QPoint pos);
@@ -111,7 +109,6 @@ private:
     QPoint m_lastPos;
     bool m_paused = false;
     bool m_idle = true;
-    int m_systemDrags = 0;
     SystemDragRunner m_runner;
     std::function<void()> m_canceller;
 };

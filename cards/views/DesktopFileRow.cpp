@@ -32,22 +32,15 @@ bool hasChineseCharacter(const QString &text)
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
 }
 
-// Runs on a pool thread: copies in, an image out.
+// Runs on a pool thread: copies in, an image out. A picture file shows
+// itself; special items and everything else their icon.
 QImage loadIconImage(const QString &path, double ratio, bool special)
 {
     const int side = std::max(1, int(std::lround(kIconSide * ratio)));
-    QImage image;
-    if (!special)
-        image = loadScaledImage(path, QSize(side, side));
-    if (!image.isNull())
-        return image;
-    if (special) {
-        if (path.isEmpty())
-            return QImage();
-        image = shellItemThumbnail(path, side);
-        if (image.isNull())
-            image = shellFileIcon(path, side);
-        return image;
+    if (!special) {
+        const QImage image = loadScaledImage(path, QSize(side, side));
+        if (!image.isNull())
+            return image;
     }
     return fileIconImage(path, side);
 }

@@ -12,7 +12,6 @@
 #include "widgets/SelectionRubberBandStyle.h"
 #include "widgets/QSuspendedScrollBar.h"
 
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -240,31 +239,11 @@ void DesktopFileView::activateForInput()
     setFocus(Qt::MouseFocusReason);
 }
 
-void DesktopFileView::synthesizeClick(QMouseEvent *event)
-{
-    const QPointer<DesktopFileView> self(this);
-    const QPoint global = event->globalPos();
-    const QPointF local = viewport()->mapFromGlobal(global);
-    const QPointF inWindow = window()->mapFromGlobal(global);
-    QMouseEvent press(QEvent::MouseButtonPress, local, inWindow, global, Qt::LeftButton, Qt::LeftButton,
-                      event->modifiers(), event->source());
-    QCoreApplication::sendEvent(viewport(), &press);
-    if (!self)
-        return;
-    QMouseEvent release(QEvent::MouseButtonRelease, local, inWindow, global, Qt::LeftButton, Qt::NoButton,
-                        event->modifiers(), event->source());
-    QCoreApplication::sendEvent(viewport(), &release);
-    if (self)
-        m_swallowNextRelease = true;
-}
-
 void DesktopFileView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         activateForInput();
         m_doubleClickOnItem = false;
-        m_swallowNextRelease = false;
-        m_internalDragActive = false;
         endInternalDrag();
         m_pressOnItem = indexAt(event->pos()).isValid();
     }
@@ -302,7 +281,6 @@ void DesktopFileView::mouseDoubleClickEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    m_swallowNextRelease = false;
     m_doubleClickOnItem = indexAt(event->pos()).isValid();
     QListView::mouseDoubleClickEvent(event);
 }
@@ -317,11 +295,6 @@ void DesktopFileView::mouseReleaseEvent(QMouseEvent *event)
         QListView::mouseReleaseEvent(event);
         return;
     }
-    if (m_swallowNextRelease) {
-        m_swallowNextRelease = false;
-        event->accept();
-        return;
-    }
     const bool endsDoubleClick = m_doubleClickOnItem;
     m_doubleClickOnItem = false;
     const QPointer<DesktopFileRow> dragged = m_internalDragRow;
@@ -332,7 +305,6 @@ void DesktopFileView::mouseReleaseEvent(QMouseEvent *event)
     if (!self)
         return;
     m_pressOnItem = false;
-    m_internalDragActive = false;
     const bool banding = state() == DragSelectingState;
     {
         // No click is reported for the release that ends a double click
@@ -379,7 +351,6 @@ void DesktopFileView::startDrag(Qt::DropActions)
     DesktopFileRow *row = m_model->rowAt(currentIndex());
     if (!row || !row->isOrdinary())
         return;
-    m_internalDragActive = true;
     if (row->fileData().isSpecial) {
         if (m_callbacks.canInternalDrag && m_callbacks.canInternalDrag())
             beginInternalDrag(row);

@@ -93,9 +93,6 @@ public:
 
     // Makes the card's window active and the view focused.
     void activateForInput();
-    // A left click at the event's global position; the real release that
-    // follows is dropped.
-    void synthesizeClick(QMouseEvent *event);
 
     // The internal drag: a preview follows the pointer and onInternalDrop
     // reports the release. beginInternalDrag starts one for an ordinary row
@@ -150,8 +147,6 @@ private:
     QSuspendedScrollBar *m_scrollBar = nullptr;
     bool m_listStyle = false;
     bool m_pressOnItem = false;
-    bool m_internalDragActive = false;
     bool m_doubleClickOnItem = false;
-    bool m_swallowNextRelease = false;
     bool m_rowsPainted = false;
 };
