@@ -195,8 +195,6 @@ private:
     void forgetTodo(QTodoData *todo);
     bool handleEditorKey(QTextEdit *editor, QEvent *event);
     QTodoData *todoOfRow(QTreeWidgetItem *row) const;
-    // The row that shows this very record, or null.
-    QTreeWidgetItem *rowOfRecord(const QTodoData *todo) const;
     bool isSectionRow(QTreeWidgetItem *row) const;
 
     QTodoTitleBar *m_titleBar = nullptr;
