@@ -98,7 +98,6 @@ QDialogDesktopTodo::QDialogDesktopTodo(const QString &iniPath, QWidget *parent)
     installEventFilter(this);
     setMouseTracking(true);
 
-    m_priorityIcons.load(QStringLiteral(":/Img/res/icon_priority.svg"), 3, 1);
     m_editorKeys = new QTodoEditorKeys(this);
     connect(m_editorKeys, &QTodoEditorKeys::sigRelayoutRequested, this, [this] { scheduleRelayout(20, false); });
 

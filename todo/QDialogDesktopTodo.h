@@ -21,7 +21,6 @@
 #include "cards/views/QDialogSkinBase.h"
 #include "todo/ITodoSyncView.h"
 #include "todo/QTodoCardSyncFlow.h"
-#include "widgets/QImageHelper.h"
 
 #include <QAbstractItemDelegate>
 #include <QDate>
@@ -229,7 +228,6 @@ private:
     // A new to-do whose first text is not committed yet (the card owns it).
     QList<QTodoData *> m_uncommitted;
     QPointer<QProgressMessageDialog> m_exportDialog;
-    QImageHelper m_priorityIcons;
     QString m_lastToast;
     bool m_inCommit = false;
     // The last Enter press seen by the inline editor.
