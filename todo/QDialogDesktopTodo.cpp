@@ -39,7 +39,6 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -167,7 +166,6 @@ void QDialogDesktopTodo::buildTreePanel()
     m_treeView->setMouseTracking(true);
     m_treeView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_treeView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_treeView->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
     auto *column = new QVBoxLayout(m_treeColumn);
     column->setSpacing(0);
     column->setContentsMargins(0, 0, 0, 0);
