@@ -39,7 +39,6 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -98,7 +97,6 @@ QDialogDesktopTodo::QDialogDesktopTodo(const QString &iniPath, QWidget *parent)
     installEventFilter(this);
     setMouseTracking(true);
 
-    m_priorityIcons.load(QStringLiteral(":/Img/res/icon_priority.svg"), 3, 1);
     m_editorKeys = new QTodoEditorKeys(this);
     connect(m_editorKeys, &QTodoEditorKeys::sigRelayoutRequested, this, [this] { scheduleRelayout(20, false); });
 
@@ -168,7 +166,6 @@ void QDialogDesktopTodo::buildTreePanel()
     m_treeView->setMouseTracking(true);
     m_treeView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_treeView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_treeView->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
     auto *column = new QVBoxLayout(m_treeColumn);
     column->setSpacing(0);
     column->setContentsMargins(0, 0, 0, 0);

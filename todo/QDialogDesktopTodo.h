@@ -21,7 +21,6 @@
 #include "cards/views/QDialogSkinBase.h"
 #include "todo/ITodoSyncView.h"
 #include "todo/QTodoCardSyncFlow.h"
-#include "widgets/QImageHelper.h"
 
 #include <QAbstractItemDelegate>
 #include <QDate>
@@ -195,8 +194,6 @@ private:
     void forgetTodo(QTodoData *todo);
     bool handleEditorKey(QTextEdit *editor, QEvent *event);
     QTodoData *todoOfRow(QTreeWidgetItem *row) const;
-    // The row that shows this very record, or null.
-    QTreeWidgetItem *rowOfRecord(const QTodoData *todo) const;
     bool isSectionRow(QTreeWidgetItem *row) const;
 
     QTodoTitleBar *m_titleBar = nullptr;
@@ -231,7 +228,6 @@ private:
     // A new to-do whose first text is not committed yet (the card owns it).
     QList<QTodoData *> m_uncommitted;
     QPointer<QProgressMessageDialog> m_exportDialog;
-    QImageHelper m_priorityIcons;
     QString m_lastToast;
     bool m_inCommit = false;
     // The last Enter press seen by the inline editor.

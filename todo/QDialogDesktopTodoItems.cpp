@@ -24,6 +24,7 @@
 #include "todo/views/QTodoTreeData.h"
 #include "todo/views/QTodoTreeView.h"
 #include "todo/views/TodoItemRoles.h"
+#include "todo/views/TodoViewIcons.h"
 #include "widgets/QIconEngineLw.h"
 #include "widgets/QPushButtonLw.h"
 #include "widgets/edits/QTextEditKx.h"
@@ -357,9 +358,9 @@ void QDialogDesktopTodo::openPriorityMenu(QTreeWidgetItem *row)
     auto *menu = new FacileMenu(this);
     const QString names[] = {tr("高优先级"), tr("中优先级"), tr("低优先级（默认）")};
     for (int p = 0; p < 3; ++p) {
-        FacileMenuItem *item = menu->addAction(QIcon(new QIconEngineLw(&m_priorityIcons, p, 0)), names[p], [this, id, p] {
-            setTodoPriority(rowOfTodo(id), p);
-        });
+        const QIcon icon(new QIconEngineLw(&todoViewIcons().priority, p, 0));
+        FacileMenuItem *item =
+            menu->addAction(icon, names[p], [this, id, p] { setTodoPriority(rowOfTodo(id), p); });
         item->setCheckable(true);
         item->setState(todo->priority == p);
     }

@@ -74,18 +74,6 @@ QTreeWidgetItem *QDialogDesktopTodo::rowOfTodo(const QString &id) const
     return nullptr;
 }
 
-QTreeWidgetItem *QDialogDesktopTodo::rowOfRecord(const QTodoData *todo) const
-{
-    for (int s = 0; s < m_contentView->topLevelItemCount(); ++s) {
-        QTreeWidgetItem *section = m_contentView->topLevelItem(s);
-        for (int r = 0; r < section->childCount(); ++r) {
-            if (todoOfRow(section->child(r)) == todo)
-                return section->child(r);
-        }
-    }
-    return nullptr;
-}
-
 QTodoData *QDialogDesktopTodo::todoOfRow(QTreeWidgetItem *row) const
 {
     const QTodoContentData *data = row ? QTodoContentTreeView::itemData(row) : nullptr;

@@ -5,7 +5,7 @@
 #include "todo/QTodoPreviewItem.h"
 #include "todo/QTodoPreviewModel.h"
 #include "todo/data/QTodoData.h"
-#include "widgets/QImageHelper.h"
+#include "todo/views/TodoViewIcons.h"
 #include "widgets/tips/QTooltipsEx.h"
 
 #include <QDateTime>
@@ -24,21 +24,9 @@ constexpr int kFlagSide = 14;
 QTodoPreviewDelegate::QTodoPreviewDelegate(QTodoPreviewModel *model, QObject *parent)
     : BaseItemDelegate(parent)
     , m_model(model)
-    , m_checkBox(new QImageHelper)
-    , m_priority(new QImageHelper)
 {
     setHoverColor(QColor(0xF0, 0xF4, 0xF8));
     setSelectedColor(QColor(0xF0, 0xF4, 0xF8));
-    // Rows: normal, hover, pressed, disabled; columns: open, partial, done, done and disabled.
-    m_checkBox->load(QStringLiteral(":/Img/res/icon_todo_checkbox.svg"), 4, 4);
-    // Rows: high, middle, low.
-    m_priority->load(QStringLiteral(":/Img/res/icon_priority.svg"), 3, 1);
-}
-
-QTodoPreviewDelegate::~QTodoPreviewDelegate()
-{
-    delete m_checkBox;
-    delete m_priority;
 }
 
 QString QTodoPreviewDelegate::oneLine(const QString &content)
@@ -67,11 +55,12 @@ void QTodoPreviewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const QRect cell = option.rect;
 
     const QRect check(cell.left() + 1, cell.top() + (cell.height() - kCheckSide) / 2, kCheckSide, kCheckSide);
-    m_checkBox->draw(painter, item->checkHovered ? 1 : 0, todo->done ? 2 : 0, check);
+    TodoViewIcons &icons = todoViewIcons();
+    icons.checkInvert.draw(painter, item->checkHovered ? 1 : 0, todo->done ? 2 : 0, check);
     item->checkRect = check;
 
     const QRect flag(check.right() + 1 + 8, cell.top() + (cell.height() - kFlagSide) / 2, kFlagSide, kFlagSide);
-    m_priority->draw(painter, std::clamp(todo->priority, 0, 2), 0, flag);
+    icons.priority.draw(painter, std::clamp(todo->priority, 0, 2), 0, flag);
 
     QRect text = cell;
     text.setLeft(flag.right() + 1 + 2);

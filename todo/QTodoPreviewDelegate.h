@@ -9,7 +9,6 @@
 
 #include "widgets/table/BaseItemDelegate.h"
 
-class QImageHelper;
 class QTodoPreviewModel;
 
 class QTodoPreviewDelegate : public BaseItemDelegate
@@ -18,7 +17,6 @@ class QTodoPreviewDelegate : public BaseItemDelegate
 
 public:
     explicit QTodoPreviewDelegate(QTodoPreviewModel *model, QObject *parent = nullptr);
-    ~QTodoPreviewDelegate() override;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
@@ -35,6 +33,4 @@ signals:
 
 private:
     QTodoPreviewModel *m_model = nullptr;
-    QImageHelper *m_checkBox = nullptr;
-    QImageHelper *m_priority = nullptr;
 };

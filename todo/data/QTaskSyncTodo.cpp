@@ -135,8 +135,7 @@ int QTaskSyncTodo::loadAndSync()
     ensureDefaultGroups();
     resultDoc.user = account;
     resultDoc.uniqueId = randomCode(16);
-    const Json::Value json = buildTodoJson(resultDoc);
-    const int uploaded = uploadCloud(styledJson(json));
+    const int uploaded = uploadCloud(buildTodoJson(resultDoc));
     storeAccountDocument(uploaded == 0);
     emit sigTodoChanged(nCmd, resultDoc);
     return uploaded;
@@ -177,13 +176,10 @@ int QTaskSyncTodo::fetchCloud()
     return 0;
 }
 
-int QTaskSyncTodo::uploadCloud(const std::string &text)
+int QTaskSyncTodo::uploadCloud(const Json::Value &document)
 {
     if (account.isEmpty())
         return todoerror::kNoAccount;
-    Json::Value document;
-    if (!parseJsonText(text, &document))
-        return todoerror::kNotJson;
     Json::Value envelope(Json::objectValue);
     envelope["content"] = document;
     const QByteArray body = account::encryptJsonBody(envelope);

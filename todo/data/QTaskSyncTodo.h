@@ -34,7 +34,9 @@
 #include <QString>
 #include <QThread>
 
-#include <string>
+namespace Json {
+class Value;
+}
 
 class QTaskSyncTodo : public QThread
 {
@@ -64,7 +66,7 @@ private:
     int loadLocal();
     int loadAndSync();
     int fetchCloud();
-    int uploadCloud(const std::string &text);
+    int uploadCloud(const Json::Value &document);
     // Chooses resultDoc from localDoc and cloudDoc; false on a user conflict
     // (resultDoc is then localDoc).
     bool mergeCloud();

@@ -17,8 +17,6 @@
 
 namespace {
 
-const char kLabelStyle[] = "background:transparent;font-size:12px;font-weight:bold;";
-
 QString argbName(QColor color, int alpha)
 {
     color.setAlpha(alpha);
@@ -51,8 +49,6 @@ QTodoCalendarPanel::QTodoCalendarPanel(int skinId, QWidget *parent, ITodoSource 
     row->setContentsMargins(10, 0, 10, 0);
     m_lunarLabel = new QLabel(m_footer);
     m_todayLabel = new QLabel(m_footer);
-    m_lunarLabel->setStyleSheet(QLatin1String(kLabelStyle));
-    m_todayLabel->setStyleSheet(QLatin1String(kLabelStyle));
     row->addWidget(m_lunarLabel, 1);
     row->addWidget(m_todayLabel, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(m_footer);
@@ -63,8 +59,7 @@ QTodoCalendarPanel::QTodoCalendarPanel(int skinId, QWidget *parent, ITodoSource 
             &QTodoCalendarPanel::slotCalendarSelectionChanged);
 
     applyCalendarFooterColors();
-    slotCalendarMonthChanged();
-    slotCalendarSelectionChanged();
+    slotCalendarMonthChanged(); // fills the footer labels too
 }
 
 ITodoSource *QTodoCalendarPanel::source() const

@@ -54,13 +54,6 @@ public:
     // Colours, selection and placeholder colour of an editor for the skin.
     void applyEditorStyle(QTextEdit *editor) const;
 
-    QColor textColor() const { return m_textColor; }
-    QColor doneTextColor() const { return m_doneTextColor; }
-    QColor hoverFill() const { return m_hoverFill; }
-    QColor selectedFill() const { return m_selectedFill; }
-    QColor selectionColor() const { return m_selectionColor; }
-    QColor selectedTextColor() const { return m_selectedTextColor; }
-    QFont boldFont() const { return m_boldFont; }
     QFont normalFont() const { return m_normalFont; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,

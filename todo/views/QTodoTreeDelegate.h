@@ -28,12 +28,7 @@ public:
     void setSkin(int skinId);
     int skinId() const { return m_skinId; }
 
-    QColor textColor() const { return m_textColor; }
     QColor dotColor() const { return m_dotColor; }
-    QColor hoverFill() const { return m_hoverFill; }
-    QColor selectedFill() const { return m_selectedFill; }
-    QFont rootFont() const { return m_rootFont; }
-    QFont childFont() const { return m_childFont; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
