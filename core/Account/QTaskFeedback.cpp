@@ -49,10 +49,7 @@ QByteArray QTaskFeedback::requestBody() const
     request["comment"] = m_comment.toStdString();
     request["contact"] = m_contact.toStdString();
     request["type"] = m_type;
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "   ";
-    builder["emitUTF8"] = true;
-    return QByteArray::fromStdString(Json::writeString(builder, request));
+    return account::jsonText(request);
 }
 
 QString QTaskFeedback::requestUrl()
