@@ -9,7 +9,6 @@
 #include "core/QStaticManager.h"
 
 #include <QFile>
-#include <QUrl>
 
 #include <json/json.h>
 
@@ -54,9 +53,9 @@ QByteArray QTaskFeedback::requestBody() const
 
 QString QTaskFeedback::requestUrl()
 {
-    auto query = [](const QByteArray &value) { return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(value))); };
-    return QStaticManager::instance()->feedbackUrl() + QStringLiteral("&pcguid=") + query(deviceId())
-           + QStringLiteral("&pcos=") + query(osVersionNumber());
+    return QStaticManager::instance()->feedbackUrl() + QStringLiteral("&pcguid=")
+           + account::pathSegment(QString::fromLatin1(deviceId())) + QStringLiteral("&pcos=")
+           + account::pathSegment(QString::fromLatin1(osVersionNumber()));
 }
 
 void QTaskFeedback::run()
