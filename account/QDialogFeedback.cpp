@@ -125,7 +125,6 @@ QWidget *QDialogFeedback::buildFooter(QWidget *parent)
     auto *weChat = new QPushButtonKx(tr("关注微信公众号"), QPushButtonKx::StyleLink, footer);
     weChat->setObjectName(QStringLiteral("weChat"));
     weChat->setTextPixelSize(11);
-    weChat->updateFont();
     weChat->setFixedHeight(16);
     weChat->setFixedWidth(weChat->fontMetrics().horizontalAdvance(weChat->text()) + 2);
     connect(weChat, &QPushButton::clicked, this, &QDialogFeedback::slotBtnWeChat);

@@ -23,23 +23,13 @@ namespace {
 const int kEditWidth = 318;
 const int kEditHeight = 38;
 
-// Font changes of a painted button take effect once it recomputes its font.
+// The setters refresh the button's font, size hint and painting themselves.
 void setButtonFont(QPushButtonKx *button, int pixelSize, int weight = -1)
 {
-    bool changed = false;
-    if (pixelSize > 0 && button->textPixelSize() != pixelSize) {
+    if (pixelSize > 0)
         button->setTextPixelSize(pixelSize);
-        changed = true;
-    }
-    if (weight > 0 && button->fontWeight() != weight) {
+    if (weight > 0)
         button->setFontWeight(weight);
-        changed = true;
-    }
-    if (changed) {
-        button->updateFont();
-        button->updateGeometry();
-        button->update();
-    }
 }
 
 QVBoxLayout *newForm(QWidget *parent, int spacing)

@@ -67,7 +67,6 @@ public:
     QComboBoxKx *cityBox() const { return m_city; }
     QPushButtonKx *changeAvatarButton() const { return m_changeAvatar; }
     QPushButtonKx *resetAvatarButton() const { return m_resetAvatar; }
-    QPushButtonKx *saveButton() const { return m_save; }
     QPushButtonKx *logoutButton() const { return m_logout; }
     QProgressMessageDialog *progressDialog() const { return m_progressDialog; }
     const QImage &pickedAvatar() const { return m_pickedAvatar; }

@@ -1,7 +1,7 @@
 #include "QTaskUpdate.h"
 
-#include "account/AccountLog.h"
 #include "account/QUpdateManager.h"
+#include "core/Account/AccountLogging.h"
 #include "core/Crypto.h"
 #include "core/ImageHelpers.h"
 #include "core/InstallDir.h"

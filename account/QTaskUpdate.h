@@ -74,7 +74,6 @@ public:
 
     const QVector<UpdateFileEntry> &entries() const { return m_entries; }
     qint64 totalBytes() const { return m_totalBytes; }
-    const UpdateRecord &newRecord() const { return m_newRecord; }
     const QList<UpdateRecord> &history() const { return m_history; }
     // Stops the download: the running transfer at its next block, the file
     // loop before the next file or attempt. Any thread.

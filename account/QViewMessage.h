@@ -43,7 +43,6 @@ public:
     QMessageItemKx *row(int nId) const { return m_rows.value(nId); }
     QLabel *unreadBadge() const { return m_badge; }
     bool isDetailShown() const;
-    int detailId() const { return m_detailId; }
     QLabel *detailText() const { return m_detailText; }
 
 signals:

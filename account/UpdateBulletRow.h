@@ -12,7 +12,6 @@ class UpdateBulletRow : public QWidget
 public:
     explicit UpdateBulletRow(const QString &text, QWidget *parent = nullptr);
     QSize minimumSizeHint() const override;
-    QLabel *textLabel() const { return m_text; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

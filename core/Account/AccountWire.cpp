@@ -32,15 +32,20 @@ void addTokenHeaders(HttpClient &client, const QString &token)
     client.addHeader("Content-Type:text/plain");
 }
 
-QByteArray encryptJsonBody(const Json::Value &object)
+QByteArray jsonText(const Json::Value &object)
 {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "   ";
     builder["emitUTF8"] = true;
-    const std::string text = Json::writeString(builder, object);
-    if (text.empty())
+    return QByteArray::fromStdString(Json::writeString(builder, object));
+}
+
+QByteArray encryptJsonBody(const Json::Value &object)
+{
+    const QByteArray text = jsonText(object);
+    if (text.isEmpty())
         return QByteArray();
-    return encryptRequestBody(QByteArray::fromStdString(text));
+    return encryptRequestBody(text);
 }
 
 int postForEnvelope(const QString &url, const QByteArray &body, const QString &token, QString *message)

@@ -28,8 +28,10 @@ bool isHeaderSafe(const QString &text);
 // "json:<token>" and "Content-Type:text/plain"; the token must be header-safe.
 void addTokenHeaders(HttpClient &client, const QString &token);
 
-// The object as indented JSON (UTF-8), RSA-encrypted with the server key and
-// Base64-encoded; empty when any step fails.
+// The object as the indented JSON text (UTF-8) every account request sends.
+QByteArray jsonText(const Json::Value &object);
+// That text RSA-encrypted with the server key and Base64-encoded; empty when
+// any step fails.
 QByteArray encryptJsonBody(const Json::Value &object);
 
 // POSTs an encrypted body (with the token headers when a token is given,
@@ -47,8 +49,9 @@ QString textMember(const Json::Value &object, const char *key);
 // The value as text; null reads as the empty text.
 QString textValue(const Json::Value &value);
 
-// A value for one URL path segment, percent-encoded (a "/", "?" or "#" in a
-// phone number or image code cannot change the path or the query).
+// A value for one URL path segment or query value, percent-encoded (a "/",
+// "?", "&" or "#" in a phone number or image code cannot change the path or
+// the query).
 QString pathSegment(const QString &value);
 
 } // namespace account

@@ -9,7 +9,6 @@
 #include "core/QStaticManager.h"
 
 #include <QFile>
-#include <QUrl>
 
 #include <json/json.h>
 
@@ -49,17 +48,14 @@ QByteArray QTaskFeedback::requestBody() const
     request["comment"] = m_comment.toStdString();
     request["contact"] = m_contact.toStdString();
     request["type"] = m_type;
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "   ";
-    builder["emitUTF8"] = true;
-    return QByteArray::fromStdString(Json::writeString(builder, request));
+    return account::jsonText(request);
 }
 
 QString QTaskFeedback::requestUrl()
 {
-    auto query = [](const QByteArray &value) { return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(value))); };
-    return QStaticManager::instance()->feedbackUrl() + QStringLiteral("&pcguid=") + query(deviceId())
-           + QStringLiteral("&pcos=") + query(osVersionNumber());
+    return QStaticManager::instance()->feedbackUrl() + QStringLiteral("&pcguid=")
+           + account::pathSegment(QString::fromLatin1(deviceId())) + QStringLiteral("&pcos=")
+           + account::pathSegment(QString::fromLatin1(osVersionNumber()));
 }
 
 void QTaskFeedback::run()

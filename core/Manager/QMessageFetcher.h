@@ -38,7 +38,6 @@ public:
     // Time from one reply to the next fetch.
     int intervalMs() const { return m_intervalMs; }
     void setIntervalMs(int ms) { m_intervalMs = ms; }
-    bool isFetching() const { return m_fetching; }
 
 signals:
     // After each reply has been merged, with the number of fetched records.
