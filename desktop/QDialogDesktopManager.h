@@ -320,7 +320,10 @@ private:
     // Where a documents card goes back to: its place before the last split,
     // else beside the applications card.
     QRect mergedDocsGeometry() const;
-    // A card size raised to the smallest card, 256 x 300.
+    // The smallest card.
+    static constexpr int kCardMinWidth = 256;
+    static constexpr int kCardMinHeight = 300;
+    // A card size raised to the smallest card.
     static QSize atLeastCardMinimum(const QSize &size);
     QRect besideAppsCardGeometry() const;
 
