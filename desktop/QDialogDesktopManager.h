@@ -245,7 +245,7 @@ signals:
     void sigWallapperChanged();
     // A click on the bare desktop: cards clear their selection.
     void sigDesktopClicked();
-    // Emitted by the main window for the to-do card.
+    // The to-do card opens its dialog on `page` (DesktopHost::showTodoDialog).
     void sigShowTodoDialog(int page);
 
 public slots:
