@@ -58,8 +58,6 @@ public:
 
     // Pinning remembers clean mode; unpinning re-enters it.
     void rememberBeforePin() { m_beforePin = m_beforePin || m_on; }
-    void forgetBeforePin() { m_beforePin = false; }
-    bool wasOnBeforePin() const { return m_beforePin; }
     void resumeAfterUnpin();
 
     static QString tipText();

@@ -3,32 +3,12 @@
 
 #include "core/SystemUtils.h"
 #include "desktop/contextmenu/ShellVerbMenu.h"
+#include "platform/fileclipboard.h"
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/menu/FacileMenuItem.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QDebug>
 #include <QDir>
-#include <QFileInfo>
-#include <QMimeData>
-#include <QUrl>
-
-namespace {
-
-bool clipboardHasFiles()
-{
-    const QMimeData *data = QApplication::clipboard()->mimeData();
-    if (!data || !data->hasUrls())
-        return false;
-    for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile())
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 QString newFolderName(const QString &folder)
 {
@@ -41,7 +21,7 @@ void showDesktopBackgroundMenu(QWidget *parent, const QPoint &globalPos, const Q
     auto *menu = new FacileMenu(parent);
     FacileMenuItem *pasteItem = menu->addTextAction(QStringLiteral("粘贴"), paste);
     if (pasteItem)
-        pasteItem->setDisabled(!clipboardHasFiles());
+        pasteItem->setDisabled(platform::clipboardFiles().paths.isEmpty());
     menu->addTextAction(QStringLiteral("新建文件夹"), [folder] {
         QDir dir(folder);
         const QString name = newFolderName(folder);

@@ -25,6 +25,8 @@ public:
         QDialogDesktopManager::instance()->updateWallpaperSkin(wasAuto, skinChanged);
     }
     bool isPinnedTop() const override { return QDialogDesktopManager::instance()->isPinnedTop(); }
+    void setPinnedTop(bool on) override { QDialogDesktopManager::instance()->setPinnedTop(on); }
+    void showTodoDialog(int page) override { emit QDialogDesktopManager::instance()->sigShowTodoDialog(page); }
 };
 
 DesktopHost::Provider g_provider = nullptr;

@@ -245,7 +245,7 @@ signals:
     void sigWallapperChanged();
     // A click on the bare desktop: cards clear their selection.
     void sigDesktopClicked();
-    // Emitted by the main window for the to-do card.
+    // The to-do card opens its dialog on `page` (DesktopHost::showTodoDialog).
     void sigShowTodoDialog(int page);
 
 public slots:
@@ -320,7 +320,10 @@ private:
     // Where a documents card goes back to: its place before the last split,
     // else beside the applications card.
     QRect mergedDocsGeometry() const;
-    // A card size raised to the smallest card, 256 x 300.
+    // The smallest card.
+    static constexpr int kCardMinWidth = 256;
+    static constexpr int kCardMinHeight = 300;
+    // A card size raised to the smallest card.
     static QSize atLeastCardMinimum(const QSize &size);
     QRect besideAppsCardGeometry() const;
 

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int kMinWidth = 256;
-constexpr int kMinHeight = 300;
 constexpr int kShadow = 16;
 constexpr int kAnchorOffset = 40;
 constexpr int kQuestionFlags = 0x24;
@@ -39,7 +37,7 @@ constexpr int kEventEditDialog = 102011;
 
 QSize QDialogDesktopManager::atLeastCardMinimum(const QSize &size)
 {
-    return QSize(std::max(size.width(), kMinWidth), std::max(size.height(), kMinHeight));
+    return QSize(std::max(size.width(), kCardMinWidth), std::max(size.height(), kCardMinHeight));
 }
 
 QPoint QDialogDesktopManager::clampCardPosToWorkArea(const QPoint &pos, const QSize &size) const
@@ -107,7 +105,7 @@ void QDialogDesktopManager::createCustomCard(QDialogSkinBase *anchor, const QStr
                != kAnswerFirstButton)
         return;
 
-    QSize size(kMinWidth, kMinHeight);
+    QSize size(kCardMinWidth, kCardMinHeight);
     QPoint pos;
     if (anchorGuard) {
         const QRect g = anchorGuard->geometry();

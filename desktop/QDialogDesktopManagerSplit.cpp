@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kMinWidth = 256;
-constexpr int kMinHeight = 300;
 constexpr int kGap = 6;
 
 const char kSplitSuffix[] = ".split.bak";
@@ -99,7 +97,7 @@ QRect QDialogDesktopManager::besideAppsCardGeometry() const
     QRect r = workAreaRelativeToScreen();
     if (!r.isValid())
         r = QRect(QPoint(0, 0), QPoint(0, 1079));
-    return QRect(r.left() + 263, r.top() + 1, kMinWidth, std::max(kMinHeight, r.bottom() - r.top() - 17));
+    return QRect(r.left() + 263, r.top() + 1, kCardMinWidth, std::max(kCardMinHeight, r.bottom() - r.top() - 17));
 }
 
 QRect QDialogDesktopManager::mergedDocsGeometry() const
@@ -173,8 +171,8 @@ void QDialogDesktopManager::splitDocsCard()
         u = apps.size().height() + 16;
     }
     int h = (u - 22) / 2;
-    if (h <= kMinHeight)
-        h = kMinHeight;
+    if (h <= kCardMinHeight)
+        h = kCardMinHeight;
 
     const QString folderFile = partitionPath("desktop_folder.ini");
     const QString fileFile = partitionPath("desktop_file.ini");
@@ -184,12 +182,12 @@ void QDialogDesktopManager::splitDocsCard()
         int type;
         QRect geometry;
     } parts[] = {
-        {folderFile, tr("桌面 · 文件夹"), CardFilterFolders, QRect(x, y, kMinWidth, h)},
-        {fileFile, tr("桌面 · 文件"), CardFilterFiles, QRect(x, y + h + kGap, kMinWidth, h)},
+        {folderFile, tr("桌面 · 文件夹"), CardFilterFolders, QRect(x, y, kCardMinWidth, h)},
+        {fileFile, tr("桌面 · 文件"), CardFilterFiles, QRect(x, y + h + kGap, kCardMinWidth, h)},
     };
     for (const auto &part : parts) {
         if (restorePartitionBackup(part.path, QLatin1String(kMergedSuffix)))
-            clampStoredCardSize(part.path, QSize(kMinWidth, kMinHeight));
+            clampStoredCardSize(part.path, QSize(kCardMinWidth, kCardMinHeight));
         else
             writeBuiltinPartition(part.path, part.title, part.type, part.geometry);
         {

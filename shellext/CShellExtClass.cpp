@@ -14,7 +14,6 @@ CShellExtClass::CShellExtClass()
 
 CShellExtClass::~CShellExtClass()
 {
-    ItemIdList::free(m_folder);
     unlockModule();
 }
 
@@ -61,14 +60,7 @@ ULONG CShellExtClass::Release()
 
 HRESULT CShellExtClass::Initialize(const ItemIdList *folder, IDataObject *, RegistryKeyHandle)
 {
-    ItemIdList::free(m_folder);
-    m_folder = nullptr;
-    m_folderPath.clear();
-    if (!folder)
-        return S_OK;
-    m_folder = ItemIdList::clone(folder);
-    if (m_folder)
-        m_folderPath = QString::fromStdString(m_folder->fileSystemPath());
+    m_folderPath = folder ? QString::fromStdString(folder->fileSystemPath()) : QString();
     return S_OK;
 }
 

@@ -32,8 +32,8 @@ public:
     platform::ULONG AddRef() override;
     platform::ULONG Release() override;
 
-    // IShellExtInit: keeps a copy of the folder and its local path (empty
-    // when it has none). Always S_OK.
+    // IShellExtInit: keeps the folder's local path (empty when it has
+    // none). Always S_OK.
     platform::HRESULT Initialize(const platform::ItemIdList *folder, platform::IDataObject *data,
                                  platform::RegistryKeyHandle classKey) override;
 
@@ -51,7 +51,6 @@ private:
     ~CShellExtClass();
 
     std::atomic<platform::ULONG> m_refCount{1};
-    platform::ItemIdList *m_folder = nullptr; // owned copy; null until Initialize
     QString m_folderPath;
 };
 

@@ -137,16 +137,8 @@ bool writeOnce(PipeSendContext *context, bool firstTry)
 
 quint16 crc16X25(const QByteArray &bytes)
 {
-    // The nibble table of the reflected polynomial 0x1021: entry i is i * 0x1081.
-    static const quint16 table[16] = {0x0000, 0x1081, 0x2102, 0x3183, 0x4204, 0x5285, 0x6306, 0x7387,
-                                      0x8408, 0x9489, 0xA50A, 0xB58B, 0xC60C, 0xD68D, 0xE70E, 0xF78F};
-    quint16 crc = 0xFFFF;
-    for (const char c : bytes) {
-        const quint8 byte = quint8(c);
-        crc = quint16((crc >> 4) ^ table[(byte ^ crc) & 0xF]);
-        crc = quint16((crc >> 4) ^ table[((byte >> 4) ^ crc) & 0xF]);
-    }
-    return quint16(crc ^ 0xFFFF);
+    // Qt's checksum is this CRC (ISO 3309), as the programs' side computes it.
+    return qChecksum(bytes.constData(), uint(bytes.size()));
 }
 
 QString SingleAppPipeName(const QString &appId)

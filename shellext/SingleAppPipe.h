@@ -35,7 +35,7 @@ QString SingleAppPipeName(const QString &appId);
 // id is empty or there is no such folder.
 QString singleAppPipePath(const QString &appId);
 
-// CRC-16/X-25 (register 0xFFFF, reflected polynomial 0x1021 by nibbles,
+// CRC-16/X-25 (register 0xFFFF, reflected polynomial 0x1021,
 // final XOR 0xFFFF): 0x906E for "123456789".
 quint16 crc16X25(const QByteArray &bytes);
 

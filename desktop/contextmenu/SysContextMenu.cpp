@@ -432,12 +432,6 @@ void SysContextMenu::clearBackOff()
     g_backOff.store(false);
 }
 
-void SysContextMenu::logHr(const char *step, qint32 hr)
-{
-    qCWarning(lcContextMenu).noquote() << step
-                                        << QStringLiteral("HRESULT=0x%1").arg(quint32(hr), 8, 16, QLatin1Char('0'));
-}
-
 // --- builders ---------------------------------------------------------------------------------------
 
 std::unique_ptr<ShellMenuObject> SysContextMenu::defaultItemMenu(const QStringList &paths)

@@ -76,9 +76,6 @@ public:
     // The hidden entries of the Recycle Bin and This PC menus.
     static QList<SysMenuExtraItem> specialMenuHiddenEntries();
 
-    // The common log line of a failed step: "<step> HRESULT=0x%08x".
-    static void logHr(const char *step, qint32 hr);
-
     // --- the apartment ---------------------------------------------------------
     // Raises the stop flag (later requests fail at once), lets the jobs
     // already queued run and waits at most `waitMs` for the thread; a thread

@@ -39,7 +39,6 @@ void QDesktopManager::startMonitor()
     connect(settings, &QSettingManager::sigDesktopManagerStateChanged, m_monitor,
             &QTaskDesktopMonitor::setOrganiserEnabled);
     connect(m_monitor, &QTaskDesktopMonitor::sigDesktopChanged, this, &QDesktopManager::slotDesktopChanged);
-    connect(this, &QDesktopManager::sigExitThread, m_monitor, &QTaskDesktopMonitor::slotExitThread);
     connect(m_monitor, &QThread::finished, m_monitor, &QObject::deleteLater);
     connect(m_monitor, &QObject::destroyed, this, [this] { m_monitor = nullptr; });
     m_monitor->start();

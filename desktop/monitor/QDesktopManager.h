@@ -61,9 +61,6 @@ public:
 
 signals:
     void sigDesktopListChanged();
-    // Connected to the monitor's slotExitThread; the quit path stops the
-    // monitor directly.
-    void sigExitThread();
 
 public slots:
     void slotDesktopChanged(QList<QFileData> lsDesktop);

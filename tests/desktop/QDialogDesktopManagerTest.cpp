@@ -3,6 +3,7 @@
 // other windows, re-layout on screen changes and the quit.
 #include "tests/desktop/DesktopHostFixture.h"
 
+#include "desktop/DesktopHost.h"
 #include "desktop/QDesktopWallpaperWindow.h"
 #include "desktop/QWallpaperMonitorThread.h"
 
@@ -199,6 +200,15 @@ TEST_F(DesktopHostTest, TheQuitClosesAndDeletesEveryCard)
     host.waitWorkerThreads();
     EXPECT_TRUE(QTest::qWaitFor([&] { return bool(guard.isNull()); }, 5000));
     EXPECT_TRUE(released);
+}
+
+TEST_F(DesktopHostTest, TheProgramsHostAsksTheToDoCardForItsDialog)
+{
+    DesktopHost::setProvider(nullptr);
+    QSignalSpy spy(QDialogDesktopManager::instance(), &QDialogDesktopManager::sigShowTodoDialog);
+    DesktopHost::instance()->showTodoDialog(2);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 2);
 }
 
 } // namespace
