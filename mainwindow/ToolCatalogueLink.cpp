@@ -25,18 +25,18 @@ void install(Rows list, Opener open)
     opener() = std::move(open);
 }
 
-QList<ToolEntry> toolList()
+QList<CatalogueTool> toolList()
 {
-    return rows() ? rows()() : QList<ToolEntry>();
+    return rows() ? rows()() : QList<CatalogueTool>();
 }
 
-ToolEntry toolInfo(int toolId)
+CatalogueTool toolInfo(int toolId)
 {
-    for (const ToolEntry &entry : toolList()) {
+    for (const CatalogueTool &entry : toolList()) {
         if (entry.toolId == toolId)
             return entry;
     }
-    return ToolEntry();
+    return CatalogueTool();
 }
 
 void openTool(int toolId, QWidget *parent, const QString &source)

@@ -14,7 +14,7 @@
 class QWidget;
 
 // One row of the tool catalogue as the pages read it.
-struct ToolEntry
+struct CatalogueTool
 {
     int toolId = -1;
     QString iconPath;
@@ -26,14 +26,14 @@ struct ToolEntry
 
 namespace toolcatalogue {
 
-using Rows = std::function<QList<ToolEntry>()>;
+using Rows = std::function<QList<CatalogueTool>()>;
 using Opener = std::function<void(int toolId, QWidget *parent, const QString &source)>;
 
 void install(Rows rows, Opener opener);
 // The rows in catalogue order.
-QList<ToolEntry> toolList();
+QList<CatalogueTool> toolList();
 // The row of the id, or a row with id -1 and empty texts.
-ToolEntry toolInfo(int toolId);
+CatalogueTool toolInfo(int toolId);
 void openTool(int toolId, QWidget *parent, const QString &source);
 
 } // namespace toolcatalogue

@@ -41,9 +41,9 @@ MessageNode node(int id, int status, const QString &title, const QString &time)
 
 TEST_F(MessageAndToolPages, ToolBoxTilesOpenTheirToolsAndFollowTheLogin)
 {
-    QList<ToolEntry> rows;
+    QList<CatalogueTool> rows;
     for (int id : {100, 101, 2, 3, 4, 5, 6, 7})
-        rows << ToolEntry{id, QStringLiteral(":/Img/res/colorsvg/icon-folder.svg"), QStringLiteral("工具 %1").arg(id),
+        rows << CatalogueTool{id, QStringLiteral(":/Img/res/colorsvg/icon-folder.svg"), QStringLiteral("工具 %1").arg(id),
                           QStringLiteral("说明 %1").arg(id), QString(), QColor(QStringLiteral("#EEF2FF"))};
     QList<QPair<int, QString>> opened;
     toolcatalogue::install([rows] { return rows; },
