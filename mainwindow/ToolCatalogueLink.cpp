@@ -1,6 +1,7 @@
 #include "ToolCatalogueLink.h"
 
-#include "mainwindow/MainWindowLog.h"
+#include "tools/QToolManager.h"
+#include "tools/QToolPackageManager.h"
 
 namespace toolcatalogue {
 namespace {
@@ -17,6 +18,15 @@ Opener &opener()
     return o;
 }
 
+// The program's own catalogue, for pages that no other source was installed for.
+QList<CatalogueTool> catalogueRows()
+{
+    QList<CatalogueTool> list;
+    for (const ToolInfo &info : QToolManager::instance()->toolList())
+        list << CatalogueTool{info.id, info.icon, info.name, info.description, info.scenario, QColor(info.backgroundColor)};
+    return list;
+}
+
 } // namespace
 
 void install(Rows list, Opener open)
@@ -27,7 +37,7 @@ void install(Rows list, Opener open)
 
 QList<CatalogueTool> toolList()
 {
-    return rows() ? rows()() : QList<CatalogueTool>();
+    return rows() ? rows()() : catalogueRows();
 }
 
 CatalogueTool toolInfo(int toolId)
@@ -44,7 +54,7 @@ void openTool(int toolId, QWidget *parent, const QString &source)
     if (opener())
         opener()(toolId, parent, source);
     else
-        qCDebug(lcMainWindow) << "no tool opener for tool" << toolId;
+        QToolPackageManager::instance()->openTool(toolId, parent, source);
 }
 
 } // namespace toolcatalogue

@@ -2,8 +2,9 @@
 
 // How the pages of the main window reach the tool catalogue: the rows they
 // show (the workbench's office scenes, the tool box's tiles) and who opens a
-// tool. The program's tool service installs both at start; without it the
-// catalogue is empty and opening a tool does nothing.
+// tool. By default the rows are the tool manager's catalogue and a tool opens
+// through the tool-package manager; install() puts other sources in their
+// place (an empty function brings the default back).
 
 #include <QColor>
 #include <QList>

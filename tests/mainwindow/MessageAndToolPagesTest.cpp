@@ -8,6 +8,7 @@
 #include "core/QStaticManager.h"
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QToolItem.h"
+#include "tools/QToolManager.h"
 #include "mainwindow/QViewTools.h"
 #include "tests/support/Screenshots.h"
 #include "widgets/QMessageItemKx.h"
@@ -68,6 +69,19 @@ TEST_F(MessageAndToolPages, ToolBoxTilesOpenTheirToolsAndFollowTheLogin)
     settle();
     testsupport::saveScreenshot(testsupport::renderWidget(&page), "page-tools.png");
     toolcatalogue::install({}, {});
+}
+
+TEST_F(MessageAndToolPages, ToolBoxShowsTheProgramsCatalogueByDefault)
+{
+    toolcatalogue::install({}, {});
+    QViewTools page;
+    ASSERT_FALSE(page.items().isEmpty());
+    for (QToolItem *item : page.items()) {
+        const ToolInfo info = QToolManager::instance()->toolInfo(item->info().toolId);
+        EXPECT_NE(info.id, -1) << item->info().toolId;
+        EXPECT_EQ(item->info().name, info.name);
+        EXPECT_EQ(item->info().lightColor, QColor(info.backgroundColor));
+    }
 }
 
 TEST_F(MessageAndToolPages, NavigationBarBadgeAccountCardAndMenu)
