@@ -120,4 +120,12 @@ TEST_F(MessageAndToolPages, NavigationBarBadgeAccountCardAndMenu)
     // A refresh the bar did not start shows no toast and changes nothing.
     bar.slotUserInfoRefreshFinished(0);
     EXPECT_FALSE(bar.isSyncing());
+    // "用户信息" opens the profile dialog.
+    QStringList shown;
+    dialogAnswer = [&](QDialogEx *dialog) {
+        shown << QString::fromLatin1(dialog->metaObject()->className());
+        return int(QDialogEx::ResultClosed);
+    };
+    bar.slotMenuActionClicked(0);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("QDialogUserInfo")});
 }
