@@ -1,12 +1,12 @@
 #include "QMainNaviBar.h"
 
+#include "account/QDialogUserInfo.h"
 #include "account/QUserWidgetKx.h"
 #include "core/Manager/QMessageManager.h"
 #include "core/Manager/QUserManager.h"
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
 #include "mainwindow/MainWindow.h"
-#include "mainwindow/MainWindowLog.h"
 #include "widgets/ColorLabel.h"
 #include "widgets/DevicePixelRatio.h"
 #include "widgets/menu/FacileMenu.h"
@@ -245,11 +245,11 @@ void QMainNaviBar::slotMenuActionClicked(int nAction)
 {
     QUserManager *users = QUserManager::instance();
     switch (nAction) {
-    case 0:
-        // The profile dialog belongs to the account screens; until they are
-        // part of the program the entry opens nothing.
-        qCDebug(lcMainWindow) << "no profile dialog to open";
+    case 0: {
+        QDialogUserInfo dialog(mainWindowPointer);
+        dialog.exec();
         break;
+    }
     case 2:
         if (!users->profile().loggedIn)
             return;

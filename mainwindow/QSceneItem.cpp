@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-QSceneItem::QSceneItem(const ToolEntry &info, QWidget *parent)
+QSceneItem::QSceneItem(const CatalogueTool &info, QWidget *parent)
     : QCardWidgetKx(parent)
     , m_info(info)
 {

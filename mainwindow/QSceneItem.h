@@ -11,10 +11,10 @@ class QSceneItem : public QCardWidgetKx
     Q_OBJECT
 
 public:
-    QSceneItem(const ToolEntry &info, QWidget *parent = nullptr);
-    const ToolEntry &info() const { return m_info; }
+    QSceneItem(const CatalogueTool &info, QWidget *parent = nullptr);
+    const CatalogueTool &info() const { return m_info; }
 
 private:
-    ToolEntry m_info;
+    CatalogueTool m_info;
 };
 

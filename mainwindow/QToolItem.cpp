@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-QToolItem::QToolItem(const ToolEntry &info, QWidget *parent)
+QToolItem::QToolItem(const CatalogueTool &info, QWidget *parent)
     : QCardWidgetKx(parent)
     , m_info(info)
 {

@@ -13,14 +13,14 @@ class QToolItem : public QCardWidgetKx
     Q_OBJECT
 
 public:
-    QToolItem(const ToolEntry &info, QWidget *parent = nullptr);
-    const ToolEntry &info() const { return m_info; }
+    QToolItem(const CatalogueTool &info, QWidget *parent = nullptr);
+    const CatalogueTool &info() const { return m_info; }
     QLabel *hoverLabel() const { return m_hover; }
 
 public Q_SLOTS:
     void slotCardHover(bool bHover);
 
 private:
-    ToolEntry m_info;
+    CatalogueTool m_info;
     QLabel *m_hover = nullptr;
 };

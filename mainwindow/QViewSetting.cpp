@@ -6,6 +6,7 @@
 #include "mainwindow/MainWindowLog.h"
 #include "mainwindow/SettingRows.h"
 #include "platform/registry.h"
+#include "tools/quickaccess/QDialogQuickAccess.h"
 #include "widgets/QCardWidgetKx.h"
 #include "widgets/QLineEditKx.h"
 #include "widgets/QPushButtonKx.h"
@@ -75,12 +76,6 @@ QViewSetting::ShellMenu &shellMenu()
     return menu;
 }
 
-std::function<void()> &quickAccessOpener()
-{
-    static std::function<void()> opener;
-    return opener;
-}
-
 // Hot-key rows show the stored sequence parsed back from its portable text
 // with the native parser, as the row is specified to.
 QKeySequence fromStored(const QKeySequence &stored)
@@ -106,17 +101,9 @@ void QViewSetting::setShellExtensionRegistered(bool on)
         shellMenu().setRegistered(on);
 }
 
-void QViewSetting::setQuickAccessOpener(std::function<void()> opener)
-{
-    quickAccessOpener() = std::move(opener);
-}
-
 void QViewSetting::openQuickAccess()
 {
-    if (quickAccessOpener())
-        quickAccessOpener()();
-    else
-        qCDebug(lcMainWindow) << "no quick-access panel to open";
+    QDialogQuickAccess::instance()->showPanel();
 }
 
 int QViewSetting::eyeFilterValue(bool on, int colorMode, int strength)

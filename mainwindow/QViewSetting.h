@@ -41,8 +41,7 @@ public:
     static void setShellMenu(const ShellMenu &menu);
     static bool isShellExtensionRegistered();
     static void setShellExtensionRegistered(bool on);
-    // Who opens the quick-access panel ("打开快捷访问面板").
-    static void setQuickAccessOpener(std::function<void()> opener);
+    // Shows the quick-access panel ("打开快捷访问面板").
     static void openQuickAccess();
 
 public Q_SLOTS:

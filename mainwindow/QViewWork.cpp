@@ -359,9 +359,9 @@ QWidget *QViewWork::buildScenes()
     layout->addSpacing(4);
     layout->addWidget(sub);
 
-    const QList<ToolEntry> tools = toolcatalogue::toolList();
+    const QList<CatalogueTool> tools = toolcatalogue::toolList();
     QHBoxLayout *row = nullptr;
-    for (const ToolEntry &tool : tools) {
+    for (const CatalogueTool &tool : tools) {
         if (tool.problem.isEmpty())
             continue;
         auto *item = new QSceneItem(tool, this);

@@ -1,6 +1,7 @@
 #include "ToolCatalogueLink.h"
 
-#include "mainwindow/MainWindowLog.h"
+#include "tools/QToolManager.h"
+#include "tools/QToolPackageManager.h"
 
 namespace toolcatalogue {
 namespace {
@@ -17,6 +18,15 @@ Opener &opener()
     return o;
 }
 
+// The program's own catalogue, for pages that no other source was installed for.
+QList<CatalogueTool> catalogueRows()
+{
+    QList<CatalogueTool> list;
+    for (const ToolInfo &info : QToolManager::instance()->toolList())
+        list << CatalogueTool{info.id, info.icon, info.name, info.description, info.scenario, QColor(info.backgroundColor)};
+    return list;
+}
+
 } // namespace
 
 void install(Rows list, Opener open)
@@ -25,18 +35,18 @@ void install(Rows list, Opener open)
     opener() = std::move(open);
 }
 
-QList<ToolEntry> toolList()
+QList<CatalogueTool> toolList()
 {
-    return rows() ? rows()() : QList<ToolEntry>();
+    return rows() ? rows()() : catalogueRows();
 }
 
-ToolEntry toolInfo(int toolId)
+CatalogueTool toolInfo(int toolId)
 {
-    for (const ToolEntry &entry : toolList()) {
+    for (const CatalogueTool &entry : toolList()) {
         if (entry.toolId == toolId)
             return entry;
     }
-    return ToolEntry();
+    return CatalogueTool();
 }
 
 void openTool(int toolId, QWidget *parent, const QString &source)
@@ -44,7 +54,7 @@ void openTool(int toolId, QWidget *parent, const QString &source)
     if (opener())
         opener()(toolId, parent, source);
     else
-        qCDebug(lcMainWindow) << "no tool opener for tool" << toolId;
+        QToolPackageManager::instance()->openTool(toolId, parent, source);
 }
 
 } // namespace toolcatalogue

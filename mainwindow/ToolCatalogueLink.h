@@ -2,8 +2,9 @@
 
 // How the pages of the main window reach the tool catalogue: the rows they
 // show (the workbench's office scenes, the tool box's tiles) and who opens a
-// tool. The program's tool service installs both at start; without it the
-// catalogue is empty and opening a tool does nothing.
+// tool. By default the rows are the tool manager's catalogue and a tool opens
+// through the tool-package manager; install() puts other sources in their
+// place (an empty function brings the default back).
 
 #include <QColor>
 #include <QList>
@@ -14,7 +15,7 @@
 class QWidget;
 
 // One row of the tool catalogue as the pages read it.
-struct ToolEntry
+struct CatalogueTool
 {
     int toolId = -1;
     QString iconPath;
@@ -26,14 +27,14 @@ struct ToolEntry
 
 namespace toolcatalogue {
 
-using Rows = std::function<QList<ToolEntry>()>;
+using Rows = std::function<QList<CatalogueTool>()>;
 using Opener = std::function<void(int toolId, QWidget *parent, const QString &source)>;
 
 void install(Rows rows, Opener opener);
 // The rows in catalogue order.
-QList<ToolEntry> toolList();
+QList<CatalogueTool> toolList();
 // The row of the id, or a row with id -1 and empty texts.
-ToolEntry toolInfo(int toolId);
+CatalogueTool toolInfo(int toolId);
 void openTool(int toolId, QWidget *parent, const QString &source);
 
 } // namespace toolcatalogue

@@ -49,11 +49,6 @@ bool existsOrIsLink(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-QByteArray local8(const QString &text)
-{
-    return text.toUtf8();
-}
-
 } // namespace
 
 UpdateEngine::UpdateEngine(UpdateJob &job, const UpdaterSettings &settings, WindowHandle window, Options options)
@@ -217,7 +212,7 @@ int UpdateEngine::ParseUpdateConfig(const QByteArray &description)
         const QByteArray md5 = file.child_value("md5");
         const QString name = SafeRelativeName(raw, dest);
         if (name.isEmpty() || SafeRelativeName(raw, withoutSlash(temp)).isEmpty()) {
-            UPDATE_LOG(1, "refused the file name \"%s\": not a path inside the install folder", local8(raw).constData());
+            UPDATE_LOG(1, "refused the file name \"%s\": not a path inside the install folder", qUtf8Printable(raw));
             continue;
         }
         UpdateItem item;
@@ -247,7 +242,7 @@ int UpdateEngine::VerifyDownloadedFiles(const QList<UpdateItem> &items, QList<Up
     for (int i = 0; i < n; ++i) {
         const UpdateItem &item = items.at(i);
         if (qstricmp(FileMd5OrEmpty(item.tempPath).constData(), item.md5.constData()) != 0) {
-            UPDATE_LOG(1, "%s does not have its md5", local8(item.name).constData());
+            UPDATE_LOG(1, "%s does not have its md5", qUtf8Printable(item.name));
             failed.append(item);
             return UPDATE_MD5_MISMATCH;
         }
@@ -266,7 +261,7 @@ int UpdateEngine::ReplaceInstalledFiles(const QList<UpdateItem> &items)
     // Only a lock whose process is gone is stale: a replace may take long.
     lock.setStaleLockTime(0);
     if (!lock.tryLock(m_options.lockWaitMs)) {
-        UPDATE_LOG(1, "another updater is replacing files in %s", local8(DestinationFolder()).constData());
+        UPDATE_LOG(1, "another updater is replacing files in %s", qUtf8Printable(DestinationFolder()));
         m_lockFailed = true;
         return UPDATE_MOVE_FAILED;
     }
@@ -282,7 +277,7 @@ int UpdateEngine::ReplaceInstalledFiles(const QList<UpdateItem> &items)
     if (r == UPDATE_OK) {
         for (const UpdateMoveRecord &move : qAsConst(m_job.moves)) {
             if (!move.backup.isEmpty() && existsOrIsLink(move.backup) && !QFile::remove(move.backup))
-                UPDATE_LOG(1, "cannot delete the backup %s", local8(move.backup).constData());
+                UPDATE_LOG(1, "cannot delete the backup %s", qUtf8Printable(move.backup));
         }
         bool extension = false;
         for (const UpdateItem &item : items)
@@ -353,13 +348,13 @@ int UpdateEngine::MoveItems(const QList<UpdateItem> &items)
             record.destination = dest;
             record.backup = dest + QStringLiteral(".bak");
             if (!Move(dest, record.backup)) {
-                UPDATE_LOG(1, "cannot back up %s", local8(dest).constData());
+                UPDATE_LOG(1, "cannot back up %s", qUtf8Printable(dest));
                 RollbackReplacedFiles();
                 return UPDATE_MOVE_FAILED;
             }
             m_job.moves.append(record);
             if (!Move(item.tempPath, dest)) {
-                UPDATE_LOG(1, "cannot install %s", local8(dest).constData());
+                UPDATE_LOG(1, "cannot install %s", qUtf8Printable(dest));
                 RollbackReplacedFiles();
                 return UPDATE_MOVE_FAILED;
             }
@@ -370,7 +365,7 @@ int UpdateEngine::MoveItems(const QList<UpdateItem> &items)
             m_job.moves.append(record);
             CreateDirectoryTree(dest);
             if (!Move(item.tempPath, dest)) {
-                UPDATE_LOG(1, "cannot install %s", local8(dest).constData());
+                UPDATE_LOG(1, "cannot install %s", qUtf8Printable(dest));
                 RollbackReplacedFiles();
                 return UPDATE_MOVE_FAILED;
             }
@@ -395,14 +390,14 @@ void UpdateEngine::RollbackReplacedFiles()
             const QString aside = dest + QStringLiteral(".tmp");
             const bool hasNew = existsOrIsLink(dest);
             if (hasNew && !Move(dest, aside)) {
-                UPDATE_LOG(1, "cannot undo %s; the old file stays as %s", local8(dest).constData(),
-                           local8(record.backup).constData());
+                UPDATE_LOG(1, "cannot undo %s; the old file stays as %s", qUtf8Printable(dest),
+                           qUtf8Printable(record.backup));
             } else if (Move(record.backup, dest)) {
                 if (hasNew)
                     QFile::remove(aside);
             } else {
-                UPDATE_LOG(1, "cannot bring back %s; the old file stays as %s", local8(dest).constData(),
-                           local8(record.backup).constData());
+                UPDATE_LOG(1, "cannot bring back %s; the old file stays as %s", qUtf8Printable(dest),
+                           qUtf8Printable(record.backup));
                 if (hasNew)
                     Move(aside, dest);
             }
@@ -426,11 +421,11 @@ void UpdateEngine::RegisterShellExtension(const QString &library)
     // from the shared temporary folder, where anyone may put files.
     const QString host = UpdaterFolder() + QStringLiteral("/regsvr32");
     if (!QFileInfo(host).isExecutable()) {
-        UPDATE_LOG(1, "no registration host %s", local8(host).constData());
+        UPDATE_LOG(1, "no registration host %s", qUtf8Printable(host));
         return;
     }
     if (!platform::startDetached(host, {QStringLiteral("/s"), library}))
-        UPDATE_LOG(1, "cannot start %s", local8(host).constData());
+        UPDATE_LOG(1, "cannot start %s", qUtf8Printable(host));
 }
 
 // ---- helpers ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/QStaticManager.h"
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QToolItem.h"
+#include "tools/QToolManager.h"
 #include "mainwindow/QViewTools.h"
 #include "tests/support/Screenshots.h"
 #include "widgets/QMessageItemKx.h"
@@ -41,9 +42,9 @@ MessageNode node(int id, int status, const QString &title, const QString &time)
 
 TEST_F(MessageAndToolPages, ToolBoxTilesOpenTheirToolsAndFollowTheLogin)
 {
-    QList<ToolEntry> rows;
+    QList<CatalogueTool> rows;
     for (int id : {100, 101, 2, 3, 4, 5, 6, 7})
-        rows << ToolEntry{id, QStringLiteral(":/Img/res/colorsvg/icon-folder.svg"), QStringLiteral("工具 %1").arg(id),
+        rows << CatalogueTool{id, QStringLiteral(":/Img/res/colorsvg/icon-folder.svg"), QStringLiteral("工具 %1").arg(id),
                           QStringLiteral("说明 %1").arg(id), QString(), QColor(QStringLiteral("#EEF2FF"))};
     QList<QPair<int, QString>> opened;
     toolcatalogue::install([rows] { return rows; },
@@ -68,6 +69,19 @@ TEST_F(MessageAndToolPages, ToolBoxTilesOpenTheirToolsAndFollowTheLogin)
     settle();
     testsupport::saveScreenshot(testsupport::renderWidget(&page), "page-tools.png");
     toolcatalogue::install({}, {});
+}
+
+TEST_F(MessageAndToolPages, ToolBoxShowsTheProgramsCatalogueByDefault)
+{
+    toolcatalogue::install({}, {});
+    QViewTools page;
+    ASSERT_FALSE(page.items().isEmpty());
+    for (QToolItem *item : page.items()) {
+        const ToolInfo info = QToolManager::instance()->toolInfo(item->info().toolId);
+        EXPECT_NE(info.id, -1) << item->info().toolId;
+        EXPECT_EQ(item->info().name, info.name);
+        EXPECT_EQ(item->info().lightColor, QColor(info.backgroundColor));
+    }
 }
 
 TEST_F(MessageAndToolPages, NavigationBarBadgeAccountCardAndMenu)
@@ -106,4 +120,12 @@ TEST_F(MessageAndToolPages, NavigationBarBadgeAccountCardAndMenu)
     // A refresh the bar did not start shows no toast and changes nothing.
     bar.slotUserInfoRefreshFinished(0);
     EXPECT_FALSE(bar.isSyncing());
+    // "用户信息" opens the profile dialog.
+    QStringList shown;
+    dialogAnswer = [&](QDialogEx *dialog) {
+        shown << QString::fromLatin1(dialog->metaObject()->className());
+        return int(QDialogEx::ResultClosed);
+    };
+    bar.slotMenuActionClicked(0);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("QDialogUserInfo")});
 }

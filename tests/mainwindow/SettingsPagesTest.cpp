@@ -6,6 +6,8 @@
 #include "mainwindow/QViewDesktop.h"
 #include "mainwindow/QViewSetting.h"
 #include "tests/support/Screenshots.h"
+#include "tools/quickaccess/QDialogQuickAccess.h"
+#include "widgets/QPushButtonKx.h"
 #include "widgets/QCardWidgetKx.h"
 #include "widgets/QRadioButtonKx.h"
 #include "widgets/QSettingSwitchKx.h"
@@ -309,6 +311,22 @@ TEST_F(SettingsPages, ShellMenuSwitchShowsTheRealRegistration)
     menu->setChecked(true);
     EXPECT_FALSE(menu->isChecked()); // corrected to the real state
     EXPECT_EQ(m_shellCalls, QList<bool>{true});
+}
+
+TEST_F(SettingsPages, OpenQuickAccessButtonShowsThePanel)
+{
+    QDialogQuickAccess::resetInstanceForTests();
+    QViewSetting page;
+    QPushButtonKx *open = nullptr;
+    for (QPushButtonKx *button : page.findChildren<QPushButtonKx *>())
+        if (button->text() == QStringLiteral("打开快捷访问面板"))
+            open = button;
+    ASSERT_NE(open, nullptr);
+    open->click();
+    QDialogQuickAccess *panel = QDialogQuickAccess::existingInstance();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    QDialogQuickAccess::resetInstanceForTests();
 }
 
 TEST_F(SettingsPages, Screenshots)

@@ -119,9 +119,9 @@ TEST_F(WorkbenchPage, EyeCardHintsAndSceneRows)
     s->setEyeGuard(true);
     s->setEyeColorMode(1);
     s->setEyeColorValue(1500);
-    QList<ToolEntry> tools;
+    QList<CatalogueTool> tools;
     for (int i = 0; i < 8; ++i)
-        tools << ToolEntry{i, QStringLiteral(":/Img/res/colorsvg/icon-folder.svg"), QStringLiteral("工具%1").arg(i),
+        tools << CatalogueTool{i, QStringLiteral(":/Img/res/colorsvg/icon-folder.svg"), QStringLiteral("工具%1").arg(i),
                            QString(), i == 3 ? QString() : QStringLiteral("问题%1").arg(i), QColor()};
     QList<int> opened;
     toolcatalogue::install([tools] { return tools; },

@@ -6,8 +6,12 @@
 // the test skips. The file system is unmounted (lazily, so that an open file
 // cannot keep it) and the folder removed when the object goes away.
 
+#include "TmpfsMount.h"
+
 #include <QString>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace testsupport {
 
@@ -19,20 +23,21 @@ public:
     ScratchMount(const ScratchMount &) = delete;
     ScratchMount &operator=(const ScratchMount &) = delete;
 
-    bool isMounted() const { return m_mounted; }
+    bool isMounted() const { return m_mount && m_mount->isMounted(); }
     QString skipReason() const { return m_skipReason; }
     // The mount point.
     QString path() const { return m_dir.path(); }
 
     // Writes a filler file ("filler" in the mount point) until the file
     // system refuses more; true when it is full.
-    bool fill();
+    bool fill() { return m_mount && m_mount->fill(); }
     // Makes the file system read-only; false when it cannot.
-    bool remountReadOnly();
+    bool remountReadOnly() { return m_mount && m_mount->setReadOnly(true); }
 
 private:
+    // Declared first so that the folder outlives the mount over it.
     QTemporaryDir m_dir;
-    bool m_mounted = false;
+    std::unique_ptr<TmpfsMount> m_mount;
     QString m_skipReason;
 };
 
