@@ -4,7 +4,6 @@
 #include "mainwindow/MainWindowLog.h"
 #include "mainwindow/MainWindowTodoHost.h"
 #include "mainwindow/MainWindowCardRequests.h"
-#include "mainwindow/MainWindowToolCatalogue.h"
 
 #include "account/QUpdateManager.h"
 #include "account/QDialogLogin.h"
@@ -76,7 +75,6 @@ MainWindow::MainWindow(QWidget *parent)
     setObjectName(QString::fromLatin1(WindowClassName));
     setWindowTitle(productTitle());
     m_cardRequests = std::make_unique<MainWindowCardRequests>(this);
-    installToolCatalogue(); // before the pages that list the tools are built
 
     buildWindow();
     connectServices();
