@@ -118,6 +118,19 @@ bool removeThunar(const QJsonObject &thunar)
     return remaining == readAll(path) || writeFile(path, remaining);
 }
 
+// Python keeps the compiled form of an extension it loaded beside it
+// (__pycache__/<name>.<interpreter>.pyc); it goes with the extension.
+void removeCompiledPython(const QString &source)
+{
+    const QFileInfo info(source);
+    QDir cache(info.path() + QStringLiteral("/__pycache__"));
+    if (!cache.exists())
+        return;
+    for (const QString &name : cache.entryList({info.completeBaseName() + QStringLiteral(".*.pyc")}, QDir::Files))
+        cache.remove(name);
+    QDir(info.path()).rmdir(QStringLiteral("__pycache__")); // only when empty
+}
+
 QJsonObject readRecord()
 {
     return QJsonDocument::fromJson(readAll(fileManagerHooksRecordPath())).object();
@@ -232,6 +245,8 @@ bool removeFileManagerHooks()
         }
         if (!QFile::remove(path))
             ok = false;
+        else if (path.endsWith(QLatin1String(".py")))
+            removeCompiledPython(path);
     }
     if (record.contains(QStringLiteral("thunar")))
         ok = removeThunar(record.value(QStringLiteral("thunar")).toObject()) && ok;
