@@ -110,7 +110,8 @@ bool removeThunar(const QJsonObject &thunar)
     QByteArray remaining;
     QString error;
     if (!removeThunarActions(readAll(path), ids, &remaining, &error)) {
-        qCWarning(lcShellExt, "%s: %s; the suite's actions stay in it", qUtf8Printable(path), qUtf8Printable(error));
+        qCWarning(lcShellExt, "%s: %s; the suite's actions stay in it", qUtf8Printable(path),
+                  qUtf8Printable(error));
         return false;
     }
     if (thunar.value(QStringLiteral("created")).toBool() && remaining == emptyThunarActionsFile())
@@ -145,7 +146,8 @@ QString userFolder(UserFolder folder)
     // The base-directory rules ignore a relative value.
     if (!value.isEmpty() && QDir::isAbsolutePath(value))
         return QDir::cleanPath(value);
-    return QDir::homePath() + (folder == UserFolder::Data ? QStringLiteral("/.local/share") : QStringLiteral("/.config"));
+    return QDir::homePath()
+           + (folder == UserFolder::Data ? QStringLiteral("/.local/share") : QStringLiteral("/.config"));
 }
 
 QString fileManagerHooksRecordPath()

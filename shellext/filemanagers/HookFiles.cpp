@@ -139,20 +139,13 @@ class NorvoFolderMenuProvider(GObject.GObject, FileManager.MenuProvider):
 QString fileManagerExecutable(FileManager manager)
 {
     switch (manager) {
-    case FileManager::Nautilus:
-        return QStringLiteral("nautilus");
-    case FileManager::Nemo:
-        return QStringLiteral("nemo");
-    case FileManager::Caja:
-        return QStringLiteral("caja");
-    case FileManager::Dolphin:
-        return QStringLiteral("dolphin");
-    case FileManager::Thunar:
-        return QStringLiteral("thunar");
-    case FileManager::PcmanfmQt:
-        return QStringLiteral("pcmanfm-qt");
-    case FileManager::Pcmanfm:
-        return QStringLiteral("pcmanfm");
+    case FileManager::Nautilus: return QStringLiteral("nautilus");
+    case FileManager::Nemo: return QStringLiteral("nemo");
+    case FileManager::Caja: return QStringLiteral("caja");
+    case FileManager::Dolphin: return QStringLiteral("dolphin");
+    case FileManager::Thunar: return QStringLiteral("thunar");
+    case FileManager::PcmanfmQt: return QStringLiteral("pcmanfm-qt");
+    case FileManager::Pcmanfm: return QStringLiteral("pcmanfm");
     }
     return QString();
 }
@@ -202,19 +195,21 @@ QByteArray nemoAction(const HookCommand &command, const HookMenuEntry &entry)
     // Selection=None: the view's background. Quote=double makes Nemo quote
     // (and escape) the folder it puts in for %P. The condition asks the
     // command whether the extension's menu shows the entry now.
-    QStringList lines{QStringLiteral("[Nemo Action]"),
-                      QStringLiteral("Active=true"),
-                      QStringLiteral("Name=") + desktopValue(escapePercent(entry.text)),
-                      QStringLiteral("Comment=") + desktopValue(escapePercent(entry.popup.isEmpty() ? entry.text : entry.popup)),
-                      QStringLiteral("Exec=") + desktopValue(shellCommand(command.program, entryArguments(entry),
-                                                                          QStringLiteral("%P"))),
-                      QStringLiteral("Icon-Name=") + desktopValue(command.icon),
-                      QStringLiteral("Selection=None"),
-                      QStringLiteral("Extensions=dir;"),
-                      QStringLiteral("Quote=double")};
+    QStringList lines{
+        QStringLiteral("[Nemo Action]"),
+        QStringLiteral("Active=true"),
+        QStringLiteral("Name=") + desktopValue(escapePercent(entry.text)),
+        QStringLiteral("Comment=") + desktopValue(escapePercent(entry.popup.isEmpty() ? entry.text : entry.popup)),
+        QStringLiteral("Exec=")
+            + desktopValue(shellCommand(command.program, entryArguments(entry), QStringLiteral("%P"))),
+        QStringLiteral("Icon-Name=") + desktopValue(command.icon),
+        QStringLiteral("Selection=None"),
+        QStringLiteral("Extensions=dir;"),
+        QStringLiteral("Quote=double")};
     if (!entry.inEveryState)
         lines << QStringLiteral("Conditions=exec ")
-                     + desktopValue(shellCommand(command.program, showsArguments(entry), QString())) + QLatin1Char(';');
+                     + desktopValue(shellCommand(command.program, showsArguments(entry), QString()))
+                     + QLatin1Char(';');
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
 
@@ -255,16 +250,19 @@ QByteArray fileManagerAction(const HookCommand &command, const HookMenuEntry &en
                       QStringLiteral("TargetLocation=true"),
                       QStringLiteral("Profiles=folder;")};
     if (!entry.inEveryState)
-        lines << QStringLiteral("ShowIfTrue=") + desktopEntryCommand(command.program, showsArguments(entry), QString());
-    lines << QString() << QStringLiteral("[X-Action-Profile folder]") << QStringLiteral("Name=") + desktopValue(entry.text)
-          << QStringLiteral("MimeTypes=inode/directory;")
-          << QStringLiteral("Exec=") + desktopEntryCommand(command.program, entryArguments(entry), QStringLiteral("%f"));
+        lines << QStringLiteral("ShowIfTrue=")
+                     + desktopEntryCommand(command.program, showsArguments(entry), QString());
+    lines << QString() << QStringLiteral("[X-Action-Profile folder]")
+          << QStringLiteral("Name=") + desktopValue(entry.text) << QStringLiteral("MimeTypes=inode/directory;")
+          << QStringLiteral("Exec=")
+                 + desktopEntryCommand(command.program, entryArguments(entry), QStringLiteral("%f"));
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
 
 QByteArray fileManagerMenu(const HookCommand &command, const QString &text, const QStringList &items)
 {
-    const QStringList lines{QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Menu"),
+    const QStringList lines{QStringLiteral("[Desktop Entry]"),
+                            QStringLiteral("Type=Menu"),
                             QStringLiteral("Name=") + desktopValue(text),
                             QStringLiteral("Tooltip=") + desktopValue(text),
                             QStringLiteral("Icon=") + desktopValue(command.icon),
@@ -289,10 +287,11 @@ std::vector<HookFile> hookFiles(FileManager manager, const HookCommand &command,
     case FileManager::Nemo:
         for (std::size_t i = 0; i < entries.size(); ++i) {
             // Nemo lists actions in the order of their file names.
-            files.push_back({base + QStringLiteral("nemo/actions/%1-%2-%3.nemo_action")
-                                        .arg(QLatin1String(kFilePrefix))
-                                        .arg(i)
-                                        .arg(entries[i].offset),
+            files.push_back({base
+                                 + QStringLiteral("nemo/actions/%1-%2-%3.nemo_action")
+                                       .arg(QLatin1String(kFilePrefix))
+                                       .arg(i)
+                                       .arg(entries[i].offset),
                              nemoAction(command, entries[i])});
         }
         break;
@@ -304,9 +303,10 @@ std::vector<HookFile> hookFiles(FileManager manager, const HookCommand &command,
         const auto flush = [&]() {
             if (run.empty())
                 return;
-            files.push_back({base + QStringLiteral("kio/servicemenus/%1-%2.desktop")
-                                        .arg(QLatin1String(kFilePrefix))
-                                        .arg(number++),
+            files.push_back({base
+                                 + QStringLiteral("kio/servicemenus/%1-%2.desktop")
+                                       .arg(QLatin1String(kFilePrefix))
+                                       .arg(number++),
                              dolphinServiceMenu(command, run, run.front().popup), true});
             run.clear();
         };
@@ -336,8 +336,7 @@ std::vector<HookFile> hookFiles(FileManager manager, const HookCommand &command,
                              fileManagerMenu(command, popup, popupItems)});
         break;
     }
-    case FileManager::Thunar:
-        break;
+    case FileManager::Thunar: break;
     }
     return files;
 }
@@ -379,7 +378,9 @@ QByteArray menuIconPng()
         for (int x = 0; x < kMenuIconSize; ++x) {
             const quint32 p = kMenuIconPixels[y * kMenuIconSize + x];
             const quint32 a = p >> 24;
-            const auto channel = [a](quint32 c) { return char(a ? qMin<quint32>(255, (c * 255 + a / 2) / a) : 0); };
+            const auto channel = [a](quint32 c) {
+                return char(a ? qMin<quint32>(255, (c * 255 + a / 2) / a) : 0);
+            };
             raw.append(channel((p >> 16) & 0xFF));
             raw.append(channel((p >> 8) & 0xFF));
             raw.append(channel(p & 0xFF));

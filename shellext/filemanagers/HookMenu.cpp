@@ -44,7 +44,8 @@ std::vector<HookMenuEntry> hookMenuEntries()
     // placed after the entry that precedes it there.
     std::vector<HookMenuEntry> merged = perState[0];
     const auto contains = [](const std::vector<HookMenuEntry> &list, unsigned offset) {
-        return std::any_of(list.begin(), list.end(), [offset](const HookMenuEntry &e) { return e.offset == offset; });
+        return std::any_of(list.begin(), list.end(),
+                           [offset](const HookMenuEntry &e) { return e.offset == offset; });
     };
     const std::vector<HookMenuEntry> &second = perState[1];
     for (std::size_t i = 0; i < second.size(); ++i) {

@@ -17,10 +17,10 @@ namespace shellext {
 
 struct HookMenuEntry
 {
-    unsigned offset;       // the handler's command offset
-    QString text;          // as the menu shows it
-    QString popup;         // the popup that holds it; empty at the top level
-    bool inEveryState;     // shown whatever the suite's state
+    unsigned offset;   // the handler's command offset
+    QString text;      // as the menu shows it
+    QString popup;     // the popup that holds it; empty at the top level
+    bool inEveryState; // shown whatever the suite's state
 };
 
 // The entries of the extension's own menu, built for each state.

@@ -57,7 +57,9 @@ bool parse(const QString &text, QList<ActionRange> *actions, int *rootEnd, QStri
         }
     }
     if (reader.hasError()) {
-        *error = QStringLiteral("not well-formed XML at line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());
+        *error = QStringLiteral("not well-formed XML at line %1: %2")
+                     .arg(reader.lineNumber())
+                     .arg(reader.errorString());
         return false;
     }
     if (*rootEnd < 0) {
@@ -76,6 +78,13 @@ bool decode(const QByteArray &bytes, QString *text, QString *error)
         return false;
     }
     return true;
+}
+
+// decode() and then parse().
+bool read(const QByteArray &bytes, QString *text, QList<ActionRange> *actions, int *rootEnd, QString *error)
+{
+    *rootEnd = -1;
+    return decode(bytes, text, error) && parse(*text, actions, rootEnd, error);
 }
 
 } // namespace
@@ -107,13 +116,10 @@ QByteArray thunarActions(const HookCommand &command, QStringList *uniqueIds)
 
 bool addThunarActions(const QByteArray &existing, const QByteArray &actions, QByteArray *result, QString *error)
 {
-    const QByteArray base = existing.isEmpty() ? emptyThunarActionsFile() : existing;
     QString text;
-    if (!decode(base, &text, error))
-        return false;
     QList<ActionRange> ranges;
     int rootEnd = -1;
-    if (!parse(text, &ranges, &rootEnd, error))
+    if (!read(existing.isEmpty() ? emptyThunarActionsFile() : existing, &text, &ranges, &rootEnd, error))
         return false;
     // Before "</actions>", on a line of its own.
     QString insert = QString::fromUtf8(actions);
@@ -127,11 +133,9 @@ bool addThunarActions(const QByteArray &existing, const QByteArray &actions, QBy
 bool removeThunarActions(const QByteArray &existing, const QStringList &ids, QByteArray *result, QString *error)
 {
     QString text;
-    if (!decode(existing, &text, error))
-        return false;
     QList<ActionRange> ranges;
     int rootEnd = -1;
-    if (!parse(text, &ranges, &rootEnd, error))
+    if (!read(existing, &text, &ranges, &rootEnd, error))
         return false;
     for (int i = ranges.size() - 1; i >= 0; --i) {
         const ActionRange &range = ranges.at(i);

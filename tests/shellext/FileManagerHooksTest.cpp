@@ -65,9 +65,9 @@ RunResult run(const QString &program, const QStringList &arguments, const QByteA
 QString python()
 {
     const QString system = QStringLiteral("/usr/bin/python3");
-    return QFileInfo(system).isExecutable() ? system
-                                            : QStandardPaths::findExecutable(QStringLiteral("python3"),
-                                                                             {QStringLiteral("/usr/local/bin")});
+    return QFileInfo(system).isExecutable()
+               ? system
+               : QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/local/bin")});
 }
 
 // Every file below `root`, with its content; folders as "<path>/".
@@ -247,7 +247,8 @@ bool toleratedByFormat(const QString &line)
     static const QRegularExpression tolerated(QStringLiteral(
         "(key \"(MimeType|Actions)\" is present in group \"Desktop Entry\", but the type is \"Service\""
         "|value \"(Action|Menu)\" for key \"Type\" in group \"Desktop Entry\" is not a registered type value"
-        "|file contains key \"(Tooltip|TargetLocation|Profiles|ShowIfTrue|ItemsList)\" in group \"Desktop Entry\", "
+        "|file contains key \"(Tooltip|TargetLocation|Profiles|ShowIfTrue|ItemsList)\" in group \"Desktop "
+        "Entry\", "
         "but keys extending the format should start with \"X-\")"));
     return tolerated.match(line).hasMatch();
 }
@@ -259,7 +260,8 @@ void expectValidDesktopFile(const QString &path)
                                                              {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
     ASSERT_FALSE(validator.isEmpty()) << "desktop-file-validate is not installed (desktop-file-utils)";
     const RunResult result = run(validator, {path});
-    for (const QString &line : QString::fromUtf8(result.out + result.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    for (const QString &line :
+         QString::fromUtf8(result.out + result.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         EXPECT_TRUE(toleratedByFormat(line)) << qPrintable(line);
 }
 
@@ -364,13 +366,15 @@ TEST_F(FileManagerHooks, EachFileManagerGetsWhatItReads)
                 EXPECT_EQ(action.value(QStringLiteral("Selection")), QStringLiteral("None"));
                 EXPECT_EQ(action.value(QStringLiteral("Extensions")), QStringLiteral("dir;"));
                 EXPECT_FALSE(action.value(QStringLiteral("Name")).isEmpty());
-                EXPECT_TRUE(action.value(QStringLiteral("Exec")).startsWith(quotedCommand + QStringLiteral(" --invoke ")));
+                EXPECT_TRUE(
+                    action.value(QStringLiteral("Exec")).startsWith(quotedCommand + QStringLiteral(" --invoke ")));
                 EXPECT_TRUE(action.value(QStringLiteral("Exec")).endsWith(QStringLiteral(" %P")));
             } else if (f.endsWith(QLatin1String(".py"))) {
                 const bool nautilus = QLatin1String(c.program) == QLatin1String("nautilus");
                 const QJsonArray items = loadPythonExtension(path, nautilus ? "Nautilus" : "Caja");
                 // The organiser is on (no settings) and the main program does not run.
-                EXPECT_EQ(labels(items), (QStringList{QStringLiteral("启用诺沃桌面"), QStringLiteral("打开诺沃搜索")}));
+                EXPECT_EQ(labels(items),
+                          (QStringList{QStringLiteral("启用诺沃桌面"), QStringLiteral("打开诺沃搜索")}));
                 for (const QJsonValue &item : items) {
                     EXPECT_EQ(item.toObject().value(QStringLiteral("handlers")).toInt(), 1);
                     EXPECT_EQ(item.toObject().value(QStringLiteral("icon")).toString(),
@@ -397,13 +401,15 @@ TEST_F(FileManagerHooks, EachFileManagerGetsWhatItReads)
                                           QStringLiteral("退出诺沃桌面"), QStringLiteral("打开诺沃搜索")}));
             EXPECT_EQ(directories, 4);
             for (const QString &line : commands)
-                EXPECT_TRUE(line.startsWith(quotedCommand + QStringLiteral(" --invoke ")) && line.endsWith(QStringLiteral(" %f")))
+                EXPECT_TRUE(line.startsWith(quotedCommand + QStringLiteral(" --invoke "))
+                            && line.endsWith(QStringLiteral(" %f")))
                     << qPrintable(line);
         }
 
         ASSERT_EQ(regsvr32(true).exitCode, 0);
-        EXPECT_TRUE(snapshot(m_home).keys() == (QStringList{QStringLiteral(".cache/"), QStringLiteral(".config/"),
-                                                            QStringLiteral(".local/"), QStringLiteral(".local/share/")}))
+        EXPECT_TRUE(snapshot(m_home).keys()
+                    == (QStringList{QStringLiteral(".cache/"), QStringLiteral(".config/"),
+                                    QStringLiteral(".local/"), QStringLiteral(".local/share/")}))
             << qPrintable(snapshot(m_home).keys().join(QLatin1Char(' ')));
     }
 }
@@ -411,12 +417,13 @@ TEST_F(FileManagerHooks, EachFileManagerGetsWhatItReads)
 TEST_F(FileManagerHooks, RegisterThenUnregisterLeavesTheUsersFoldersAsTheyWere)
 {
     // The user's own actions in the same places.
-    const QByteArray userActions = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n<action>\n"
-                                   "\t<icon>utilities-terminal</icon>\n\t<name>Open Terminal Here</name>\n"
-                                   "\t<unique-id>1700000000000000-1</unique-id>\n"
-                                   "\t<command>exo-open --working-directory %f --launch TerminalEmulator</command>\n"
-                                   "\t<description>我的终端</description>\n\t<patterns>*</patterns>\n"
-                                   "\t<startup-notify/>\n\t<directories/>\n</action>\n</actions>\n";
+    const QByteArray userActions =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n<action>\n"
+        "\t<icon>utilities-terminal</icon>\n\t<name>Open Terminal Here</name>\n"
+        "\t<unique-id>1700000000000000-1</unique-id>\n"
+        "\t<command>exo-open --working-directory %f --launch TerminalEmulator</command>\n"
+        "\t<description>我的终端</description>\n\t<patterns>*</patterns>\n"
+        "\t<startup-notify/>\n\t<directories/>\n</action>\n</actions>\n";
     ASSERT_TRUE(QDir().mkpath(m_configHome + QStringLiteral("/Thunar")));
     QFile uca(m_configHome + QStringLiteral("/Thunar/uca.xml"));
     ASSERT_TRUE(uca.open(QIODevice::WriteOnly));
@@ -476,8 +483,11 @@ TEST_F(FileManagerHooks, ThunarActionsFileIsEditedWithoutLosingTheUsers)
     writeUca("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n</actions>\n");
     ASSERT_EQ(regsvr32(false).exitCode, 0);
     QByteArray text = read(path);
-    text.replace("<actions>\n", "<actions>\n  <action><name>Mine first</name><unique-id>u-1</unique-id></action>\n");
-    text.replace("</actions>", "  <action>\n    <name>Mine last</name>\n    <unique-id>u-2</unique-id>\n  </action>\n</actions>");
+    text.replace("<actions>\n",
+                 "<actions>\n  <action><name>Mine first</name><unique-id>u-1</unique-id></action>\n");
+    text.replace(
+        "</actions>",
+        "  <action>\n    <name>Mine last</name>\n    <unique-id>u-2</unique-id>\n  </action>\n</actions>");
     text.replace("\t", "    ");
     writeUca(text);
     ASSERT_EQ(regsvr32(true).exitCode, 0);
@@ -518,7 +528,8 @@ TEST_F(FileManagerHooks, FilesThatAreNotTheSuitesAreNeverOverwrittenOrRemoved)
     ASSERT_EQ(regsvr32(true).exitCode, 0);
     EXPECT_EQ(read(nemo), kept);
     EXPECT_EQ(read(caja), QByteArray("# the user's\n"));
-    EXPECT_FALSE(QFileInfo::exists(m_dataHome + QStringLiteral("/nemo/actions/norvo-folder-menu-1-3.nemo_action")));
+    EXPECT_FALSE(
+        QFileInfo::exists(m_dataHome + QStringLiteral("/nemo/actions/norvo-folder-menu-1-3.nemo_action")));
     EXPECT_FALSE(QFileInfo::exists(shellext::fileManagerHooksRecordPath()));
 }
 
@@ -534,17 +545,29 @@ TEST_F(FileManagerHooks, TheCommandListsAndRunsTheRegisteredMenu)
         QByteArray out;
     };
     const QList<Case> cases = {
-        {"list", {QStringLiteral("--list"), m_folder}, 0,
-         QStringLiteral("[{\"clsid\":\"{97D8132B-D360-47C9-94D3-FB1FF1E67856}\",\"command\":0,\"text\":\"启用诺沃桌面\"},"
-                        "{\"clsid\":\"{97D8132B-D360-47C9-94D3-FB1FF1E67856}\",\"command\":2,\"text\":\"打开诺沃搜索\"}]\n")
+        {"list",
+         {QStringLiteral("--list"), m_folder},
+         0,
+         QStringLiteral(
+             "[{\"clsid\":\"{97D8132B-D360-47C9-94D3-FB1FF1E67856}\",\"command\":0,\"text\":\"启用诺沃桌面\"},"
+             "{\"clsid\":\"{97D8132B-D360-47C9-94D3-FB1FF1E67856}\",\"command\":2,\"text\":\"打开诺沃搜索\"}]\n")
              .toUtf8()},
-        {"a file: URI", {QStringLiteral("--list"), QUrl::fromLocalFile(m_folder).toString(QUrl::FullyEncoded)}, 0, {}},
+        {"a file: URI",
+         {QStringLiteral("--list"), QUrl::fromLocalFile(m_folder).toString(QUrl::FullyEncoded)},
+         0,
+         {}},
         {"shows an entry of this state", {QStringLiteral("--shows"), QStringLiteral("0")}, 0, "true\n"},
         {"not one of another", {QStringLiteral("--shows"), QStringLiteral("3"), m_folder}, 5, "false\n"},
-        {"another handler", {QStringLiteral("--clsid"), QStringLiteral("{00000000-0000-0000-0000-000000000001}"),
-                             QStringLiteral("--shows"), QStringLiteral("0")}, 5, "false\n"},
+        {"another handler",
+         {QStringLiteral("--clsid"), QStringLiteral("{00000000-0000-0000-0000-000000000001}"),
+          QStringLiteral("--shows"), QStringLiteral("0")},
+         5,
+         "false\n"},
         {"a relative folder", {QStringLiteral("--list"), QStringLiteral("My Files")}, 1, {}},
-        {"a missing folder", {QStringLiteral("--invoke"), QStringLiteral("3"), m_folder + QStringLiteral("/none")}, 1, {}},
+        {"a missing folder",
+         {QStringLiteral("--invoke"), QStringLiteral("3"), m_folder + QStringLiteral("/none")},
+         1,
+         {}},
         {"a remote URI", {QStringLiteral("--list"), QStringLiteral("sftp://host/tmp")}, 1, {}},
         {"no folder to run in", {QStringLiteral("--invoke"), QStringLiteral("3")}, 1, {}},
         {"an offset the handler refuses", {QStringLiteral("--invoke"), QStringLiteral("4"), m_folder}, 5, {}},
@@ -591,8 +614,9 @@ TEST_F(FileManagerHooks, ChoosingAnEntryInAFileManagerReachesTheRunningProgram)
     const QJsonArray items =
         loadPythonExtension(m_dataHome + QStringLiteral("/nautilus-python/extensions/norvo-folder-menu.py"),
                             "Nautilus", QStringLiteral("从此目录新建分区"));
-    EXPECT_EQ(labels(items), (QStringList{QStringLiteral("诺沃桌面"), QStringLiteral("(从此目录新建分区 退出诺沃桌面)"),
-                                          QStringLiteral("打开诺沃搜索")}));
+    EXPECT_EQ(labels(items),
+              (QStringList{QStringLiteral("诺沃桌面"), QStringLiteral("(从此目录新建分区 退出诺沃桌面)"),
+                           QStringLiteral("打开诺沃搜索")}));
     // The folder arrives as one piece, quotes, blanks and "$HOME" as they are.
     ASSERT_TRUE(received.count() > 0 || received.wait(10000));
     EXPECT_EQ(received.at(0).at(0).toString(), QStringLiteral("NewCustomCard=") + m_folder);

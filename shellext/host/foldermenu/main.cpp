@@ -117,7 +117,8 @@ int runHandler(const RegisteredMenuHandler &handler, const QString &folder, Menu
         if (SUCCEEDED(hr) && offset >= 0)
             hr = session.invoke(std::uint16_t(offset));
         if (FAILED(hr)) {
-            std::fprintf(stderr, "%s: %s\n", handler.clsid.toUtf8().constData(), hresultText(hr).toUtf8().constData());
+            std::fprintf(stderr, "%s: %s\n", handler.clsid.toUtf8().constData(),
+                         hresultText(hr).toUtf8().constData());
             exitCode = kExitCallFailed;
         }
     }
