@@ -6,6 +6,7 @@
 #include "CShellExtClass.h"
 #include "ModuleLock.h"
 #include "ShellExtRegistration.h"
+#include "filemanagers/FileManagerHooks.h"
 
 #include "platform/module.h"
 
@@ -44,12 +45,20 @@ NORVO_EXPORT HRESULT DllCanUnloadNow()
 
 NORVO_EXPORT HRESULT DllRegisterServer()
 {
-    const std::string path = modulePathOf(reinterpret_cast<const void *>(&moduleAnchor));
-    return shellext::registerServer(QString::fromStdString(path));
+    const QString path = QString::fromStdString(modulePathOf(reinterpret_cast<const void *>(&moduleAnchor)));
+    const HRESULT hr = shellext::registerServer(path);
+    // No file manager of this system loads the library itself: each gets
+    // the same menu through its own extension format, which calls the
+    // folder-menu command installed beside the library. A hook that cannot
+    // be written is logged; the registration itself stands.
+    if (SUCCEEDED(hr))
+        shellext::installFileManagerHooks(shellext::folderMenuCommandBeside(path));
+    return hr;
 }
 
 NORVO_EXPORT HRESULT DllUnregisterServer()
 {
+    shellext::removeFileManagerHooks();
     return shellext::unregisterServer();
 }
 

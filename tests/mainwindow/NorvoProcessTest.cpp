@@ -284,3 +284,50 @@ TEST_F(NorvoProcesses, TheUninstallersQuitRequestEndsTheProgramWithZeroInOrder)
                                   QStringLiteral("exit")}))
         << log.toStdString();
 }
+
+TEST_F(NorvoProcesses, FileManagersFolderMenuOpensTheNewPartitionDialog)
+{
+    // What a file manager runs for "从此目录新建分区" (its hook calls the
+    // folder-menu command with the folder), against the registered library.
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString regsvr32 = bin + QStringLiteral("/regsvr32");
+    const QString command = bin + QStringLiteral("/NorvoFolderMenu");
+    const QString library = bin + QStringLiteral("/NorvoMenuShellExtension.so");
+    if (!QFileInfo(regsvr32).isExecutable() || !QFileInfo(command).isExecutable() || !QFileInfo::exists(library))
+        GTEST_SKIP() << "the menu extension and its hosts are not built";
+    const QString folder = m_dir.filePath(QStringLiteral("我的 \"文件夹\""));
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    QProcess *program = start({QStringLiteral("DesktopManager=Enable")});
+    ASSERT_TRUE(waitForServer()) << program->readAllStandardError().toStdString();
+    const auto runInSandbox = [this](const QString &path, const QStringList &arguments, QByteArray *errors) {
+        QProcess process;
+        process.setProcessEnvironment(m_env);
+        process.start(path, arguments);
+        if (!process.waitForFinished(15000))
+            return -1;
+        *errors = process.readAllStandardError();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QByteArray errors;
+    ASSERT_EQ(runInSandbox(regsvr32, {QStringLiteral("/s"), library}, &errors), 0) << errors.toStdString();
+    EXPECT_EQ(runInSandbox(command, {QStringLiteral("--invoke"), QStringLiteral("3"), folder}, &errors), 0)
+        << errors.toStdString();
+
+    // The new-partition dialog reports itself when it opens.
+    QElapsedTimer t;
+    t.start();
+    while (!events().contains(QStringLiteral("102010 打开自定义分区弹窗")) && t.elapsed() < 15000)
+        QThread::msleep(50);
+    EXPECT_TRUE(events().contains(QStringLiteral("102010 打开自定义分区弹窗"))) << events().join(QLatin1Char('\n')).toStdString();
+    QByteArray log;
+    t.restart();
+    while (t.elapsed() < 5000 && !log.contains("NewCustomCard=")) {
+        program->waitForReadyRead(100);
+        log += program->readAllStandardError();
+    }
+    // The folder arrives whole (the log quotes it, escaping its quotes).
+    const QString logged = QString(folder).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    EXPECT_TRUE(log.contains(QStringLiteral("message from another instance: \"NewCustomCard=%1\"").arg(logged).toUtf8()))
+        << log.toStdString();
+}

@@ -1,0 +1,265 @@
+#include "FileManagerHooks.h"
+
+#include "HookFiles.h"
+#include "ShellExtLog.h"
+#include "ThunarActions.h"
+
+#include "platform/atomicfile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <set>
+
+namespace shellext {
+
+namespace {
+
+constexpr const char kCommandFile[] = "NorvoFolderMenu";
+
+QString md5(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+}
+
+QByteArray readAll(const QString &path, bool *exists = nullptr)
+{
+    QFile file(path);
+    if (exists)
+        *exists = file.exists();
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// Creates `folder` and its missing parents, appending each one made to
+// `created` (parents first).
+bool makeFolder(const QString &folder, QStringList *created)
+{
+    QStringList missing;
+    for (QString f = QDir::cleanPath(folder); !QFileInfo::exists(f); f = QFileInfo(f).path()) {
+        if (f == QFileInfo(f).path())
+            break;
+        missing.prepend(f);
+    }
+    for (const QString &f : missing) {
+        if (!QDir().mkdir(f))
+            return false;
+        created->append(f);
+    }
+    return QFileInfo(folder).isDir();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QString error;
+    if (!platform::writeFileAtomically(path, content, &error)) {
+        qCWarning(lcShellExt, "cannot write %s", qUtf8Printable(error));
+        return false;
+    }
+    return true;
+}
+
+QString uniqueIdsText(const QStringList &ids)
+{
+    return ids.join(QLatin1Char(','));
+}
+
+// Writes the suite's Thunar actions; the record's "thunar" object on success.
+bool addThunar(const HookCommand &command, QStringList *createdFolders, QJsonObject *record)
+{
+    const QString path = userFolder(UserFolder::Config) + QStringLiteral("/Thunar/uca.xml");
+    bool exists = false;
+    const QByteArray existing = readAll(path, &exists);
+    if (exists && existing.isEmpty() && QFileInfo(path).size() > 0) {
+        qCWarning(lcShellExt, "cannot read %s; Thunar's actions are left as they are", qUtf8Printable(path));
+        return false;
+    }
+    QStringList ids;
+    const QByteArray actions = thunarActions(command, &ids);
+    QByteArray merged;
+    QString error;
+    if (!addThunarActions(existing, actions, &merged, &error)) {
+        qCWarning(lcShellExt, "%s: %s; Thunar's actions are left as they are", qUtf8Printable(path),
+                  qUtf8Printable(error));
+        return false;
+    }
+    if (!makeFolder(QFileInfo(path).path(), createdFolders) || !writeFile(path, merged))
+        return false;
+    *record = QJsonObject{{QStringLiteral("path"), path},
+                          {QStringLiteral("ids"), QJsonArray::fromStringList(ids)},
+                          {QStringLiteral("created"), !exists || existing.isEmpty()}};
+    qCDebug(lcShellExt, "Thunar actions %s added to %s", qUtf8Printable(uniqueIdsText(ids)), qUtf8Printable(path));
+    return true;
+}
+
+bool removeThunar(const QJsonObject &thunar)
+{
+    const QString path = thunar.value(QStringLiteral("path")).toString();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return true;
+    QStringList ids;
+    for (const QJsonValue &id : thunar.value(QStringLiteral("ids")).toArray())
+        ids << id.toString();
+    QByteArray remaining;
+    QString error;
+    if (!removeThunarActions(readAll(path), ids, &remaining, &error)) {
+        qCWarning(lcShellExt, "%s: %s; the suite's actions stay in it", qUtf8Printable(path),
+                  qUtf8Printable(error));
+        return false;
+    }
+    if (thunar.value(QStringLiteral("created")).toBool() && remaining == emptyThunarActionsFile())
+        return QFile::remove(path);
+    return remaining == readAll(path) || writeFile(path, remaining);
+}
+
+// Python keeps the compiled form of an extension it loaded beside it
+// (__pycache__/<name>.<interpreter>.pyc); it goes with the extension.
+void removeCompiledPython(const QString &source)
+{
+    const QFileInfo info(source);
+    QDir cache(info.path() + QStringLiteral("/__pycache__"));
+    if (!cache.exists())
+        return;
+    for (const QString &name : cache.entryList({info.completeBaseName() + QStringLiteral(".*.pyc")}, QDir::Files))
+        cache.remove(name);
+    QDir(info.path()).rmdir(QStringLiteral("__pycache__")); // only when empty
+}
+
+QJsonObject readRecord()
+{
+    return QJsonDocument::fromJson(readAll(fileManagerHooksRecordPath())).object();
+}
+
+} // namespace
+
+QString userFolder(UserFolder folder)
+{
+    const char *variable = folder == UserFolder::Data ? "XDG_DATA_HOME" : "XDG_CONFIG_HOME";
+    const QString value = QFile::decodeName(qgetenv(variable));
+    // The base-directory rules ignore a relative value.
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir::homePath()
+           + (folder == UserFolder::Data ? QStringLiteral("/.local/share") : QStringLiteral("/.config"));
+}
+
+QString fileManagerHooksRecordPath()
+{
+    return userFolder(UserFolder::Data) + QStringLiteral("/norvo/folder-menu-hooks.json");
+}
+
+QString folderMenuCommandBeside(const QString &libraryPath)
+{
+    return QFileInfo(libraryPath).absolutePath() + QLatin1Char('/') + QLatin1String(kCommandFile);
+}
+
+bool installFileManagerHooks(const QString &commandPath)
+{
+    bool ok = removeFileManagerHooks();
+    const QFileInfo command(commandPath);
+    if (!command.isFile() || !command.isExecutable()) {
+        qCWarning(lcShellExt, "no folder-menu command at %s; the file managers get no entries",
+                  qUtf8Printable(commandPath));
+        return false;
+    }
+    const QString dataHome = userFolder(UserFolder::Data);
+    QStringList createdFolders;
+    QJsonArray files;
+    QJsonObject thunar;
+    std::set<QString> written;
+
+    // The icon, once for all of them.
+    const QString ownFolder = QFileInfo(fileManagerHooksRecordPath()).path();
+    HookCommand hook{command.absoluteFilePath(), ownFolder + QStringLiteral("/folder-menu-icon.png")};
+    std::vector<HookFile> wanted;
+    bool anyInstalled = false;
+    for (FileManager manager : allFileManagers()) {
+        if (QStandardPaths::findExecutable(fileManagerExecutable(manager)).isEmpty())
+            continue;
+        anyInstalled = true;
+        if (manager == FileManager::Thunar) {
+            ok = addThunar(hook, &createdFolders, &thunar) && ok;
+            continue;
+        }
+        for (HookFile &file : hookFiles(manager, hook, dataHome))
+            wanted.push_back(std::move(file));
+    }
+    if (!anyInstalled) {
+        qCDebug(lcShellExt, "no known file manager is installed");
+        return ok;
+    }
+    if (!makeFolder(ownFolder, &createdFolders))
+        return false;
+    wanted.insert(wanted.begin(), HookFile{hook.icon, menuIconPng()});
+
+    for (const HookFile &file : wanted) {
+        if (!written.insert(file.path).second)
+            continue; // PCManFM and PCManFM-Qt read the same folder
+        if (QFileInfo::exists(file.path)) {
+            qCWarning(lcShellExt, "%s exists and is not the suite's; left as it is", qUtf8Printable(file.path));
+            ok = false;
+            continue;
+        }
+        if (!makeFolder(QFileInfo(file.path).path(), &createdFolders) || !writeFile(file.path, file.content)) {
+            ok = false;
+            continue;
+        }
+        if (file.executable)
+            QFile::setPermissions(file.path, QFile::permissions(file.path) | QFileDevice::ExeOwner
+                                                 | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        files.append(QJsonObject{{QStringLiteral("path"), file.path}, {QStringLiteral("md5"), md5(file.content)}});
+    }
+
+    QJsonObject record{{QStringLiteral("files"), files},
+                       {QStringLiteral("folders"), QJsonArray::fromStringList(createdFolders)}};
+    if (!thunar.isEmpty())
+        record.insert(QStringLiteral("thunar"), thunar);
+    if (!writeFile(fileManagerHooksRecordPath(), QJsonDocument(record).toJson()))
+        return false;
+    qCDebug(lcShellExt, "folder menu written for the file managers: %d files", int(files.size()));
+    return ok;
+}
+
+bool removeFileManagerHooks()
+{
+    const QString recordPath = fileManagerHooksRecordPath();
+    if (!QFileInfo::exists(recordPath))
+        return true;
+    const QJsonObject record = readRecord();
+    bool ok = true;
+    for (const QJsonValue &value : record.value(QStringLiteral("files")).toArray()) {
+        const QJsonObject file = value.toObject();
+        const QString path = file.value(QStringLiteral("path")).toString();
+        bool exists = false;
+        const QByteArray content = readAll(path, &exists);
+        if (!exists)
+            continue;
+        if (md5(content) != file.value(QStringLiteral("md5")).toString()) {
+            qCInfo(lcShellExt, "%s was changed since it was written; left as it is", qUtf8Printable(path));
+            continue;
+        }
+        if (!QFile::remove(path))
+            ok = false;
+        else if (path.endsWith(QLatin1String(".py")))
+            removeCompiledPython(path);
+    }
+    if (record.contains(QStringLiteral("thunar")))
+        ok = removeThunar(record.value(QStringLiteral("thunar")).toObject()) && ok;
+    // The record stays while anything of it could not be removed, so that
+    // a later unregistration tries again.
+    if (!ok || !QFile::remove(recordPath))
+        return false;
+    const QJsonArray folders = record.value(QStringLiteral("folders")).toArray();
+    for (int i = folders.size() - 1; i >= 0; --i)
+        QDir().rmdir(folders.at(i).toString()); // only when empty
+    return true;
+}
+
+} // namespace shellext
