@@ -3,6 +3,7 @@
 
 #include "AtomicFile.h"
 #include "IniSettings.h"
+#include "JsonRead.h"
 #include "QDeskSettingManger.h"
 #include "QSettingManager.h"
 
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QSet>
 
 namespace {
@@ -49,9 +49,8 @@ bool holdsPartitionData(const QString &path)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return false;
-        QJsonParseError error;
-        QJsonDocument::fromJson(file.readAll(), &error);
-        return error.error == QJsonParseError::NoError;
+        QJsonDocument doc;
+        return readJson(file.readAll(), &doc);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/Encoding.h"
+#include "core/JsonRead.h"
 #include "core/QSettingManager.h"
 #include "todo/data/TodoIds.h"
 #include "todo/data/TodoLogging.h"
@@ -177,10 +178,7 @@ std::string styledJson(const Json::Value &value)
 
 bool parseJsonText(const std::string &text, Json::Value *root)
 {
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), root, &errors);
+    return readJson(QByteArray::fromStdString(text), root);
 }
 
 bool parseTodoJson(QTodoCloud &doc, const Json::Value &root)
