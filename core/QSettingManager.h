@@ -205,8 +205,10 @@ public:
     QString downloadDir();
 
     // --- partition list ------------------------------------------------------------------------
-    // The CardList array after the sweep that repairs and cleans it (and
-    // deletes the files of broken custom partitions in the partition folder).
+    // The CardList array after the sweep that repairs and cleans it. A custom
+    // partition file of the partition folder that reads but is no usable
+    // partition keeps its entry and its files; a copy is kept as
+    // "<name>.broken" and reported (no card is made of it). Nothing is deleted.
     QStringList cardList();
     // The array as stored, without the sweep.
     QStringList storedCardList();
