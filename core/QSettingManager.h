@@ -248,7 +248,9 @@ private:
     QSettingManager();
 
     void readAll();
-    void keepDamagedFile();
+    // Copies a damaged file to settings.ini.broken and leaves only its sound
+    // lines; false when the file is damaged and no copy could be kept.
+    bool keepDamagedFile();
     void flush();
     // After a save (stored: whether it replaced the file): whether the file
     // holds what was written; reports the first failure of a run of failures.
