@@ -83,6 +83,10 @@ private:
     QByteArray m_copyStamp; // the copy when it last held what QSettings holds
 };
 
+// Tests: while on, every read of a settings file that exists fails as an
+// unreadable file does (tests run as root, who can read any file).
+void setSourceReadFaultForTesting(bool on);
+
 // Whether an INI text reads back as the text it is: valid UTF-8 (a UTF-8
 // byte-order mark allowed) without NUL or other control bytes, every line a
 // [section], a key=value or a comment (";" or "#"), no quote left open and no

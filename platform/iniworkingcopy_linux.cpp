@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QTextCodec>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -39,6 +40,7 @@ QByteArray &copyFolder()
     return *folder;
 }
 int g_liveCopies = 0;
+std::atomic<bool> g_readFault{false};
 quint64 g_lastName = 0;
 
 const QLatin1String kFolderPrefix("norvo-ini-");
@@ -317,6 +319,11 @@ IniWorkingCopy::~IniWorkingCopy()
         releaseCopyPath(m_copyPath);
 }
 
+void setSourceReadFaultForTesting(bool on)
+{
+    g_readFault = on;
+}
+
 bool IniWorkingCopy::readSource(QByteArray *bytes)
 {
     QFile file(m_path);
@@ -326,7 +333,7 @@ bool IniWorkingCopy::readSource(QByteArray *bytes)
         bytes->clear();
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (g_readFault || !file.open(QIODevice::ReadOnly)) {
         m_sourceReadable = false;
         return false;
     }
