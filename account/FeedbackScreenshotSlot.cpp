@@ -1,6 +1,7 @@
 #include "FeedbackScreenshotSlot.h"
 
-#include <QImageReader>
+#include "platform/imagereading.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -24,9 +25,7 @@ void FeedbackScreenshotSlot::paintEvent(QPaintEvent *)
     if (!m_thumbnailRead) {
         // Read once: hovering repaints the tile.
         m_thumbnailRead = true;
-        QImageReader reader(m_path);
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
+        const QImage image = platform::readBoundedImage(m_path, QSize(60, 60));
         if (!image.isNull())
             m_thumbnail = image.scaled(60, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }

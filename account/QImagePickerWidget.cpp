@@ -2,10 +2,10 @@
 
 #include "QImageCoverWidget.h"
 #include "core/Account/AvatarZoom.h"
+#include "platform/imagereading.h"
 #include "widgets/QSvgLabelLw.h"
 
 #include <QEvent>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,10 +65,7 @@ QImagePickerWidget::QImagePickerWidget(const QString &path, QWidget *parent)
 
 void QImagePickerWidget::setImage(const QString &path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
+    const QImage image = platform::readBoundedImage(path);
     m_origin = QPointF();
     m_pan = QPointF();
     if (image.isNull()) {

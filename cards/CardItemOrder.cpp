@@ -1,12 +1,13 @@
 #include "cards/CardItemOrder.h"
 
+#include "cards/CardsLog.h"
 #include "core/AtomicFile.h"
+#include "core/JsonRead.h"
 
 #include <QFile>
 
 #include <json/json.h>
 
-#include <memory>
 #include <string>
 
 const char *const kItemOrderComputer = "computer";
@@ -20,20 +21,27 @@ QMap<int, QString> readItemOrderFile(const QString &path)
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return order;
     const QByteArray bytes = file.readAll();
-    const std::string text = QString::fromUtf8(bytes).toStdString();
-    if (text.empty())
+    if (bytes.trimmed().isEmpty())
         return order;
 
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = true;
-    builder["allowComments"] = true;
     Json::Value root;
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
+    QString why;
+    const bool parsed = readJson(bytes, &root, &why);
+    if (!parsed || !(root.isArray() || root.isNull())) {
+        // The next save of the card writes its own order over this file:
+        // keep the user's one beside it.
+        if (parsed)
+            why = QStringLiteral("the document is no list");
+        const QString broken = path + QStringLiteral(".broken");
+        QString error;
+        if (writeFileAtomically(broken, bytes, &error))
+            qCWarning(lcCards, "item order %s is damaged (%s); the default order is used and the file was kept as %s",
+                      qUtf8Printable(path), qUtf8Printable(why), qUtf8Printable(broken));
+        else
+            qCWarning(lcCards, "item order %s is damaged (%s) and no copy could be kept: %s", qUtf8Printable(path),
+                      qUtf8Printable(why), qUtf8Printable(error));
         return order;
-    if (!root.isArray())
-        return order;
+    }
     for (const Json::Value &entry : root) {
         if (!entry.isObject())
             continue;

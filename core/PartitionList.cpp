@@ -3,6 +3,7 @@
 
 #include "AtomicFile.h"
 #include "IniSettings.h"
+#include "JsonRead.h"
 #include "QDeskSettingManger.h"
 #include "QSettingManager.h"
 
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QSet>
 
 namespace {
@@ -49,9 +49,8 @@ bool holdsPartitionData(const QString &path)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return false;
-        QJsonParseError error;
-        QJsonDocument::fromJson(file.readAll(), &error);
-        return error.error == QJsonParseError::NoError;
+        QJsonDocument doc;
+        return readJson(file.readAll(), &doc);
     }
     return true;
 }
@@ -111,13 +110,25 @@ void settleMovedTwice(const QString &source, const QString &target)
     moveFile(source, target);
 }
 
-void removePartitionFiles(const QString &iniPath, const QString &jsonPath)
+// A custom partition file that reads but describes no usable partition: no
+// card is made of it, but it and its list entry stay (the user's partition
+// may still be mended), and a copy is kept as "<name>.broken" and reported,
+// once per damage.
+void keepDamagedPartition(const QString &iniPath)
 {
-    const QString companion = deletableCompanionPath(iniPath, jsonPath);
-    if (!companion.isEmpty() && QFileInfo::exists(companion) && !QFile::remove(companion))
-        qCWarning(lcCore, "cannot delete %s", qPrintable(companion));
-    if (!QFile::remove(iniPath))
-        qCWarning(lcCore, "cannot delete %s", qPrintable(iniPath));
+    const QString broken = iniPath + QStringLiteral(".broken");
+    if (QFileInfo::exists(broken) && sameContent(iniPath, broken))
+        return;
+    QFile file(iniPath);
+    QString error;
+    if (!file.open(QIODevice::ReadOnly) || !writeFileAtomically(broken, file.readAll(), &error)) {
+        qCWarning(lcCore, "partition file %s describes no usable partition; no card is shown for it "
+                          "and no copy could be kept: %s", qPrintable(iniPath), qPrintable(error));
+        return;
+    }
+    qCWarning(lcCore, "partition file %s describes no usable partition; no card is shown for it, "
+                      "the file and its list entry are kept and a copy was kept as %s",
+              qPrintable(iniPath), qPrintable(broken));
 }
 
 } // namespace
@@ -325,8 +336,7 @@ QStringList QSettingManager::cardList()
         }
 
         bool keep = false;
-        bool remove = false;
-        QString jsonPath;
+        bool damaged = false;
         {
             QDeskSettingManger desk(p);
             if (desk.isUnreadable()) {
@@ -342,21 +352,21 @@ QStringList QSettingManager::cardList()
             const bool custom = desk.filterType() == CardFilterCustom;
             const bool valid = desk.isValid();
             keep = custom ? valid : (!customName && valid);
-            remove = !keep && (custom || customName);
-            jsonPath = desk.jsonPath();
+            damaged = !keep && (custom || customName);
         }
         if (keep) {
             result << p;
             continue;
         }
-        changed = true;
-        if (remove) {
-            if (isInPartitionFolder(p))
-                removePartitionFiles(p, jsonPath);
-            else
-                qCWarning(lcCore, "broken partition %s lies outside the partition folder; "
-                          "dropped from the list, files kept", qPrintable(p));
+        if (damaged && isInPartitionFolder(p)) {
+            keepDamagedPartition(p);
+            result << p;
+            continue;
         }
+        changed = true;
+        if (damaged)
+            qCWarning(lcCore, "broken partition %s lies outside the partition folder; "
+                      "dropped from the list, files kept", qPrintable(p));
     }
 
     // Built-in files left behind in the old folder.

@@ -1,12 +1,14 @@
 #include "QSettingManager.h"
 #include "core/CoreLog.h"
 
+#include "AtomicFile.h"
 #include "InstallDir.h"
 #include "QStaticManager.h"
 #include "SettingsValues.h"
 #include "SystemUtils.h"
 
 #include "platform/autostart.h"
+#include "platform/iniworkingcopy.h"
 #include "platform/process.h"
 
 #include <QAtomicPointer>
@@ -94,8 +96,8 @@ QSettingManager::QSettingManager()
     QMutexLocker locker(&m_fileLock);
     if (m_readStatus == QSettings::AccessError)
         qCWarning(lcCore, "cannot read %s; using defaults", qPrintable(fileName()));
-    else
-        keepDamagedFile();
+    else if (!keepDamagedFile())
+        m_readStatus = QSettings::AccessError; // damaged and not kept aside: not written over here
     readAll();
     m_autoRun = isAutoRun();
     // A file we cannot read is not ours to overwrite.
@@ -137,24 +139,34 @@ void QSettingManager::readAll()
         m_frequentGeometry.hold(QRect(m_frequentX, m_frequentY, m_frequentW, m_frequentH));
 }
 
-void QSettingManager::keepDamagedFile()
+bool QSettingManager::keepDamagedFile()
 {
     QFile file(fileName());
     if (!file.open(QIODevice::ReadOnly))
-        return; // no file yet
+        return true; // no file yet
     const QByteArray text = file.readAll();
     file.close();
     if (m_readStatus != QSettings::FormatError && norvo::iniFileParses(fileName()) && norvo::iniTextIsSound(text))
-        return;
+        return true;
     // QSettings drops what it could not read on its next write; keep the
-    // user's file as it was beside the repaired one.
+    // user's file as it was beside the repaired one. The repaired one holds
+    // only the lines that read as they are (the defaults fill in the rest):
+    // what QSettings made of the damage (keys of garbage, a value that took
+    // the rest of the file) is never written back.
     const QString backup = fileName() + QStringLiteral(".broken");
-    QFile::remove(backup);
-    if (QFile::copy(fileName(), backup))
-        qCWarning(lcCore, "settings file %s is damaged; a copy was kept as %s", qPrintable(fileName()),
-                  qPrintable(backup));
+    QString error;
+    if (!writeFileAtomically(backup, text, &error)) {
+        qCWarning(lcCore, "settings file %s is damaged and no copy could be kept: %s", qPrintable(fileName()),
+                  qPrintable(error));
+        return false;
+    }
+    qCWarning(lcCore, "settings file %s is damaged; a copy was kept as %s", qPrintable(fileName()),
+              qPrintable(backup));
+    if (writeFileAtomically(fileName(), platform::soundIniLines(text), &error))
+        refresh();
     else
-        qCWarning(lcCore, "settings file %s is damaged and no copy could be kept", qPrintable(fileName()));
+        qCWarning(lcCore, "settings file %s cannot be repaired: %s", qPrintable(fileName()), qPrintable(error));
+    return true;
 }
 
 void QSettingManager::flush()

@@ -205,8 +205,10 @@ public:
     QString downloadDir();
 
     // --- partition list ------------------------------------------------------------------------
-    // The CardList array after the sweep that repairs and cleans it (and
-    // deletes the files of broken custom partitions in the partition folder).
+    // The CardList array after the sweep that repairs and cleans it. A custom
+    // partition file of the partition folder that reads but is no usable
+    // partition keeps its entry and its files; a copy is kept as
+    // "<name>.broken" and reported (no card is made of it). Nothing is deleted.
     QStringList cardList();
     // The array as stored, without the sweep.
     QStringList storedCardList();
@@ -246,7 +248,9 @@ private:
     QSettingManager();
 
     void readAll();
-    void keepDamagedFile();
+    // Copies a damaged file to settings.ini.broken and leaves only its sound
+    // lines; false when the file is damaged and no copy could be kept.
+    bool keepDamagedFile();
     void flush();
     // After a save (stored: whether it replaced the file): whether the file
     // holds what was written; reports the first failure of a run of failures.

@@ -92,57 +92,11 @@ std::unique_ptr<platform::IniWorkingCopy> freshCopy(const QString &path, bool *u
     return copy;
 }
 
-// The end of the quoted and escaped part of an INI line as QSettings reads
-// it: false when a quote is left open or the line ends in a lone backslash.
-bool lineQuotesClose(const QByteArray &line)
-{
-    bool quoted = false;
-    for (int i = 0; i < line.size(); ++i) {
-        const char c = line.at(i);
-        if (c == '\\') {
-            if (i + 1 == line.size())
-                return false; // continued on the next line
-            ++i;
-        } else if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ';' && !quoted) {
-            return true; // the rest is a comment
-        }
-    }
-    return !quoted;
-}
-
 } // namespace
 
 bool iniTextIsSound(const QByteArray &text)
 {
-    QByteArray body = text;
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body.remove(0, 3);
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForName("UTF-8")->toUnicode(body.constData(), body.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0)
-        return false;
-    for (QByteArray line : body.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        for (const char c : qAsConst(line)) {
-            if (uchar(c) < 0x20 && c != '\t')
-                return false;
-        }
-        const QByteArray trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#'))
-            continue;
-        if (trimmed.startsWith('[')) {
-            if (!trimmed.endsWith(']'))
-                return false;
-            continue;
-        }
-        const int equals = trimmed.indexOf('=');
-        if (equals <= 0 || !lineQuotesClose(trimmed))
-            return false;
-    }
-    return true;
+    return platform::iniTextIsSound(text);
 }
 
 bool iniFileHolds(const QString &path, const QHash<QString, QVariant> &values)

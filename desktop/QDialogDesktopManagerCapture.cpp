@@ -14,6 +14,7 @@
 #include "core/SystemUtils.h"
 
 #include "platform/desktoplayer.h"
+#include "platform/imagereading.h"
 #include "platform/rootbackground.h"
 
 #include <QCoreApplication>
@@ -292,8 +293,8 @@ bool QDialogDesktopManager::loadWallpaperFallback()
     if (!target.isValid())
         return false;
     for (const QString &path : qAsConst(candidates)) {
-        QPixmap source;
-        if (!source.load(path))
+        const QPixmap source = QPixmap::fromImage(platform::readBoundedImage(path));
+        if (source.isNull())
             continue;
         const QPixmap rendered = renderWallpaper(source, target);
         if (rendered.isNull())

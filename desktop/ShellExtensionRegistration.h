@@ -13,6 +13,8 @@
 // All failures are silent; a caller checks the effect with
 // isShellExtensionRegistered. GUI thread or any other, one at a time.
 
+#include "platform/comserver.h"
+
 #include <QString>
 
 // The handler key of the classes hive holds the extension's class id as a
@@ -23,9 +25,5 @@ bool isShellExtensionRegistered();
 // install folder; nothing happens without one or when it cannot be loaded.
 void setShellExtensionRegistered(bool on);
 
-// The file name (without folder) of the newest extension library in
-// `folder`, or an empty string: names start with "NorvoMenuShellExtension"
-// and end with ".so" (both without regard to case); the version is the list
-// of the numbers in the name, compared number by number, a longer list
-// winning over its prefix; among equal versions the first listed wins.
-QString FindNewestShellExtensionDll(const QString &folder);
+// The newest extension library of a folder (platform/comserver.h).
+using platform::FindNewestShellExtensionDll;

@@ -20,8 +20,11 @@
 //   process's default mode (0666 less the umask). A target that is a symbolic
 //   link to an existing file is written through the link: the link stays.
 // - The temporary file is ".<target name>.<random>.tmp" in the target's
-//   folder (hidden, so folder scans by name pattern do not see it). Nothing
-//   creates missing folders.
+//   folder (hidden, so folder scans by name pattern do not see it), locked
+//   (flock) by its writer. Temporary files of the same target that a writer
+//   left behind when its process ended mid-write (a crash, kill -9) are
+//   removed by the next open() of that target: unlocked, ours, and older
+//   than a few seconds. Nothing creates missing folders.
 // - One writer is used by one thread at a time; different writers are
 //   independent.
 

@@ -1,12 +1,16 @@
 #include "atomicfile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,14 +24,64 @@ std::atomic<qint64> g_faultAfter{0};
 // Longest file name most Linux file systems take.
 constexpr int kNameMax = 255;
 
+// The random part of a temporary name: up to 8 hexadecimal digits.
+constexpr int kRandomDigits = 8;
+// ".<name>.<8 digits>.tmp": the longest suffix, so the name part of every
+// temporary file of one target is cut to the same length.
+constexpr int kSuffixMax = 1 + kRandomDigits + 4;
+
+QByteArray temporaryPrefixFor(const QByteArray &finalPath)
+{
+    const int slash = finalPath.lastIndexOf('/');
+    QByteArray name = slash < 0 ? finalPath : finalPath.mid(slash + 1);
+    name.truncate(kNameMax - 1 - kSuffixMax);
+    return '.' + name + '.';
+}
+
 QByteArray temporaryPathFor(const QByteArray &finalPath)
 {
     const int slash = finalPath.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray() : finalPath.left(slash + 1);
-    QByteArray name = slash < 0 ? finalPath : finalPath.mid(slash + 1);
-    const QByteArray suffix = '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
-    name.truncate(kNameMax - 1 - suffix.size());
-    return folder + '.' + name + suffix;
+    return folder + temporaryPrefixFor(finalPath) + QByteArray::number(QRandomGenerator::global()->generate(), 16)
+           + ".tmp";
+}
+
+// A temporary file younger than this may belong to a writer that has just
+// created it and not yet taken its lock.
+constexpr int kStaleAfterSeconds = 10;
+
+// Removes the temporary files of earlier writes of this target that ended
+// without removing them (a crash, kill -9): files of exactly our naming
+// whose writer is gone. A live writer holds an exclusive lock on its
+// temporary file for as long as it writes; the lock dies with its process.
+void removeStaleTemporaries(const QByteArray &finalPath)
+{
+    const int slash = finalPath.lastIndexOf('/');
+    const QString folder = QFile::decodeName(slash < 0 ? QByteArray(".") : finalPath.left(slash + 1));
+    const QByteArray prefix = temporaryPrefixFor(finalPath);
+    const QStringList names = QDir(folder).entryList({QFile::decodeName(prefix) + QStringLiteral("*.tmp")},
+                                                     QDir::Files | QDir::Hidden | QDir::System);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString &name : names) {
+        const QByteArray encoded = QFile::encodeName(name);
+        const QByteArray digits = encoded.mid(prefix.size(), encoded.size() - prefix.size() - 4);
+        bool hex = !digits.isEmpty() && digits.size() <= kRandomDigits;
+        for (const char c : digits)
+            hex = hex && std::isxdigit(uchar(c));
+        if (!hex)
+            continue;
+        const QByteArray path = QFile::encodeName(folder) + (folder.endsWith(QLatin1Char('/')) ? "" : "/") + encoded;
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+                           && now - qint64(st.st_mtim.tv_sec) >= kStaleAfterSeconds
+                           && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
 }
 
 // The folder's entry for the renamed file reaches the disk too; file systems
@@ -81,6 +135,7 @@ bool AtomicFileWriter::open()
     // A link to an existing file is written through, so that the link stays.
     const QString canonical = info.isSymLink() && info.exists() ? info.canonicalFilePath() : QString();
     m_final = QFile::encodeName(canonical.isEmpty() ? m_target : canonical);
+    removeStaleTemporaries(m_final);
 
     for (int attempt = 0; attempt < 16; ++attempt) {
         m_temp = temporaryPathFor(m_final);
@@ -95,6 +150,8 @@ bool AtomicFileWriter::open()
         m_temp.clear();
         return fail(QStringLiteral("cannot create a file beside %1").arg(m_target), error);
     }
+    // Held until the file is renamed or removed: the mark of a live writer.
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
     struct stat old;
     if (m_ownerOnly)
         ::fchmod(m_fd, 0600);

@@ -2,7 +2,11 @@
 
 #include "module.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <limits>
 
 namespace platform {
 
@@ -26,6 +30,74 @@ qint32 callServerRegistration(const QString &modulePath, bool unregister, QStrin
         return kHResultProcNotFound;
     }
     return fn();
+}
+
+QList<qint64> ParseDigitGroups(const QString &name)
+{
+    QList<qint64> groups;
+    const qint64 max = std::numeric_limits<qint64>::max();
+    int i = 0;
+    while (i < name.size()) {
+        const ushort c = name.at(i).unicode();
+        if (c < '0' || c > '9') {
+            ++i;
+            continue;
+        }
+        qint64 value = 0;
+        while (i < name.size() && name.at(i).unicode() >= '0' && name.at(i).unicode() <= '9') {
+            const int digit = name.at(i).unicode() - '0';
+            value = value > (max - digit) / 10 ? max : value * 10 + digit;
+            ++i;
+        }
+        groups.append(value);
+    }
+    return groups;
+}
+
+int CompareDigitGroups(const QList<qint64> &a, const QList<qint64> &b)
+{
+    const int n = qMin(a.size(), b.size());
+    for (int i = 0; i < n; ++i) {
+        if (a.at(i) != b.at(i))
+            return a.at(i) < b.at(i) ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+QString ShellExtensionStem()
+{
+    return QStringLiteral("NorvoMenuShellExtension");
+}
+
+QString ShellExtensionSuffix()
+{
+    return QStringLiteral(".so");
+}
+
+QString FindNewestShellExtensionDll(const QString &folder)
+{
+    QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return QString();
+    QString chosen;
+    QList<qint64> chosenGroups;
+    // By name, so that of equal versions the same one is chosen every time.
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir())
+            continue;
+        const QString name = entry.fileName();
+        if (!name.startsWith(ShellExtensionStem(), Qt::CaseInsensitive)
+            || !name.endsWith(ShellExtensionSuffix(), Qt::CaseInsensitive))
+            continue;
+        const QList<qint64> groups = ParseDigitGroups(name);
+        if (chosen.isEmpty() || CompareDigitGroups(groups, chosenGroups) > 0) {
+            chosen = name;
+            chosenGroups = groups;
+        }
+    }
+    return chosen;
 }
 
 } // namespace platform

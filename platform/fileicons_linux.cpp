@@ -2,6 +2,7 @@
 
 #include "fileicons_p.h"
 #include "fileentry.h"
+#include "imagereading.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -600,21 +601,9 @@ QImage fileThumbnail(const QString &path, int size)
     QImage img = cachedThumbnail(fi, size);
     if (img.isNull()) {
         QImageReader reader(fi.absoluteFilePath());
-        reader.setAutoTransform(true);
         if (!reader.canRead())
             return QImage();
-        const QSize natural = reader.size();
-        if (natural.isValid()) {
-            // Formats that cannot decode at a reduced size would allocate the
-            // whole picture first: refuse pictures beyond 100 megapixels.
-            const bool scalesWhileReading = reader.supportsOption(QImageIOHandler::ScaledSize);
-            if (!scalesWhileReading && qint64(natural.width()) * natural.height() > 100000000)
-                return QImage();
-            const QSize target = natural.scaled(size, size, Qt::KeepAspectRatio);
-            if (target.width() < natural.width() && !target.isEmpty())
-                reader.setScaledSize(target);
-        }
-        img = reader.read();
+        img = readBoundedImage(reader, QSize(size, size));
         if (img.isNull())
             return QImage();
     }

@@ -83,4 +83,28 @@ private:
     QByteArray m_copyStamp; // the copy when it last held what QSettings holds
 };
 
+// Tests: while on, every read of a settings file that exists fails as an
+// unreadable file does (tests run as root, who can read any file).
+void setSourceReadFaultForTesting(bool on);
+
+// Whether an INI text reads back as the text it is: valid UTF-8 (a UTF-8
+// byte-order mark allowed) without NUL or other control bytes, every line a
+// [section], a key=value or a comment (";" or "#"), no quote left open and no
+// line continued by a trailing backslash. QSettings reads many damaged files
+// without an error (an open quote swallows the rest of the file, a UTF-16
+// file gives keys of garbage); such a file must not be rewritten without a
+// copy. An empty text is sound.
+bool iniTextIsSound(const QByteArray &text);
+
+// The lines of text that are sound on their own (iniTextIsSound), in order:
+// what a damaged INI file still says, as a sound text.
+QByteArray soundIniLines(const QByteArray &text);
+
+// For a file that is about to be changed: when it exists and its text is not
+// sound, copies it to "<path>.broken" and replaces it by its sound lines, so
+// that the change is made to a file that reads back as written. False (the
+// file left as it is) when no copy could be kept or the file not replaced;
+// *error then says why.
+bool repairDamagedIniFile(const QString &path, QString *error = nullptr);
+
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "iniworkingcopy.h"
 
 #include "atomicfile.h"
+#include "platformlog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,7 +13,9 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QSettings>
+#include <QTextCodec>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -37,6 +40,7 @@ QByteArray &copyFolder()
     return *folder;
 }
 int g_liveCopies = 0;
+std::atomic<bool> g_readFault{false};
 quint64 g_lastName = 0;
 
 const QLatin1String kFolderPrefix("norvo-ini-");
@@ -192,7 +196,97 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The end of the quoted and escaped part of an INI line as QSettings reads
+// it: false when a quote is left open or the line ends in a lone backslash.
+bool lineQuotesClose(const QByteArray &line)
+{
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const char c = line.at(i);
+        if (c == '\\') {
+            if (i + 1 == line.size())
+                return false; // continued on the next line
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ';' && !quoted) {
+            return true; // the rest is a comment
+        }
+    }
+    return !quoted;
+}
+
 } // namespace
+
+bool iniTextIsSound(const QByteArray &text)
+{
+    QByteArray body = text;
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body.remove(0, 3);
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(body.constData(), body.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0)
+        return false;
+    for (QByteArray line : body.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        for (const char c : qAsConst(line)) {
+            if (uchar(c) < 0x20 && c != '\t')
+                return false;
+        }
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#'))
+            continue;
+        if (trimmed.startsWith('[')) {
+            if (!trimmed.endsWith(']'))
+                return false;
+            continue;
+        }
+        const int equals = trimmed.indexOf('=');
+        if (equals <= 0 || !lineQuotesClose(trimmed))
+            return false;
+    }
+    return true;
+}
+
+QByteArray soundIniLines(const QByteArray &text)
+{
+    QByteArray body = text;
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body.remove(0, 3);
+    QByteArray out;
+    for (QByteArray line : body.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.trimmed().isEmpty() && iniTextIsSound(line))
+            out += line + '\n';
+    }
+    return out;
+}
+
+bool repairDamagedIniFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+    if (iniTextIsSound(text))
+        return true;
+    const QString broken = path + QStringLiteral(".broken");
+    if (!writeFileAtomically(broken, text, error))
+        return false;
+    if (!writeFileAtomically(path, soundIniLines(text), error))
+        return false;
+    qCWarning(lcPlatform, "%s was damaged; a copy was kept as %s and the lines that read were kept",
+              qPrintable(path), qPrintable(broken));
+    return true;
+}
 
 IniWorkingCopy::IniWorkingCopy(const QString &path)
     : m_path(path)
@@ -225,6 +319,11 @@ IniWorkingCopy::~IniWorkingCopy()
         releaseCopyPath(m_copyPath);
 }
 
+void setSourceReadFaultForTesting(bool on)
+{
+    g_readFault = on;
+}
+
 bool IniWorkingCopy::readSource(QByteArray *bytes)
 {
     QFile file(m_path);
@@ -234,7 +333,7 @@ bool IniWorkingCopy::readSource(QByteArray *bytes)
         bytes->clear();
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (g_readFault || !file.open(QIODevice::ReadOnly)) {
         m_sourceReadable = false;
         return false;
     }

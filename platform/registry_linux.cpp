@@ -68,13 +68,28 @@ const QString kKeyMarker = QStringLiteral(".key");
 // the file afresh, and a change replaces the file only as a whole.
 struct Hive
 {
-    explicit Hive(RegistryHive hive)
-        : copy(hiveFile(hive))
+    enum Use { Reading, Changing };
+    // A hive about to be changed is first checked: a damaged file (a line
+    // QSettings would not write back as it reads) is kept as "<file>.broken"
+    // and replaced by its sound lines, or no change could ever be stored.
+    explicit Hive(RegistryHive hive, Use use = Reading)
+        : repaired(use == Reading || repairHive(hiveFile(hive)))
+        , copy(hiveFile(hive))
         , s(copy.copyPath(), QSettings::IniFormat)
     {
     }
+    static bool repairHive(const QString &path)
+    {
+        QString error;
+        if (repairDamagedIniFile(path, &error))
+            return true;
+        qCWarning(lcPlatform, "the registry file is damaged and cannot be repaired: %s", qPrintable(error));
+        return false;
+    }
     bool store()
     {
+        if (!repaired)
+            return false;
         while (!s.group().isEmpty())
             s.endGroup();
         QString error;
@@ -84,6 +99,7 @@ struct Hive
         return false;
     }
 
+    bool repaired;
     IniWorkingCopy copy;
     QSettings s;
 };
@@ -123,7 +139,7 @@ bool Registry::setValue(RegistryHive hive, const QString &key, const QString &na
 {
     if (!QDir().mkpath(rootPath()))
         return false;
-    Hive file(hive);
+    Hive file(hive, Hive::Changing);
     QSettings &s = file.s;
     enterKey(s, key, true);
     const QString wanted = name.isEmpty() ? QStringLiteral("@") : name;
@@ -137,7 +153,7 @@ bool Registry::setValue(RegistryHive hive, const QString &key, const QString &na
 
 bool Registry::removeValue(RegistryHive hive, const QString &key, const QString &name)
 {
-    Hive file(hive);
+    Hive file(hive, Hive::Changing);
     QSettings &s = file.s;
     if (!enterKey(s, key, false))
         return true;
@@ -156,7 +172,7 @@ bool Registry::removeKey(RegistryHive hive, const QString &key)
     const QString path = normalisedKey(key);
     if (path.isEmpty())
         return false; // never the whole hive
-    Hive file(hive);
+    Hive file(hive, Hive::Changing);
     QSettings &s = file.s;
     const QStringList parts = path.split(QLatin1Char('/'));
     for (int i = 0; i < parts.size() - 1; ++i) {

@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # Sets up this machine, builds everything and runs the whole test suite.
 # Widget tests run on Qt's offscreen platform; the X11 tests on a private Xvfb.
-# Extra arguments go to ctest (for example -R Registry).
+#   scripts/test.sh [--sanitize] [ctest arguments...]
+# --sanitize builds into build-asan/ with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs the suite there: the first report ends
+# the test that met it. Other arguments go to ctest (for example -R Registry).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${NORVO_BUILD_DIR:-$root/build}"
+if [ "${1:-}" = "--sanitize" ]; then
+    shift
+    export NORVO_SANITIZE=address,undefined
+    build="${NORVO_BUILD_DIR:-$root/build-asan}"
+    export NORVO_BUILD_DIR="$build"
+fi
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 # shellcheck source=xvfb.sh
 . "$root/scripts/xvfb.sh"
 norvo_start_xvfb force
 export QT_QPA_PLATFORM=offscreen
-cd "$root/build"
+cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"

@@ -58,7 +58,9 @@ QPopupTodoPreview::QPopupTodoPreview(const QString &title, QWidget *parent, ITod
 
 QPopupTodoPreview::~QPopupTodoPreview()
 {
-    // The view goes with the widget tree; it must not outlive its model.
+    // The view goes with the widget tree; it must not outlive its model. Its
+    // viewport's last events are no longer this popup's to filter.
+    m_view->viewport()->removeEventFilter(this);
     delete m_view;
     m_view = nullptr;
 }

@@ -33,6 +33,11 @@ QString QTodoCardSyncFlow::resultText(int ret, bool localKept)
     return localKept ? tr("待办同步失败，已保留本地数据") : tr("待办同步失败，已载入云端数据，请稍后重试");
 }
 
+QString QTodoCardSyncFlow::damagedText(const QStringList &brokenCopies)
+{
+    return tr("待办文件已损坏，已载入能读取的待办，原文件已另存为 %1").arg(brokenCopies.join(QStringLiteral("、")));
+}
+
 void QTodoCardSyncFlow::start()
 {
     m_view->showLoadingPage();
@@ -71,6 +76,12 @@ void QTodoCardSyncFlow::taskFinished(int ret, int nCmd)
     }
     m_view->showMainPage();
     m_view->setSyncSpinning(false);
+    // A damaged document is told once, in place of the sync's own result.
+    const QStringList damaged = m_control->takeDamagedFiles();
+    if (!damaged.isEmpty()) {
+        m_view->showSyncToast(damagedText(damaged));
+        return;
+    }
     // The user's own sync says how it went; a load that found the account's
     // server copy under another account says so too, as nothing is uploaded
     // until that is resolved.

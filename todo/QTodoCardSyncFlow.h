@@ -49,6 +49,8 @@ public:
     // The toast after the user's own sync (mode 2), or after a load that met
     // a server copy of another account.
     static QString resultText(int ret, bool localKept);
+    // The one notice of damaged document files, naming their kept copies.
+    static QString damagedText(const QStringList &brokenCopies);
 
 private:
     void startCardSync();

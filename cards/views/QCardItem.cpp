@@ -6,10 +6,10 @@
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
 #include "widgets/DevicePixelRatio.h"
+#include "platform/imagereading.h"
 #include "widgets/QLineEditKx.h"
 
 #include <QFontMetrics>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -329,14 +329,5 @@ void QCardItem::placeRenameEditor(QWidget *e, const QRect &r)
 
 QImage loadScaledImage(const QString &path, const QSize &bound)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.width() >= 1 && size.height() >= 1) {
-        const QSize target = size.scaled(bound, Qt::KeepAspectRatio);
-        if (target != size)
-            reader.setScaledSize(target);
-    }
-    return fitImageToSquare(bound.width(), reader.read());
+    return fitImageToSquare(bound.width(), platform::readBoundedImage(path, bound));
 }

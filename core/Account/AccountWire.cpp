@@ -1,6 +1,7 @@
 #include "AccountWire.h"
 
 #include "core/Crypto.h"
+#include "core/JsonRead.h"
 #include "core/Network/HttpClient.h"
 
 #include <QUrl>
@@ -66,11 +67,7 @@ bool parseJson(const QByteArray &body, Json::Value *root)
 {
     if (body.isEmpty())
         return false;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(body.constData(), body.constData() + body.size(), root, &errors);
+    return readJson(body, root);
 }
 
 int intMember(const Json::Value &object, const char *key)

@@ -6,6 +6,7 @@
 #include "core/Network/HttpClient.h"
 #include "core/Network/HttpDownloader.h"
 #include "core/QStaticManager.h"
+#include "platform/imagereading.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,7 +113,10 @@ void QTaskGetUserInfo::cacheAvatar(const QString &icon)
     QFile picture(file);
     if (!picture.open(QIODevice::ReadOnly))
         return;
-    const QImage image = QImage::fromData(picture.readAll());
+    QString why;
+    const QImage image = platform::readBoundedImage(picture.readAll(), QSize(), &why);
+    if (image.isNull())
+        qCWarning(lcAccount, "the avatar is not shown: %s", qPrintable(why));
     if (!image.isNull()) {
         m_data.image = image;
         m_data.hasImage = true;

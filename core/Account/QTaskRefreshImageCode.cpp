@@ -4,6 +4,7 @@
 #include "AccountWire.h"
 #include "core/Network/HttpClient.h"
 #include "core/QStaticManager.h"
+#include "platform/imagereading.h"
 
 QTaskRefreshImageCode::QTaskRefreshImageCode(const QString &tel, int source, qulonglong requestId)
     : m_tel(tel)
@@ -24,7 +25,7 @@ void QTaskRefreshImageCode::run()
             return;
         }
         // The format is told by the content, whatever the reply declares.
-        const QImage image = QImage::fromData(client.body);
+        const QImage image = platform::readBoundedImage(client.body);
         qCDebug(lcAccount, "captcha: %d bytes, %s", int(client.body.size()), image.isNull() ? "no picture" : "picture");
         emit sigResult(image.isNull() ? -1 : 0, m_source, image, m_requestId);
     } catch (...) {

@@ -95,6 +95,8 @@ QTableViewKx::QTableViewKx(QWidget *parent)
 
 QTableViewKx::~QTableViewKx()
 {
+    if (m_header)
+        m_header->releaseTable();
     setItemDelegate(nullptr);
     delete m_delegate;
 }

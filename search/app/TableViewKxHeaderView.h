@@ -42,6 +42,9 @@ public:
     void resizeNameOrPath(int section, int newSize);
     int fixedSectionsWidth() const;
     void placeCheckBox();
+    // The table is being destroyed: nothing here asks it anything any more
+    // (its header sections still move while it tears down).
+    void releaseTable() { m_table = nullptr; }
     // Resizes a section without the change counting as the user's choice.
     void resizeSectionQuietly(int section, int size);
     // Lays the header out again (QHeaderView::updateGeometries) for the table.

@@ -13,6 +13,8 @@
 #include <QSize>
 #include <QString>
 
+#include "platform/comserver.h"
+
 // ---- system ------------------------------------------------------------------
 
 // "major.minor" of the running system's version (the kernel here); empty
@@ -58,21 +60,12 @@ QString GetExeFolder();
 // folder + "/" (unless present) + "norvo"; empty for an empty folder.
 QString MakeMainProgramPath(const QString &folder);
 
-// The values of the runs of ASCII digits in `name`, left to right
-// ("NorvoMenuShellExtension_1.10.2.so" gives 1, 10, 2). A run too large for
-// 64 bits counts as the largest value.
-QList<qint64> ParseDigitGroups(const QString &name);
-// Negative, 0 or positive: the first differing position decides, then the
-// longer list is the greater.
-int CompareDigitGroups(const QList<qint64> &a, const QList<qint64> &b);
-// The file name (without folder) of the newest shell-extension library in
-// `folder`: names that begin with "NorvoMenuShellExtension" and end with
-// ".so" (both ignoring case), compared by their digit groups; of equal
-// ones the first listed. Empty when none qualifies or the folder cannot be
-// listed. Folders never qualify.
-QString FindNewestShellExtensionDll(const QString &folder);
-QString ShellExtensionStem();
-QString ShellExtensionSuffix();
+// The extension's file names and the newest of them (platform/comserver.h).
+using platform::CompareDigitGroups;
+using platform::FindNewestShellExtensionDll;
+using platform::ParseDigitGroups;
+using platform::ShellExtensionStem;
+using platform::ShellExtensionSuffix;
 
 // Shows the desktop's icon view again where the desktop has one.
 void ShowDesktopIcons();

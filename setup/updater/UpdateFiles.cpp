@@ -76,14 +76,20 @@ QString SafeRelativeName(const QString &name, const QString &folder)
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty())
         return QString();
-    // The deepest folder on the way that exists must lie inside `folder`
-    // (a linked sub-folder could lead anywhere).
-    QString probe = QDir(root).filePath(parts.mid(0, parts.size() - 1).join(QLatin1Char('/')));
-    while (!QFileInfo(probe).exists() && probe.size() > root.size())
-        probe = QFileInfo(probe).absolutePath();
-    const QString real = QFileInfo(probe).canonicalFilePath();
-    if (real != root && !real.startsWith(root + QLatin1Char('/')))
-        return QString();
+    // Every folder on the way is checked where it really is, one part after
+    // the other, links resolved before the next part applies: a linked
+    // sub-folder could lead anywhere, and a cleaned text ("l/../x" reads as
+    // "x") says nothing about where the system goes. Past the first part
+    // that does not exist everything is made anew below what was resolved.
+    QString real = root;
+    for (int i = 0; i < parts.size() - 1; ++i) {
+        const QFileInfo next(real + QLatin1Char('/') + parts.at(i));
+        if (!next.exists())
+            break;
+        real = next.canonicalFilePath();
+        if (real != root && !real.startsWith(root + QLatin1Char('/')))
+            return QString();
+    }
     return parts.join(QLatin1Char('/'));
 }
 

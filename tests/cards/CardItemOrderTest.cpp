@@ -69,6 +69,35 @@ TEST_F(ItemOrderFile, ReadersForgiveWhatTheyCannotUse)
     EXPECT_TRUE(readItemOrderFile(file(QStringLiteral("missing.json"))).isEmpty());
 }
 
+TEST_F(ItemOrderFile, ADamagedFileIsKeptBesideAndReadsAsNoOrder)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        bool damaged;
+    } cases[] = {
+        {"cut off", "[{\"index\":0,\"path\":\"a\"},{\"ind", true},
+        {"1001 nested arrays", QByteArray(1001, '[') + QByteArray(1001, ']'), true},
+        {"a root that is no array", R"({"index":0,"path":"a"})", true},
+        {"binary", QByteArray("\x00\xff\xfe[\x01", 5), true},
+        {"a card without rows", "null\n", false},
+        {"sound", R"([{"index":0,"path":"a"}])", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file();
+        QFile::remove(path + QStringLiteral(".broken"));
+        readItemOrderFile(writeText(path, c.text));
+        QFile broken(path + QStringLiteral(".broken"));
+        EXPECT_EQ(broken.exists(), c.damaged);
+        if (c.damaged) {
+            ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
+            EXPECT_EQ(broken.readAll(), c.text);
+        }
+    }
+}
+
 TEST_F(ItemOrderFile, TheApplicationsCardFollowsTheFileAndKeepsItsOrderAcrossARestart)
 {
     for (const char *name : {"alpha", "beta", "gamma", "delta"})

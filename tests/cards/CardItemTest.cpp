@@ -3,6 +3,7 @@
 #include "cards/views/QCardItem.h"
 #include "core/ImageHelpers.h"
 #include "tests/cards/CardsTestFixture.h"
+#include "tests/support/LargePng.h"
 #include "widgets/QLineEditKx.h"
 
 #include <QImage>
@@ -247,4 +248,12 @@ TEST_F(CardItemTest, LoadScaledImage)
     f.close();
     EXPECT_TRUE(loadScaledImage(text, QSize(96, 96)).isNull());
     EXPECT_TRUE(loadScaledImage(dir.filePath(QStringLiteral("missing.jpg")), QSize(96, 96)).isNull());
+
+    // 81 megapixels in a small file: refused from its header, never decoded.
+    const QString huge = dir.filePath(QStringLiteral("huge.png"));
+    QFile h(huge);
+    ASSERT_TRUE(h.open(QIODevice::WriteOnly));
+    h.write(testsupport::largeBlackPng(9000, 9000));
+    h.close();
+    EXPECT_TRUE(loadScaledImage(huge, QSize(96, 96)).isNull());
 }

@@ -8,6 +8,7 @@
 #include "tests/support/ScratchMount.h"
 #include "tests/support/TempInstallDir.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -206,4 +211,53 @@ TEST(AtomicFile, AFullFileSystemKeepsTheGoodFile)
     ASSERT_TRUE(QFile::remove(disk.path() + QStringLiteral("/filler")));
     EXPECT_TRUE(writeFileAtomically(target, "fits now"));
     EXPECT_EQ(readAll(target), QByteArray("fits now"));
+}
+
+TEST(AtomicFile, TemporaryFilesLeftByAnEndedWriterGoWithTheNextSave)
+{
+    testsupport::TempInstallDir dir;
+    const QString folder = dir.scratchPath();
+    const QString target = folder + QStringLiteral("/index.dat");
+    ASSERT_TRUE(writeFileAtomically(target, "old"));
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-120);
+    const auto leave = [&folder](const QString &name, const QDateTime &time) {
+        QFile f(folder + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.flush();
+        EXPECT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+    // A writer of the same target that still runs: its file is locked.
+    leave(QStringLiteral(".index.dat.77aa01.tmp"), old);
+    const int held = ::open(QFile::encodeName(folder + QStringLiteral("/.index.dat.77aa01.tmp")).constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const struct
+    {
+        const char *name;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {".index.dat.3fa9c2d1.tmp", true, true},  // left by a write that was killed
+        {".index.dat.0.tmp", true, true},
+        {".index.dat.5b5b5b5b.tmp", false, false}, // just made: its writer may not hold the lock yet
+        {".index.dat.notahex.tmp", true, false},   // not our naming
+        {".index.dat.123456789.tmp", true, false}, // more digits than we write
+        {".other.dat.3fa9c2d1.tmp", true, false},  // another target's
+        {"index.dat.3fa9c2d1.tmp", true, false},   // not hidden
+    };
+    for (const auto &c : cases)
+        leave(QLatin1String(c.name), c.old ? old : QDateTime::currentDateTime());
+
+    ASSERT_TRUE(writeFileAtomically(target, "new"));
+    EXPECT_EQ(readAll(target), QByteArray("new"));
+    for (const auto &c : cases)
+        EXPECT_EQ(QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(c.name)), !c.removed) << c.name;
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/.index.dat.77aa01.tmp"))) << "a live writer's file stays";
+    ::close(held);
+
+    // Its writer gone, the next save takes it too.
+    ASSERT_TRUE(writeFileAtomically(target, "newer"));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/.index.dat.77aa01.tmp")));
 }

@@ -148,26 +148,27 @@ TEST_F(PartitionListTest, SweepKeepsRepairsAndDeletesOnlyWhatItOwns)
     // A card read the broken file before (QSettings reports a parse error once).
     { QDeskSettingManger card(cache("desktop_custom_4.ini")); }
 
-    const QStringList expected = {cache("desktop_custom_1.ini"), cache("desktop_custom_4.ini"),
-                                  cache("desktop_custom_5.ini"), cache("desktop_app.ini"), cache("desktop_x.ini")};
+    const QStringList expected = {cache("desktop_custom_1.ini"), cache("desktop_custom_2.ini"),
+                                  cache("desktop_custom_3.ini"), cache("desktop_custom_4.ini"),
+                                  cache("desktop_custom_5.ini"), cache("desktop_custom_6.ini"),
+                                  cache("desktop_custom_7.ini"), cache("desktop_app.ini"),
+                                  cache("desktop_x.ini"), cache("desktop_y.ini")};
     EXPECT_EQ(QSettingManager::instance()->cardList(), expected);
     QSettingManager::instance()->sync();
     EXPECT_EQ(storedCardList(), expected);
 
-    struct Expect { QString path; bool exists; };
-    const Expect after[] = {
-        {cache("desktop_custom_1.ini"), true},
-        {cache("desktop_custom_2.ini"), false}, {cache("desktop_custom_2.json"), false},
-        {cache("desktop_custom_3.ini"), false}, {cache("desktop_custom_3.json"), false},
-        {cache("desktop_mine.ini"), true},
-        {cache("desktop_custom_4.ini"), true}, {cache("desktop_custom_5.ini"), true},
-        {cache("desktop_custom_6.ini"), false}, {victim, true},
-        {cache("desktop_custom_7.ini"), false}, {cache("desktop_app.json"), true},
-        {outside, true}, {m_dir.scratchPath() + "/desktop_custom_8.json", true},
-        {cache("desktop_y.ini"), false}, {cache("desktop_y.json"), false},
-    };
-    for (const Expect &e : after)
-        EXPECT_EQ(exists(e.path), e.exists) << e.path.toStdString();
+    // Nothing is deleted; a partition that reads but is unusable is kept
+    // aside as "<name>.broken" as well.
+    const QStringList unusableFiles = {cache("desktop_custom_2.ini"), cache("desktop_custom_3.ini"),
+                                       cache("desktop_custom_6.ini"), cache("desktop_custom_7.ini"),
+                                       cache("desktop_y.ini")};
+    for (const File &f : files) {
+        SCOPED_TRACE(f.path.toStdString());
+        EXPECT_EQ(m_dir.readFile(f.path), f.content);
+        const bool unusable = unusableFiles.contains(f.path);
+        EXPECT_EQ(m_dir.readFile(f.path + QStringLiteral(".broken")), unusable ? f.content : QByteArray());
+    }
+    EXPECT_TRUE(exists(victim));
     EXPECT_EQ(m_dir.readFile(cache("desktop_custom_4.ini")), "[Generals\nfilterType=32\n");
 
     // Clean now: the next read writes nothing.

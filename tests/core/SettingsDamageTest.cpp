@@ -78,7 +78,26 @@ TEST_F(SettingsTest, DamageReadWithoutAnErrorIsKeptBesideTheFile)
         restart();
         EXPECT_EQ(m_dir.readFile(QStringLiteral("config/settings.ini.broken")), c.text);
         EXPECT_FALSE(norvo::iniTextIsSound(c.text));
+        // The live file is what could be read and the defaults, never the
+        // damage written back.
+        const QByteArray live = m_dir.readFile(QStringLiteral("config/settings.ini"));
+        EXPECT_TRUE(norvo::iniTextIsSound(live));
+        EXPECT_LT(live.size(), 16 * 1024);
     }
+}
+
+TEST_F(SettingsTest, ABigDamagedFileIsReplacedByTheDefaultsAndWhatReads)
+{
+    QByteArray text = noise(8 * 1024 * 1024);
+    text += "\n[Shortcut]\nQuickOpen=Ctrl+Alt+J\n";
+    ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/settings.ini"), text));
+    restart();
+    EXPECT_EQ(m_dir.readFile(QStringLiteral("config/settings.ini.broken")), text);
+    const QByteArray live = m_dir.readFile(QStringLiteral("config/settings.ini"));
+    EXPECT_LT(live.size(), 16 * 1024) << "the garbage is not written back";
+    EXPECT_TRUE(norvo::iniTextIsSound(live));
+    EXPECT_TRUE(live.contains("QuickOpen=Ctrl+Alt+J")) << "a line that reads is kept";
+    EXPECT_TRUE(live.contains("[Desktop]")) << "the defaults are written";
 }
 
 TEST_F(SettingsTest, FilesThatReadAsWrittenAreNotCopied)

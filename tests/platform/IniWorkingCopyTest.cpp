@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,4 +151,48 @@ TEST(IniWorkingCopy, FoldersOfEndedProcessesAreCleared)
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", savedTmp);
+}
+
+// A settings file that exists but cannot be read is never replaced by the
+// few keys a program holds in memory: the store fails and the file stays.
+TEST(IniWorkingCopy, AFileThatCannotBeReadIsNeverOverwritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    const QByteArray original = "[Generals]\nTitle=mine\nCardRadius=7\n[Shortcut]\nQuickOpen=Ctrl+F\n";
+    struct FaultScope
+    {
+        FaultScope() { platform::setSourceReadFaultForTesting(true); }
+        ~FaultScope() { platform::setSourceReadFaultForTesting(false); }
+    };
+    for (const bool faultAtStore : {false, true}) {
+        SCOPED_TRACE(faultAtStore ? "unreadable when stored" : "unreadable from the start");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(original);
+        }
+        auto fault = std::make_unique<FaultScope>();
+        IniWorkingCopy copy(path);
+        EXPECT_FALSE(copy.isSourceReadable());
+        QSettings settings(copy.copyPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Generals/Title"), QStringLiteral("only this"));
+        if (!faultAtStore)
+            fault.reset();
+        QString error;
+        if (faultAtStore)
+            EXPECT_FALSE(copy.store(settings, &error));
+        else
+            copy.store(settings, &error); // readable again: a merge with the file is fine
+        fault.reset();
+        if (faultAtStore) {
+            EXPECT_TRUE(error.contains(QLatin1String("cannot be read"))) << qPrintable(error);
+            EXPECT_EQ(fileBytes(path), original);
+        } else {
+            const QByteArray now = fileBytes(path);
+            EXPECT_TRUE(now.contains("QuickOpen=Ctrl+F")) << now.constData();
+            EXPECT_TRUE(now.contains("CardRadius=7")) << now.constData();
+        }
+    }
 }

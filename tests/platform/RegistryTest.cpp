@@ -1,5 +1,9 @@
 #include "platform/registry.h"
+#include "platform/iniworkingcopy.h"
 #include "tests/support/TempInstallDir.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -91,5 +95,50 @@ TEST(Registry, RemovingTheOnlyValueOfAKeyKeepsTheKey)
         EXPECT_TRUE(Registry::keyExists(RegistryHive::CurrentUser, key));
         EXPECT_EQ(Registry::valueNames(RegistryHive::CurrentUser, key).size(), c.values.size() - 1);
         EXPECT_FALSE(Registry::value(RegistryHive::CurrentUser, key, c.removed).isValid());
+    }
+}
+
+TEST(Registry, ADamagedHiveIsKeptAsideAndWritesGoOn)
+{
+    const QByteArray good = "[Software]\nNorvo\\DeviceId=abc\nNorvo\\Version=3\n";
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        bool keptVersion; // the sound lines still read
+    } cases[] = {
+        {"an open quote", good + "Norvo\\AppPath=\"/opt/norvo\n", true},
+        {"a lone backslash at a line end", good + "Norvo\\Run=a\\\n", true},
+        {"a line without =", good + "garbage\n", true},
+        {"a section not closed", "[Software\n" + good, true},
+        {"binary", QByteArray("\x00\x01\xff[\xfe\n", 6) + good, true},
+        {"UTF-16", QByteArray("[\0S\0]\0\n\0", 8), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempInstallDir dir;
+        const QString file = Registry::rootPath() + QStringLiteral("/HKCU.ini");
+        ASSERT_TRUE(QDir().mkpath(Registry::rootPath()));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.text);
+        }
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(Registry::setValue(RegistryHive::CurrentUser, QStringLiteral("Software\\Norvo"),
+                                           QStringLiteral("DeviceId"), QStringLiteral("id-%1").arg(i)));
+            EXPECT_EQ(Registry::stringValue(RegistryHive::CurrentUser, QStringLiteral("Software\\Norvo"),
+                                            QStringLiteral("DeviceId")),
+                      QStringLiteral("id-%1").arg(i));
+        }
+        EXPECT_EQ(Registry::stringValue(RegistryHive::CurrentUser, QStringLiteral("Software\\Norvo"),
+                                        QStringLiteral("Version")),
+                  c.keptVersion ? QStringLiteral("3") : QString());
+        QFile broken(file + QStringLiteral(".broken"));
+        ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
+        EXPECT_EQ(broken.readAll(), c.text);
+        QFile now(file);
+        ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(platform::iniTextIsSound(now.readAll()));
     }
 }

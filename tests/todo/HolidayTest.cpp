@@ -35,6 +35,8 @@ void parse(const char *body, int year, ParseResult *out)
 
 TEST(HolidayReply, Table)
 {
+    // What a hostile server may send: 1,001 nested arrays in 2 KB.
+    const QByteArray deep = "{\"year\":2024,\"days\":" + QByteArray(1001, '[') + QByteArray(1001, ']') + "}";
     const struct
     {
         const char *name;
@@ -61,6 +63,7 @@ TEST(HolidayReply, Table)
         {"not JSON", "<html>busy</html>", -1},
         {"a JSON array", "[1,2]", -1},
         {"empty", "", -1},
+        {"1001 nested arrays", deep.constData(), -1},
     };
     for (const auto &c : cases) {
         ParseResult r;

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +34,7 @@ public:
     }
     bool lastTaskKeptLocal() const override { return keptLocal; }
     bool isLoggedIn() const override { return loggedIn; }
+    QStringList takeDamagedFiles() override { return std::exchange(damaged, QStringList()); }
 
     // A local edit, as QTodoManager::saveChanges does it.
     void edit()
@@ -45,6 +48,7 @@ public:
     bool dirty = false;
     bool keptLocal = true;
     bool loggedIn = false;
+    QStringList damaged;
     QList<int> started;
 };
 
@@ -236,4 +240,26 @@ TEST_F(TodoCardSyncFlowTest, LeavingSyncsOnlyUnsynchronisedChanges)
     flow.cardLeft();
     EXPECT_EQ(control.started, QList<int>{3});
     EXPECT_TRUE(view.spinning);
+}
+
+TEST_F(TodoCardSyncFlowTest, ADamagedDocumentIsToldOnceInPlaceOfTheSyncResult)
+{
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        control.loggedIn = mode == 2;
+        view.toasts.clear();
+        const auto runTask = [&] {
+            if (mode == 1)
+                flow.start();
+            else
+                flow.syncButtonPressed();
+            finish();
+        };
+        control.damaged = QStringList{QStringLiteral("desktop_todo_guest.json.broken")};
+        runTask();
+        EXPECT_EQ(view.toasts, QStringList{QTodoCardSyncFlow::damagedText({QStringLiteral("desktop_todo_guest.json.broken")})});
+        EXPECT_FALSE(view.loading);
+        runTask();
+        EXPECT_EQ(view.toasts.size(), control.loggedIn ? 2 : 1) << "told once; later only the sync's result";
+    }
 }

@@ -567,3 +567,15 @@ TEST_F(TodoCardTest, ATickInTheDayPreviewShowsInTheCountsAtOnce)
         storedDone += t.done ? 1 : 0;
     EXPECT_EQ(storedDone, 1) << "the popup saves when it closes";
 }
+
+TEST_F(TodoCardTest, ADamagedDocumentIsToldOnceAndWhatCanBeReadIsListed)
+{
+    ASSERT_EQ(writeTextFile(guestTodoFilePath(), cutInTheFourthTodo(fiveTodoText()).toStdString()), 0);
+    openCard();
+    card->selectNode(QStringLiteral("ID_STATUS_ALL"));
+    EXPECT_EQ(visibleIds(), (QStringList{"t1", "t2", "t3"}));
+    EXPECT_EQ(card->lastToast(),
+              QStringLiteral("待办文件已损坏，已载入能读取的待办，原文件已另存为 desktop_todo_guest.json.broken"));
+
+    EXPECT_TRUE(manager->takeDamagedFiles().isEmpty()) << "the card took the notice: it is told once";
+}

@@ -3,6 +3,7 @@
 #include "tests/todo/TodoTestUtil.h"
 #include "core/Encoding.h"
 #include "todo/data/TodoDocument.h"
+#include "todo/data/TodoErrors.h"
 #include "todo/data/TodoIds.h"
 
 #include <QDir>
@@ -208,8 +209,8 @@ TEST(TodoDocument, ReadErrorsLeaveAnEmptyDocument)
     } cases[] = {
         {"missing.json", QByteArray(), -106},
         {"empty.json", QByteArray(""), -104},
-        {"broken.json", QByteArray("{\"data\": [ {\"id\""), -102},
-        {"words.json", QByteArray("not json at all"), -102},
+        {"broken.json", QByteArray("{\"data\": [ {\"id\""), todoerror::kDamaged},
+        {"words.json", QByteArray("not json at all"), todoerror::kDamaged},
     };
     for (const Case &c : cases) {
         const QString path = docPath(dir, c.name);
@@ -221,6 +222,78 @@ TEST(TodoDocument, ReadErrorsLeaveAnEmptyDocument)
         EXPECT_TRUE(doc.isEmpty()) << c.name;
         EXPECT_TRUE(doc.uniqueId.isEmpty() && doc.user.isEmpty() && !doc.uploaded) << c.name;
     }
+}
+
+TEST(TodoDocument, ADamagedDocumentIsKeptAsideAndWhatCanBeReadIsRead)
+{
+    testsupport::TempInstallDir dir;
+    const QByteArray sound = fiveTodoText();
+    const QString all = QStringLiteral("t1 t2 t3 t4 t5");
+    QByteArray comma = sound;
+    comma[comma.indexOf("},") + 1] = ';'; // between the first and the second to-do
+    QByteArray brace = sound;
+    brace.remove(brace.indexOf("}", brace.indexOf("\"t2\"")), 1); // the second to-do's own
+    const auto utf16 = [&sound](bool bigEndian, bool mark) {
+        QByteArray out = mark ? (bigEndian ? QByteArray("\xfe\xff") : QByteArray("\xff\xfe")) : QByteArray();
+        const QString text = QString::fromUtf8(sound);
+        for (const QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xff);
+            out += bigEndian ? QByteArray(1, hi) + lo : QByteArray(1, lo) + hi;
+        }
+        return out;
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray text;
+        int result;
+        QString ids; // the to-dos read, by id
+        int groups;
+    } cases[] = {
+        {"cut in the fourth to-do", cutInTheFourthTodo(sound), todoerror::kDamaged, QStringLiteral("t1 t2 t3"), 0},
+        {"half of the file", sound.left(sound.size() / 2), todoerror::kDamaged, QStringLiteral("t1 t2"), 0},
+        {"the closing brace missing", sound.left(sound.lastIndexOf('}')), todoerror::kDamaged, all, 3},
+        {"one changed comma", comma, todoerror::kDamaged, all, 3},
+        {"a to-do's brace missing", brace, todoerror::kDamaged, QStringLiteral("t1 t3 t4 t5"), 3},
+        {"binary", QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10), todoerror::kDamaged, QString(), 0},
+        {"1001 nested arrays", QByteArray(1001, '[') + QByteArray(1001, ']'), todoerror::kDamaged, QString(), 0},
+        {"UTF-16 with a mark", utf16(false, true), 0, all, 3},
+        {"UTF-16 big-endian without one", utf16(true, false), 0, all, 3},
+        {"UTF-8 with a mark", "\xef\xbb\xbf" + sound, 0, all, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = docPath(dir, "desktop_todo_guest.json");
+        QFile::remove(path + QStringLiteral(".broken"));
+        ASSERT_TRUE(dir.writeFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json"), c.text));
+        QTodoCloud doc;
+        EXPECT_EQ(readTodoFile(path, doc), c.result);
+        QStringList ids = todoIds(doc.todos);
+        ids.sort();
+        EXPECT_EQ(ids.join(QLatin1Char(' ')), c.ids);
+        EXPECT_EQ(doc.groups.size(), c.groups);
+        EXPECT_EQ(dir.readFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json")), c.text) << "read only";
+        if (c.result == todoerror::kDamaged) {
+            EXPECT_EQ(dir.readFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json.broken")), c.text);
+            EXPECT_EQ(doc.damagedFiles, QStringList{"desktop_todo_guest.json.broken"});
+            EXPECT_TRUE(todoFileMayBeReplaced(c.result, path));
+            EXPECT_EQ(doc.uniqueId, c.text.contains("\"DOCID\"") ? QStringLiteral("DOCID") : QString());
+        } else {
+            EXPECT_FALSE(QFile::exists(path + QStringLiteral(".broken")));
+            EXPECT_TRUE(doc.damagedFiles.isEmpty());
+        }
+    }
+
+    // No copy can be kept (a folder holds its name): the file must stay.
+    const QString path = docPath(dir, "desktop_todo_guest.json");
+    QFile::remove(path + QStringLiteral(".broken"));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".broken")));
+    ASSERT_TRUE(dir.writeFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json"), cutInTheFourthTodo(sound)));
+    QTodoCloud doc;
+    const int result = readTodoFile(path, doc);
+    EXPECT_EQ(result, todoerror::kNotJson);
+    EXPECT_EQ(doc.todos.size(), 3);
+    EXPECT_FALSE(todoFileMayBeReplaced(result, path));
 }
 
 TEST(TodoDocument, AFailedWriteKeepsThePreviousDocument)

@@ -50,7 +50,9 @@ TEST(TodoMigration, LegacyDocumentMovesOnce)
          userLegacy, {}, {}, accountDoc, {"-"}, {"A1"}, false},
         {"config copy with a user: becomes the account's",
          {}, userLegacy, guestDoc, {}, {"G1"}, {"L1"}, false},
-        {"unreadable: dropped",
+        {"damaged: kept aside, what reads is folded in",
+         cutInTheFourthTodo(fiveTodoText()), {}, guestDoc, {}, {"G1", "t1", "t2", "t3"}, {"-"}, false},
+        {"damaged beyond reading: kept aside",
          "{ broken", {}, guestDoc, {}, {"G1"}, {"-"}, false},
         {"empty: dropped",
          "", {}, {}, {}, {"-"}, {"-"}, false},
@@ -77,6 +79,8 @@ TEST(TodoMigration, LegacyDocumentMovesOnce)
         EXPECT_EQ(ids(kAccount), c.accountIds) << c.name;
         EXPECT_EQ(QFile::exists(dir.filePath(kLegacy)), c.legacyKept) << c.name;
         EXPECT_FALSE(QFile::exists(dir.filePath(kLegacyConfig))) << c.name;
+        const bool damaged = QByteArray(c.name).startsWith("damaged");
+        EXPECT_EQ(dir.readFile(kLegacy + QStringLiteral(".broken")), damaged ? c.legacy : QByteArray()) << c.name;
         if (QFile::exists(dir.filePath(kGuest)))
             EXPECT_TRUE(readDocument(dir.filePath(kGuest)).user.isEmpty()) << c.name;
 

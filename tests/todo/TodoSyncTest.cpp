@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -403,4 +404,61 @@ TEST_F(TodoSync, EveryTaskMigratesTheLegacyDocumentFirst)
     EXPECT_EQ(todoIds(run.published.first().todos), QStringList{"old"});
     EXPECT_FALSE(QFile::exists(server.scope().dir.filePath(QStringLiteral("config/desktop_todo.json"))));
     EXPECT_FALSE(QFile::exists(legacyTodoFilePath()));
+}
+
+TEST_F(TodoSync, ADamagedDocumentIsKeptAsideAndWhatCanBeReadIsLoaded)
+{
+    server.reply("/user/getTodo", AccountServer::envelope(0, "ok", "null"));
+    const struct
+    {
+        const char *name;
+        QString account;
+    } cases[] = {{"guest", QString()}, {"account", kAccount}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.account.isEmpty() ? guestTodoFilePath() : accountFile();
+        const QString fileName = QFileInfo(path).fileName();
+        QFile::remove(guestTodoFilePath());
+        QFile::remove(path + QStringLiteral(".broken"));
+        const QByteArray damaged = cutInTheFourthTodo(fiveTodoText(c.account));
+        ASSERT_EQ(writeTextFile(path, damaged.toStdString()), 0);
+
+        const TaskRun run = runTask(1, c.account);
+        ASSERT_EQ(run.published.size(), 1);
+        QStringList loaded = todoIds(run.published.first().todos);
+        loaded.sort();
+        EXPECT_EQ(loaded, (QStringList{"t1", "t2", "t3"}));
+        EXPECT_EQ(run.published.first().damagedFiles, QStringList{fileName + QStringLiteral(".broken")});
+        QFile broken(path + QStringLiteral(".broken"));
+        ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
+        EXPECT_EQ(broken.readAll(), damaged);
+        int result = 1;
+        QStringList stored = todoIds(readDocument(path, &result).todos);
+        stored.sort();
+        EXPECT_EQ(result, 0) << "the file now holds a sound document";
+        EXPECT_EQ(stored, (QStringList{"t1", "t2", "t3"}));
+
+        // The next load finds nothing damaged.
+        EXPECT_TRUE(runTask(1, c.account).published.first().damagedFiles.isEmpty());
+    }
+}
+
+TEST_F(TodoSync, ADamagedDocumentThatCannotBeKeptAsideIsNeverWrittenOver)
+{
+    server.reply("/user/getTodo", AccountServer::envelope(0, "ok", "null"));
+    for (const QString &account : {QString(), kAccount}) {
+        SCOPED_TRACE(account.isEmpty() ? "guest" : "account");
+        const QString path = account.isEmpty() ? guestTodoFilePath() : accountFile();
+        QFile::remove(path + QStringLiteral(".broken"));
+        ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".broken")));
+        const QByteArray damaged = cutInTheFourthTodo(fiveTodoText(account));
+        ASSERT_EQ(writeTextFile(path, damaged.toStdString()), 0);
+        const TaskRun run = runTask(1, account);
+        ASSERT_EQ(run.published.size(), 1);
+        EXPECT_EQ(run.published.first().todos.size(), 3) << "what can be read is still shown";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), damaged);
+        QDir(path + QStringLiteral(".broken")).removeRecursively();
+    }
 }

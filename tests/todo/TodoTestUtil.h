@@ -65,6 +65,26 @@ inline QTodoCloud readDocument(const QString &path, int *result = nullptr)
     return doc;
 }
 
+// The text of a guest document with the five to-dos t1..t5 (styled, as
+// written by the program).
+inline QByteArray fiveTodoText(const QString &user = QString())
+{
+    QList<QTodoData> todos;
+    for (int i = 1; i <= 5; ++i)
+        todos << todo(QStringLiteral("t%1").arg(i), QStringLiteral("第%1项").arg(i), QStringLiteral("2024/03/0%1 Fri").arg(i),
+                      QStringLiteral("ID_GROUP_0_DEFAULT"), QStringLiteral("2024/02/01 10:0%1:00").arg(i));
+    return QByteArray::fromStdString(styledJson(buildTodoJson(document(todos, QStringLiteral("DOCID"), user))));
+}
+
+// fiveTodoText cut inside its fourth to-do object: three whole ones before.
+inline QByteArray cutInTheFourthTodo(const QByteArray &text)
+{
+    int at = -1;
+    for (int i = 0; i < 4; ++i)
+        at = text.indexOf("\"content\"", at + 1);
+    return text.left(at + 4);
+}
+
 inline QStringList todoIds(const QList<QTodoData> &todos)
 {
     QStringList ids;

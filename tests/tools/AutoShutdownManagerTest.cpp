@@ -125,6 +125,7 @@ TEST_F(AutoShutdownManagerTest, TheFileIsWrittenInTheStyledFormAndRemovedOnCance
 
 TEST_F(AutoShutdownManagerTest, LoadingTable)
 {
+    const QByteArray deep = "{\"tasktype\": " + QByteArray(1001, '[') + QByteArray(1001, ']') + "}";
     struct Case {
         const char *file;
         int taskType, timeType;
@@ -147,6 +148,7 @@ TEST_F(AutoShutdownManagerTest, LoadingTable)
         {"[1, 2, 3]", -1, -1, "", false},
         {"{\"tasktype\": 5,", -1, -1, "", false},
         {"", -1, -1, "", false},
+        {deep.constData(), -1, -1, "", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);

@@ -227,20 +227,24 @@ TEST_F(FrequentManagerTest, AReorderTextThatIsNoListIsIgnored)
 {
     store()->addPathItem(QString(), makeFolder(QStringLiteral("kept")), 1);
     const QByteArray before = fileText();
-    for (const char *text : {"", "{\"index\":0}", "3", "not json", "[1,"}) {
-        store()->setFrequentJson(text);
-        EXPECT_EQ(fileText(), before) << text;
-        EXPECT_EQ(store()->count(), 1) << text;
+    const QByteArray deep = QByteArray(1001, '[') + QByteArray(1001, ']');
+    for (const QByteArray &text : {QByteArray(), QByteArray("{\"index\":0}"), QByteArray("3"), QByteArray("not json"),
+                                   QByteArray("[1,"), deep}) {
+        store()->setFrequentJson(text.toStdString());
+        EXPECT_EQ(fileText(), before) << text.left(40).constData();
+        EXPECT_EQ(store()->count(), 1) << text.left(40).constData();
     }
 }
 
 TEST_F(FrequentManagerTest, AFileOfAnotherShapeIsKeptBesideTheNewOne)
 {
-    for (const char *text : {"{\"a\":1}", "[1,2]", "[{\"path\":\"/x\"} ,", "[{\"index\":1}, \"word\"]"}) {
+    const QByteArray deep = QByteArray(1001, '[') + QByteArray(1001, ']');
+    for (const QByteArray &text : {QByteArray("{\"a\":1}"), QByteArray("[1,2]"), QByteArray("[{\"path\":\"/x\"} ,"),
+                                   QByteArray("[{\"index\":1}, \"word\"]"), deep}) {
         store()->resetForTests();
         ASSERT_TRUE(writeList(text));
         store()->load();
-        EXPECT_EQ(store()->count(), 0) << text;
+        EXPECT_EQ(store()->count(), 0) << text.left(40).constData();
         EXPECT_EQ(install.readFile(QStringLiteral("config/frequent.json.broken")), QByteArray(text));
         // The next change writes a new list; the user's old file stays beside it.
         ASSERT_EQ(store()->addPathItem(QString(), makeFolder(QStringLiteral("new")), 1), 1);

@@ -68,15 +68,19 @@ PackageServer::PackageServer()
             file = m_files.value(name);
             serve = ++m_downloads[name];
         }
+        if (file.onServe)
+            file.onServe();
         QByteArray content = file.content;
         if (serve <= file.wrongServes)
             content = "not the described bytes " + QByteArray::number(serve);
-        if (!file.slow) {
+        if (!file.slow && !file.withoutLength) {
             res.set_content(content.toStdString(), "application/octet-stream");
             return;
         }
         const std::string bytes = content.toStdString();
-        res.set_chunked_content_provider("application/octet-stream", [this, bytes](size_t offset, httplib::DataSink &sink) {
+        const bool withoutLength = file.withoutLength;
+        res.set_chunked_content_provider("application/octet-stream", [this, bytes, withoutLength](size_t offset,
+                                                                                                 httplib::DataSink &sink) {
             if (m_stopSlow)
                 return false;
             if (offset >= bytes.size()) {
@@ -84,7 +88,9 @@ PackageServer::PackageServer()
                 return true;
             }
             const size_t n = std::min<size_t>(1024, bytes.size() - offset);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!withoutLength)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            m_bytesSent += qint64(n);
             return sink.write(bytes.data() + offset, n);
         });
     });

@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 struct ServedFile
 {
@@ -32,6 +33,8 @@ struct ServedFile
     int wrongServes = 0;      // the first this many downloads get other bytes
     bool slow = false;        // sent in blocks of 1 KiB, one every 50 ms
     bool archive = false;     // carries an <unzip> element
+    bool withoutLength = false; // sent at once but chunked: no Content-Length
+    std::function<void()> onServe; // runs in the server before each download of the file
 };
 
 class PackageServer
@@ -58,6 +61,13 @@ public:
     int downloadsOf(const QString &name) const;
     int descriptionRequests() const { return m_descriptionRequests; }
     void stopSlowTransfers() { m_stopSlow = true; }
+    ServedFile file(const QString &name) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_files.value(name);
+    }
+    // Bytes of chunked (slow or length-less) replies handed to the network.
+    qint64 chunkedBytesSent() const { return m_bytesSent; }
 
     // The usage events that reached /client/postLog, decrypted.
     QList<QJsonObject> events() const;
@@ -79,4 +89,5 @@ private:
     QList<QByteArray> m_eventBodies;
     std::atomic<int> m_descriptionRequests{0};
     std::atomic<bool> m_stopSlow{false};
+    std::atomic<qint64> m_bytesSent{0};
 };

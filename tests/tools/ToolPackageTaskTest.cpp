@@ -285,3 +285,61 @@ TEST_F(ToolPackageTask, RefusedFilesAreNeverWritten)
     EXPECT_EQ(run.result, -101);
     EXPECT_EQ(run.errorText, kSharedLib);
 }
+
+// A staged file that another program changes after its download is never
+// put into place, and nothing else of the tool is replaced before that is
+// known: every MD5 is checked before the first file moves.
+TEST_F(ToolPackageTask, AStagedFileThatChangedAfterItsDownloadIsNeverInstalled)
+{
+    const struct
+    {
+        const char *label;
+        QString servedWhile; // the download during which...
+        QString changed;     // ...this staged file is rewritten
+    } cases[] = {
+        {"file 2 changes staged file 1", kResources, kProgram},
+        {"file 3 changes staged file 2", kSharedLib, kResources},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        PackageServer fresh;
+        ASSERT_TRUE(fresh.isValid());
+        addNetFixPackage(fresh);
+        // The installed tool, older than the package in every file.
+        const QString install = QToolPackageManager::installDir();
+        for (const QString &name : {kProgram, kResources, kSharedLib, kNetData})
+            ASSERT_TRUE(put(packageTargetPath(install, name), "old " + name.toUtf8()));
+        ServedFile trigger = fresh.file(c.servedWhile);
+        const QString changed = staged(c.changed);
+        trigger.onServe = [changed] { put(changed, "changed behind the task's back"); };
+        fresh.addFile(c.servedWhile, trigger);
+        fresh.writeDescription();
+
+        const TaskRun run = runTask(kNetFix);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.result, -101);
+        EXPECT_EQ(run.errorText, c.changed);
+        for (const QString &name : {kProgram, kResources, kSharedLib, kNetData})
+            EXPECT_EQ(read(packageTargetPath(install, name)), "old " + name.toUtf8()) << qPrintable(name);
+        EXPECT_FALSE(QFile::exists(changed)) << "the changed copy is dropped, the next run fetches it again";
+    }
+}
+
+// A reply without a Content-Length cannot be refused up front: it is cut
+// off once it runs past the size the description gives.
+TEST_F(ToolPackageTask, AReplyWithoutLengthThatRunsPastTheDescribedSizeIsAborted)
+{
+    addNetFixPackage(server);
+    ServedFile endless{QByteArray(8 * 1024 * 1024, 'x')};
+    endless.withoutLength = true;
+    endless.declaredSize = 2048;
+    server.addFile(kSharedLib, endless);
+    server.writeDescription();
+    const TaskRun run = runTask(kNetFix);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.result, -101);
+    EXPECT_EQ(run.errorText, kSharedLib);
+    EXPECT_GE(server.downloadsOf(kSharedLib), 1);
+    EXPECT_FALSE(QFileInfo(installed(kSharedLib)).exists());
+    EXPECT_LE(QFileInfo(staged(kSharedLib)).size(), 2048 + 64 * 1024) << "nothing much past the described size is kept";
+}

@@ -1,10 +1,9 @@
 #include "todo/data/HolidayReply.h"
 
+#include "core/JsonRead.h"
 #include "todo/data/QHolidayData.h"
 
 #include <json/json.h>
-
-#include <memory>
 
 namespace holidayreply {
 
@@ -12,14 +11,10 @@ bool parse(const QByteArray &body, int year, QList<QHolidayData *> *records)
 {
     if (!records || body.isEmpty() || body.size() > kMaxReplyBytes)
         return false;
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(body.constData(), body.constData() + body.size(), &root, &errors)
-        || !root.isObject())
+    JsonReadLimits limits;
+    limits.maxBytes = kMaxReplyBytes;
+    if (!readJson(body, &root, nullptr, limits) || !root.isObject())
         return false;
 
     const Json::Value &replyYear = root["year"];

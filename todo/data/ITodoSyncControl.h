@@ -5,6 +5,8 @@
 // requests, the outcome of the last task and the login state. The manager
 // implements it; tests give a fake that records the requests.
 
+#include <QStringList>
+
 class ITodoSyncControl
 {
 public:
@@ -24,4 +26,7 @@ public:
     // only when a merge replaced them with the server's copy.
     virtual bool lastTaskKeptLocal() const = 0;
     virtual bool isLoggedIn() const = 0;
+    // The ".broken" copies of damaged document files that tasks kept since
+    // the last call; each is handed out once.
+    virtual QStringList takeDamagedFiles() { return {}; }
 };

@@ -54,7 +54,7 @@ void QTaskSyncTodo::run()
 
 int QTaskSyncTodo::runRequest()
 {
-    migrateLegacyTodoFile();
+    damagedFiles = migrateLegacyTodoFile();
     if (nCmd == 0) {
         if (saveText.isEmpty())
             return 0;
@@ -66,29 +66,39 @@ int QTaskSyncTodo::runRequest()
 
 int QTaskSyncTodo::loadLocal()
 {
-    if (readTodoFile(guestTodoFilePath(), localDoc) != 0) {
-        resultDoc.clear();
+    const QString path = guestTodoFilePath();
+    const int read = readTodoFile(path, localDoc);
+    damagedFiles += localDoc.damagedFiles;
+    resultDoc = localDoc; // what could be read; nothing when the file is missing
+    if (resultDoc.uniqueId.isEmpty())
         resultDoc.uniqueId = randomCode(16);
-    } else {
-        resultDoc = localDoc;
-    }
     resultDoc.user.clear();
     ensureDefaultGroups();
-    writeTodoFile(guestTodoFilePath(), resultDoc);
-    emit sigTodoChanged(nCmd, resultDoc);
+    if (todoFileMayBeReplaced(read, path))
+        writeTodoFile(path, resultDoc);
+    publish();
     return 0;
+}
+
+void QTaskSyncTodo::publish()
+{
+    resultDoc.damagedFiles = damagedFiles;
+    emit sigTodoChanged(nCmd, resultDoc);
 }
 
 int QTaskSyncTodo::loadAndSync()
 {
     QTodoCloud guestDoc;
-    readTodoFile(guestTodoFilePath(), guestDoc);
+    const int guestRead = readTodoFile(guestTodoFilePath(), guestDoc);
+    const bool guestReplaceable = todoFileMayBeReplaced(guestRead, guestTodoFilePath());
     guestDoc.user.clear();
+    damagedFiles += guestDoc.damagedFiles;
 
-    if (readTodoFile(userTodoFilePath(account), localDoc) != 0) {
-        localDoc.clear();
+    const int accountRead = readTodoFile(userTodoFilePath(account), localDoc);
+    accountFileReplaceable = todoFileMayBeReplaced(accountRead, userTodoFilePath(account));
+    damagedFiles += localDoc.damagedFiles;
+    if (localDoc.uniqueId.isEmpty())
         localDoc.uniqueId = randomCode(16);
-    }
     localDoc.user = account;
 
     // The guest's records move into the account. The guest file is emptied
@@ -96,11 +106,13 @@ int QTaskSyncTodo::loadAndSync()
     // are local changes that the merge must not drop.
     if (foldTodoDocument(localDoc, guestDoc) > 0) {
         localDoc.uploaded = false;
-        if (writeTodoFile(userTodoFilePath(account), localDoc) == 0)
-            resetGuestTodoFile();
-        else
+        if (accountFileReplaceable && writeTodoFile(userTodoFilePath(account), localDoc) == 0) {
+            if (guestReplaceable)
+                resetGuestTodoFile();
+        } else {
             qCWarning(lcTodo, "the guest's to-dos stay in the guest document until the account's can be written");
-    } else {
+        }
+    } else if (guestReplaceable) {
         resetGuestTodoFile();
     }
     resultDoc = localDoc;
@@ -112,7 +124,7 @@ int QTaskSyncTodo::loadAndSync()
         resultDoc.user = account;
         ensureDefaultGroups();
         storeAccountDocument(false);
-        emit sigTodoChanged(nCmd, resultDoc);
+        publish();
         return 0;
     }
     if (fetched != 0) {
@@ -120,7 +132,7 @@ int QTaskSyncTodo::loadAndSync()
         resultDoc = localDoc;
         ensureDefaultGroups();
         storeAccountDocument(false);
-        emit sigTodoChanged(nCmd, resultDoc);
+        publish();
         return fetched;
     }
 
@@ -129,7 +141,7 @@ int QTaskSyncTodo::loadAndSync()
                           "and nothing was uploaded");
         ensureDefaultGroups();
         storeAccountDocument(false);
-        emit sigTodoChanged(nCmd, resultDoc);
+        publish();
         return todoerror::kUserConflict;
     }
     ensureDefaultGroups();
@@ -137,7 +149,7 @@ int QTaskSyncTodo::loadAndSync()
     resultDoc.uniqueId = randomCode(16);
     const int uploaded = uploadCloud(buildTodoJson(resultDoc));
     storeAccountDocument(uploaded == 0);
-    emit sigTodoChanged(nCmd, resultDoc);
+    publish();
     return uploaded;
 }
 
@@ -147,6 +159,10 @@ void QTaskSyncTodo::storeAccountDocument(bool uploaded)
     resultDoc.uploaded = uploaded;
     if (resultDoc.uniqueId.isEmpty())
         resultDoc.uniqueId = randomCode(16); // the file and the published document share the id
+    if (!accountFileReplaceable) {
+        qCWarning(lcTodo, "the account's to-do document is not replaced: it could not be read or kept aside");
+        return;
+    }
     Json::Value json = buildTodoJson(resultDoc);
     json["uploaded"] = uploaded;
     writeTextFile(userTodoFilePath(account), styledJson(json));

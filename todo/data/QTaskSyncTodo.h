@@ -74,8 +74,12 @@ private:
     // Writes resultDoc (user = account) to the account's file; "uploaded"
     // as given.
     void storeAccountDocument(bool uploaded);
+    // Emits sigTodoChanged with resultDoc, naming the damaged files found.
+    void publish();
 
     QTodoCloud cloudDoc;
     QTodoCloud localDoc;
     QTodoCloud resultDoc;
+    QStringList damagedFiles;           // ".broken" copies kept during this task
+    bool accountFileReplaceable = true; // the account's file read, or may be made anew
 };

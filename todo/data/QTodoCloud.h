@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 struct QTodoCloud
 {
@@ -24,6 +25,9 @@ struct QTodoCloud
     // the server's copy replaced the local one in a merge, so that a failed
     // upload afterwards is not reported as having kept the local data.
     bool localKept = true;
+    // Not stored either: the names of the ".broken" copies kept of damaged
+    // document files while this document was read, for the card to tell.
+    QStringList damagedFiles;
 
     void clear() { *this = QTodoCloud(); }
     bool isEmpty() const { return todos.isEmpty() && groups.isEmpty(); }

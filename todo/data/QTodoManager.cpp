@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <utility>
+
 namespace {
 
 // The records whose id none of `incoming` has.
@@ -135,6 +137,9 @@ void QTodoManager::slotTodoChanged(int nCmd, QTodoCloud todoCloud)
     }
 
     keptLocal = todoCloud.localKept;
+    for (const QString &name : qAsConst(todoCloud.damagedFiles))
+        if (!damagedFiles.contains(name))
+            damagedFiles.append(name);
     // Ids are matched exactly throughout, so two incoming records whose ids
     // differ only in case stay two records.
     const QList<QTodoData *> removedTodos = recordsMissingFrom(todos, todoCloud.todos);
@@ -154,6 +159,11 @@ void QTodoManager::slotTodoChanged(int nCmd, QTodoCloud todoCloud)
     emit sigTodoChanged(removedTodos, removedGroups);
     qDeleteAll(removedTodos);
     qDeleteAll(removedGroups);
+}
+
+QStringList QTodoManager::takeDamagedFiles()
+{
+    return std::exchange(damagedFiles, QStringList());
 }
 
 void QTodoManager::slotSyncFinished(int ret, int nCmd)

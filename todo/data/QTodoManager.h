@@ -74,6 +74,7 @@ public:
     bool isDirty() const override { return dirty; }
     void clearDirty() override { dirty = false; }
     bool lastTaskKeptLocal() const override { return keptLocal; }
+    QStringList takeDamagedFiles() override;
     bool isLoggedIn() const override;
 
     // Recomputes `overdue` of every record.
@@ -88,6 +89,7 @@ public:
     bool syncing = false;       // a sync task runs
     int pendingSaves = 0;       // local edits made while a task ran
     bool keptLocal = true;      // the last task left the local data in the lists (lastTaskKeptLocal)
+    QStringList damagedFiles;   // ".broken" copies a task kept, not told yet (takeDamagedFiles)
 
 public slots:
     // Applies a document delivered by the task.

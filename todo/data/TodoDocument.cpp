@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/Encoding.h"
+#include "core/JsonRead.h"
 #include "core/QSettingManager.h"
 #include "todo/data/TodoIds.h"
 #include "todo/data/TodoLogging.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+#include <QVector>
 
 #include <algorithm>
 #include <cstring>
@@ -177,11 +180,130 @@ std::string styledJson(const Json::Value &value)
 
 bool parseJsonText(const std::string &text, Json::Value *root)
 {
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), root, &errors);
+    return readJson(QByteArray::fromStdString(text), root);
 }
+
+namespace {
+
+// A to-do object of the "data" array; false for one without id, content,
+// date or group id.
+bool readTodoObject(const Json::Value &item, QTodoData *todo)
+{
+    todo->id = textMember(item, "id");
+    todo->content = textMember(item, "content");
+    todo->date = textMember(item, "date");
+    todo->groupId = textMember(item, "groupid");
+    todo->createTime = textMember(item, "createtime");
+    todo->modifyTime = textMember(item, "modifytime");
+    todo->priority = intMember(item, "priority");
+    todo->done = boolMember(item, "done");
+    todo->deleted = boolMember(item, "deleted");
+    todo->updateOverdue();
+    return !todo->id.isEmpty() && !todo->content.isEmpty() && !todo->date.isEmpty() && !todo->groupId.isEmpty();
+}
+
+void sortDocument(QTodoCloud &doc)
+{
+    std::sort(doc.groups.begin(), doc.groups.end(), lessTodoGroup);
+    std::sort(doc.todos.begin(), doc.todos.end(), lessTodo);
+}
+
+// The text of a document file as UTF-8: a byte-order mark is dropped and
+// UTF-16 (with a mark, or recognised by its zero bytes) is decoded.
+QByteArray documentUtf8(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        return bytes.mid(3);
+    const bool markLE = bytes.startsWith("\xff\xfe");
+    const bool markBE = bytes.startsWith("\xfe\xff");
+    const bool bareLE = bytes.size() >= 2 && bytes.at(0) != 0 && bytes.at(1) == 0;
+    const bool bareBE = bytes.size() >= 2 && bytes.at(0) == 0 && bytes.at(1) != 0;
+    if (!markLE && !markBE && !bareLE && !bareBE)
+        return bytes;
+    const bool bigEndian = markBE || bareBE;
+    QString text;
+    text.reserve(bytes.size() / 2);
+    for (int i = (markLE || markBE) ? 2 : 0; i + 1 < bytes.size(); i += 2) {
+        const uchar a = uchar(bytes.at(i));
+        const uchar b = uchar(bytes.at(i + 1));
+        text.append(QChar(bigEndian ? ushort(a << 8 | b) : ushort(b << 8 | a)));
+    }
+    return text.toUtf8();
+}
+
+// For each '{' of text the offset of the '}' that closes it, or -1; braces
+// inside strings do not count.
+QVector<int> closingBraces(const QByteArray &text)
+{
+    QVector<int> closing(text.size(), -1);
+    QVector<int> open;
+    bool inString = false;
+    bool escaped = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{') {
+            open.append(i);
+        } else if (c == '}' && !open.isEmpty()) {
+            closing[open.takeLast()] = i;
+        }
+    }
+    return closing;
+}
+
+QString salvagedText(const QByteArray &text, const char *key)
+{
+    const QRegularExpression pattern(QStringLiteral("\"%1\"\\s*:\\s*\"([^\"\\\\]*)\"").arg(QLatin1String(key)));
+    return pattern.match(QString::fromUtf8(text)).captured(1);
+}
+
+// What a damaged document still holds: every to-do and group object that
+// reads on its own, and the document's id and user where they can be found.
+void salvageTodoJson(const QByteArray &text, QTodoCloud &doc)
+{
+    doc.clear();
+    const QVector<int> closing = closingBraces(text);
+    QSet<QString> todoIds;
+    QSet<QString> groupIds;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) != '{' || closing.at(i) < 0)
+            continue;
+        Json::Value item;
+        if (!readJson(text.mid(i, closing.at(i) - i + 1), &item) || !item.isObject())
+            continue;
+        const bool isTodo = member(item, "content") && member(item, "date");
+        const bool isGroup = !isTodo && member(item, "id") && member(item, "name") && !member(item, "data");
+        if (isTodo) {
+            QTodoData todo;
+            if (readTodoObject(item, &todo) && !todoIds.contains(todo.id)) {
+                todoIds.insert(todo.id);
+                doc.todos.append(todo);
+            }
+        } else if (isGroup) {
+            const QTodoGroup group{textMember(item, "id"), textMember(item, "name")};
+            if (!groupIds.contains(group.id)) {
+                groupIds.insert(group.id);
+                doc.groups.append(group);
+            }
+        } else {
+            continue; // the document itself, or what holds the records: look inside
+        }
+        i = closing.at(i);
+    }
+    doc.uniqueId = salvagedText(text, "uniqueid");
+    doc.user = salvagedText(text, "user");
+    sortDocument(doc);
+}
+
+} // namespace
 
 bool parseTodoJson(QTodoCloud &doc, const Json::Value &root)
 {
@@ -199,23 +321,11 @@ bool parseTodoJson(QTodoCloud &doc, const Json::Value &root)
     if (const Json::Value *todos = member(root, "data"); todos && todos->isArray()) {
         for (const Json::Value &item : *todos) {
             QTodoData todo;
-            todo.id = textMember(item, "id");
-            todo.content = textMember(item, "content");
-            todo.date = textMember(item, "date");
-            todo.groupId = textMember(item, "groupid");
-            todo.createTime = textMember(item, "createtime");
-            todo.modifyTime = textMember(item, "modifytime");
-            todo.priority = intMember(item, "priority");
-            todo.done = boolMember(item, "done");
-            todo.deleted = boolMember(item, "deleted");
-            todo.updateOverdue();
-            if (todo.id.isEmpty() || todo.content.isEmpty() || todo.date.isEmpty() || todo.groupId.isEmpty())
-                continue;
-            doc.todos.append(todo);
+            if (readTodoObject(item, &todo))
+                doc.todos.append(todo);
         }
     }
-    std::sort(doc.groups.begin(), doc.groups.end(), lessTodoGroup);
-    std::sort(doc.todos.begin(), doc.todos.end(), lessTodo);
+    sortDocument(doc);
     return true;
 }
 
@@ -228,14 +338,49 @@ int readTodoFile(const QString &path, QTodoCloud &doc)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return todoerror::kFileAccess;
-    const QString text = QString::fromUtf8(bytes);
-    if (text.isEmpty())
+    if (bytes.isEmpty())
         return todoerror::kEmptyFile;
+    const QByteArray text = documentUtf8(bytes);
     Json::Value root;
-    if (!parseJsonText(utf8(text), &root))
+    QString why;
+    if (readJson(text, &root, &why) && root.isObject()) {
+        parseTodoJson(doc, root);
+        return 0;
+    }
+    if (why.isEmpty())
+        why = QStringLiteral("the document is no object");
+
+    // Whatever writes this file next writes only what could be read: the
+    // user's file is kept as it was beside it first.
+    salvageTodoJson(text, doc);
+    const QString broken = path + QStringLiteral(".broken");
+    QString error;
+    if (!writeFileAtomically(broken, bytes, &error)) {
+        qCWarning(lcTodo, "the to-do document %s is damaged (%s) and cannot be kept aside: %s; it is left as it is",
+                  qUtf8Printable(todoFileLabel(path)), qUtf8Printable(why),
+                  qUtf8Printable(error.replace(path, todoFileLabel(path))));
         return todoerror::kNotJson;
-    parseTodoJson(doc, root);
-    return 0;
+    }
+    qCWarning(lcTodo, "the to-do document %s is damaged (%s); %d to-dos and %d groups could be read, "
+                      "the file was kept as %s.broken",
+              qUtf8Printable(todoFileLabel(path)), qUtf8Printable(why), int(doc.todos.size()), int(doc.groups.size()),
+              qUtf8Printable(todoFileLabel(path)));
+    doc.damagedFiles.append(QFileInfo(broken).fileName());
+    return todoerror::kDamaged;
+}
+
+bool todoFileMayBeReplaced(int readResult, const QString &path)
+{
+    switch (readResult) {
+    case 0:
+    case todoerror::kDamaged:
+    case todoerror::kEmptyFile:
+        return true;
+    case todoerror::kFileAccess:
+        return !QFileInfo::exists(path);
+    default:
+        return false;
+    }
 }
 
 int writeTextFile(const QString &path, const std::string &text)

@@ -74,8 +74,19 @@ bool parseJsonText(const std::string &text, Json::Value *root);
 bool parseTodoJson(QTodoCloud &doc, const Json::Value &root);
 
 // 0, or kFileAccess when the file cannot be read, kEmptyFile when it holds no
-// text, kNotJson when it is no JSON. The document is cleared first in every case.
+// text. UTF-16 text (with or without a byte-order mark) is read as well.
+// A file that is no JSON object (cut off, a brace missing, a changed comma,
+// binary) is damaged: the document gets what can still be read (every to-do
+// and group object that parses on its own, the id and user where found),
+// the file is copied to "<path>.broken" and its name added to
+// doc.damagedFiles; the result is kDamaged, or kNotJson when no copy could
+// be made (the file must then not be replaced). The document is cleared
+// first in every case.
 int readTodoFile(const QString &path, QTodoCloud &doc);
+// Whether a file that readTodoFile answered readResult for may be written
+// over: not when it exists but could not be read, nor when it is damaged
+// and could not be kept aside.
+bool todoFileMayBeReplaced(int readResult, const QString &path);
 // Replaces the file with the bytes: 0, or kFileAccess when it cannot be written.
 int writeTextFile(const QString &path, const std::string &text);
 // writeTextFile of the styled text of a document's JSON.

@@ -16,5 +16,7 @@ constexpr int kFileAccess = -106;   // a document file cannot be read, or cannot
 constexpr int kNoAccount = -107;    // a cloud request was attempted without an account
 constexpr int kUserConflict = -108; // the server's copy names another account (or none):
                                     // the local document was kept, nothing was uploaded
+constexpr int kDamaged = -109;      // a document file is damaged: what could be read was
+                                    // read and the file was kept as "<name>.broken"
 
 } // namespace todoerror

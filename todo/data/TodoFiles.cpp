@@ -66,21 +66,29 @@ int resetGuestTodoFile()
     return writeTodoFile(guestTodoFilePath(), guest);
 }
 
-void migrateLegacyTodoFile()
+QStringList migrateLegacyTodoFile()
 {
     const QString legacy = legacyTodoFilePath();
     if (!QFile::exists(legacy)) {
         const QString older = legacyConfigTodoFilePath(); // creates config/ when missing
         if (!QFile::exists(older) || !moveFile(older, legacy))
-            return;
+            return {};
     }
 
     QTodoCloud doc;
     const int read = readTodoFile(legacy, doc);
-    if (read != 0) {
-        qCInfo(lcTodo, "the legacy to-do document is unreadable (%d); removed", read);
+    if (read == todoerror::kDamaged) {
+        // The damaged text is kept beside; what could be read migrates as a
+        // sound document.
+        if (writeTodoFile(legacy, doc) != 0)
+            return doc.damagedFiles;
+    } else if (read == todoerror::kEmptyFile) {
+        qCInfo(lcTodo, "the legacy to-do document is empty; removed");
         removeLegacy(legacy);
-        return;
+        return {};
+    } else if (read != 0) {
+        qCWarning(lcTodo, "the legacy to-do document cannot be read (%d); it stays where it is", read);
+        return {};
     }
     if (!doc.user.isEmpty()) {
         const QString target = userTodoFilePath(doc.user);
@@ -88,17 +96,19 @@ void migrateLegacyTodoFile()
             removeLegacy(legacy);
         else if (!QFile::rename(legacy, target))
             qCWarning(lcTodo, "cannot move the legacy to-do document to %s", qUtf8Printable(todoFileLabel(target)));
-        return;
+        return doc.damagedFiles;
     }
 
     const QString guestPath = guestTodoFilePath();
     if (!QFile::exists(guestPath)) {
         if (!QFile::rename(legacy, guestPath))
             qCWarning(lcTodo, "cannot move the legacy to-do document to %s", qUtf8Printable(todoFileLabel(guestPath)));
-        return;
+        return doc.damagedFiles;
     }
     QTodoCloud guest;
-    readTodoFile(guestPath, guest); // an unreadable guest document starts empty
+    const int guestRead = readTodoFile(guestPath, guest); // what can be read of it
+    if (!todoFileMayBeReplaced(guestRead, guestPath))
+        return doc.damagedFiles;
     foldTodoDocument(guest, doc);
     guest.user.clear();
     if (guest.uniqueId.isEmpty())
@@ -107,4 +117,5 @@ void migrateLegacyTodoFile()
     // file until that is written.
     if (writeTodoFile(guestPath, guest) == 0)
         removeLegacy(legacy);
+    return doc.damagedFiles + guest.damagedFiles;
 }

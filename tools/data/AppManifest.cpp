@@ -1,6 +1,7 @@
 #include "AppManifest.h"
 
 #include "core/AtomicFile.h"
+#include "core/JsonRead.h"
 #include "core/ImageHelpers.h"
 #include "core/QSettingManager.h"
 #include "tools/ToolsLog.h"
@@ -18,9 +19,8 @@ AppManifestData AppManifest::parse(const QByteArray &bytes, const QString &sourc
 {
     AppManifestData data;
     data.rawText = bytes;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+    QJsonDocument doc;
+    if (!readJson(bytes, &doc) || !doc.isObject()) {
         qCWarning(lcTools, "AppManifest: invalid json from %s", qUtf8Printable(source));
         return data;
     }

@@ -1,18 +1,10 @@
 #include "JsonReply.h"
 
-#include <memory>
+#include "core/JsonRead.h"
 
 bool parseJsonObject(const QByteArray &text, Json::Value &out)
 {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    out = Json::Value();
-    try {
-        return reader->parse(text.constData(), text.constData() + text.size(), &out, &errors) && out.isObject();
-    } catch (...) {
-        return false;
-    }
+    return readJson(text, &out) && out.isObject();
 }
 
 qint64 jsonInt(const Json::Value &object, const char *key, qint64 fallback)

@@ -26,21 +26,34 @@ QString cleanRelativeName(const QString &name)
 
 QString canonicalPathOf(const QString &path)
 {
-    QString existing = QDir::cleanPath(QDir(path).absolutePath());
-    QStringList rest;
-    while (!QFileInfo::exists(existing)) {
-        const int slash = existing.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return QDir::cleanPath(path);
-        rest.prepend(existing.mid(slash + 1));
-        existing.truncate(slash);
+    // Resolved part by part: a link takes effect before the parts after it
+    // ("l/../x" where l leads elsewhere is that elsewhere's parent), as the
+    // system resolves it; a cleaned text would drop "l/.." first. Below the
+    // first part that does not exist the rest is text, made anew there.
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QString(QDir::currentPath() + QLatin1Char('/') + path);
+    const QStringList parts = QDir::fromNativeSeparators(absolute).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString resolved = QStringLiteral("/");
+    int i = 0;
+    for (; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            resolved = QFileInfo(resolved).path();
+            continue;
+        }
+        const QString next = resolved == QLatin1String("/") ? QString(resolved + part) : QString(resolved + QLatin1Char('/') + part);
+        const QFileInfo info(next);
+        if (!info.exists())
+            break;
+        resolved = info.canonicalFilePath();
     }
-    QString resolved = QFileInfo(existing).canonicalFilePath();
-    if (resolved.isEmpty())
-        resolved = existing;
-    for (const QString &part : rest)
-        resolved += QLatin1Char('/') + part;
-    return QDir::cleanPath(resolved);
+    QStringList rest;
+    for (; i < parts.size(); ++i)
+        rest.append(parts.at(i));
+    if (rest.isEmpty())
+        return QDir::cleanPath(resolved);
+    return QDir::cleanPath(resolved + QLatin1Char('/') + rest.join(QLatin1Char('/')));
 }
 
 QString pathInside(const QString &root, const QString &name)
@@ -54,7 +67,7 @@ QString pathInside(const QString &root, const QString &name)
     const QString canonical = canonicalPathOf(path);
     if (!canonical.startsWith(canonicalBase + QLatin1Char('/')))
         return QString();
-    return path;
+    return QDir::cleanPath(path);
 }
 
 QString packageTargetPath(const QString &installDir, const QString &name)

@@ -215,6 +215,18 @@ bool QToolPackageTask::downloadItem(const PackagePlanItem &item)
 bool QToolPackageTask::deployPlan()
 {
     const int n = m_plan.size();
+    // A staged file that changed after its download (another program, a
+    // second run) is caught before anything of the installed tool is
+    // replaced: a tool is never left half old, half new by a bad file.
+    for (const PackagePlanItem &item : qAsConst(m_plan)) {
+        if (item.targetPath.isEmpty() || !fileMatchesMd5(item.stagingPath, item.md5)) {
+            qCWarning(lcTools, "tool package %d: the staged %s no longer matches its MD5; nothing is put into place",
+                      m_toolId, qUtf8Printable(item.name));
+            QFile::remove(item.stagingPath);
+            m_errorText = item.name;
+            return false;
+        }
+    }
     for (int k = 1; k <= n; ++k) {
         const PackagePlanItem &item = m_plan.at(k - 1);
         if (m_cancelRequested)

@@ -1,5 +1,6 @@
 #include "ToolManifest.h"
 
+#include "core/JsonRead.h"
 #include "core/Network/HttpDownloader.h"
 #include "core/QSettingManager.h"
 #include "tools/ToolsLog.h"
@@ -53,9 +54,8 @@ const ToolManifestEntry *ToolManifestData::findTool(int toolId) const
 bool ToolManifest::parse(const QByteArray &bytes, ToolManifestData &out)
 {
     out = ToolManifestData();
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    QJsonDocument doc;
+    if (!readJson(bytes, &doc) || !doc.isObject())
         return false;
     const QJsonObject o = doc.object();
     const QString platform = o.value(QLatin1String("platform")).toString();

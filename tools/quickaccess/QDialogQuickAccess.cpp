@@ -192,6 +192,9 @@ QDialogQuickAccess::~QDialogQuickAccess()
 {
     if (g_panel == this)
         g_panel = nullptr;
+    // The window helper reports its last moves while the base class tears
+    // it down; this panel is gone by then.
+    disconnect(helper(), nullptr, this, nullptr);
 }
 
 QWidget *QDialogQuickAccess::scrollViewport() const

@@ -1,6 +1,7 @@
 #include "QAutoShutdownManager.h"
 
 #include "core/AtomicFile.h"
+#include "core/JsonRead.h"
 #include "core/QSettingManager.h"
 #include "platform/power.h"
 #include "tools/ToolsLog.h"
@@ -293,13 +294,11 @@ void QAutoShutdownManager::loadConfig()
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QByteArray text = file.readAll();
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.constData(), text.constData() + text.size(), &root, &errors) || !root.isObject()) {
-        qCWarning(lcTools, "ignoring %s: %s", qPrintable(file.fileName()), errors.c_str());
+    QString errors;
+    if (!readJson(text, &root, &errors) || !root.isObject()) {
+        qCWarning(lcTools, "ignoring %s: %s", qPrintable(file.fileName()),
+                  qPrintable(errors.isEmpty() ? QStringLiteral("the document is no object") : errors));
         return;
     }
     auto readInt = [&root](const char *key, int *member) {

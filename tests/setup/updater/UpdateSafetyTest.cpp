@@ -41,6 +41,8 @@ TEST(UpdaterSafety, DestinationNamesOutsideTheInstallFolderAreRefused)
         {"C:\\Windows\\evil.dll", nullptr},
         {"\\\\server\\share\\evil.dll", nullptr},
         {"linked/evil.txt", nullptr},
+        {"linked/../new/escaped.txt", nullptr}, // "linked/.." is the scratch folder, not the install folder
+        {"linked\\..\\new\\escaped.txt", nullptr},
         {"data\\windows.txt", "data/windows.txt"},
         {"./plain.txt", "plain.txt"},
         {"new/folder/file.txt", "new/folder/file.txt"},
@@ -68,6 +70,9 @@ TEST(UpdaterSafety, DestinationNamesOutsideTheInstallFolderAreRefused)
     EXPECT_EQ(chosen, (QStringList{QStringLiteral("data/windows.txt"), QStringLiteral("plain.txt"),
                                    QStringLiteral("new/folder/file.txt")}));
     EXPECT_TRUE(folder.read(QStringLiteral("cache/updater.log")).contains("[ERROR]refused the file name \"/etc/passwd\""));
+    EXPECT_FALSE(QFileInfo::exists(folder.scratch() + QStringLiteral("/new"))) << "nothing appears outside";
+    for (const char *name : {"linked/../new/escaped.txt", "linked/evil.txt", "../outside.txt"})
+        EXPECT_TRUE(SafeRelativeName(QString::fromLatin1(name), folder.root()).isEmpty()) << name;
 }
 
 TEST(UpdaterSafety, TheMainProgramIsAskedToQuitThroughItsWindowBeforeItIsEnded)

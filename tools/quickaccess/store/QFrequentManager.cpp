@@ -4,6 +4,7 @@
 #include "tools/quickaccess/store/FrequentIconCache.h"
 
 #include "core/AtomicFile.h"
+#include "core/JsonRead.h"
 #include "core/ImageHelpers.h"
 #include "core/QSettingManager.h"
 #include "platform/fileentry.h"
@@ -56,12 +57,7 @@ bool isShortcut(const QFileInfo &file)
 
 bool parseList(const QByteArray &bytes, Json::Value *out)
 {
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(bytes.constData(), bytes.constData() + bytes.size(), out, &errors);
+    return readJson(bytes, out);
 }
 
 } // namespace
