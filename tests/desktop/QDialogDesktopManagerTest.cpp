@@ -35,9 +35,10 @@ TEST_F(DesktopHostTest, AttachesOnlyWhileTheOrganiserIsOn)
     EXPECT_TRUE(host.isVisible());
     EXPECT_EQ(host.geometry(), QGuiApplication::primaryScreen()->geometry());
     // Its own desktop-layer window (icons and wallpaper are one window
-    // here), the desktop's window hidden, the wallpaper monitor running.
+    // here), the desktop's window hidden once the host has painted its
+    // first frame over it, the wallpaper monitor running.
     EXPECT_TRUE(logged(QStringLiteral("desktop layer %1").arg(host.winId())));
-    EXPECT_TRUE(logged(QStringLiteral("hide %1").arg(kDesktop)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logged(QStringLiteral("hide %1").arg(kDesktop)); }, 5000));
     EXPECT_FALSE(m_layer.isMapped(kDesktop));
     ASSERT_NE(host.wallpaperMonitor(), nullptr);
     EXPECT_TRUE(host.wallpaperMonitor()->isRunning());
