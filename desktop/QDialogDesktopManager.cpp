@@ -106,8 +106,10 @@ QDialogDesktopManager::QDialogDesktopManager(QWidget *parent)
                                                         [this] { return m_capturing; }},
                                     this);
     connect(settings, &QSettingManager::sigDesktopDoubleClickHidePartitionsChanged, this, [this](bool on) {
-        if (!on)
+        if (!on) {
+            m_cleanMode->forgetBeforePin();
             m_cleanMode->leave(true);
+        }
     });
 
     connect(QShortcutManager::instance(), &QShortcutManager::sigShortcutDesktopPeek, this,
@@ -273,6 +275,7 @@ void QDialogDesktopManager::setManagerEnabled(bool on)
     m_hideIconsAfterFrame = false;
     stopCapturing();
     QShortcutManager::instance()->setDesktopPeekActive(false);
+    m_cleanMode->forgetBeforePin();
     m_cleanMode->leave(true);
     setPinnedTop(false);
     m_wallpaperWindow->hide();
