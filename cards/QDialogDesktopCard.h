@@ -150,6 +150,28 @@ public:
     bool markRowPair(DesktopFileRow *first, DesktopFileRow *second);
     void clearDropMarkers();
     void moveRowByDrop(DesktopFileRow *row, const QPoint &globalPos);
+    // A card drag of this card's own item: the preview's rectangle centred
+    // on a global point, and the rows it overlaps with the overlap, both in
+    // the view's viewport coordinates. Targets and insertion gaps of an own
+    // drag follow the preview, not the pointer.
+    QRect dragPreviewRect(const QPoint &globalPos) const;
+    struct PreviewHit
+    {
+        DesktopFileRow *row;
+        QRect overlap;
+    };
+    QList<PreviewHit> rowsUnderPreview(const QRect &preview) const;
+    // The row that wholly holds the preview when it overlaps that row only;
+    // null otherwise.
+    DesktopFileRow *rowHoldingPreview(const QRect &preview) const;
+    // The applications card marks the gap the preview points at and keeps
+    // its grid cell as the insertion cell.
+    void markInsertionGap(const QRect &preview);
+    // Moves the dragged row before the row of the insertion cell (to the end
+    // for (-1, -1)), keeping the special rows first, and saves the order.
+    void moveSourceToInsertionCell();
+    // The drop card's own colour for the preview's caption.
+    void tintDragPreview();
 
     // --- item-order file (QDialogDesktopCardOrder.cpp) --------------------------
     void saveItemOrder();

@@ -16,6 +16,7 @@
 #include "cards/views/DesktopFileView.h"
 #include "cards/views/QCardHost.h"
 #include "cards/views/QCardItem.h"
+#include "cards/skins/QSkinManager.h"
 #include "core/CardTypes.h"
 #include "core/FileOperations.h"
 #include "core/Tasks/QTaskDeleteFilesToRecycle.h"
@@ -150,7 +151,7 @@ void QDialogDesktopCard::startCardDrag(DesktopFileRow *row)
     m_dragSourceRow = row;
     m_dropInsertionCell = QPoint(-2, -2);
     handler->beginDrag(items, icon, side, side, row->displayText());
-    handler->dragItem()->setTextColor(m_listView->itemPainter()->captionColor());
+    handler->dragItem()->setTextColor(QSkinManager::cardPaletteForSkin(skinId()).color(CardPalette::TextSecondary));
     handler->dragItem()->centreOn(QCursor::pos());
     handler->dragItem()->show();
     qCDebug(lcCards) << "drag of" << items.size() << "items from card" << cardType();
@@ -201,14 +202,26 @@ void QDialogDesktopCard::slotMouseGlobalPosChanged(QPoint pos)
     }
     const QStringList paths = preview->itemPaths();
     const bool ownSingle = m_dragSourceRow && preview->items().size() == 1;
-    if (ownSingle && cardType() == CardFilterApps) {
-        // The applications card re-orders its own items.
+    if (ownSingle) {
+        // One item of this card: what the preview lies on counts.
         QTooltipsEx::hideText();
-        dropIndexAt(pos, true);
-        const QPoint local = m_listView->viewport()->mapFromGlobal(pos);
-        DesktopFileRow *at = m_listView->rowAtGlobalPos(pos);
-        m_dropInsertionCell = at ? at->gridCell() : (m_listView->viewport()->rect().contains(local) ? QPoint(-1, -1)
-                                                                                                      : QPoint(-2, -2));
+        clearDropMarkers();
+        const QRect rect = dragPreviewRect(pos);
+        DesktopFileRow *holder = rowHoldingPreview(rect);
+        if (holder == m_dragSourceRow)
+            holder = nullptr;
+        if (cardType() == CardFilterApps) {
+            markInsertionGap(rect);
+        } else if (holder) {
+            const int kind = dropTargetKindOf(holder);
+            if (kind == DropOnFolder || kind == DropOnProgram) {
+                showHoverTip(kind == DropOnFolder ? moveTip(holder->displayText()) : openWithTip(holder->displayText()),
+                             pos);
+                return;
+            }
+        }
+        if (cardType() != CardFilterUncollected)
+            showHoverTip(cardHintText(paths), pos);
         return;
     }
     DesktopFileRow *hovered = m_listView->isVisible() ? m_listView->rowAtGlobalPos(pos) : nullptr;
@@ -299,13 +312,20 @@ void QDialogDesktopCard::slotMouseGlobalBtnReleased(QPoint pos)
         const QStringList dragged = preview->itemPaths();
         const bool ownSingle = m_dragSourceRow && preview->items().size() == 1;
         if (ownSingle && cardType() == CardFilterApps) {
-            if (m_dropInsertionCell != QPoint(-2, -2) && m_dropInsertionCell != m_dragSourceRow->gridCell())
-                moveRowByDrop(m_dragSourceRow, pos);
+            moveSourceToInsertionCell();
             m_dropInsertionCell = QPoint(-2, -2);
         } else if (!dragged.isEmpty()) {
-            DesktopFileRow *target = m_listView->isVisible() ? m_listView->rowAtGlobalPos(pos) : nullptr;
+            // An own drag drops onto the row that wholly holds the preview,
+            // a drag from elsewhere onto the row under the pointer.
+            DesktopFileRow *target = nullptr;
+            if (m_dragSourceRow)
+                target = rowHoldingPreview(dragPreviewRect(pos));
+            else if (m_listView->isVisible())
+                target = m_listView->rowAtGlobalPos(pos);
             if (target == m_dragSourceRow)
                 target = nullptr;
+            if (target || !m_dragSourceRow)
+                tintDragPreview();
             const bool done = target && dropOntoRow(target, dragged);
             if (!done && !m_dragSourceRow) {
                 if (cardType() == CardFilterCustom)

@@ -100,10 +100,11 @@ FacileMenu *QDialogDesktopCard::buildPartitionMenu()
             if (!folder.isEmpty())
                 openInExplorer(QDir::toNativeSeparators(folder));
         }));
-        // A folder deleted since the last check of the root monitor counts
-        // as unavailable at once.
+        // Greyed out only for no folder or one the root monitor marked
+        // unavailable: a folder that is merely missing this moment (a
+        // drive being mounted, a folder being re-created) may be opened.
         if (open)
-            open->setEnabled(!dir.isEmpty() && !isOrganiseDirUnavailable() && QFileInfo(dir).isDir());
+            open->setEnabled(!dir.isEmpty() && !isOrganiseDirUnavailable());
         menu->addTextAction(tr("编辑分区"), onCard([hostOf](QDialogDesktopCard *c) {
             if (QCardHost *h = hostOf(c))
                 h->editCustomCard(c);

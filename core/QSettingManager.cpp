@@ -223,7 +223,11 @@ void QSettingManager::parseCommandLine(const QStringList &arguments)
             m_startHidden = true;
             setDesktopManagerEnabled(true);
         } else if (arg == QLatin1String("DesktopManager=Disable")) {
+            // The organiser goes off, as the same word sent to a running
+            // instance does: a start asked to leave the desktop alone must not
+            // take it over.
             m_startHidden = false;
+            setDesktopManagerEnabled(false);
         } else {
             const QStringList parts = arg.split(QLatin1Char('='));
             if (parts.size() != 2)

@@ -78,7 +78,8 @@ public:
     // Folds the program's arguments (arguments[0] is the program) into the
     // settings: "auto" -> launch mode 1, "SELF_RESTART_SLIENT" -> 2,
     // "DesktopManager=Enable" -> start hidden and switch the organiser on,
-    // "DesktopManager=Disable" -> not hidden, "highdpi=<n>" -> store n != 0,
+    // "DesktopManager=Disable" -> not hidden and the organiser off,
+    // "highdpi=<n>" -> store n != 0,
     // "testbuild=<n>" -> test build for this process. Later arguments win.
     void parseCommandLine(const QStringList &arguments);
     void parseCommandLine(); // QCoreApplication::arguments()

@@ -11,7 +11,8 @@
 // and visible), whether it is pinned on top and whether a desktop capture
 // runs. The host calls handleDesktopDoubleClick from its double-click
 // handler on the bare desktop, leave(true) when it pins, is switched off,
-// quits or the screens change, and resumeAfterUnpin after unpinning.
+// quits or the screens change, and resumeAfterUnpin after unpinning;
+// forgetBeforePin when the organiser or the double-click setting goes off.
 //
 // While clean mode is on, the cards it holds are flagged (isInCleanMode) so
 // that they neither fold, snap nor save their strips as positions. GUI
@@ -56,8 +57,11 @@ public:
     void leave(bool force);
     bool anyCardAnimating() const;
 
-    // Pinning remembers clean mode; unpinning re-enters it.
+    // Pinning remembers clean mode; unpinning re-enters it. Switching the
+    // organiser or the double-click setting off forgets it.
     void rememberBeforePin() { m_beforePin = m_beforePin || m_on; }
+    void forgetBeforePin() { m_beforePin = false; }
+    bool isRememberedBeforePin() const { return m_beforePin; }
     void resumeAfterUnpin();
 
     static QString tipText();

@@ -26,14 +26,39 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
 const int kAttachRetryMs = 1000;
 const int kRelayoutDelayMs = 300;
-const int kIconRecheckSteps[] = {500, 1000, 3000, 5000};
+// Window changes of the desktop layer come in bursts (a desktop program that
+// starts creates, frames and maps its window at once): they are followed
+// once the burst has passed.
+const int kFollowDesktopMs = 40;
 const int kPinEvent = 102015;
 const int kUnpinEvent = 102016;
+
+// The window manager gives no focus to a window it leaves alone: a press
+// into the host (a card, its rename editor) takes it for the host.
+class PressActivatesHost final : public QObject
+{
+public:
+    explicit PressActivatesHost(QWidget *host) : QObject(host), m_host(host) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && !m_host->isActiveWindow()
+            && static_cast<QWidget *>(watched)->window() == m_host && m_host->windowHandle()
+            && (m_host->windowHandle()->flags() & Qt::BypassWindowManagerHint))
+            m_host->activateWindow();
+        return false;
+    }
+
+private:
+    QWidget *m_host;
+};
 
 } // namespace
 
@@ -54,8 +79,8 @@ QDialogDesktopManager::QDialogDesktopManager(QWidget *parent)
     m_captureRetryTimer.setSingleShot(true);
     m_attachRetryTimer.setSingleShot(true);
     m_attachRetryTimer.setInterval(kAttachRetryMs);
-    m_iconRecheckTimer.setSingleShot(true);
-    m_iconRecheckTimer.setTimerType(Qt::PreciseTimer);
+    m_followTimer.setSingleShot(true);
+    m_followTimer.setInterval(kFollowDesktopMs);
     setFocusPolicy(Qt::ClickFocus);
     setWindowTitle(tr("诺沃桌面"));
     // A plain frameless window: a dialog or tool window would be made
@@ -81,8 +106,10 @@ QDialogDesktopManager::QDialogDesktopManager(QWidget *parent)
                                                         [this] { return m_capturing; }},
                                     this);
     connect(settings, &QSettingManager::sigDesktopDoubleClickHidePartitionsChanged, this, [this](bool on) {
-        if (!on)
+        if (!on) {
+            m_cleanMode->forgetBeforePin();
             m_cleanMode->leave(true);
+        }
     });
 
     connect(QShortcutManager::instance(), &QShortcutManager::sigShortcutDesktopPeek, this,
@@ -106,7 +133,9 @@ QDialogDesktopManager::QDialogDesktopManager(QWidget *parent)
         }
     });
     connect(&m_attachRetryTimer, &QTimer::timeout, this, &QDialogDesktopManager::attachToDesktop);
-    connect(&m_iconRecheckTimer, &QTimer::timeout, this, &QDialogDesktopManager::iconRecheck);
+    connect(&m_followTimer, &QTimer::timeout, this, &QDialogDesktopManager::followDesktop);
+    m_layerWatch = std::make_unique<platform::DesktopLayerWatch>([this] { m_followTimer.start(); });
+    qApp->installEventFilter(new PressActivatesHost(this));
     connect(settings, &QSettingManager::sigDesktopTodoEnabled, this, &QDialogDesktopManager::slotDesktopTodoEnabled);
     m_relayoutTimer = new QTimer(this);
     m_relayoutTimer->setSingleShot(true);
@@ -121,7 +150,8 @@ QDialogDesktopManager::QDialogDesktopManager(QWidget *parent)
 
 QDialogDesktopManager::~QDialogDesktopManager()
 {
-    m_iconRecheckTimer.stop();
+    m_layerWatch->stop();
+    m_followTimer.stop();
     restoreDesktopIcons();
     stopCapturing();
     waitWorkerThreads();
@@ -152,6 +182,7 @@ bool QDialogDesktopManager::makeHostLayer(bool raised)
     // it is hidden.
     if (wasVisible)
         QWidget::hide();
+    setBypassesWindowManager(this, !raised);
     platform::DesktopLayerBackend &layer = platform::desktopLayer();
     const bool ok = raised ? layer.makeRaisedLayer(host) : layer.makeDesktopLayer(host);
     if (wasVisible)
@@ -208,9 +239,7 @@ void QDialogDesktopManager::attachToDesktop()
         return;
     }
     m_attached = true;
-    m_iconRecheckCount = 0;
-    m_iconRecheckTimer.start(kIconRecheckSteps[0]);
-    hideDesktopIcons();
+    m_layerWatch->start();
     showCardsForAttach();
     if (!m_wallpaperMonitor) {
         startWallpaperMonitor();
@@ -221,7 +250,7 @@ void QDialogDesktopManager::attachToDesktop()
         return;
     if (organiserOn()) {
         show();
-        hideDesktopIcons();
+        hideIconsOnceShown();
         if (m_cards.isEmpty()) {
             loadPartitions();
             emit sigWallapperChanged();
@@ -241,9 +270,12 @@ void QDialogDesktopManager::setManagerEnabled(bool on)
         }
         return;
     }
-    m_iconRecheckTimer.stop();
+    m_layerWatch->stop();
+    m_followTimer.stop();
+    m_hideIconsAfterFrame = false;
     stopCapturing();
     QShortcutManager::instance()->setDesktopPeekActive(false);
+    m_cleanMode->forgetBeforePin();
     m_cleanMode->leave(true);
     setPinnedTop(false);
     m_wallpaperWindow->hide();
@@ -265,7 +297,9 @@ void QDialogDesktopManager::slotCloseDeskManager()
 
 void QDialogDesktopManager::closeManager()
 {
-    m_iconRecheckTimer.stop();
+    m_layerWatch->stop();
+    m_followTimer.stop();
+    m_hideIconsAfterFrame = false;
     m_attachRetryTimer.stop();
     m_attached = false;
     QShortcutManager::instance()->setDesktopPeekActive(false);
@@ -342,20 +376,40 @@ void QDialogDesktopManager::waitWorkerThreads()
         m_wallpaperSkinTask->wait();
 }
 
-void QDialogDesktopManager::iconRecheck()
+void QDialogDesktopManager::followDesktop()
 {
-    if (!m_attached || !organiserOn())
+    if (!m_attached || !organiserOn() || m_capturing || !isVisible())
         return;
-    if (m_iconRecheckCount < int(sizeof kIconRecheckSteps / sizeof kIconRecheckSteps[0])) {
-        m_iconRecheckTimer.start(kIconRecheckSteps[m_iconRecheckCount]);
-        ++m_iconRecheckCount;
+    platform::DesktopLayerBackend &layer = platform::desktopLayer();
+    if (m_pinnedTop) {
+        if (m_wallpaperWindow->isVisible())
+            layer.keepAboveDesktops(m_wallpaperWindow->winId());
+    } else if (!m_placement.parent && m_layerMade) {
+        layer.keepAboveDesktops(winId());
     }
     // Only while the host really sits where the desktop layer put it.
     const platform::DesktopWindow host = winId();
     const bool inPlace = m_placement.parent ? platform::desktopLayer().parentOf(host) == m_placement.parent
                                             : m_layerMade || m_pinnedTop;
     if (host && inPlace)
+        hideIconsOnceShown();
+}
+
+void QDialogDesktopManager::hideIconsOnceShown()
+{
+    if (m_framePainted || m_pinnedTop) {
+        m_hideIconsAfterFrame = false;
         hideDesktopIcons();
+        return;
+    }
+    m_hideIconsAfterFrame = true;
+    update();
+}
+
+void QDialogDesktopManager::setBypassesWindowManager(QWidget *window, bool on)
+{
+    if (QWindow *handle = window->windowHandle())
+        handle->setFlag(Qt::BypassWindowManagerHint, on);
 }
 
 // --- pinning --------------------------------------------------------------------------
@@ -366,8 +420,10 @@ void QDialogDesktopManager::showWallpaperWindowAtBottom()
     // Each time anew: a window manager may drop the states of a window it
     // let go of when it was hidden.
     if (!m_wallpaperWindow->isVisible()) {
-        if (const platform::DesktopWindow w = m_wallpaperWindow->winId())
+        if (const platform::DesktopWindow w = m_wallpaperWindow->winId()) {
+            setBypassesWindowManager(m_wallpaperWindow, true);
             platform::desktopLayer().makeDesktopLayer(w);
+        }
     }
     m_wallpaperWindow->show();
 }
@@ -472,7 +528,7 @@ void QDialogDesktopManager::relayoutBody()
     QTimer::singleShot(150, this, &QDialogDesktopManager::refreshCardLayouts);
     if (m_attached && organiserOn() && winId()) {
         embedInDesktopView();
-        hideDesktopIcons();
+        hideIconsOnceShown();
     }
 }
 
@@ -617,14 +673,27 @@ bool QDialogDesktopManager::isPointInCard(const QPoint &globalPos, bool *notTodo
 
 void QDialogDesktopManager::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(this);
-    if (m_desktopPixmap.isNull()) {
-        painter.fillRect(event->rect(), Qt::black);
-        return;
+    {
+        QPainter painter(this);
+        if (m_desktopPixmap.isNull()) {
+            painter.fillRect(event->rect(), Qt::black);
+        } else {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(rect(), m_desktopPixmap);
+        }
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(rect(), m_desktopPixmap);
+    // The frame reaches the screen when this paint is flushed, which the
+    // event loop does before it runs the queued call.
+    if (!m_framePainted && !m_desktopPixmap.isNull()) {
+        m_framePainted = true;
+        if (m_hideIconsAfterFrame) {
+            QTimer::singleShot(0, this, [this] {
+                if (m_hideIconsAfterFrame && m_attached && organiserOn() && isVisible())
+                    hideIconsOnceShown();
+            });
+        }
+    }
 }
 
 void QDialogDesktopManager::showEvent(QShowEvent *event)

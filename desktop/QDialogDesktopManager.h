@@ -57,6 +57,8 @@
 #include <QRectF>
 #include <QTimer>
 
+#include <memory>
+
 class CardCleanMode;
 class QDesktopWallpaperWindow;
 class QDialogDesktopCard;
@@ -281,7 +283,17 @@ private:
     bool makeHostLayer(bool raised);
     void watchPrimaryScreen();
     void relayoutBody();
-    void iconRecheck();
+    // Follows the desktop layer after a window of it came, went or moved:
+    // hides a desktop program's icons anew and keeps the host (pinned: the
+    // wallpaper window) directly above the desktop windows.
+    void followDesktop();
+    // Hides the desktop icons now when the host has a frame on the screen,
+    // else right after its first one: hiding them first would leave the
+    // screen black in between.
+    void hideIconsOnceShown();
+    // Tells Qt that the window is (or is no longer) left alone by the window
+    // manager, as the desktop layer makes it; Qt then gives it the focus itself.
+    static void setBypassesWindowManager(QWidget *window, bool on);
     void startWallpaperMonitor();
     void stopWallpaperMonitor();
     // Disarms the retries, makes pending results stale, stops the monitor.
@@ -348,8 +360,11 @@ private:
     QPointer<QScreen> m_watchedScreen;
     QTimer *m_relayoutTimer = nullptr;
     QTimer m_attachRetryTimer;
-    QTimer m_iconRecheckTimer;
-    int m_iconRecheckCount = 0;
+    std::unique_ptr<platform::DesktopLayerWatch> m_layerWatch;
+    QTimer m_followTimer;
+    // A frame of the host has been painted since it was last shown.
+    bool m_framePainted = false;
+    bool m_hideIconsAfterFrame = false;
     bool m_attached = false;
     int m_pendingIconSize = -1;
     DesktopHostPlacement m_placement;

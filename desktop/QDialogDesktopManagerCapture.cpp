@@ -167,7 +167,7 @@ void QDialogDesktopManager::captureDesktopBackground()
 
     if (!m_desktopPixmap.isNull() && organiserOn() && m_attached) {
         show();
-        hideDesktopIcons();
+        hideIconsOnceShown();
     } else if (!m_attached) {
         hide();
     }

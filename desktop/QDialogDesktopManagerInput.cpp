@@ -169,6 +169,7 @@ void QDialogDesktopManager::mouseDoubleClickEvent(QMouseEvent *event)
 
 void QDialogDesktopManager::hideEvent(QHideEvent *event)
 {
+    m_framePainted = false;
     m_snapper.hideSnapGuides(m_snapper.snapCard());
     QDialog::hideEvent(event);
 }

@@ -27,6 +27,13 @@
 // - a window hidden through hide() carries a mark on the X server naming the
 //   process that hid it until showNoActivate() shows it again, so that a
 //   later start shows what a killed process left hidden (restoreLeftHidden);
+//   it is also in the save-set of the layer's connection, so the X server
+//   itself maps it again the moment this process ends, however it ends;
+// - the host made the desktop layer is a window that the window manager
+//   leaves alone (override-redirect): it is never one of the managed desktop
+//   windows that desktop programs look for before they start (nemo gives up
+//   when it finds one), and the layer stacks it itself, directly above the
+//   environment's desktop windows (keepAboveDesktops);
 // - under a bare X server (Xvfb) there is no desktop window at all: the
 //   program's host window becomes the desktop layer itself
 //   (makeDesktopLayer).
@@ -36,6 +43,8 @@
 #include <QRect>
 #include <QString>
 #include <QVector>
+
+#include <functional>
 
 namespace platform {
 
@@ -112,7 +121,9 @@ public:
 
     // Turns a host window (not yet shown) into a desktop layer window of
     // this program: desktop type, below other windows, on every workspace,
-    // no task bar or pager entry. It never counts as one of the
+    // no task bar or pager entry, out of the window manager's hands
+    // (override-redirect; the toolkit that owns the window must be told too,
+    // Qt::BypassWindowManagerHint, so it gives the window the focus itself). It never counts as one of the
     // environment's desktop windows. For a bare X server, which has no
     // desktop window, and for desktops whose icons cannot be hidden without
     // the wallpaper. The window goes to the bottom of the stacking order
@@ -125,8 +136,43 @@ public:
     // window manager stacks with the others, still on every workspace and
     // without a task bar or pager entry; it goes to the top of the stacking
     // order, so that shown again it lies above the windows shown before.
-    // makeDesktopLayer turns it back.
+    // makeDesktopLayer turns it back. The window manager manages it again.
     virtual bool makeRaisedLayer(DesktopWindow host) = 0;
+    // Puts a shown desktop layer window back directly above the
+    // environment's desktop windows (at the bottom without any) when a
+    // desktop window lies above it or a window that is not a desktop lies
+    // below it; a desktop program that starts again, or a window manager that
+    // restacks its own windows, moves them past it. Answers whether it moved
+    // the window.
+    virtual bool keepAboveDesktops(DesktopWindow host)
+    {
+        Q_UNUSED(host);
+        return false;
+    }
+};
+
+// Follows the desktop layer of the X display for as long as it runs: calls
+// `changed` on the GUI thread, soon after each change, whenever a top-level
+// window is created, destroyed, shown, hidden, re-parented or restacked, or
+// the window manager's list of clients changes; a desktop program that
+// starts, restarts or shows its window again is seen at once, however long
+// after the start. Runs only where the application is on X11 (else start()
+// answers false and nothing is ever called).
+class DesktopLayerWatch
+{
+public:
+    explicit DesktopLayerWatch(std::function<void()> changed);
+    ~DesktopLayerWatch();
+    DesktopLayerWatch(const DesktopLayerWatch &) = delete;
+    DesktopLayerWatch &operator=(const DesktopLayerWatch &) = delete;
+
+    bool start();
+    void stop();
+    bool isRunning() const;
+
+private:
+    struct Private;
+    Private *d;
 };
 
 // The backend in use (the X11 one unless a test installed another through

@@ -12,6 +12,9 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QSet>
+#include <QSocketNotifier>
+#include <QGuiApplication>
 
 #include <atomic>
 #include <chrono>
@@ -179,6 +182,11 @@ public:
                                                                 m_x.atom(Atom::NorvoHiddenBy), XCB_ATOM_STRING, 8,
                                                                 uint32_t(mark.size()), mark.constData())))
             return false;
+        // In the save-set before it goes: whatever ends this process, the X
+        // server maps the window again when this connection closes.
+        if (!x11::succeeded(conn(), xcb_change_save_set_checked(conn(), XCB_SET_MODE_INSERT, w)))
+            qCWarning(lcPlatform) << "cannot put desktop window" << w
+                                  << "in the save-set: a killed process would leave it hidden";
         if (!x11::succeeded(conn(), xcb_unmap_window_checked(conn(), w)))
             return false;
         return state != XCB_MAP_STATE_UNMAPPED;
@@ -333,22 +341,42 @@ public:
         if (!g.ok() || !host)
             return false;
         const xcb_window_t w = xcb_window_t(host);
-        const bool ok = setLayer(w, Atom::NetWmWindowTypeDesktop,
-                                 {Atom::NetWmStateBelow, Atom::NetWmStateSticky, Atom::NetWmStateSkipTaskbar,
-                                  Atom::NetWmStateSkipPager});
-        // Just above the environment's desktop windows, else at the bottom.
-        const X11DesktopSnapshot snapshot = m_scan.scan();
-        if (!snapshot.desktops.isEmpty()) {
-            const xcb_window_t top = m_scan.topLevelOf(snapshot.desktops.last());
-            if (top && top != w) {
-                const uint32_t values[] = {top, XCB_STACK_MODE_ABOVE};
-                return x11::succeeded(conn(), xcb_configure_window_checked(
-                                                  conn(), w, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
-                                                  values))
-                    && ok;
-            }
+        bool ok = setLayer(w, Atom::NetWmWindowTypeDesktop,
+                           {Atom::NetWmStateBelow, Atom::NetWmStateSticky, Atom::NetWmStateSkipTaskbar,
+                            Atom::NetWmStateSkipPager});
+        ok = setOverrideRedirect(w, true) && ok;
+        return placeAboveDesktops(w, m_scan.scan()) && ok;
+    }
+
+    bool keepAboveDesktops(DesktopWindow host) override
+    {
+        Guard g(this);
+        if (!g.ok() || !host)
+            return false;
+        const xcb_window_t w = xcb_window_t(host);
+        const X11DesktopSnapshot s = m_scan.scan();
+        const int at = s.stack.indexOf(w);
+        if (at < 0)
+            return false;
+        QSet<xcb_window_t> desktopTops;
+        for (xcb_window_t d : s.desktops)
+            desktopTops.insert(m_scan.topLevelOf(d));
+        // Only windows on the screen count: window managers keep unmapped
+        // helper windows anywhere in the stack.
+        QVector<xcb_get_window_attributes_cookie_t> cookies;
+        for (xcb_window_t top : s.stack)
+            cookies.append(xcb_get_window_attributes(conn(), top));
+        bool misplaced = false;
+        for (int i = 0; i < s.stack.size(); ++i) {
+            const auto r = x11::reply(xcb_get_window_attributes_reply, conn(), cookies.at(i));
+            if (misplaced || i == at || !r || r->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            const bool desktop = desktopTops.contains(s.stack.at(i));
+            misplaced = i < at ? !desktop : desktop;
         }
-        return restack(w, XCB_STACK_MODE_BELOW) && ok;
+        if (!misplaced)
+            return false;
+        return placeAboveDesktops(w, s);
     }
 
     bool makeRaisedLayer(DesktopWindow host) override
@@ -357,8 +385,10 @@ public:
         if (!g.ok() || !host)
             return false;
         const xcb_window_t w = xcb_window_t(host);
-        const bool ok = setLayer(w, Atom::NetWmWindowTypeNormal,
-                                 {Atom::NetWmStateSticky, Atom::NetWmStateSkipTaskbar, Atom::NetWmStateSkipPager});
+        bool ok = setOverrideRedirect(w, false);
+        ok = setLayer(w, Atom::NetWmWindowTypeNormal,
+                      {Atom::NetWmStateSticky, Atom::NetWmStateSkipTaskbar, Atom::NetWmStateSkipPager})
+            && ok;
         return restack(w, XCB_STACK_MODE_ABOVE) && ok;
     }
 
@@ -446,6 +476,29 @@ private:
         return setProperty(w, Atom::NetWmDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops) && ok;
     }
 
+    // Just above the environment's desktop windows, else at the bottom.
+    bool placeAboveDesktops(xcb_window_t w, const X11DesktopSnapshot &snapshot)
+    {
+        if (!snapshot.desktops.isEmpty()) {
+            const xcb_window_t top = m_scan.topLevelOf(snapshot.desktops.last());
+            if (top && top != w) {
+                const uint32_t values[] = {top, XCB_STACK_MODE_ABOVE};
+                return x11::succeeded(conn(), xcb_configure_window_checked(
+                                                  conn(), w, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                                                  values));
+            }
+        }
+        return restack(w, XCB_STACK_MODE_BELOW);
+    }
+
+    // Takes effect when the window is next shown.
+    bool setOverrideRedirect(xcb_window_t w, bool on)
+    {
+        const uint32_t value = on ? 1u : 0u;
+        return x11::succeeded(conn(), xcb_change_window_attributes_checked(conn(), w, XCB_CW_OVERRIDE_REDIRECT,
+                                                                           &value));
+    }
+
     bool restack(xcb_window_t w, uint32_t mode)
     {
         return x11::succeeded(conn(), xcb_configure_window_checked(conn(), w, XCB_CONFIG_WINDOW_STACK_MODE, &mode));
@@ -483,6 +536,7 @@ private:
         if (!x11::succeeded(conn(), xcb_map_window_checked(conn(), w)))
             return false;
         xcb_delete_property(conn(), w, m_x.atom(Atom::NorvoHiddenBy));
+        xcb_change_save_set(conn(), XCB_SET_MODE_DELETE, w);
         x11::roundTrip(conn());
         return true;
     }
@@ -545,6 +599,94 @@ DesktopLayerBackend &desktopLayer()
 void setDesktopLayerBackend(DesktopLayerBackend *backend)
 {
     g_backend.store(backend);
+}
+
+struct DesktopLayerWatch::Private
+{
+    std::function<void()> changed;
+    x11::Connection x;
+    QSocketNotifier *notifier = nullptr;
+
+    // Reads what arrived; calls `changed` once when any of it concerns the
+    // top-level windows or the client list.
+    void readEvents()
+    {
+        bool relevant = false;
+        while (xcb_generic_event_t *event = xcb_poll_for_event(x.get())) {
+            switch (event->response_type & 0x7F) {
+            case XCB_CREATE_NOTIFY:
+            case XCB_DESTROY_NOTIFY:
+            case XCB_MAP_NOTIFY:
+            case XCB_UNMAP_NOTIFY:
+            case XCB_REPARENT_NOTIFY:
+            case XCB_CONFIGURE_NOTIFY:
+            case XCB_CIRCULATE_NOTIFY:
+                relevant = true;
+                break;
+            case XCB_PROPERTY_NOTIFY: {
+                const auto *p = reinterpret_cast<xcb_property_notify_event_t *>(event);
+                relevant = relevant || p->atom == x.atom(Atom::NetClientList)
+                    || p->atom == x.atom(Atom::NetClientListStacking);
+                break;
+            }
+            default:
+                break;
+            }
+            free(event);
+        }
+        if (xcb_connection_has_error(x.get())) {
+            qCWarning(lcPlatform) << "the connection that follows the desktop layer broke";
+            notifier->setEnabled(false);
+            return;
+        }
+        if (relevant && changed)
+            changed();
+    }
+};
+
+DesktopLayerWatch::DesktopLayerWatch(std::function<void()> changed) : d(new Private)
+{
+    d->changed = std::move(changed);
+}
+
+DesktopLayerWatch::~DesktopLayerWatch()
+{
+    stop();
+    delete d;
+}
+
+bool DesktopLayerWatch::start()
+{
+    if (d->notifier)
+        return true;
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !d->x.ensure())
+        return false;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    if (!x11::succeeded(d->x.get(), xcb_change_window_attributes_checked(d->x.get(), d->x.root(),
+                                                                          XCB_CW_EVENT_MASK, &mask)))
+        return false;
+    d->notifier = new QSocketNotifier(xcb_get_file_descriptor(d->x.get()), QSocketNotifier::Read);
+    QObject::connect(d->notifier, &QSocketNotifier::activated, [this] { d->readEvents(); });
+    // Replies of the set-up may have brought events along already.
+    d->readEvents();
+    return true;
+}
+
+void DesktopLayerWatch::stop()
+{
+    delete d->notifier;
+    d->notifier = nullptr;
+    if (d->x.get()) {
+        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(d->x.get(), d->x.root(), XCB_CW_EVENT_MASK, &none);
+        x11::roundTrip(d->x.get());
+        d->x.discardEvents();
+    }
+}
+
+bool DesktopLayerWatch::isRunning() const
+{
+    return d->notifier != nullptr;
 }
 
 void installRestoreOnExit(void (*restore)())

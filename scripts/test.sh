@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up this machine, builds everything and runs the whole test suite.
-# Widget tests run on Qt's offscreen platform; the X11 tests on a private Xvfb.
+# Widget tests run on Qt's offscreen platform; the X11 tests on a private Xvfb,
+# once on the bare server and once more under a window manager (openbox).
 #   scripts/test.sh [--sanitize] [ctest arguments...]
 # --sanitize builds into build-asan/ with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the suite there: the first report ends
@@ -22,3 +23,7 @@ norvo_start_xvfb force
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
+if norvo_start_openbox; then
+    echo "The X11 tests again, under openbox"
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L x11 "$@"
+fi

@@ -29,3 +29,35 @@ norvo_start_xvfb() {
     done
     echo "no free display number for Xvfb" >&2
 }
+
+# Starts openbox on $DISPLAY with no key or mouse bindings of its own (its
+# default ones would take the keys that the hot-key tests grab), waits until
+# it manages the screen, and stops it on exit. Returns 1 when openbox is not
+# installed or does not come up.
+norvo_start_openbox() {
+    if [ -z "${DISPLAY:-}" ] || ! command -v openbox >/dev/null 2>&1; then
+        echo "openbox is not installed; the X11 tests do not run under a window manager" >&2
+        return 1
+    fi
+    NORVO_OPENBOX_DIR="$(mktemp -d)"
+    cat >"$NORVO_OPENBOX_DIR/rc.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard></keyboard>
+  <mouse></mouse>
+  <desktops><number>1</number></desktops>
+</openbox_config>
+XML
+    openbox --config-file "$NORVO_OPENBOX_DIR/rc.xml" >/dev/null 2>&1 &
+    NORVO_OPENBOX_PID=$!
+    trap 'kill "$NORVO_OPENBOX_PID" 2>/dev/null || true; kill "${NORVO_XVFB_PID:-}" 2>/dev/null || true; rm -rf "$NORVO_OPENBOX_DIR"' EXIT
+    local i
+    for i in $(seq 1 100); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    echo "openbox did not come up" >&2
+    return 1
+}

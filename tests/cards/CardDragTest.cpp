@@ -7,6 +7,7 @@
 
 #include "cards/QDragItem.h"
 #include "cards/QDrapHandler.h"
+#include "cards/skins/QSkinManager.h"
 #include "platform/keystate_p.h"
 #include "platform/mousestate_p.h"
 #include "platform/trash.h"
@@ -289,6 +290,59 @@ TEST_F(CardDragTest, ApplicationDraggedBeforeAnotherIsReorderedAndSpecialRowsSta
     moveTo(centreOf(apps, apps->rowForPath(alpha)));
     release();
     EXPECT_EQ(names(apps).mid(3), QStringList({QStringLiteral("beta"), QStringLiteral("alpha"), QStringLiteral("gamma")}));
+}
+
+// An item dragged inside its own card drops onto a row only when the
+// preview lies wholly on that row; the row under the pointer alone is not
+// enough.
+TEST_F(CardDragTest, AnOwnItemGoesIntoAFolderOnlyWithThePreviewWhollyOnIt)
+{
+    const struct
+    {
+        const char *name;
+        int dy; // pointer offset from the folder row's centre, in row heights
+        bool moves;
+    } cases[] = {
+        {"preview wholly on the folder row", 0, true},
+        {"pointer near the top edge, preview over the row above too", -1, false},
+        {"pointer near the bottom edge, preview below the row too", 1, false},
+    };
+    // The documents card shows files and folders.
+    auto *files = makeCard(CardFilterDocuments, QPoint(20, 20));
+    DesktopFileView *view = files->listView();
+    view->setItemStyle(false); // rows as wide as the card
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString doc = make(QStringLiteral("draft.txt"));
+        const QString folder = make(QStringLiteral("Projects/"));
+        publish();
+        shown(files);
+        DesktopFileRow *source = files->rowForPath(doc);
+        DesktopFileRow *target = files->rowForPath(folder);
+        ASSERT_TRUE(source && target);
+        startDrag(files, {source});
+        // The preview's caption in the card palette's caption colour.
+        EXPECT_EQ(m_handler->dragItem()->textColor(),
+                  QSkinManager::cardPaletteForSkin(files->skinId()).color(CardPalette::TextSecondary));
+        const QRect r = view->visualRect(view->fileModel()->indexOf(target));
+        ASSERT_LE(m_handler->dragItem()->height(), r.height()) << "the preview fits on a row";
+        ASSERT_LE(m_handler->dragItem()->width(), r.width());
+        const int y = c.dy == 0 ? r.center().y() : c.dy < 0 ? r.top() + 2 : r.bottom() - 2;
+        const QPoint at = view->viewport()->mapToGlobal(QPoint(r.center().x(), y));
+        moveTo(at);
+        EXPECT_EQ(QTooltipsEx::instance(0)->isVisible() && QTooltipsEx::instance(0)->text().contains(
+                                                              QStringLiteral("移动到")),
+                  c.moves);
+        release();
+        if (c.moves)
+            EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(folder + QStringLiteral("/draft.txt")); }));
+        else
+            EXPECT_TRUE(QFileInfo::exists(doc)) << "nothing moved";
+        EXPECT_TRUE(m_handler->isIdle());
+        QFile::remove(doc);
+        QDir(folder).removeRecursively();
+        publish();
+    }
 }
 
 TEST_F(CardDragTest, CardTornDownDuringItsDragEndsTheDragWithoutADrop)

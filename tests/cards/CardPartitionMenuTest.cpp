@@ -141,9 +141,25 @@ TEST_F(CardPartitionMenuTest, TheAllCardsPairsFollowTheStateOfEveryCard)
     }
 }
 
+// "打开整理目录" greys out when the card's folder is marked unavailable, not
+// the moment the folder is missing.
+TEST_F(CardPartitionMenuTest, OpeningTheOrganiseFolderIsOffOnlyOnceTheFolderIsMarkedUnavailable)
+{
+    const QString folder = m_desktop + QStringLiteral("/整理");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QDialogDesktopCard *custom = customCard(folder);
+    EXPECT_EQ(menuOf(custom).first(), QStringLiteral("打开整理目录"));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    if (!custom->isOrganiseDirUnavailable())
+        EXPECT_EQ(menuOf(custom).first(), QStringLiteral("打开整理目录")) << "missing, but not marked yet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return custom->isOrganiseDirUnavailable(); }, 10000));
+    EXPECT_EQ(menuOf(custom).first(), QStringLiteral("打开整理目录 (off)"));
+}
+
 TEST_F(CardPartitionMenuTest, ACustomCardsEntriesActOnThatCardAndNothingOnceItIsGone)
 {
     QDialogDesktopCard *custom = customCard(m_desktop + QStringLiteral("/gone"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return custom->isOrganiseDirUnavailable(); }, 5000));
     EXPECT_EQ(menuOf(custom).first(), QStringLiteral("打开整理目录 (off)")) << "its folder does not exist";
 
     FacileMenu *menu = custom->buildPartitionMenu();

@@ -294,14 +294,19 @@ TEST_F(SettingsTest, CommandLineFold)
         bool highDpi;
         bool testBuild;
         bool desktopOn;
+        const char *file = "[Generals]\nTestBuild=false\n";
     };
+    const char *organiserOn = "[Generals]\nTestBuild=false\n[Desktop]\nEnable=true\n";
     const Case cases[] = {
         {{}, 0, false, true, false, false},
         {{"auto"}, 1, false, true, false, false},
         {{"SELF_RESTART_SLIENT"}, 2, false, true, false, false},
         {{"auto", "SELF_RESTART_SLIENT"}, 2, false, true, false, false},
         {{"DesktopManager=Enable"}, 0, true, true, false, true},
-        {{"DesktopManager=Enable", "DesktopManager=Disable"}, 0, false, true, false, true},
+        {{"DesktopManager=Enable", "DesktopManager=Disable"}, 0, false, true, false, false},
+        {{"DesktopManager=Disable"}, 0, false, true, false, false, organiserOn},
+        {{"DesktopManager=Disable", "DesktopManager=Enable"}, 0, true, true, false, true, organiserOn},
+        {{"auto"}, 1, false, true, false, true, organiserOn},
         {{"highdpi=0"}, 0, false, false, false, false},
         {{"highdpi="}, 0, false, false, false, false},
         {{"HighDpi=0", "highdpi=1=2"}, 0, false, true, false, false},
@@ -310,7 +315,7 @@ TEST_F(SettingsTest, CommandLineFold)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
-        ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/settings.ini"), "[Generals]\nTestBuild=false\n"));
+        ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/settings.ini"), c.file));
         QSettingManager *s = restart();
         s->parseCommandLine(QStringList{QStringLiteral("norvo")} + c.args);
         EXPECT_EQ(s->launchMode(), c.launchMode);
@@ -322,6 +327,7 @@ TEST_F(SettingsTest, CommandLineFold)
         // The test-build flag lives in this process only.
         EXPECT_EQ(stored(QStringLiteral("Generals/TestBuild")).toBool(), false);
         EXPECT_EQ(stored(QStringLiteral("Generals/EnableHighDpi")).toBool(), c.highDpi);
+        EXPECT_EQ(stored(QStringLiteral("Desktop/Enable")).toBool(), c.desktopOn);
     }
 }
 

@@ -3,6 +3,7 @@
 // other windows, re-layout on screen changes and the quit.
 #include "tests/desktop/DesktopHostFixture.h"
 
+#include "desktop/CardCleanMode.h"
 #include "desktop/DesktopHost.h"
 #include "desktop/QDesktopWallpaperWindow.h"
 #include "desktop/QWallpaperMonitorThread.h"
@@ -14,6 +15,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -35,9 +38,10 @@ TEST_F(DesktopHostTest, AttachesOnlyWhileTheOrganiserIsOn)
     EXPECT_TRUE(host.isVisible());
     EXPECT_EQ(host.geometry(), QGuiApplication::primaryScreen()->geometry());
     // Its own desktop-layer window (icons and wallpaper are one window
-    // here), the desktop's window hidden, the wallpaper monitor running.
+    // here), the desktop's window hidden once the host has painted its
+    // first frame over it, the wallpaper monitor running.
     EXPECT_TRUE(logged(QStringLiteral("desktop layer %1").arg(host.winId())));
-    EXPECT_TRUE(logged(QStringLiteral("hide %1").arg(kDesktop)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logged(QStringLiteral("hide %1").arg(kDesktop)); }, 5000));
     EXPECT_FALSE(m_layer.isMapped(kDesktop));
     ASSERT_NE(host.wallpaperMonitor(), nullptr);
     EXPECT_TRUE(host.wallpaperMonitor()->isRunning());
@@ -127,6 +131,58 @@ TEST_F(DesktopHostTest, PinningLiftsTheHostShapedToItsCardsAndKeepsTheWallpaperB
     EXPECT_TRUE(host.mask().isEmpty());
     EXPECT_FALSE(wallpaper->isVisible());
     EXPECT_TRUE(host.isVisible());
+}
+
+// Clean mode on before pinning comes back after unpinning, unless the user
+// switched the double-click setting or the organiser off meanwhile.
+TEST_F(DesktopHostTest, CleanModeFromBeforePinningIsForgottenWhenItsSwitchGoesOff)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(QDialogDesktopManager &)> whilePinned;
+        bool parkedAfterUnpin;
+    } cases[] = {
+        {"nothing changed", [](QDialogDesktopManager &) {}, true},
+        {"double click setting off and on",
+         [](QDialogDesktopManager &) {
+             QSettingManager::instance()->setDoubleClickHidePartitions(false);
+             QSettingManager::instance()->setDoubleClickHidePartitions(true);
+         },
+         false},
+        {"organiser off and on",
+         [](QDialogDesktopManager &host) {
+             host.setManagerEnabled(false);
+             host.setManagerEnabled(true);
+             ASSERT_TRUE(host.setPinnedTop(true));
+         },
+         false},
+    };
+    QSettingManager::instance()->setDoubleClickHidePartitions(true);
+    QDialogDesktopManager &host = attachedHostWithoutPartitions();
+    auto *card = new TestCard(CardFilterFiles, true, QRect(100, 80, 200, 150));
+    host.addCard(card);
+    card->show();
+    CardCleanMode *clean = host.cleanMode();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !clean->anyCardAnimating(); }, 5000));
+        clean->enter();
+        ASSERT_TRUE(clean->isOn());
+        ASSERT_TRUE(host.setPinnedTop(true));
+        EXPECT_FALSE(clean->isOn()) << "pinning brings the cards back";
+        c.whilePinned(host);
+        ASSERT_TRUE(host.setPinnedTop(false));
+        if (c.parkedAfterUnpin) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return clean->isOn(); }, 5000)) << "unpinning parks them again";
+        } else {
+            // Nothing is left to re-enter it later either.
+            EXPECT_FALSE(clean->isRememberedBeforePin());
+            EXPECT_FALSE(clean->isOn()) << "the cards stay where they are";
+        }
+        clean->leave(true);
+        ASSERT_FALSE(clean->isOn());
+    }
 }
 
 TEST_F(DesktopHostTest, PinningIsRefusedWhereTheHostCannotBeLifted)

@@ -105,11 +105,12 @@ protected:
             << point.x() << "," << point.y();
     }
 
-    // The host's place in the stacking order relative to `other`.
+    // The host's place in the stacking order relative to `other` (through
+    // the frames a window manager puts either in).
     bool hostBelow(xcb_window_t other)
     {
         const QVector<xcb_window_t> stack = x.stackingOrder();
-        return stack.indexOf(xcb_window_t(m_host->winId())) < stack.indexOf(other);
+        return stack.indexOf(x.topLevelOf(xcb_window_t(m_host->winId()))) < stack.indexOf(x.topLevelOf(other));
     }
 
     X11TestClient x;
@@ -142,8 +143,9 @@ TEST_F(X11DesktopHost, OnABareServerTheHostIsTheDesktopBelowOtherWindows)
 
 TEST_F(X11DesktopHost, PinnedTheCardsLieAboveOtherWindowsAndTheRestStaysUsable)
 {
-    const xcb_window_t other = x.createWindow(QRect(150, 120, 400, 300), kOther);
-    x.map(other);
+    // An ordinary program's window, which a window manager stacks.
+    const xcb_window_t other = x.createManagedWindow(QRect(150, 120, 400, 300), kOther);
+    ASSERT_TRUE(x.mapAndWait(other));
     QDialogDesktopManager &h = host();
     auto *card = new ColourCard;
     h.addCard(card);
@@ -155,7 +157,7 @@ TEST_F(X11DesktopHost, PinnedTheCardsLieAboveOtherWindowsAndTheRestStaysUsable)
 
     ASSERT_TRUE(h.setPinnedTop(true));
     EXPECT_EQ(x.atomNames(w, "_NET_WM_WINDOW_TYPE"), QList<QByteArray>{"_NET_WM_WINDOW_TYPE_NORMAL"});
-    EXPECT_FALSE(hostBelow(other));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !hostBelow(other); }, 5000));
     EXPECT_TRUE(shows(QPoint(200, 200), kCard)) << "the card lies above the other window";
     EXPECT_TRUE(shows(QPoint(450, 350), kOther)) << "outside the cards the other window shows";
     EXPECT_TRUE(shows(QPoint(700, 500), kWallpaper)) << "and the wallpaper stays on the desktop";
@@ -169,7 +171,7 @@ TEST_F(X11DesktopHost, PinnedTheCardsLieAboveOtherWindowsAndTheRestStaysUsable)
 
     ASSERT_TRUE(h.setPinnedTop(false));
     EXPECT_EQ(x.atomNames(w, "_NET_WM_WINDOW_TYPE"), QList<QByteArray>{"_NET_WM_WINDOW_TYPE_DESKTOP"});
-    EXPECT_TRUE(hostBelow(other));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hostBelow(other); }, 5000));
     EXPECT_TRUE(shows(QPoint(650, 150), kCard));
     EXPECT_TRUE(shows(QPoint(10, 10), kWallpaper));
     EXPECT_EQ(x.mapState(wallpaper), XCB_MAP_STATE_UNMAPPED);
@@ -190,7 +192,8 @@ TEST_F(X11DesktopHost, OverADesktopThatDrawsIconsAndWallpaperTogetherTheHostPain
     h.addCard(card);
     card->setGeometry(100, 100, 200, 150);
     card->show();
-    EXPECT_EQ(x.mapState(desktop.window()), XCB_MAP_STATE_UNMAPPED) << "the icons (and the wallpaper) are hidden";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x.mapState(desktop.window()) == XCB_MAP_STATE_UNMAPPED; }, 5000))
+        << "the icons (and the wallpaper) are hidden";
     EXPECT_NE(x.parentOf(xcb_window_t(h.winId())), desktop.window()) << "never inside the hidden window";
     EXPECT_TRUE(shows(QPoint(500, 400), kRootBackground)) << "the host paints the wallpaper";
     EXPECT_TRUE(shows(QPoint(150, 150), kCard)) << "the card stays visible";

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QX11Info>
 
@@ -213,7 +214,8 @@ TEST_F(X11Desktop, IconsDrawnWithTheWallpaperLeaveTheHostToPaintIt)
     EXPECT_TRUE(capture.capture().isNull());
 
     restoreDesktopIcons();
-    EXPECT_EQ(x.mapState(icons), XCB_MAP_STATE_VIEWABLE);
+    // A window manager maps it again once it has framed it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x.mapState(icons) == XCB_MAP_STATE_VIEWABLE; }, 5000));
 }
 
 TEST_F(X11Desktop, IconViewsAreHiddenAndRestored)
@@ -390,11 +392,21 @@ TEST_F(X11Desktop, IconsLeftHiddenByAKilledProcessComeBackAtTheNextStart)
         EXPECT_EQ(x.mapState(icons), XCB_MAP_STATE_UNMAPPED);
     }
 
+    // Killed, it restores nothing itself: the X server maps the window
+    // again as the process's connection closes (the window is in its
+    // save-set).
     hider->process.kill();
     ASSERT_TRUE(hider->process.waitForFinished(30000));
     hider.reset();
-    ASSERT_EQ(x.mapState(icons), XCB_MAP_STATE_UNMAPPED) << "a killed process restores nothing itself";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x.mapState(icons) == XCB_MAP_STATE_VIEWABLE; }, 5000))
+        << "the X server gives the icons back when the process is killed";
 
+    // What the save-set cannot cover (the window hidden again with the dead
+    // process's mark still on it) the next start shows.
+    ASSERT_FALSE(x.property8(icons, "_NORVO_HIDDEN_BY").isEmpty());
+    xcb_unmap_window(x.connection(), icons);
+    x.sync();
+    ASSERT_EQ(x.mapState(icons), XCB_MAP_STATE_UNMAPPED);
     OrganiserChild next("start", "restore");
     ASSERT_TRUE(next.waitFor("started"));
     EXPECT_EQ(x.mapState(icons), XCB_MAP_STATE_VIEWABLE);

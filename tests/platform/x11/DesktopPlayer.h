@@ -34,6 +34,8 @@ public:
         m_process.waitForFinished(5000);
     }
     xcb_window_t window() const { return m_window; }
+    // It would not start beside the desktop it found.
+    bool refused() const { return m_out.startsWith("refused"); }
     // How many times it has put the window into a new frame so far.
     int rounds()
     {

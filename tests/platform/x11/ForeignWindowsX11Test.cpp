@@ -172,7 +172,8 @@ TEST_F(ForeignWindowsX11, ThisProgramsWindowsAreMarkedAsItsOwn)
     own.setGeometry(300, 300, 120, 90);
     own.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
-    const xcb_window_t id = xcb_window_t(own.winId());
+    // Listed by its top-level window: a window manager's frame holds it.
+    const xcb_window_t id = client.topLevelOf(xcb_window_t(own.winId()));
     // Another program's window that claims a process of this machine.
     const xcb_window_t other = client.createWindow(QRect(0, 0, 30, 30));
     setOwner(other, ::getpid() + 1, host);
@@ -192,9 +193,14 @@ TEST_F(ForeignWindowsX11, ThisProgramsWindowsAreMarkedAsItsOwn)
     EXPECT_TRUE(otherSeen);
 
     own.hide();
-    QTest::qWait(50);
-    for (const platform::ForeignWindow &w : windows().topLevelWindows())
-        EXPECT_NE(w.id, id) << "a hidden window is not listed";
+    const auto listed = [&] {
+        for (const platform::ForeignWindow &w : windows().topLevelWindows()) {
+            if (w.id == id)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !listed(); }, 5000)) << "a hidden window is not listed";
 }
 
 TEST_F(ForeignWindowsX11, TheOwnersHandleIsOpenedOnlyWhileItRuns)

@@ -10,6 +10,8 @@
 #include "platform/x11/xcbreply.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QThread>
 #include <QList>
 #include <QRect>
 #include <QVector>
@@ -87,6 +89,64 @@ public:
         sync();
         m_windows.append(w);
         return w;
+    }
+
+    // A top-level window that a window manager, when one runs, manages like
+    // any program's window (it frames and stacks it), at the place asked,
+    // filled with `pixel`. Shown with mapAndWait.
+    xcb_window_t createManagedWindow(const QRect &rect, uint32_t pixel = 0)
+    {
+        const xcb_window_t w = xcb_generate_id(m_conn);
+        const uint32_t values[] = {pixel};
+        xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, w, m_root, int16_t(rect.x()), int16_t(rect.y()),
+                          uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
+        // WM_NORMAL_HINTS with a position and size the user asked for, so
+        // that the window manager keeps them.
+        uint32_t hints[18] = {};
+        hints[0] = 1u | 2u; // USPosition | USSize
+        hints[1] = uint32_t(rect.x());
+        hints[2] = uint32_t(rect.y());
+        hints[3] = uint32_t(rect.width());
+        hints[4] = uint32_t(rect.height());
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                            18, hints);
+        // No frame, so the window shows exactly where asked.
+        const uint32_t motif[5] = {2u, 0u, 0u, 0u, 0u};
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, w, atom("_MOTIF_WM_HINTS"), atom("_MOTIF_WM_HINTS"), 32,
+                            5, motif);
+        sync();
+        m_windows.append(w);
+        return w;
+    }
+    // Maps the window and waits (up to 5 s) until it is on the screen: a
+    // window manager maps a managed window when it has framed it.
+    bool mapAndWait(xcb_window_t w)
+    {
+        map(w);
+        for (int i = 0; i < 500 && mapState(w) != XCB_MAP_STATE_VIEWABLE; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        return mapState(w) == XCB_MAP_STATE_VIEWABLE;
+    }
+    // The child of the root that holds `w` (a window manager's frame), or
+    // `w` itself when it is one.
+    xcb_window_t topLevelOf(xcb_window_t w)
+    {
+        for (int depth = 0; w && depth < 16; ++depth) {
+            const xcb_window_t parent = parentOf(w);
+            if (!parent || parent == m_root)
+                return w;
+            w = parent;
+        }
+        return w;
+    }
+    // Whether a window manager runs on the display.
+    bool hasWindowManager()
+    {
+        return !platform::x11::readProperty32(m_conn, m_root, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1)
+                    .isEmpty();
     }
 
     // A desktop window of a desktop environment whose program has `wmClass`

@@ -161,7 +161,9 @@ TEST_F(WindowCatcherX11, CatchesAnotherProgramsWindowAndEndsItAfterAsking)
 
     // Pointing at the helper highlights it; the rest is dimmed.
     ASSERT_TRUE(pointAt(overlay, kHelperRect.center()));
-    EXPECT_EQ(overlay->target(), helper.window());
+    // The window is caught by its top-level window: the frame a window
+    // manager puts it in.
+    EXPECT_EQ(overlay->target(), client.topLevelOf(helper.window()));
     EXPECT_EQ(overlay->highlight(), kHelperRect);
     QTest::qWait(100);
     shot = screenImage("catcher-x11-hover.png");

@@ -12,6 +12,11 @@
 //   framed    mapped inside a frame (a mapped child of the root), as a
 //             re-parenting window manager holds it; the window is not named
 //             in _NET_CLIENT_LIST;
+//   yielding  mapped, but only when no window manager lists a desktop
+//             window among its clients yet (_NET_CLIENT_LIST): otherwise it
+//             prints "refused" and ends with 3 at once, as a desktop program
+//             does that takes another's desktop window for a desktop already
+//             managed (nemo-desktop);
 //   reframed  framed, and then taken out of its frame and put into a new
 //             one over and over, with _NET_CLIENT_LIST emptied while the
 //             window moves and set again after it, the way a window manager
@@ -56,6 +61,32 @@ void setClientList(xcb_window_t client)
         xcb_delete_property(g_conn, g_root, atom("_NET_CLIENT_LIST"));
 }
 
+// Whether a window of the desktop type is among the window manager's clients.
+bool managedDesktopExists()
+{
+    const auto list = platform::x11::reply(
+        xcb_get_property_reply, g_conn,
+        xcb_get_property(g_conn, 0, g_root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096));
+    if (!list || list->format != 32)
+        return false;
+    const auto *clients = static_cast<const xcb_window_t *>(xcb_get_property_value(list.get()));
+    const int count = xcb_get_property_value_length(list.get()) / 4;
+    const xcb_atom_t typeAtom = atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktopAtom = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    for (int i = 0; i < count; ++i) {
+        const auto type = platform::x11::reply(
+            xcb_get_property_reply, g_conn, xcb_get_property(g_conn, 0, clients[i], typeAtom, XCB_ATOM_ATOM, 0, 16));
+        if (!type || type->format != 32)
+            continue;
+        const auto *types = static_cast<const xcb_atom_t *>(xcb_get_property_value(type.get()));
+        for (int j = 0; j < xcb_get_property_value_length(type.get()) / 4; ++j) {
+            if (types[j] == desktopAtom)
+                return true;
+        }
+    }
+    return false;
+}
+
 // True once standard input has closed (the test ended this player).
 bool inputClosed(int waitMs)
 {
@@ -71,7 +102,7 @@ bool inputClosed(int waitMs)
 int main(int argc, char *argv[])
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <wm class> mapped|unmapped|framed|reframed\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <wm class> mapped|unmapped|yielding|framed|reframed\n", argv[0]);
         return 2;
     }
     const std::string mode = argv[2];
@@ -79,6 +110,11 @@ int main(int argc, char *argv[])
     if (xcb_connection_has_error(g_conn))
         return 1;
     g_root = xcb_setup_roots_iterator(xcb_get_setup(g_conn)).data->root;
+    if (mode == "yielding" && managedDesktopExists()) {
+        std::printf("refused\n");
+        std::fflush(stdout);
+        return 3;
+    }
 
     const xcb_window_t desktop = createWindow(g_root, 0x3060A0, false);
     const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
@@ -94,7 +130,7 @@ int main(int argc, char *argv[])
         xcb_reparent_window(g_conn, desktop, frame, 0, 0);
         xcb_map_window(g_conn, desktop);
         xcb_map_window(g_conn, frame);
-    } else if (mode == "mapped") {
+    } else if (mode == "mapped" || mode == "yielding") {
         xcb_map_window(g_conn, desktop);
     } else if (mode != "unmapped") {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());

@@ -58,8 +58,25 @@ int main(int argc, char *argv[])
     setText(c, w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host);
     const uint32_t pid = uint32_t(::getpid());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    // Where a window manager runs: kept at the place asked, without a frame
+    // of its own around it (USPosition and USSize, no decorations).
+    uint32_t hints[18] = {};
+    hints[0] = 1u | 2u;
+    for (int i = 0; i < 4; ++i)
+        hints[1 + i] = uint32_t(std::atoi(argv[1 + i]));
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    const uint32_t motif[5] = {2u, 0u, 0u, 0u, 0u};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_MOTIF_WM_HINTS"), atom(c, "_MOTIF_WM_HINTS"), 32, 5,
+                        motif);
     xcb_map_window(c, w);
     platform::x11::roundTrip(c);
+    // A window manager maps it once it has framed it.
+    for (int i = 0; i < 500; ++i) {
+        const auto a = platform::x11::reply(xcb_get_window_attributes_reply, c, xcb_get_window_attributes(c, w));
+        if (!a || a->map_state == XCB_MAP_STATE_VIEWABLE)
+            break;
+        ::usleep(10000);
+    }
     std::printf("ready %u\n", unsigned(w));
     std::fflush(stdout);
 
