@@ -4,11 +4,13 @@
 #include "UpdaterMessages.h"
 
 #include "setup/common/CMessageBox.h"
+#include "setup/common/InstallRecord.h"
 #include "setup/common/SetupUtils.h"
 #include "setup/common/StringTable.h"
 #include "setup/common/UpdateLog.h"
 
 #include "core/QStaticManager.h"
+#include "core/UpdateJournal.h"
 
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -89,6 +91,13 @@ QStringList UpdateEngine::CompanionPrograms()
 
 int UpdateEngine::UpdateWorker()
 {
+    // An install that an earlier updater left unfinished is made whole
+    // first (unless another updater is at work on the folder).
+    const updatejournal::Recovery recovered = updatejournal::recover(DestinationFolder());
+    if (recovered == updatejournal::Recovery::RolledBack)
+        UPDATE_LOG(0, "rolled back an interrupted install");
+    else if (recovered == updatejournal::Recovery::Finished)
+        UPDATE_LOG(0, "finished an interrupted install");
     for (;;) {
         bool again = false;
         const int r = RunPass(&again);
@@ -255,14 +264,18 @@ int UpdateEngine::VerifyDownloadedFiles(const QList<UpdateItem> &items, QList<Up
 
 int UpdateEngine::ReplaceInstalledFiles(const QList<UpdateItem> &items)
 {
-    const QString cache = UpdaterFolder() + QStringLiteral("/cache");
-    QDir().mkpath(cache);
-    QLockFile lock(cache + QStringLiteral("/updater.lock"));
+    const QString dest = DestinationFolder();
+    QLockFile lock(updatejournal::lockPath(dest));
     // Only a lock whose process is gone is stale: a replace may take long.
     lock.setStaleLockTime(0);
     if (!lock.tryLock(m_options.lockWaitMs)) {
-        UPDATE_LOG(1, "another updater is replacing files in %s", qUtf8Printable(DestinationFolder()));
+        UPDATE_LOG(1, "another updater is replacing files in %s", qUtf8Printable(dest));
         m_lockFailed = true;
+        return UPDATE_MOVE_FAILED;
+    }
+    // An install that was cut short is made whole before anything else.
+    if (updatejournal::recover(dest, true) == updatejournal::Recovery::Failed) {
+        UPDATE_LOG(1, "an interrupted install in %s cannot be made whole", qUtf8Printable(dest));
         return UPDATE_MOVE_FAILED;
     }
     const int closed = CloseMainProgram();
@@ -275,17 +288,13 @@ int UpdateEngine::ReplaceInstalledFiles(const QList<UpdateItem> &items)
         return UPDATE_USER_CANCELLED;
     const int r = MoveItems(items);
     if (r == UPDATE_OK) {
-        for (const UpdateMoveRecord &move : qAsConst(m_job.moves)) {
-            if (!move.backup.isEmpty() && existsOrIsLink(move.backup) && !QFile::remove(move.backup))
-                UPDATE_LOG(1, "cannot delete the backup %s", qUtf8Printable(move.backup));
-        }
         bool extension = false;
         for (const UpdateItem &item : items)
             extension = extension || IsTopLevelShellExtension(item.name);
         if (extension) {
-            const QString newest = FindNewestShellExtensionDll(DestinationFolder());
+            const QString newest = FindNewestShellExtensionDll(dest);
             if (!newest.isEmpty())
-                RegisterShellExtension(DestinationFolder() + QLatin1Char('/') + newest);
+                RegisterShellExtension(dest + QLatin1Char('/') + newest);
         }
         Post(WM_UPDATE_PROGRESS, 1, 100);
     }
@@ -339,24 +348,51 @@ void UpdateEngine::EndCompanionPrograms()
 
 int UpdateEngine::MoveItems(const QList<UpdateItem> &items)
 {
+    const QString root = DestinationFolder();
+    // The plan goes to the journal before the first move; a backup left by
+    // an earlier run would pass for this run's, so it goes first.
+    QList<updatejournal::Move> plan;
+    QStringList added;
+    for (const UpdateItem &item : items) {
+        updatejournal::Move move;
+        move.name = item.name;
+        move.backup = existsOrIsLink(item.destinationPath);
+        const QString backup = item.destinationPath + QStringLiteral(".bak");
+        if (move.backup && existsOrIsLink(backup) && !QFile::remove(backup)) {
+            UPDATE_LOG(1, "cannot delete the old backup %s", qUtf8Printable(backup));
+            return UPDATE_MOVE_FAILED;
+        }
+        if (!move.backup)
+            added.append(item.name);
+        plan.append(move);
+    }
+    // What the install adds is recorded for the uninstaller first: a name
+    // listed that never arrives costs nothing, a file not listed stays.
+    RecordAddedFiles(added);
+    QString error;
+    if (!updatejournal::write(root, plan, false, &error)) {
+        UPDATE_LOG(1, "cannot write the install journal: %s", qUtf8Printable(error));
+        return UPDATE_MOVE_FAILED;
+    }
     const int n = items.size();
     for (int i = 0; i < n; ++i) {
         const UpdateItem &item = items.at(i);
         const QString &dest = item.destinationPath;
-        if (existsOrIsLink(dest)) {
+        // The file takes its final mode before it appears under its name.
+        if (!PrepareInstalledPermissions(item.tempPath, dest))
+            UPDATE_LOG(1, "cannot set the mode of %s", qUtf8Printable(item.tempPath));
+        if (plan.at(i).backup) {
             UpdateMoveRecord record;
             record.destination = dest;
             record.backup = dest + QStringLiteral(".bak");
             if (!Move(dest, record.backup)) {
                 UPDATE_LOG(1, "cannot back up %s", qUtf8Printable(dest));
-                RollbackReplacedFiles();
-                return UPDATE_MOVE_FAILED;
+                return UndoMoves();
             }
             m_job.moves.append(record);
             if (!Move(item.tempPath, dest)) {
                 UPDATE_LOG(1, "cannot install %s", qUtf8Printable(dest));
-                RollbackReplacedFiles();
-                return UPDATE_MOVE_FAILED;
+                return UndoMoves();
             }
             Post(WM_UPDATE_PROGRESS, 1, LPARAM((i + 1) * 100 / n));
         } else {
@@ -366,12 +402,48 @@ int UpdateEngine::MoveItems(const QList<UpdateItem> &items)
             CreateDirectoryTree(dest);
             if (!Move(item.tempPath, dest)) {
                 UPDATE_LOG(1, "cannot install %s", qUtf8Printable(dest));
-                RollbackReplacedFiles();
-                return UPDATE_MOVE_FAILED;
+                return UndoMoves();
             }
         }
     }
+    // Every file is in place: from here on an interruption finishes the
+    // install instead of undoing it.
+    if (!updatejournal::write(root, plan, true, &error)) {
+        UPDATE_LOG(1, "cannot commit the install journal: %s", qUtf8Printable(error));
+        return UndoMoves();
+    }
+    for (const UpdateMoveRecord &move : qAsConst(m_job.moves)) {
+        if (!move.backup.isEmpty() && existsOrIsLink(move.backup) && !QFile::remove(move.backup))
+            UPDATE_LOG(1, "cannot delete the backup %s", qUtf8Printable(move.backup));
+    }
+    if (!updatejournal::remove(root))
+        UPDATE_LOG(1, "cannot delete the install journal in %s", qUtf8Printable(root));
     return UPDATE_OK;
+}
+
+int UpdateEngine::UndoMoves()
+{
+    RollbackReplacedFiles();
+    // The journal goes once the folder is whole again; a file that could
+    // not be put back keeps it, so that the next start tries again.
+    bool whole = true;
+    for (const UpdateMoveRecord &move : qAsConst(m_job.moves))
+        whole = whole && (move.backup.isEmpty() ? !existsOrIsLink(move.destination) : !existsOrIsLink(move.backup));
+    if (!whole)
+        UPDATE_LOG(1, "the install in %s could not be undone completely", qUtf8Printable(DestinationFolder()));
+    else if (!updatejournal::remove(DestinationFolder()))
+        UPDATE_LOG(1, "cannot delete the install journal in %s", qUtf8Printable(DestinationFolder()));
+    return UPDATE_MOVE_FAILED;
+}
+
+void UpdateEngine::RecordAddedFiles(const QStringList &names)
+{
+    const QString list = DestinationFolder() + QLatin1Char('/') + InstallRecord::InternalListName();
+    if (names.isEmpty() || !QFileInfo(list).isFile())
+        return;
+    QString error;
+    if (!InstallRecord::AppendInstalledFiles(list, names, &error))
+        UPDATE_LOG(1, "cannot record the added files in %s: %s", qUtf8Printable(list), qUtf8Printable(error));
 }
 
 void UpdateEngine::RollbackReplacedFiles()
