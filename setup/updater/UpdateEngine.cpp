@@ -1,5 +1,6 @@
 #include "UpdateEngine.h"
 
+#include "UpdateArchive.h"
 #include "UpdateFiles.h"
 #include "UpdaterMessages.h"
 
@@ -9,6 +10,7 @@
 #include "setup/common/StringTable.h"
 #include "setup/common/UpdateLog.h"
 
+#include "core/Crypto.h"
 #include "core/QStaticManager.h"
 #include "core/UpdateJournal.h"
 
@@ -49,6 +51,30 @@ bool existsOrIsLink(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+// Integers of the description: decimal, or hexadecimal after "0x".
+quint64 descriptionNumber(const char *text)
+{
+    const QString t = QString::fromUtf8(text).trimmed();
+    bool ok = false;
+    const quint64 value = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toULongLong(&ok, 16)
+                                                                                  : t.toULongLong(&ok, 10);
+    return ok ? value : 0;
+}
+
+// Whether one of the files an archive lists is missing or has another
+// CRC-32 than its "crc"; false when it lists none.
+bool ArchiveNeeded(const pugi::xml_node &unzip, const QString &dest)
+{
+    for (const pugi::xml_node &item : unzip.children("item")) {
+        const QString name = SafeRelativeName(QString::fromUtf8(item.child_value()).trimmed(), dest);
+        if (name.isEmpty())
+            return false;
+        if (fileCrc32(dest + QLatin1Char('/') + name) != descriptionNumber(item.attribute("crc").value()))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -109,6 +135,7 @@ int UpdateEngine::UpdateWorker()
 int UpdateEngine::RunPass(bool *again)
 {
     m_job.items.clear();
+    m_job.archives.clear();
     QList<UpdateItem> failed;
     Post(WM_UPDATE_PROGRESS, 1, 0);
     if (!Sleep(m_options.passDelayMs))
@@ -136,7 +163,9 @@ int UpdateEngine::RunPass(bool *again)
         return r;
     }
 
-    const int v = VerifyDownloadedFiles(m_job.items, failed);
+    int v = VerifyDownloadedFiles(m_job.items + m_job.archives, failed);
+    if (v == UPDATE_OK)
+        v = UnpackArchives();
     if (v != UPDATE_OK) {
         const int answer = Box(QStringLiteral("update"), QStringLiteral("box_update_failed_goto_offical_site"), 20,
                                QStringLiteral("goto_offical_site"), QStringLiteral("retry"));
@@ -215,8 +244,6 @@ int UpdateEngine::ParseUpdateConfig(const QByteArray &description)
     const QString dest = DestinationFolder();
     const QString temp = TempFolder();
     for (const pugi::xml_node &file : config.children("file")) {
-        if (file.child("unzip"))
-            continue;
         const QString raw = QString::fromUtf8(file.child_value("name"));
         const QByteArray md5 = file.child_value("md5");
         const QString name = SafeRelativeName(raw, dest);
@@ -232,11 +259,22 @@ int UpdateEngine::ParseUpdateConfig(const QByteArray &description)
         const QFileInfo download(item.tempPath);
         if (!download.exists() || download.isDir())
             continue;
+        if (const pugi::xml_node unzip = file.child("unzip")) {
+            // An archive is installed when one of the files it lists
+            // differs, by the same test as the main program's.
+            if (ArchiveNeeded(unzip, dest)) {
+                item.destinationPath.clear();
+                m_job.archives.append(item);
+            }
+            continue;
+        }
         const QByteArray installed = FileMd5OrEmpty(item.destinationPath);
         if (!installed.isEmpty() && qstricmp(installed.constData(), md5.constData()) == 0)
             continue;
         m_job.items.append(item);
     }
+    if (!m_job.archives.isEmpty())
+        return UPDATE_OK;
     return m_job.items.isEmpty() ? UPDATE_NOTHING_NEW : UPDATE_OK;
 }
 
@@ -256,6 +294,36 @@ int UpdateEngine::VerifyDownloadedFiles(const QList<UpdateItem> &items, QList<Up
             return UPDATE_MD5_MISMATCH;
         }
         Post(WM_UPDATE_PROGRESS, 0, LPARAM((i + 1) * 100.0 / n));
+    }
+    return UPDATE_OK;
+}
+
+int UpdateEngine::UnpackArchives()
+{
+    const QString dest = DestinationFolder();
+    for (int a = 0; a < m_job.archives.size(); ++a) {
+        const UpdateItem &archive = m_job.archives.at(a);
+        const QString staging = TempFolder() + QStringLiteral(".unpacked/") + QString::number(a);
+        QStringList names;
+        QString error;
+        if (!UnpackArchive(archive.tempPath, staging, dest, &names, &error)) {
+            UPDATE_LOG(1, "refused the archive %s: %s", qUtf8Printable(archive.name), qUtf8Printable(error));
+            return UPDATE_MD5_MISMATCH;
+        }
+        for (const QString &name : qAsConst(names)) {
+            UpdateItem item;
+            item.name = name;
+            item.tempPath = staging + QLatin1Char('/') + name;
+            item.destinationPath = dest + QLatin1Char('/') + name;
+            item.md5 = FileMd5OrEmpty(item.tempPath);
+            // A later source of the same file wins.
+            for (int i = m_job.items.size() - 1; i >= 0; --i) {
+                if (m_job.items.at(i).name == name)
+                    m_job.items.removeAt(i);
+            }
+            if (FileMd5OrEmpty(item.destinationPath) != item.md5)
+                m_job.items.append(item);
+        }
     }
     return UPDATE_OK;
 }

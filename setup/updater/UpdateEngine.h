@@ -59,6 +59,10 @@ public:
     int LoadUpdateConfig();
     int ParseUpdateConfig(const QByteArray &text);
     int VerifyDownloadedFiles(const QList<UpdateItem> &items, QList<UpdateItem> &failed);
+    // Unpacks the job's verified archives and adds their members that
+    // differ from the installed files to the job's items; 3001 when an
+    // archive is refused (UnpackArchive).
+    int UnpackArchives();
     int ReplaceInstalledFiles(const QList<UpdateItem> &items);
     void RollbackReplacedFiles();
     int CleanUpdateTemp();
