@@ -1,6 +1,8 @@
 #include "platform/registry.h"
 #include "tests/support/TempInstallDir.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using platform::Registry;
@@ -92,4 +94,28 @@ TEST(Registry, RemovingTheOnlyValueOfAKeyKeepsTheKey)
         EXPECT_EQ(Registry::valueNames(RegistryHive::CurrentUser, key).size(), c.values.size() - 1);
         EXPECT_FALSE(Registry::value(RegistryHive::CurrentUser, key, c.removed).isValid());
     }
+}
+
+TEST(Registry, EmptyKeysGoAndAnEmptyHiveWithThem)
+{
+    testsupport::TempInstallDir dir;
+    ASSERT_TRUE(Registry::setValue(RegistryHive::CurrentUser, QStringLiteral("Software\\Norvo"), QStringLiteral("AppPath"),
+                                   QStringLiteral("/opt/norvo")));
+    ASSERT_TRUE(Registry::removeValue(RegistryHive::CurrentUser, QStringLiteral("Software\\Norvo"), QStringLiteral("AppPath")));
+    ASSERT_TRUE(Registry::setValue(RegistryHive::LocalMachine, QStringLiteral("Software\\Norvo\\Sub"), QStringLiteral("x"), 1));
+    ASSERT_TRUE(Registry::setValue(RegistryHive::LocalMachine, QStringLiteral("Software\\Classes\\CLSID\\{A}"), QString(),
+                                   QStringLiteral("ext")));
+    ASSERT_TRUE(Registry::removeKey(RegistryHive::LocalMachine, QStringLiteral("Software\\Classes\\CLSID\\{A}")));
+    ASSERT_TRUE(Registry::keyExists(RegistryHive::LocalMachine, QStringLiteral("Software\\Classes\\CLSID")));
+
+    Registry::removeEmptyKeys();
+    // A key with a value keeps its parents; the empty branch goes.
+    EXPECT_EQ(Registry::value(RegistryHive::LocalMachine, QStringLiteral("Software\\Norvo\\Sub"), QStringLiteral("x")).toInt(), 1);
+    EXPECT_FALSE(Registry::keyExists(RegistryHive::LocalMachine, QStringLiteral("Software\\Classes")));
+    EXPECT_FALSE(QFileInfo::exists(Registry::rootPath() + QStringLiteral("/HKCU.ini")));
+    EXPECT_TRUE(QFileInfo::exists(Registry::rootPath() + QStringLiteral("/HKLM.ini")));
+
+    ASSERT_TRUE(Registry::removeValue(RegistryHive::LocalMachine, QStringLiteral("Software\\Norvo\\Sub"), QStringLiteral("x")));
+    Registry::removeEmptyKeys();
+    EXPECT_FALSE(QFileInfo::exists(Registry::rootPath()));
 }
