@@ -177,7 +177,7 @@ int QTaskUpdate::parseUpdateConfig()
             qCWarning(lcAccount) << "update file skipped, its name leaves the install folder:" << entry.name;
             continue;
         }
-        if (manifest.hasFiles() && !manifest.files.contains(entry.name))
+        if (manifest.hasFiles() && !AppManifest::listsFile(manifest.files, entry.name))
             continue;
         entry.size = descriptionInteger(childText(file, "size"));
         if (!entryNeeded(file, entry.name))
@@ -193,20 +193,24 @@ bool QTaskUpdate::entryNeeded(const pugi::xml_node &file, const QString &name) c
 {
     const QString folder = installFolder();
     if (const pugi::xml_node unzip = file.child("unzip")) {
+        // An archive is needed as soon as one of the files it brings is
+        // missing or differs (the updater unpacks it into the folder); one
+        // that names a file outside the folder is not offered at all.
+        bool needed = false;
         for (const pugi::xml_node &item : unzip.children("item")) {
             const QString itemName = QString::fromUtf8(item.child_value()).trimmed();
             const QString local = pathInside(folder, itemName);
-            const quint64 expected = quint64(descriptionInteger(QString::fromUtf8(item.attribute("crc").value())));
-            if (local.isEmpty() || quint64(fileCrc32(local)) != expected) {
-                // The updater does not unpack archives: offering this one
-                // would never make the item match, so the update would be
-                // offered again and again.
-                qCWarning(lcAccount) << "archive" << name << "differs in" << itemName
-                                     << "but archives are not installed; not offered";
+            if (local.isEmpty()) {
+                qCWarning(lcAccount) << "archive skipped, an item leaves the install folder:" << name << itemName;
                 return false;
             }
+            const quint64 expected = quint64(descriptionInteger(QString::fromUtf8(item.attribute("crc").value())));
+            if (!needed && quint64(fileCrc32(local)) != expected) {
+                qCDebug(lcAccount, "INFO: Different File(%s) in %s.", qUtf8Printable(itemName), qUtf8Printable(name));
+                needed = true;
+            }
         }
-        return false;
+        return needed;
     }
     const QString local = pathInside(folder, name);
     const QString md5 = childText(file, "md5");

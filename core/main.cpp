@@ -8,6 +8,7 @@
 #include "core/QStaticManager.h"
 #include "core/QtLocalPeer.h"
 #include "core/StartUp.h"
+#include "core/UpdateJournal.h"
 #include "desktop/LauncherTrustPrompt.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "mainwindow/MainWindow.h"
@@ -16,6 +17,9 @@
 #include "widgets/app/QtSingleApplication.h"
 #include "widgets/frameless/MessageDialog.h"
 
+#include "platform/process.h"
+
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
@@ -32,6 +36,9 @@ int main(int argc, char *argv[])
     // comes back here too.
     installDesktopIconRestore();
     startup::installCrashHandling();
+    // An update that was cut short is made whole before anything of the
+    // install folder (the updater's destination) is read.
+    updatejournal::recover(QFileInfo(platform::currentExecutablePath()).absolutePath());
 
     // Locale text stays UTF-8 here: file names on this system are UTF-8.
     QStringList arguments;

@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "mainwindow/MainWindowLog.h"
 
+#include "account/QDialogUpdate.h"
 #include "account/QUpdateManager.h"
 #include "core/ImageHelpers.h"
 #include "core/Manager/QMessageManager.h"
@@ -25,14 +26,19 @@ const char kCurrentVersion[] = "3.07.009";
 // Set until a check of this process reached the update prompt.
 bool g_promptAllowed = true;
 
-QString releaseText(const UpdateRecord &record)
+// Up to date: the update window in its history mode shows the installed
+// version and the earlier releases, without the buttons of an update.
+void showUpdateHistory(QWidget *parent, const QList<UpdateRecord> &history)
 {
-    QString text = record.title;
-    if (!record.subtitle.isEmpty())
-        text += QStringLiteral(" [%1]").arg(record.subtitle);
-    for (const QString &change : record.changes)
-        text += QLatin1Char('\n') + change;
-    return text;
+    QDialogUpdate dialog(parent);
+    dialog.newVersionText = QString::fromLatin1(kCurrentVersion);
+    dialog.currentVersionText.clear();
+    dialog.refreshHeader();
+    dialog.historyRecords = history;
+    dialog.buildHistoryRecords();
+    dialog.setPackageSizeText(QString());
+    dialog.setPageMode(0);
+    dialog.exec();
 }
 
 } // namespace
@@ -66,18 +72,9 @@ void MainWindow::slotUpdateCheckResult(int ret)
     case UpdateOutcome::FailureBox:
         MessageDialog::showMessage(this, tr("检查更新失败，错误码：%1。").arg(ret), tr("检查更新"), 0x10, tr("确定"));
         return;
-    case UpdateOutcome::LatestBox: {
-        const int answer = MessageDialog::showMessage(this, tr("当前已经是最新版本！"), tr("检查更新"), 0x44, tr("确定"),
-                                                      tr("更新历史"));
-        if (answer == 7) {
-            QStringList history;
-            for (const UpdateRecord &record : qAsConst(updates->historyRecords))
-                history << releaseText(record);
-            MessageDialog::showMessage(this, history.isEmpty() ? tr("暂无更新历史") : history.join(QStringLiteral("\n\n")),
-                                       tr("更新历史"), 0x40, tr("确定"));
-        }
+    case UpdateOutcome::LatestBox:
+        showUpdateHistory(this, updates->historyInfo());
         return;
-    }
     case UpdateOutcome::MarkOnly:
         m_naviBar->markUpdateAvailable();
         return;

@@ -53,6 +53,10 @@ QList<ProcessInfo> processesByExecutable(const QString &executablePath);
 // The full path of the running program's executable.
 QString currentExecutablePath();
 
+// Ends the calling process at once, the way an outside kill -9 would: no
+// handler, no clean-up (the fault-injection hooks of the crash-safety tests).
+[[noreturn]] void killCurrentProcess();
+
 // An argument that names a file, made safe for a program's command line: a
 // relative path that begins with "-" is prefixed with "./" so that it is not
 // taken as an option. Absolute paths and URLs are returned unchanged.

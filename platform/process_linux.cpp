@@ -121,6 +121,12 @@ QString currentExecutablePath()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
+void killCurrentProcess()
+{
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(137);
+}
+
 QString fileArgument(const QString &path)
 {
     if (path.startsWith(QLatin1Char('-')))

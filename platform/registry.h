@@ -42,6 +42,12 @@ public:
     static bool removeKey(RegistryHive hive, const QString &key);
 
     static bool keyExists(RegistryHive hive, const QString &key);
+
+    // Every key of the suite's hives that holds neither a value nor a
+    // sub-key goes, deepest first (so a parent left empty goes too); a hive
+    // left without any key is deleted, and so is the registry root folder
+    // once it is empty (the uninstaller's last step).
+    static void removeEmptyKeys();
     static QStringList valueNames(RegistryHive hive, const QString &key);
     static QStringList subKeys(RegistryHive hive, const QString &key);
 };

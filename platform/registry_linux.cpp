@@ -4,6 +4,7 @@
 #include "platformlog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -104,6 +105,22 @@ struct Hive
     QSettings s;
 };
 
+// Removes the empty keys below the current group; true when the group
+// itself is then empty.
+bool pruneGroup(QSettings &s)
+{
+    for (const QString &child : s.childGroups()) {
+        s.beginGroup(child);
+        const bool empty = pruneGroup(s);
+        s.endGroup();
+        if (empty)
+            s.remove(child);
+    }
+    QStringList values = s.childKeys();
+    values.removeAll(kKeyMarker);
+    return values.isEmpty() && s.childGroups().isEmpty();
+}
+
 } // namespace
 
 QString Registry::rootPath()
@@ -189,6 +206,27 @@ bool Registry::removeKey(RegistryHive hive, const QString &key)
     if (s.childKeys().isEmpty() && s.childGroups().isEmpty() && !s.group().isEmpty())
         s.setValue(kKeyMarker, true);
     return file.store();
+}
+
+void Registry::removeEmptyKeys()
+{
+    for (RegistryHive hive : {RegistryHive::CurrentUser, RegistryHive::LocalMachine, RegistryHive::ClassesRoot}) {
+        const QString path = hiveFile(hive);
+        if (!QFileInfo::exists(path))
+            continue;
+        bool empty = false;
+        {
+            Hive file(hive);
+            if (!file.copy.isSourceReadable())
+                continue; // what cannot be read is never taken for empty
+            empty = pruneGroup(file.s);
+            if (!empty)
+                file.store();
+        }
+        if (empty && !QFile::remove(path))
+            qCWarning(lcPlatform, "cannot delete the empty registry file %s", qPrintable(path));
+    }
+    QDir().rmdir(rootPath());
 }
 
 bool Registry::keyExists(RegistryHive hive, const QString &key)

@@ -2,6 +2,7 @@
 
 #include "UIManager.h"
 
+#include "platform/compositing.h"
 #include "platform/windowmessages.h"
 
 #include <QApplication>
@@ -53,7 +54,12 @@ int keyCode(int qtKey)
 CWindowWnd::CWindowWnd()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // See-through (for the shadow and the rounded corners) only where the
+    // window system blends: an X server without a compositing manager shows
+    // such a window's surround black. Elsewhere the window stays opaque, as
+    // large as its panel and cut to its shape (WindowImplBase).
+    if (platform::compositingActive())
+        setAttribute(Qt::WA_TranslucentBackground);
     m_handle = handles().next++;
     QMutexLocker locker(&handles().lock);
     handles().windows.insert(m_handle, this);

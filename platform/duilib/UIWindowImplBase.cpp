@@ -7,13 +7,18 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+#include <QShowEvent>
 
 #include <cmath>
+
+#include "platform/compositing.h"
 
 namespace DuiLib {
 
 WindowImplBase::WindowImplBase()
     : m_pm(this)
+    , m_composited(testAttribute(Qt::WA_TranslucentBackground))
 {
 }
 
@@ -117,7 +122,7 @@ LRESULT WindowImplBase::OnDpiChangedDefault(UINT, WPARAM wParam, LPARAM lParam, 
 {
     m_pm.SetDPI(LOWORD(wParam));
     m_pm.ResetDPIAssets();
-    SetShadowMargin(m_pm.Scale(m_pm.Shadow().size));
+    SetShadowMargin(WantedShadowMargin());
     if (const auto *rc = reinterpret_cast<const QRect *>(lParam)) {
         ResizeClient(rc->size());
         MoveClientTo(rc->topLeft());
@@ -161,7 +166,7 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 void WindowImplBase::SetDPI(int dpi)
 {
     m_pm.SetDPI(dpi);
-    SetShadowMargin(m_pm.Scale(m_pm.Shadow().size));
+    SetShadowMargin(WantedShadowMargin());
     if (!m_pm.GetInitSize().isEmpty())
         ResizeClient(m_pm.Scale(m_pm.GetInitSize()));
     PlaceRoot();
@@ -180,7 +185,7 @@ void WindowImplBase::OnCreate()
     m_pm.AttachDialog(root);
     m_pm.AddNotifier(this);
     m_pm.AddMessageFilter(this);
-    SetShadowMargin(m_pm.Scale(m_pm.Shadow().size));
+    SetShadowMargin(WantedShadowMargin());
     if (!m_pm.GetInitSize().isEmpty())
         ResizeClient(m_pm.Scale(m_pm.GetInitSize()));
     root->show();
@@ -207,6 +212,52 @@ void WindowImplBase::resizeEvent(QResizeEvent *event)
 {
     CWindowWnd::resizeEvent(event);
     PlaceRoot();
+    ApplyShape();
+}
+
+void WindowImplBase::showEvent(QShowEvent *event)
+{
+    CWindowWnd::showEvent(event);
+    RefreshShape();
+}
+
+void WindowImplBase::changeEvent(QEvent *event)
+{
+    CWindowWnd::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        RefreshShape();
+}
+
+int WindowImplBase::WantedShadowMargin() const
+{
+    // Without blending a shadow cannot be drawn: the window is the panel alone.
+    return m_composited ? m_pm.Scale(m_pm.Shadow().size) : 0;
+}
+
+void WindowImplBase::RefreshShape()
+{
+    // A window made opaque (no compositor when it was made) stays so.
+    const bool composited = testAttribute(Qt::WA_TranslucentBackground) && platform::compositingActive();
+    if (composited == m_composited && (composited || !mask().isEmpty()))
+        return;
+    m_composited = composited;
+    SetShadowMargin(WantedShadowMargin());
+    ApplyShape();
+    update();
+}
+
+void WindowImplBase::ApplyShape()
+{
+    if (m_composited) {
+        if (!mask().isEmpty())
+            clearMask();
+        return;
+    }
+    const QSize corner = m_pm.GetRoundCorner();
+    const qreal radius = m_pm.Scale(qMin(corner.width(), corner.height()) / 2);
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(GetClientRect()), radius, radius);
+    setMask(QRegion(panel.toFillPolygon().toPolygon()));
 }
 
 void WindowImplBase::paintEvent(QPaintEvent *)
@@ -218,7 +269,12 @@ void WindowImplBase::paintEvent(QPaintEvent *)
     const qreal radius = m_pm.Scale(qMin(corner.width(), corner.height()) / 2);
     const TShadowInfo &shadow = m_pm.Shadow();
     const int margin = GetShadowMargin();
-    if (margin > 0 && shadow.darkness > 0) {
+    const QColor bk = m_pm.GetWindowBkColor().isValid() ? m_pm.GetWindowBkColor() : QColor(Qt::white);
+    if (!m_composited) {
+        // The panel fills the window; where the shape cannot cut the
+        // corners away they show the panel's colour, never black.
+        p.fillRect(rect(), bk);
+    } else if (margin > 0 && shadow.darkness > 0) {
         // Rings that fade out from the client edge: the darkness is the
         // alpha at the edge, the sharpness how fast it falls off.
         const qreal falloff = 1.0 + shadow.sharpness / 10.0;
@@ -234,7 +290,6 @@ void WindowImplBase::paintEvent(QPaintEvent *)
             p.fillPath(ring.subtracted(inner), c);
         }
     }
-    const QColor bk = m_pm.GetWindowBkColor().isValid() ? m_pm.GetWindowBkColor() : QColor(Qt::white);
     QPainterPath body;
     body.addRoundedRect(QRectF(client), radius, radius);
     p.fillPath(body, bk);

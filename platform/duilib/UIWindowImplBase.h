@@ -65,13 +65,24 @@ protected:
     void OnFinalMessage() override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
     CPaintManagerUI m_pm;
 
 private:
     void PlaceRoot();
+    // Without a compositing manager the see-through shadow margin and the
+    // corners outside the rounded panel would show black: the window is
+    // then opaque, as large as its panel (no shadow margin) and cut to the
+    // panel's rounded shape where the window system applies shapes.
+    // Asked again whenever the window is shown or activated.
+    void RefreshShape();
+    void ApplyShape();
+    int WantedShadowMargin() const;
 
     bool m_skinFailed = false;
+    bool m_composited;
 };
 
 } // namespace DuiLib

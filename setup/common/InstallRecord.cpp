@@ -1,6 +1,14 @@
 #include "InstallRecord.h"
 
+#include "SetupUtils.h"
+
+#include <QFile>
+#include <QSet>
 #include <QStandardPaths>
+
+#include <pugixml.hpp>
+
+#include <sstream>
 
 QString InstallRecord::UninstallEntryKey()
 {
@@ -81,4 +89,39 @@ QString InstallRecord::InternalListName()
 QString InstallRecord::ExternalListName()
 {
     return QStringLiteral("Uninstall-Default.xml");
+}
+
+bool InstallRecord::AppendInstalledFiles(const QString &listFile, const QStringList &names, QString *error)
+{
+    const QByteArray bytes = ReadFileToString(listFile);
+    pugi::xml_document doc;
+    pugi::xml_node internal;
+    if (!bytes.isEmpty() && doc.load_buffer(bytes.constData(), size_t(bytes.size())))
+        internal = doc.child("Uninstall").child("Internal");
+    if (!internal) {
+        if (error)
+            *error = QStringLiteral("not a delete list with an Internal section");
+        return false;
+    }
+    QSet<QString> listed;
+    for (const pugi::xml_node &file : internal.children("File"))
+        listed.insert(QString::fromUtf8(file.attribute("path").value()).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    bool changed = false;
+    for (const QString &name : names) {
+        if (name.isEmpty() || listed.contains(name))
+            continue;
+        listed.insert(name);
+        internal.append_child("File").append_attribute("path").set_value(name.toUtf8().constData());
+        changed = true;
+    }
+    if (!changed)
+        return true;
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    if (!WriteStringToFile(listFile, QByteArray::fromStdString(out.str()))) {
+        if (error)
+            *error = QStringLiteral("cannot write ") + listFile;
+        return false;
+    }
+    return true;
 }

@@ -46,4 +46,10 @@ public:
     // The delete lists in the install folder.
     static QString InternalListName(); // "Uninstall.xml"
     static QString ExternalListName(); // "Uninstall-Default.xml"
+
+    // Adds `names` (relative to the install folder) as Internal/File entries
+    // to the delete list `listFile`, once each, so that the uninstaller also
+    // removes what an update brought. False (and *error) when the list
+    // cannot be read as one or not be written; it is then unchanged.
+    static bool AppendInstalledFiles(const QString &listFile, const QStringList &names, QString *error = nullptr);
 };

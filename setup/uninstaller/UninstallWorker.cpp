@@ -12,6 +12,8 @@
 #include "setup/common/StringTable.h"
 
 #include "platform/autostart.h"
+#include "platform/dataprotection.h"
+#include "platform/registry.h"
 #include "platform/process.h"
 
 #include <QCoreApplication>
@@ -114,8 +116,30 @@ void UninstallWorker::Steps()
     answers.mainProgram64Bit = m_job.mainProgram64Bit;
     answers.installedVersion = m_installedVersion;
     PostUninstallSurvey(answers, m_job.surveyUrl);
+    RemoveUserRecords();
     SetUninstallProgress(100);
     ShowDesktopIcons();
+}
+
+void UninstallWorker::RemoveUserRecords()
+{
+    // The machine id was read for the survey; it goes now, and with it
+    // every key of the suite's registry that is left empty.
+    platform::Registry::removeValue(platform::RegistryHive::LocalMachine, InstallRecord::MachineKey(),
+                                    QStringLiteral("GUID"));
+    platform::Registry::removeEmptyKeys();
+    // The key that sealed the account's token goes with the account data.
+    const QString key = platform::userDataKeyFilePath();
+    const QFileInfo keyFile(key);
+    if (keyFile.isFile() || keyFile.isSymLink())
+        QFile::remove(key);
+    // Its private folder and the suite's own configuration folder above
+    // it, once nothing else is inside.
+    QString folder = keyFile.absolutePath();
+    for (int level = 0; level < 2 && isEmptyFolder(folder); ++level) {
+        QDir().rmdir(folder);
+        folder = QFileInfo(folder).absolutePath();
+    }
 }
 
 void UninstallWorker::UnregisterShellExtension(const QString &folder)
@@ -186,22 +210,44 @@ bool UninstallWorker::LoadDeleteLists(QStringList &items, const QString &folder)
 
 void UninstallWorker::DeleteListedItems(const QStringList &items, const QString &folder)
 {
-    std::set<QString> topLevel; // QString's order: UTF-16 code units
+    // A listed folder ("<folder>/*.*") goes with everything in it; a listed
+    // file goes alone, and the folders it lay in only once they are empty:
+    // what the user keeps beside the suite's files stays.
+    static const QString allFiles = QStringLiteral("/*.*");
+    std::set<QString> folders;      // QString's order: UTF-16 code units
+    std::set<QString> fileFolders;
     for (const QString &item : items) {
         if (!DeleteListFile::IsSafeItem(item, folder)) {
             qCWarning(lcSetup, "left alone: \"%s\" does not lie inside the install folder", qUtf8Printable(item));
             continue;
         }
+        if (item.endsWith(allFiles)) {
+            const QString listed = item.left(item.size() - allFiles.size());
+            if (!listed.isEmpty())
+                folders.insert(listed);
+            continue;
+        }
         const QString path = folder + item;
         const QFileInfo info(path);
-        if (info.isSymLink() || (info.exists() && !info.isDir()))
+        if (info.isSymLink() || (info.exists() && !info.isDir())) {
             QFile::remove(path);
-        const int slash = item.indexOf(QLatin1Char('/'));
+            SetUninstallProgress(m_progress < 99 ? m_progress + 0.5f : 99);
+        }
+        const int slash = item.lastIndexOf(QLatin1Char('/'));
         if (slash > 0)
-            topLevel.insert(item.left(slash));
+            fileFolders.insert(item.left(slash));
     }
-    for (const QString &name : topLevel)
+    for (const QString &name : folders)
         DeleteFolderRecursive(folder + name);
+    // Deepest first, so that a folder emptied by its sub-folder's removal
+    // goes too.
+    for (auto it = fileFolders.rbegin(); it != fileFolders.rend(); ++it) {
+        QString relative = *it;
+        while (!relative.isEmpty() && isEmptyFolder(folder + relative) && QDir().rmdir(folder + relative)) {
+            const int slash = relative.lastIndexOf(QLatin1Char('/'));
+            relative = slash > 0 ? relative.left(slash) : QString();
+        }
+    }
 }
 
 int UninstallWorker::DeleteFolderRecursive(const QString &folder)

@@ -46,6 +46,7 @@ private:
     void SetUninstallProgress(float value);
     void UnregisterShellExtension(const QString &folder);
     void RemoveShortcuts();
+    void RemoveUserRecords();
     void RemoveInstallFolder(const QString &folder);
     bool LoadDeleteLists(QStringList &items, const QString &folder);
     void DeleteListedItems(const QStringList &items, const QString &folder);

@@ -1,14 +1,18 @@
 #include "UpdateEngine.h"
 
+#include "UpdateArchive.h"
 #include "UpdateFiles.h"
 #include "UpdaterMessages.h"
 
 #include "setup/common/CMessageBox.h"
+#include "setup/common/InstallRecord.h"
 #include "setup/common/SetupUtils.h"
 #include "setup/common/StringTable.h"
 #include "setup/common/UpdateLog.h"
 
+#include "core/Crypto.h"
 #include "core/QStaticManager.h"
+#include "core/UpdateJournal.h"
 
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -47,6 +51,30 @@ bool existsOrIsLink(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+// Integers of the description: decimal, or hexadecimal after "0x".
+quint64 descriptionNumber(const char *text)
+{
+    const QString t = QString::fromUtf8(text).trimmed();
+    bool ok = false;
+    const quint64 value = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toULongLong(&ok, 16)
+                                                                                  : t.toULongLong(&ok, 10);
+    return ok ? value : 0;
+}
+
+// Whether one of the files an archive lists is missing or has another
+// CRC-32 than its "crc"; false when it lists none.
+bool ArchiveNeeded(const pugi::xml_node &unzip, const QString &dest)
+{
+    for (const pugi::xml_node &item : unzip.children("item")) {
+        const QString name = SafeRelativeName(QString::fromUtf8(item.child_value()).trimmed(), dest);
+        if (name.isEmpty())
+            return false;
+        if (fileCrc32(dest + QLatin1Char('/') + name) != descriptionNumber(item.attribute("crc").value()))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -89,6 +117,13 @@ QStringList UpdateEngine::CompanionPrograms()
 
 int UpdateEngine::UpdateWorker()
 {
+    // An install that an earlier updater left unfinished is made whole
+    // first (unless another updater is at work on the folder).
+    const updatejournal::Recovery recovered = updatejournal::recover(DestinationFolder());
+    if (recovered == updatejournal::Recovery::RolledBack)
+        UPDATE_LOG(0, "rolled back an interrupted install");
+    else if (recovered == updatejournal::Recovery::Finished)
+        UPDATE_LOG(0, "finished an interrupted install");
     for (;;) {
         bool again = false;
         const int r = RunPass(&again);
@@ -100,6 +135,7 @@ int UpdateEngine::UpdateWorker()
 int UpdateEngine::RunPass(bool *again)
 {
     m_job.items.clear();
+    m_job.archives.clear();
     QList<UpdateItem> failed;
     Post(WM_UPDATE_PROGRESS, 1, 0);
     if (!Sleep(m_options.passDelayMs))
@@ -127,7 +163,9 @@ int UpdateEngine::RunPass(bool *again)
         return r;
     }
 
-    const int v = VerifyDownloadedFiles(m_job.items, failed);
+    int v = VerifyDownloadedFiles(m_job.items + m_job.archives, failed);
+    if (v == UPDATE_OK)
+        v = UnpackArchives();
     if (v != UPDATE_OK) {
         const int answer = Box(QStringLiteral("update"), QStringLiteral("box_update_failed_goto_offical_site"), 20,
                                QStringLiteral("goto_offical_site"), QStringLiteral("retry"));
@@ -206,8 +244,6 @@ int UpdateEngine::ParseUpdateConfig(const QByteArray &description)
     const QString dest = DestinationFolder();
     const QString temp = TempFolder();
     for (const pugi::xml_node &file : config.children("file")) {
-        if (file.child("unzip"))
-            continue;
         const QString raw = QString::fromUtf8(file.child_value("name"));
         const QByteArray md5 = file.child_value("md5");
         const QString name = SafeRelativeName(raw, dest);
@@ -223,11 +259,22 @@ int UpdateEngine::ParseUpdateConfig(const QByteArray &description)
         const QFileInfo download(item.tempPath);
         if (!download.exists() || download.isDir())
             continue;
+        if (const pugi::xml_node unzip = file.child("unzip")) {
+            // An archive is installed when one of the files it lists
+            // differs, by the same test as the main program's.
+            if (ArchiveNeeded(unzip, dest)) {
+                item.destinationPath.clear();
+                m_job.archives.append(item);
+            }
+            continue;
+        }
         const QByteArray installed = FileMd5OrEmpty(item.destinationPath);
         if (!installed.isEmpty() && qstricmp(installed.constData(), md5.constData()) == 0)
             continue;
         m_job.items.append(item);
     }
+    if (!m_job.archives.isEmpty())
+        return UPDATE_OK;
     return m_job.items.isEmpty() ? UPDATE_NOTHING_NEW : UPDATE_OK;
 }
 
@@ -251,18 +298,52 @@ int UpdateEngine::VerifyDownloadedFiles(const QList<UpdateItem> &items, QList<Up
     return UPDATE_OK;
 }
 
+int UpdateEngine::UnpackArchives()
+{
+    const QString dest = DestinationFolder();
+    for (int a = 0; a < m_job.archives.size(); ++a) {
+        const UpdateItem &archive = m_job.archives.at(a);
+        const QString staging = TempFolder() + QStringLiteral(".unpacked/") + QString::number(a);
+        QStringList names;
+        QString error;
+        if (!UnpackArchive(archive.tempPath, staging, dest, &names, &error)) {
+            UPDATE_LOG(1, "refused the archive %s: %s", qUtf8Printable(archive.name), qUtf8Printable(error));
+            return UPDATE_MD5_MISMATCH;
+        }
+        for (const QString &name : qAsConst(names)) {
+            UpdateItem item;
+            item.name = name;
+            item.tempPath = staging + QLatin1Char('/') + name;
+            item.destinationPath = dest + QLatin1Char('/') + name;
+            item.md5 = FileMd5OrEmpty(item.tempPath);
+            // A later source of the same file wins.
+            for (int i = m_job.items.size() - 1; i >= 0; --i) {
+                if (m_job.items.at(i).name == name)
+                    m_job.items.removeAt(i);
+            }
+            if (FileMd5OrEmpty(item.destinationPath) != item.md5)
+                m_job.items.append(item);
+        }
+    }
+    return UPDATE_OK;
+}
+
 // ---- installing ------------------------------------------------------------------------
 
 int UpdateEngine::ReplaceInstalledFiles(const QList<UpdateItem> &items)
 {
-    const QString cache = UpdaterFolder() + QStringLiteral("/cache");
-    QDir().mkpath(cache);
-    QLockFile lock(cache + QStringLiteral("/updater.lock"));
+    const QString dest = DestinationFolder();
+    QLockFile lock(updatejournal::lockPath(dest));
     // Only a lock whose process is gone is stale: a replace may take long.
     lock.setStaleLockTime(0);
     if (!lock.tryLock(m_options.lockWaitMs)) {
-        UPDATE_LOG(1, "another updater is replacing files in %s", qUtf8Printable(DestinationFolder()));
+        UPDATE_LOG(1, "another updater is replacing files in %s", qUtf8Printable(dest));
         m_lockFailed = true;
+        return UPDATE_MOVE_FAILED;
+    }
+    // An install that was cut short is made whole before anything else.
+    if (updatejournal::recover(dest, true) == updatejournal::Recovery::Failed) {
+        UPDATE_LOG(1, "an interrupted install in %s cannot be made whole", qUtf8Printable(dest));
         return UPDATE_MOVE_FAILED;
     }
     const int closed = CloseMainProgram();
@@ -275,17 +356,13 @@ int UpdateEngine::ReplaceInstalledFiles(const QList<UpdateItem> &items)
         return UPDATE_USER_CANCELLED;
     const int r = MoveItems(items);
     if (r == UPDATE_OK) {
-        for (const UpdateMoveRecord &move : qAsConst(m_job.moves)) {
-            if (!move.backup.isEmpty() && existsOrIsLink(move.backup) && !QFile::remove(move.backup))
-                UPDATE_LOG(1, "cannot delete the backup %s", qUtf8Printable(move.backup));
-        }
         bool extension = false;
         for (const UpdateItem &item : items)
             extension = extension || IsTopLevelShellExtension(item.name);
         if (extension) {
-            const QString newest = FindNewestShellExtensionDll(DestinationFolder());
+            const QString newest = FindNewestShellExtensionDll(dest);
             if (!newest.isEmpty())
-                RegisterShellExtension(DestinationFolder() + QLatin1Char('/') + newest);
+                RegisterShellExtension(dest + QLatin1Char('/') + newest);
         }
         Post(WM_UPDATE_PROGRESS, 1, 100);
     }
@@ -339,24 +416,51 @@ void UpdateEngine::EndCompanionPrograms()
 
 int UpdateEngine::MoveItems(const QList<UpdateItem> &items)
 {
+    const QString root = DestinationFolder();
+    // The plan goes to the journal before the first move; a backup left by
+    // an earlier run would pass for this run's, so it goes first.
+    QList<updatejournal::Move> plan;
+    QStringList added;
+    for (const UpdateItem &item : items) {
+        updatejournal::Move move;
+        move.name = item.name;
+        move.backup = existsOrIsLink(item.destinationPath);
+        const QString backup = item.destinationPath + QStringLiteral(".bak");
+        if (move.backup && existsOrIsLink(backup) && !QFile::remove(backup)) {
+            UPDATE_LOG(1, "cannot delete the old backup %s", qUtf8Printable(backup));
+            return UPDATE_MOVE_FAILED;
+        }
+        if (!move.backup)
+            added.append(item.name);
+        plan.append(move);
+    }
+    // What the install adds is recorded for the uninstaller first: a name
+    // listed that never arrives costs nothing, a file not listed stays.
+    RecordAddedFiles(added);
+    QString error;
+    if (!updatejournal::write(root, plan, false, &error)) {
+        UPDATE_LOG(1, "cannot write the install journal: %s", qUtf8Printable(error));
+        return UPDATE_MOVE_FAILED;
+    }
     const int n = items.size();
     for (int i = 0; i < n; ++i) {
         const UpdateItem &item = items.at(i);
         const QString &dest = item.destinationPath;
-        if (existsOrIsLink(dest)) {
+        // The file takes its final mode before it appears under its name.
+        if (!PrepareInstalledPermissions(item.tempPath, dest))
+            UPDATE_LOG(1, "cannot set the mode of %s", qUtf8Printable(item.tempPath));
+        if (plan.at(i).backup) {
             UpdateMoveRecord record;
             record.destination = dest;
             record.backup = dest + QStringLiteral(".bak");
             if (!Move(dest, record.backup)) {
                 UPDATE_LOG(1, "cannot back up %s", qUtf8Printable(dest));
-                RollbackReplacedFiles();
-                return UPDATE_MOVE_FAILED;
+                return UndoMoves();
             }
             m_job.moves.append(record);
             if (!Move(item.tempPath, dest)) {
                 UPDATE_LOG(1, "cannot install %s", qUtf8Printable(dest));
-                RollbackReplacedFiles();
-                return UPDATE_MOVE_FAILED;
+                return UndoMoves();
             }
             Post(WM_UPDATE_PROGRESS, 1, LPARAM((i + 1) * 100 / n));
         } else {
@@ -366,12 +470,48 @@ int UpdateEngine::MoveItems(const QList<UpdateItem> &items)
             CreateDirectoryTree(dest);
             if (!Move(item.tempPath, dest)) {
                 UPDATE_LOG(1, "cannot install %s", qUtf8Printable(dest));
-                RollbackReplacedFiles();
-                return UPDATE_MOVE_FAILED;
+                return UndoMoves();
             }
         }
     }
+    // Every file is in place: from here on an interruption finishes the
+    // install instead of undoing it.
+    if (!updatejournal::write(root, plan, true, &error)) {
+        UPDATE_LOG(1, "cannot commit the install journal: %s", qUtf8Printable(error));
+        return UndoMoves();
+    }
+    for (const UpdateMoveRecord &move : qAsConst(m_job.moves)) {
+        if (!move.backup.isEmpty() && existsOrIsLink(move.backup) && !QFile::remove(move.backup))
+            UPDATE_LOG(1, "cannot delete the backup %s", qUtf8Printable(move.backup));
+    }
+    if (!updatejournal::remove(root))
+        UPDATE_LOG(1, "cannot delete the install journal in %s", qUtf8Printable(root));
     return UPDATE_OK;
+}
+
+int UpdateEngine::UndoMoves()
+{
+    RollbackReplacedFiles();
+    // The journal goes once the folder is whole again; a file that could
+    // not be put back keeps it, so that the next start tries again.
+    bool whole = true;
+    for (const UpdateMoveRecord &move : qAsConst(m_job.moves))
+        whole = whole && (move.backup.isEmpty() ? !existsOrIsLink(move.destination) : !existsOrIsLink(move.backup));
+    if (!whole)
+        UPDATE_LOG(1, "the install in %s could not be undone completely", qUtf8Printable(DestinationFolder()));
+    else if (!updatejournal::remove(DestinationFolder()))
+        UPDATE_LOG(1, "cannot delete the install journal in %s", qUtf8Printable(DestinationFolder()));
+    return UPDATE_MOVE_FAILED;
+}
+
+void UpdateEngine::RecordAddedFiles(const QStringList &names)
+{
+    const QString list = DestinationFolder() + QLatin1Char('/') + InstallRecord::InternalListName();
+    if (names.isEmpty() || !QFileInfo(list).isFile())
+        return;
+    QString error;
+    if (!InstallRecord::AppendInstalledFiles(list, names, &error))
+        UPDATE_LOG(1, "cannot record the added files in %s: %s", qUtf8Printable(list), qUtf8Printable(error));
 }
 
 void UpdateEngine::RollbackReplacedFiles()

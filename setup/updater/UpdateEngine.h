@@ -21,7 +21,9 @@
 // - destination folder: /destfolder, else the updater folder.
 //
 // Only one engine replaces files at a time: the replace step holds the
-// lock file <updater folder>/cache/updater.lock, and while it moves files
+// install journal's lock (core/UpdateJournal.h), writes the plan to the
+// journal before the first move, so that an install cut short by a kill is
+// finished or undone at the next start, and while it moves files
 // or undoes moves a quit request is put off until the files are consistent
 // (RequestQuit).
 
@@ -57,6 +59,10 @@ public:
     int LoadUpdateConfig();
     int ParseUpdateConfig(const QByteArray &text);
     int VerifyDownloadedFiles(const QList<UpdateItem> &items, QList<UpdateItem> &failed);
+    // Unpacks the job's verified archives and adds their members that
+    // differ from the installed files to the job's items; 3001 when an
+    // archive is refused (UnpackArchive).
+    int UnpackArchives();
     int ReplaceInstalledFiles(const QList<UpdateItem> &items);
     void RollbackReplacedFiles();
     int CleanUpdateTemp();
@@ -83,6 +89,8 @@ private:
     int CloseMainProgram();
     void EndCompanionPrograms();
     int MoveItems(const QList<UpdateItem> &items);
+    int UndoMoves();
+    void RecordAddedFiles(const QStringList &names);
     void RegisterShellExtension(const QString &library);
     bool Move(const QString &from, const QString &to);
     bool Post(DuiLib::UINT message, DuiLib::WPARAM wParam = 0, DuiLib::LPARAM lParam = 0);

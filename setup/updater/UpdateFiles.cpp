@@ -62,6 +62,34 @@ bool MoveFileReplacing(const QString &from, const QString &to)
     return true;
 }
 
+QFileDevice::Permissions InstalledPermissions(const QString &content, const QString &destination)
+{
+    const QFileInfo replaced(destination);
+    if (replaced.exists() && !replaced.isDir())
+        return replaced.permissions();
+    QFile file(content);
+    QFileDevice::Permissions bits = file.permissions();
+    if (!file.open(QIODevice::ReadOnly))
+        return bits;
+    const QByteArray head = file.read(4);
+    // ELF covers programs and shared libraries alike.
+    if (head == QByteArray("\x7F" "ELF", 4) || head.startsWith("#!")) {
+        if (bits & QFileDevice::ReadOwner)
+            bits |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
+        if (bits & QFileDevice::ReadGroup)
+            bits |= QFileDevice::ExeGroup;
+        if (bits & QFileDevice::ReadOther)
+            bits |= QFileDevice::ExeOther;
+    }
+    return bits;
+}
+
+bool PrepareInstalledPermissions(const QString &content, const QString &destination)
+{
+    const QFileDevice::Permissions bits = InstalledPermissions(content, destination);
+    return QFile(content).permissions() == bits || QFile::setPermissions(content, bits);
+}
+
 QString SafeRelativeName(const QString &name, const QString &folder)
 {
     QString n = name;

@@ -3,6 +3,7 @@
 // File helpers of the update engine.
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 // The file's MD5 as 32 upper-case hexadecimal digits; empty when the file
@@ -18,6 +19,15 @@ bool CreateFolderTree(const QString &folder);
 // into place, after which `from` is removed. False when nothing moved; `to`
 // may then already be gone when it had to be replaced.
 bool MoveFileReplacing(const QString &from, const QString &to);
+
+// The permission bits a file installed at `destination` gets: those of the
+// file it replaces; for a new file those of the download, with the execute
+// bits added (wherever it may be read) when `content` is an ELF executable
+// or shared library or a script that starts with "#!".
+QFileDevice::Permissions InstalledPermissions(const QString &content, const QString &destination);
+// Gives the downloaded file `content` the bits of InstalledPermissions
+// before it is moved into place, so that the file appears complete.
+bool PrepareInstalledPermissions(const QString &content, const QString &destination);
 
 // A description's file name made safe: "\" becomes "/", and the name is
 // refused (empty result) when it is empty, absolute (a leading "/" or "\",

@@ -28,6 +28,9 @@ struct UpdateJob
 {
     QString exePath; // the updater's own program file
     QList<UpdateItem> items;
+    // Downloaded archives to unpack (destinationPath unused); their members
+    // join `items` once the archive is verified and unpacked.
+    QList<UpdateItem> archives;
     QList<UpdateMoveRecord> moves;
 };
 

@@ -1,6 +1,7 @@
 #include "UpdaterApp.h"
 
 #include "CWndMain.h"
+#include "UpdateFiles.h"
 #include "UpdateThread.h"
 
 #include "setup/common/SetupDpi.h"
@@ -18,6 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -42,6 +46,26 @@ void EndOlderUpdater()
     QThread::msleep(200);
     while (!platform::findWindows(cls, title).isEmpty() && timer.elapsed() < kOlderUpdaterWaitMs)
         QThread::msleep(200);
+}
+
+// The fault-injection hook of the crash-safety tests: with
+// NORVO_UPDATER_KILL_AFTER_MOVES=N in the environment the updater dies as
+// if killed -9 right after its N-th file move.
+UpdateEngine::Options EngineOptions()
+{
+    UpdateEngine::Options options;
+    bool ok = false;
+    const int killAfter = qEnvironmentVariableIntValue("NORVO_UPDATER_KILL_AFTER_MOVES", &ok);
+    if (ok && killAfter > 0) {
+        auto moves = std::make_shared<std::atomic<int>>(0);
+        options.moveFile = [moves, killAfter](const QString &from, const QString &to) {
+            const bool moved = MoveFileReplacing(from, to);
+            if (++*moves >= killAfter)
+                platform::killCurrentProcess();
+            return moved;
+        };
+    }
+    return options;
 }
 
 } // namespace
@@ -82,7 +106,7 @@ int RunUpdater(int argc, char *argv[])
 
     EndOlderUpdater();
 
-    auto *window = new CWndMain(settings, UpdateEngine::Options(), exe);
+    auto *window = new CWndMain(settings, EngineOptions(), exe);
     window->Create(nullptr, QString::fromUtf8(kWindowTitle), DuiLib::WS_VISIBLE | DuiLib::WS_OVERLAPPEDWINDOW,
                    DuiLib::WS_EX_STATICEDGE | DuiLib::WS_EX_APPWINDOW, CenteredWindowRect());
     window->ShowWindow(true);

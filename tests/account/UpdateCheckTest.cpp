@@ -158,7 +158,7 @@ TEST(UpdateCheck, ANewerReleaseDownloadsExactlyTheChangedFiles)
                        + fileXml("..\\outside.dll", server.url("/files/changed.dll"), "00", 1)
                        + fileXml("/etc/absolute", server.url("/files/changed.dll"), "00", 1)
                        + fileXml("pack.zip", server.url("/files/changed.dll"), "00", 1,
-                                 "<unzip><item crc=\"1\">pack\\item.txt</item></unzip>");
+                                 "<unzip><item crc=\"0xCBF43926\">pack\\item.txt</item></unzip>"); // matches: not offered
     const QByteArray notes = "<lastchanges>"
                              + note("3.08.001", "版本:3.08.001 [2026-12-01]\n修复托盘图标\n说明：内部\n\n更快的搜索")
                              + note("3.07.009", "版本:3.07.009 [2026-10-01]\n上一版") + "</lastchanges>";
@@ -307,8 +307,12 @@ TEST(UpdateCheck, FileSelectionComparesMd5AndArchiveItemsByCrc)
         {"dot-dot", fileXml("a\\..\\..\\plain.dll", "u", "", 5), 0},
         {"absolute", fileXml("C:\\plain.dll", "u", "", 5), 0},
         {"archive, items match (hex crc)", fileXml("a.zip", "u", "", 5, "<unzip><item crc=\"0xCBF43926\">item.txt</item></unzip>"), 0},
-        {"archive, item differs", fileXml("a.zip", "u", "", 5, "<unzip><item crc=\"1\">item.txt</item></unzip>"), 0},
-        {"archive, crc above 32 bits", fileXml("a.zip", "u", "", 5, "<unzip><item crc=\"0x1CBF43926\">item.txt</item></unzip>"), 0},
+        {"archive, item differs", fileXml("a.zip", "u", "", 5, "<unzip><item crc=\"1\">item.txt</item></unzip>"), 1},
+        {"archive, second item missing",
+         fileXml("a.zip", "u", "", 5, "<unzip><item crc=\"0xCBF43926\">item.txt</item><item crc=\"7\">gone.txt</item></unzip>"), 1},
+        {"archive, crc above 32 bits", fileXml("a.zip", "u", "", 5, "<unzip><item crc=\"0x1CBF43926\">item.txt</item></unzip>"), 1},
+        {"archive, an item leaves the folder",
+         fileXml("a.zip", "u", "", 5, "<unzip><item crc=\"1\">..\\..\\item.txt</item></unzip>"), 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,8 @@
 #include "tests/mainwindow/MainWindowFixture.h"
 
 #include "account/QDialogLogin.h"
+#include "account/QDialogUpdate.h"
+#include "account/UpdateSegmentTabBar.h"
 #include "account/QUpdateManager.h"
 #include "cards/QDialogSkin.h"
 #include "core/QStaticManager.h"
@@ -282,14 +284,33 @@ TEST_F(MainTaskDispatcher, AUserUpdateCheckShowsOneDialogAndItsOutcome)
     settle();
     EXPECT_TRUE(messages.isEmpty());
 
-    // A package that is there already is reported at once, without a check.
+    // A package that is there already is reported at once, without a check:
+    // up to date, the update window shows the release history.
     updates->downloadDone = true;
     updates->updateState = 0;
-    messageAnswer = 6; // "确定" (the second button opens the update history)
+    UpdateRecord earlier;
+    earlier.title = QStringLiteral("版本:3.07.008");
+    earlier.changes = QStringList{QStringLiteral("修复托盘图标")};
+    updates->historyRecords = {earlier};
+    QStringList history;
+    dialogAnswer = [&](QDialogEx *dialog) {
+        if (auto *update = qobject_cast<QDialogUpdate *>(dialog)) {
+            EXPECT_FALSE(update->tabBar()->isVisibleTo(update));
+            EXPECT_FALSE(update->bottomPanel()->isVisibleTo(update));
+            EXPECT_TRUE(update->historyPage()->isVisibleTo(update));
+            EXPECT_EQ(update->titleLabel()->text(), QStringLiteral("3.07.009"));
+            EXPECT_TRUE(update->subtitleLabel()->text().isEmpty());
+            for (const UpdateRecord &r : update->historyRecords)
+                history << r.title;
+        }
+        return -1;
+    };
     window.slotMainTask(QMainTask{1, 0, -1, -1});
+    dialogAnswer = nullptr;
     EXPECT_FALSE(updates->checking);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.first().text, QStringLiteral("当前已经是最新版本！"));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(history, QStringList{QStringLiteral("版本:3.07.008")});
+    updates->historyRecords.clear();
     updates->downloadDone = false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -141,4 +142,28 @@ TEST(Registry, ADamagedHiveIsKeptAsideAndWritesGoOn)
         ASSERT_TRUE(now.open(QIODevice::ReadOnly));
         EXPECT_TRUE(platform::iniTextIsSound(now.readAll()));
     }
+}
+
+TEST(Registry, EmptyKeysGoAndAnEmptyHiveWithThem)
+{
+    testsupport::TempInstallDir dir;
+    ASSERT_TRUE(Registry::setValue(RegistryHive::CurrentUser, QStringLiteral("Software\\Norvo"), QStringLiteral("AppPath"),
+                                   QStringLiteral("/opt/norvo")));
+    ASSERT_TRUE(Registry::removeValue(RegistryHive::CurrentUser, QStringLiteral("Software\\Norvo"), QStringLiteral("AppPath")));
+    ASSERT_TRUE(Registry::setValue(RegistryHive::LocalMachine, QStringLiteral("Software\\Norvo\\Sub"), QStringLiteral("x"), 1));
+    ASSERT_TRUE(Registry::setValue(RegistryHive::LocalMachine, QStringLiteral("Software\\Classes\\CLSID\\{A}"), QString(),
+                                   QStringLiteral("ext")));
+    ASSERT_TRUE(Registry::removeKey(RegistryHive::LocalMachine, QStringLiteral("Software\\Classes\\CLSID\\{A}")));
+    ASSERT_TRUE(Registry::keyExists(RegistryHive::LocalMachine, QStringLiteral("Software\\Classes\\CLSID")));
+
+    Registry::removeEmptyKeys();
+    // A key with a value keeps its parents; the empty branch goes.
+    EXPECT_EQ(Registry::value(RegistryHive::LocalMachine, QStringLiteral("Software\\Norvo\\Sub"), QStringLiteral("x")).toInt(), 1);
+    EXPECT_FALSE(Registry::keyExists(RegistryHive::LocalMachine, QStringLiteral("Software\\Classes")));
+    EXPECT_FALSE(QFileInfo::exists(Registry::rootPath() + QStringLiteral("/HKCU.ini")));
+    EXPECT_TRUE(QFileInfo::exists(Registry::rootPath() + QStringLiteral("/HKLM.ini")));
+
+    ASSERT_TRUE(Registry::removeValue(RegistryHive::LocalMachine, QStringLiteral("Software\\Norvo\\Sub"), QStringLiteral("x")));
+    Registry::removeEmptyKeys();
+    EXPECT_FALSE(QFileInfo::exists(Registry::rootPath()));
 }

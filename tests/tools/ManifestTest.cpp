@@ -66,6 +66,36 @@ TEST(Manifests, ThePlatformMustBeThisOneOrNone)
     }
 }
 
+TEST(Manifests, TheShellExtensionIsListedWhateverItsVersion)
+{
+    const QSet<QString> shipped = AppManifest::embeddedFiles();
+    const QSet<QString> versioned{QStringLiteral("norvo"), QStringLiteral("NorvoMenuShellExtension_1.4.so")};
+    const QSet<QString> without{QStringLiteral("norvo")};
+    const struct
+    {
+        const char *name;
+        const QSet<QString> &files;
+        bool listed;
+    } cases[] = {
+        {"NorvoMenuShellExtension.so", shipped, true},
+        {"NorvoMenuShellExtension_1.4.so", shipped, true},
+        {"NorvoMenuShellExtension_1.5.so", shipped, true},
+        {"NorvoMenuShellExtension_1.10.2.so", versioned, true},
+        {"norvomenushellextension_2.so", versioned, true},
+        {"NorvoMenuShellExtension_1.5.so", without, false},
+        {"NorvoMenuShellExtension_1.5.so.bak", shipped, false},
+        {"NorvoMenuShellExtension_x.so", shipped, false},
+        {"plugins/NorvoMenuShellExtension_1.5.so", shipped, false},
+        {"NorvoMenuShellExtensionEvil.so", shipped, false},
+        {"norvo", shipped, true},
+        {"norvo2", shipped, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AppManifest::listsFile(c.files, QString::fromLatin1(c.name)), c.listed);
+    }
+}
+
 TEST(Manifests, TheShippedManifestsAreReadable)
 {
     const AppManifestData app = AppManifest::loadEmbedded();

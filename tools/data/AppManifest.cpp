@@ -14,6 +14,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 AppManifestData AppManifest::parse(const QByteArray &bytes, const QString &source)
 {
@@ -126,4 +129,20 @@ AppManifestData AppManifest::resolve(const pugi::xml_node &descriptionRoot, QStr
     if (sourceTag)
         *sourceTag = chosen.tag;
     return chosen.data;
+}
+
+bool AppManifest::isShellExtensionName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^NorvoMenuShellExtension(_[0-9]+(\\.[0-9]+)*)?\\.so$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(name).hasMatch();
+}
+
+bool AppManifest::listsFile(const QSet<QString> &files, const QString &name)
+{
+    if (files.contains(name))
+        return true;
+    if (!isShellExtensionName(name))
+        return false;
+    return std::any_of(files.cbegin(), files.cend(), [](const QString &file) { return isShellExtensionName(file); });
 }

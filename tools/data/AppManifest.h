@@ -46,6 +46,14 @@ public:
     // The embedded manifest's files, read once per process.
     static const QSet<QString> &embeddedFiles();
 
+    // Whether `files` (a manifest's file set) holds `name`. The shell
+    // extension is one file of the installation whatever its version: a
+    // manifest entry of the form "NorvoMenuShellExtension[_<digit groups>].so"
+    // at the top of the install folder stands for every such name
+    // ("NorvoMenuShellExtension.so" lists "NorvoMenuShellExtension_1.5.so").
+    static bool listsFile(const QSet<QString> &files, const QString &name);
+    static bool isShellExtensionName(const QString &name);
+
     // The manifest to use: the newest of the embedded copy ("qrc"), the
     // config copy (its path) and the one the update description under
     // `descriptionRoot` names ("updateconfig"), each only when it has

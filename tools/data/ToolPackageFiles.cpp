@@ -27,7 +27,7 @@ QSet<QString> mainProgramPaths(const QString &installDir)
 bool isMainProgramFile(const QString &name, const QString &installDir, const QSet<QString> &mainPaths)
 {
     const QSet<QString> &files = AppManifest::embeddedFiles();
-    if (files.contains(name))
+    if (AppManifest::listsFile(files, name))
         return true;
     for (const QString &file : files) {
         if (pathsEqual(file, name))

@@ -113,7 +113,7 @@ TEST(DeleteLists, WhatTheWorkerDeletes)
     UninstallRoot root;
     const QString folder = root.folder();
     for (const char *f : {"top.txt", "sub/a.txt", "sub/deeper/b.txt", "other/c.txt", "other/d.txt", "Mixed/e.txt",
-                          "kept.txt", "unlisted/f.txt"})
+                          "kept.txt", "unlisted/f.txt", "alone/deep/g.txt", "alone/h.txt"})
         root.write(QString::fromLatin1(f), "x");
     root.write(root.scratch() + QStringLiteral("/victim.txt"), "not the suite's");
     root.write(root.scratch() + QStringLiteral("/folder/victim.txt"), "not the suite's");
@@ -123,7 +123,9 @@ TEST(DeleteLists, WhatTheWorkerDeletes)
                "<Uninstall><Internal>"
                "<Dir path=\"" + folder.toUtf8() + "sub\"/>"   // a folder by its full path
                "<File path=\"top.txt\"/>"                       // a file at the top
-               "<File path=\"other\\c.txt\"/>"                  // a file in a folder: the folder goes
+               "<File path=\"other\\c.txt\"/>"                  // a file in a folder: only the file goes
+               "<File path=\"alone/deep/g.txt\"/>"               // its folders go once empty
+               "<File path=\"alone/h.txt\"/>"
                "<File path=\"" + folder.toUpper().toUtf8() + "kept.txt\"/>" // another letter case
                "<File path=\"../scratch/victim.txt\"/>"
                "<File path=\"" + root.scratch().toUtf8() + "/victim.txt\"/>"
@@ -134,7 +136,9 @@ TEST(DeleteLists, WhatTheWorkerDeletes)
     runWorker(root);
     EXPECT_FALSE(root.exists(QStringLiteral("top.txt")));
     EXPECT_FALSE(root.exists(QStringLiteral("sub")));
-    EXPECT_FALSE(root.exists(QStringLiteral("other")));
+    EXPECT_FALSE(root.exists(QStringLiteral("other/c.txt")));
+    EXPECT_TRUE(root.exists(QStringLiteral("other/d.txt"))); // not listed: the user's, stays with its folder
+    EXPECT_FALSE(root.exists(QStringLiteral("alone")));
     EXPECT_TRUE(root.exists(QStringLiteral("kept.txt")));
     EXPECT_TRUE(root.exists(QStringLiteral("Mixed/e.txt"))); // a list without its section is ignored
     EXPECT_TRUE(root.exists(QStringLiteral("unlisted/f.txt")));

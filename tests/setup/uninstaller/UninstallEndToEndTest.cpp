@@ -13,6 +13,7 @@
 #include "platform/duilib/UIButton.h"
 #include "platform/duilib/UICheckBox.h"
 #include "platform/duilib/UIRichEdit.h"
+#include "platform/dataprotection.h"
 #include "platform/process.h"
 
 #include <QElapsedTimer>
@@ -58,6 +59,11 @@ TEST(UninstallerEndToEnd, RemovesTheInstallationAndSendsTheSurvey)
     ASSERT_TRUE(desktopEntry.startsWith(root.desktop())) << qPrintable(desktopEntry);
     ASSERT_TRUE(QFileInfo::exists(desktopEntry));
     ASSERT_TRUE(QFileInfo::exists(InstallRecord::MenuUninstallShortcut(client, QStringLiteral("卸载"))));
+    // The account's sealing key, as the main program made it.
+    QByteArray sealed;
+    platform::setSecretServiceAllowed(false);
+    ASSERT_TRUE(platform::protectForCurrentUser("token", &sealed));
+    ASSERT_TRUE(QFileInfo::exists(platform::userDataKeyFilePath()));
     // Not the suite's: stays.
     root.write(QStringLiteral("notes-of-the-user.txt"), "mine");
 
@@ -86,13 +92,19 @@ TEST(UninstallerEndToEnd, RemovesTheInstallationAndSendsTheSurvey)
     EXPECT_FALSE(QFileInfo::exists(desktopEntry));
     EXPECT_FALSE(QFileInfo::exists(InstallRecord::MenuFolder(client)));
     EXPECT_FALSE(QFileInfo::exists(platform::logonTaskPath(InstallRecord::AutostartTaskName())));
-    // Registry values (the keys stay, the machine id too).
+    // Registry values, the machine id (once the survey has sent it) and
+    // every key left empty: no registry file remains.
     for (const QString &value : InstallRecord::UninstallEntryValues())
         EXPECT_FALSE(Registry::value(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(), value).isValid())
             << qPrintable(value);
     EXPECT_FALSE(Registry::value(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("AppPath")).isValid());
     EXPECT_FALSE(Registry::value(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("Version")).isValid());
-    EXPECT_TRUE(Registry::value(RegistryHive::LocalMachine, InstallRecord::MachineKey(), QStringLiteral("GUID")).isValid());
+    EXPECT_FALSE(Registry::value(RegistryHive::LocalMachine, InstallRecord::MachineKey(), QStringLiteral("GUID")).isValid());
+    EXPECT_FALSE(Registry::keyExists(RegistryHive::CurrentUser, InstallRecord::UserKey()));
+    EXPECT_FALSE(Registry::keyExists(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey()));
+    EXPECT_FALSE(QFileInfo::exists(Registry::rootPath())) << qPrintable(Registry::rootPath());
+    // The key that sealed the login token, and its folder.
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(platform::userDataKeyFilePath()).absolutePath()));
     // The extension's registration.
     EXPECT_FALSE(Registry::keyExists(RegistryHive::LocalMachine, QString::fromLatin1(kExtensionHandlerKey)));
     EXPECT_FALSE(Registry::keyExists(RegistryHive::LocalMachine, QString::fromLatin1(kExtensionClassKey)));

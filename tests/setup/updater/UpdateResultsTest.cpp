@@ -235,6 +235,8 @@ TEST_F(UpdaterResults, ARollbackThatCannotBringAFileBackKeepsItAsBackup)
     EXPECT_EQ(folder.read(name(1)), kOld[1]);
     EXPECT_EQ(folder.read(name(2)), kOld[2]);
     EXPECT_TRUE(folder.read(QStringLiteral("cache/updater.log")).contains("[ERROR]cannot bring back"));
+    // The journal stays, so that the next start tries once more.
+    EXPECT_TRUE(folder.exists(QStringLiteral("update-journal.json")));
 }
 
 TEST_F(UpdaterResults, TheUserKeepsTheMainProgramRunning)

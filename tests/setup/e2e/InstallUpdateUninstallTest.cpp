@@ -1,0 +1,394 @@
+// The suite as a user meets it, with the real programs of this build: it is
+// installed with "cmake --install", the main program's update check fetches
+// an update from the local API host (a changed search program and a new
+// version of the shell extension), the real updater installs it, is killed
+// in the middle of its install step three times and every interrupted
+// install is made whole again at the next start of the main program or the
+// updater, every program of the updated install starts, and the
+// uninstaller removes the suite; what is left is listed.
+
+#include "tests/account/UpdateServer.h"
+#include "tests/setup/uninstaller/UninstallerFixture.h"
+
+#include "account/QUpdateManager.h"
+#include "core/QtLocalPeer.h"
+#include "core/UpdateJournal.h"
+#include "tests/support/ProgramSandbox.h"
+
+#include "platform/dataprotection.h"
+#include "platform/duilib/UIButton.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QProcess>
+#include <QSignalSpy>
+
+using platform::Registry;
+using platform::RegistryHive;
+
+namespace {
+
+const char kWindowTitle[] = "诺沃宝盒更新程序";
+const char kClassKey[] = "CLSID\\{97D8132B-D360-47C9-94D3-FB1FF1E67856}\\InProcServer32";
+
+struct FileState
+{
+    QByteArray md5;
+    QFile::Permissions mode;
+    bool operator==(const FileState &o) const { return md5 == o.md5 && mode == o.mode; }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray md5Hex(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
+
+// Every file of the install as shipped: what the programs make at run time
+// (config/, cache/, data/, apps/) and the delete lists, which an update may
+// extend, are left out.
+QMap<QString, FileState> snapshot(const QString &install)
+{
+    QMap<QString, FileState> files;
+    QDirIterator it(install, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QDir(install).relativeFilePath(path);
+        const QString top = name.section(QLatin1Char('/'), 0, 0);
+        if (QStringList{QStringLiteral("config"), QStringLiteral("cache"), QStringLiteral("data"), QStringLiteral("apps"),
+                        QStringLiteral("Uninstall.xml"), QStringLiteral("Uninstall-Default.xml")}
+                .contains(top))
+            continue;
+        files.insert(name, {md5Hex(readAll(path)), QFile::permissions(path)});
+    }
+    return files;
+}
+
+QString describe(const QMap<QString, FileState> &files)
+{
+    QStringList lines;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        lines << QStringLiteral("%1 %2 %3").arg(it.key(), QString::fromLatin1(it->md5)).arg(int(it->mode), 0, 16);
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+class InstalledSuite : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.isValid());
+        m_root = QFileInfo(m_server.dir().path()).absolutePath();
+        m_home = m_root + QStringLiteral("/home");
+        m_runtime = m_root + QStringLiteral("/run");
+        QDir().mkpath(m_home + QStringLiteral("/Desktop"));
+        QDir().mkpath(m_runtime);
+        QDir().mkpath(m_root + QStringLiteral("/tmp"));
+        QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_server.dir().writeFile(m_home + QStringLiteral("/.config/user-dirs.dirs"),
+                                 "XDG_DESKTOP_DIR=\"" + m_home.toUtf8() + "/Desktop\"\n");
+        // This process finds the programs' windows in the same private
+        // runtime folder as they publish them.
+        for (const char *name : {"HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
+            m_saved.append({name, qgetenv(name)});
+        qputenv("HOME", QFile::encodeName(m_home));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+        qputenv("TMPDIR", QFile::encodeName(m_root + QStringLiteral("/tmp")));
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        platform::setSecretServiceAllowed(false);
+    }
+
+    void TearDown() override
+    {
+        testsupport::endProcesses(m_started);
+        for (const auto &saved : qAsConst(m_saved))
+            qputenv(saved.first, saved.second);
+    }
+
+    QString install() const { return m_install; }
+    QString path(const QString &name) const { return m_install + QLatin1Char('/') + name; }
+
+    int run(const QString &program, const QStringList &arguments, const QProcessEnvironment &env, int timeoutMs = 120000)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(program, arguments);
+        if (!p.waitForStarted(10000) || !p.waitForFinished(timeoutMs))
+            return -1;
+        return p.exitStatus() == QProcess::CrashExit ? 1000 + p.exitCode() : p.exitCode();
+    }
+
+    // Starts a program of the install; it counts as running once it has
+    // published its window (or its instance channel) in the runtime folder
+    // and not ended.
+    QProcess *startProgram(const QString &name, const QStringList &arguments = {})
+    {
+        auto *p = new QProcess;
+        m_started.append(p);
+        p->setProcessEnvironment(m_env);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->setStandardErrorFile(QProcess::nullDevice());
+        p->start(path(name), arguments);
+        EXPECT_TRUE(p->waitForStarted(10000)) << qPrintable(name) << ": " << qPrintable(p->errorString());
+        return p;
+    }
+    // `channel`: the app id of the program's single-instance channel, else
+    // the program is seen by its published window.
+    void expectRuns(const QString &name, const QString &channel = QString())
+    {
+        SCOPED_TRACE(qPrintable(name));
+        // A channel left by a program that was ended earlier in the test.
+        const QString socket = channel.isEmpty() ? QString() : m_runtime + QLatin1Char('/') + QtLocalPeer::pipeName(channel);
+        if (!socket.isEmpty())
+            QFile::remove(socket);
+        QProcess *p = startProgram(name);
+        const QString window =
+            m_runtime + QStringLiteral("/norvo-windows/") + name + QLatin1Char('.') + QString::number(p->processId());
+        EXPECT_TRUE(waitUntil([&] {
+            return p->state() != QProcess::Running || QFileInfo::exists(channel.isEmpty() ? window : socket);
+        }));
+        EXPECT_EQ(p->state(), QProcess::Running) << "exit code " << p->exitCode();
+        testsupport::endProcesses(m_started);
+    }
+
+    // The main program's update check and download, in this process.
+    void download()
+    {
+        QUpdateManager *updates = QUpdateManager::instance();
+        QSignalSpy checked(updates, &QUpdateManager::sigUpdateCheckResult);
+        QSignalSpy finished(updates, &QUpdateManager::sigDownloadFinished);
+        updates->startCheck(1);
+        ASSERT_TRUE(checked.wait(30000));
+        ASSERT_EQ(checked.first().first().toInt(), 0);
+        ASSERT_EQ(updates->updateState, 1);
+        ASSERT_TRUE(finished.wait(60000));
+        ASSERT_EQ(finished.first().first().toInt(), 0);
+    }
+
+    // The real updater, as the main program starts it.
+    QProcess *startUpdater(int killAfterMoves)
+    {
+        QProcessEnvironment env = m_env;
+        if (killAfterMoves > 0)
+            env.insert(QStringLiteral("NORVO_UPDATER_KILL_AFTER_MOVES"), QString::number(killAfterMoves));
+        auto *p = new QProcess;
+        m_started.append(p);
+        p->setProcessEnvironment(env);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->setStandardErrorFile(QProcess::nullDevice());
+        p->start(path(QStringLiteral("updater")),
+                 {QStringLiteral("/replace"), QStringLiteral("/config"),
+                  path(QStringLiteral("cache/update_temp/updateconfig.xml")), QStringLiteral("3.07.009")});
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+
+    // A kill in the install step leaves the install mixed, with its journal.
+    void killedUpdate(int killAfterMoves)
+    {
+        SCOPED_TRACE(testing::Message() << "killed after " << killAfterMoves << " moves");
+        download();
+        QProcess *updater = startUpdater(killAfterMoves);
+        ASSERT_TRUE(updater->waitForFinished(60000));
+        EXPECT_EQ(updater->exitStatus(), QProcess::CrashExit);
+        EXPECT_TRUE(QFileInfo::exists(updatejournal::journalPath(m_install)));
+        testsupport::endProcesses(m_started);
+    }
+
+    // The journal is gone and its lock given up.
+    bool recovered() const
+    {
+        return !QFileInfo::exists(updatejournal::journalPath(m_install))
+               && !QFileInfo::exists(updatejournal::lockPath(m_install));
+    }
+
+    // The next start of the main program makes the install whole.
+    void recoveredByTheMainProgram(const QMap<QString, FileState> &expected)
+    {
+        QProcess *norvo = startProgram(QStringLiteral("norvo"));
+        EXPECT_TRUE(waitUntil([&] { return recovered(); }));
+        testsupport::endProcesses(m_started);
+        EXPECT_EQ(describe(snapshot(m_install)), describe(expected));
+        Q_UNUSED(norvo);
+    }
+
+    UpdateServer m_server;
+    QString m_root;
+    QString m_home;
+    QString m_runtime;
+    QString m_install;
+    QProcessEnvironment m_env;
+    QList<QProcess *> m_started;
+    QList<QPair<const char *, QByteArray>> m_saved;
+};
+
+} // namespace
+
+TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
+{
+    // Install.
+    ASSERT_EQ(run(QStringLiteral(NORVO_CMAKE),
+                  {QStringLiteral("--install"), QStringLiteral(NORVO_BUILD_DIR), QStringLiteral("--prefix"),
+                   m_server.dir().path()},
+                  m_env),
+              0);
+    const QString uninstaller =
+        Registry::stringValue(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(), QStringLiteral("UninstallString"));
+    m_install = QFileInfo(uninstaller).absolutePath();
+    // The main program's check compares with the install it runs from.
+    ASSERT_EQ(QFileInfo(m_install).canonicalFilePath(), QFileInfo(m_server.dir().path()).canonicalFilePath());
+    const QMap<QString, FileState> before = snapshot(m_install);
+    for (const char *program : {"norvo", "norvoSearch", "updater", "Uninstall", "regsvr32"})
+        ASSERT_TRUE(QFileInfo(path(QString::fromLatin1(program))).isExecutable()) << program;
+    ASSERT_TRUE(before.contains(QStringLiteral("NorvoMenuShellExtension_1.4.so")));
+
+    // The update: a changed search program and the next extension version.
+    const QByteArray search = readAll(path(QStringLiteral("norvoSearch"))) + "\nupdate 3.08.001\n";
+    const QByteArray extension = readAll(path(QStringLiteral("NorvoMenuShellExtension_1.4.so"))) + "\nversion 1.5\n";
+    m_server.serve("norvoSearch", {search});
+    m_server.serve("NorvoMenuShellExtension_1.5.so", {extension});
+    auto fileXml = [&](const QByteArray &name, const QByteArray &bytes) -> QByteArray {
+        return "<file><url>" + m_server.url(QStringLiteral("/files/") + QString::fromUtf8(name)).toUtf8() + "</url><name>"
+               + name + "</name><md5>" + md5Hex(bytes) + "</md5><size>" + QByteArray::number(bytes.size())
+               + "</size></file>";
+    };
+    m_server.setDescription(QByteArray() + "<?xml version=\"1.0\" encoding=\"utf-8\"?><config><appid>norvo</appid><version>3.08.001</version>"
+                            "<updater><name>updater</name><md5>"
+                            + md5Hex(readAll(path(QStringLiteral("updater")))) + "</md5><url>"
+                            + m_server.url(QStringLiteral("/files/updater")).toUtf8()
+                            + "</url></updater><lastchanges><version ver=\"3.08.001\">版本:3.08.001 [2026-12-19]\n更快的搜索"
+                              "</version></lastchanges>"
+                            + fileXml("norvoSearch", search) + fileXml("NorvoMenuShellExtension_1.5.so", extension)
+                            + "</config>");
+
+    // Killed after the first backup, after the first file is in place, and
+    // after the last move before the install was committed. The first and
+    // the last are made whole by the main program, the second by the next
+    // updater (which then finds no description and is closed).
+    killedUpdate(1);
+    recoveredByTheMainProgram(before);
+    killedUpdate(2);
+    EXPECT_NE(describe(snapshot(m_install)), describe(before)); // mixed until the next start
+    {
+        QProcess *next = startUpdater(0);
+        EXPECT_TRUE(waitUntil([&] { return recovered(); }));
+        EXPECT_TRUE(waitUntil([&] { return PostQuitToWindow(QStringLiteral("NorvoUpdater"), QString::fromUtf8(kWindowTitle)); }));
+        EXPECT_TRUE(next->waitForFinished(30000));
+        testsupport::endProcesses(m_started);
+        EXPECT_TRUE(readAll(path(QStringLiteral("cache/updater.log"))).contains("rolled back an interrupted install"));
+        EXPECT_EQ(describe(snapshot(m_install)), describe(before));
+    }
+    killedUpdate(3);
+    recoveredByTheMainProgram(before);
+
+    // The whole update.
+    download();
+    QProcess *updater = startUpdater(0);
+    ASSERT_TRUE(waitUntil([&] {
+        return updater->state() != QProcess::Running
+               || (!QFileInfo::exists(updatejournal::journalPath(m_install))
+                   && md5Hex(readAll(path(QStringLiteral("norvoSearch")))) == md5Hex(search)
+                   && Registry::stringValue(RegistryHive::ClassesRoot, QString::fromLatin1(kClassKey), QString())
+                          .endsWith(QStringLiteral("NorvoMenuShellExtension_1.5.so")));
+    })) << "journal " << QFileInfo::exists(updatejournal::journalPath(m_install)) << ", registered "
+        << qPrintable(Registry::stringValue(RegistryHive::ClassesRoot, QString::fromLatin1(kClassKey), QString()))
+        << ", log:\n"
+        << readAll(path(QStringLiteral("cache/updater.log"))).constData();
+    ASSERT_EQ(updater->state(), QProcess::Running) << "the updater ended before its finished page";
+    ASSERT_TRUE(PostQuitToWindow(QStringLiteral("NorvoUpdater"), QString::fromUtf8(kWindowTitle)));
+    ASSERT_TRUE(updater->waitForFinished(30000));
+    testsupport::endProcesses(m_started);
+
+    // Old files keep their modes, the new library is executable, nothing
+    // of the install step is left over.
+    QMap<QString, FileState> after = before;
+    after[QStringLiteral("norvoSearch")].md5 = md5Hex(search);
+    after[QStringLiteral("NorvoMenuShellExtension_1.5.so")] = {md5Hex(extension),
+                                                               before.value(QStringLiteral("norvo")).mode};
+    EXPECT_EQ(describe(snapshot(m_install)), describe(after));
+    EXPECT_TRUE(readAll(path(QStringLiteral("Uninstall.xml"))).contains("NorvoMenuShellExtension_1.5.so"));
+
+    // Every program of the updated install starts; the new extension loads.
+    expectRuns(QStringLiteral("norvo"), QStringLiteral("NorvoClient"));
+    expectRuns(QStringLiteral("norvoSearch"), QStringLiteral("NorvoSearch"));
+    expectRuns(QStringLiteral("Uninstall"));
+    EXPECT_EQ(run(path(QStringLiteral("regsvr32")), {QStringLiteral("/s"), path(QStringLiteral("NorvoMenuShellExtension_1.5.so"))},
+                  m_env, 30000),
+              0);
+
+    // The account's sealing key, as a login leaves it.
+    QByteArray sealed;
+    ASSERT_TRUE(platform::protectForCurrentUser("token", &sealed));
+
+    // Uninstall, as the user goes through its pages.
+    {
+        SkinScope skin(SetupProgram::Uninstaller);
+        UninstallerOptions options;
+        options.uninstallerPath = path(QStringLiteral("Uninstall"));
+        QPointer<CWndMain> w = new CWndMain(options);
+        w->Create(nullptr, QStringLiteral("诺沃宝盒卸载程序"), DuiLib::WS_VISIBLE | DuiLib::WS_OVERLAPPEDWINDOW, 0,
+                  QRect(0, 0, 500, 400));
+        settle();
+        auto click = [&](const char *name) {
+            for (DuiLib::CControlUI *c : w->PaintManager().FindControlsByClass(QStringLiteral("ButtonUI"))) {
+                auto *b = static_cast<DuiLib::CButtonUI *>(c);
+                if (b->GetName() == QLatin1String(name) && b->IsVisible() && b->IsEnabled()) {
+                    b->Activate();
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no button " << name;
+        };
+        click("btn_uninstall_1");
+        settle();
+        click("btn_uninstall_2");
+        ASSERT_TRUE(runUntil([&] { return w && w->Tab()->GetCurSel() == 3; }));
+        EXPECT_TRUE(UninstallWorker::Finish(10000));
+        delete w.data();
+        drainQuitRequests();
+    }
+
+    // What is left: the uninstaller's own file (it removes itself once it
+    // has ended), nothing in the registry, the menu, the desktop or the
+    // user's configuration.
+    // (The runtime and temporary folders are the system's to clear.)
+    QStringList left;
+    for (const QString &folder : {m_install, m_home, Registry::rootPath()}) {
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            if (!it.fileInfo().isDir())
+                left << QDir(m_root).relativeFilePath(it.filePath());
+        }
+    }
+    left.sort();
+    const QString installName = QDir(m_root).relativeFilePath(m_install);
+    const QString homeName = QDir(m_root).relativeFilePath(m_home);
+    EXPECT_EQ(left, (QStringList{homeName + QStringLiteral("/.config/user-dirs.dirs"), installName + QStringLiteral("/Uninstall")}))
+        << qPrintable(left.join(QLatin1Char('\n')));
+    EXPECT_FALSE(QFileInfo::exists(Registry::rootPath()));
+    // Folders the user owns apart from the suite stay.
+    EXPECT_TRUE(QFileInfo(m_home + QStringLiteral("/Desktop")).isDir());
+}
