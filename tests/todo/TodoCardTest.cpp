@@ -340,6 +340,9 @@ TEST_F(TodoCardTest, DatePriorityAndGroupOfATodo)
     const QTodoCloud doc = saved();
     for (const QTodoData &t : doc.todos) {
         EXPECT_EQ(t.date, past);
+        // The card never changes a to-do's times.
+        EXPECT_EQ(t.modifyTime, QStringLiteral("2024/03/01 08:00:00")) << qPrintable(t.id);
+        EXPECT_EQ(t.createTime, QStringLiteral("2024/03/01 08:00:00")) << qPrintable(t.id);
         if (t.id == QLatin1String("a")) {
             EXPECT_EQ(t.priority, 0);
             EXPECT_EQ(t.groupId, kWork);

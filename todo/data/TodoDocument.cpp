@@ -214,7 +214,8 @@ bool parseTodoJson(QTodoCloud &doc, const Json::Value &root)
             doc.todos.append(todo);
         }
     }
-    std::sort(doc.groups.begin(), doc.groups.end(), lessTodoGroup);
+    // Groups stay in the order they were saved: the order the user sees
+    // (a sort by number would put "生活" before "工作" after a restart).
     std::sort(doc.todos.begin(), doc.todos.end(), lessTodo);
     return true;
 }
