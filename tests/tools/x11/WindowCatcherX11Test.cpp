@@ -196,6 +196,32 @@ TEST_F(WindowCatcherX11, CatchesAnotherProgramsWindowAndEndsItAfterAsking)
     screenImage("catcher-x11-ended.png");
 }
 
+TEST_F(WindowCatcherX11, AWindowThatNamesNoProcessIsCaughtWithItsProcess)
+{
+    // As ImageMagick's display and older toolkits leave it: no _NET_WM_PID.
+    HelperWindow helper;
+    ASSERT_NE(helper.window(), 0u);
+    xcb_delete_property(client.connection(), xcb_window_t(helper.window()), client.atom("_NET_WM_PID"));
+    client.sync();
+    openDialog();
+    QDialogCatcher *overlay = startCatching();
+    ASSERT_TRUE(overlay);
+    ASSERT_TRUE(pointAt(overlay, kHelperRect.center()));
+    EXPECT_NE(overlay->target(), 0u); // the window, or a window manager's frame around it
+    clickPointer();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return dialog->state() == QDialogToolCatchWindow::StateLocked; }, 5000));
+    EXPECT_EQ(dialog->titleValue()->text(), kHelperTitle);
+    // The X server names the process that made the window.
+    EXPECT_EQ(dialog->processId(), helper.pid());
+    EXPECT_EQ(dialog->pathValue()->toolTip(), QFileInfo(QStringLiteral(NORVO_WINDOW_HELPER)).canonicalFilePath());
+    EXPECT_TRUE(dialog->memoryValue()->text().endsWith(QStringLiteral("b")))
+        << qPrintable(dialog->memoryValue()->text());
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return dialog->cpuValue()->text().endsWith(QLatin1Char('%')); }, 5000));
+    EXPECT_TRUE(dialog->killButton()->isEnabled());
+    QTest::qWait(100);
+    screenImage("catcher-x11-no-pid.png");
+}
+
 TEST_F(WindowCatcherX11, TheCatchersOwnWindowCannotBeCaughtAndEscCancels)
 {
     HelperWindow helper;
