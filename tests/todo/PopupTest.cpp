@@ -1,3 +1,4 @@
+#include "tests/support/Screenshots.h"
 #include "tests/support/TempInstallDir.h"
 #include "tests/todo/CalendarTestUtil.h"
 #include "tests/todo/HolidayServerScope.h"
@@ -214,6 +215,7 @@ TEST(TodoPreview, SelectedRowIsFilledWithTheRowColourNotTheHighlight)
     const QColor rowColour(0xF0, 0xF4, 0xF8);
     EXPECT_EQ(fillOf(0), rowColour) << qPrintable(fillOf(0).name());
     EXPECT_NE(fillOf(2), rowColour) << "an unselected row that is not hovered has no fill";
+    testsupport::saveScreenshot(testsupport::renderWidget(&popup, QColor(0xD0, 0xD4, 0xDA)), "todo-preview-selected.png");
     view->selectRow(2);
     EXPECT_EQ(fillOf(2), rowColour) << qPrintable(fillOf(2).name());
     EXPECT_NE(fillOf(0), rowColour);

@@ -1,4 +1,5 @@
 #include "tests/tools/ShutdownTestUtil.h"
+#include "tests/support/Screenshots.h"
 #include "core/SystemUtils.h"
 #include "tools/shutdown/QDialogShutdownFloat.h"
 #include "widgets/QPushButtonKx.h"
@@ -272,6 +273,8 @@ TEST_F(ShutdownFloatTest, SaysBeforeTheTimeWhenTheActionCannotBeForced)
     EXPECT_TRUE(detail().startsWith(QStringLiteral("到时可能无法关机："))) << qPrintable(detail());
     EXPECT_TRUE(panel->detailLabel()->styleSheet().contains(QStringLiteral("#E5484D")));
     EXPECT_EQ(countdown(), QStringLiteral("剩余1小时30分钟"));
+    settle();
+    testsupport::saveScreenshot(testsupport::renderWidget(panel, QColor(0xD0, 0xD4, 0xDA)), "shutdown-float-refused.png");
     // It stays through the countdown's steps.
     clock.advance(60000);
     testsupport::fireNow(panel->panelTimer());
