@@ -134,6 +134,17 @@ protected:
         return false;
     }
 
+    // The locked dialog shows the helper's title, process, file, memory and CPU.
+    void expectHelperShown(const HelperWindow &helper)
+    {
+        EXPECT_EQ(dialog->titleValue()->text(), kHelperTitle);
+        EXPECT_EQ(dialog->processId(), helper.pid());
+        EXPECT_EQ(dialog->pathValue()->toolTip(), QFileInfo(QStringLiteral(NORVO_WINDOW_HELPER)).canonicalFilePath());
+        EXPECT_TRUE(dialog->memoryValue()->text().endsWith(QStringLiteral("b")))
+            << qPrintable(dialog->memoryValue()->text());
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return dialog->cpuValue()->text().endsWith(QLatin1Char('%')); }, 5000));
+    }
+
     testsupport::X11TestClient client;
     testsupport::CatcherBoxes boxes;
     QPointer<QDialogToolCatchWindow> dialog;
@@ -174,12 +185,7 @@ TEST_F(WindowCatcherX11, CatchesAnotherProgramsWindowAndEndsItAfterAsking)
     clickPointer();
     ASSERT_TRUE(QTest::qWaitFor([&]() { return dialog->state() == QDialogToolCatchWindow::StateLocked; }, 5000));
     EXPECT_FALSE(overlay->isVisible());
-    EXPECT_EQ(dialog->titleValue()->text(), kHelperTitle);
-    EXPECT_EQ(dialog->processId(), helper.pid());
-    EXPECT_EQ(dialog->pathValue()->toolTip(), QFileInfo(QStringLiteral(NORVO_WINDOW_HELPER)).canonicalFilePath());
-    EXPECT_TRUE(dialog->memoryValue()->text().endsWith(QStringLiteral("b")))
-        << qPrintable(dialog->memoryValue()->text());
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return dialog->cpuValue()->text().endsWith(QLatin1Char('%')); }, 5000));
+    expectHelperShown(helper);
     QTest::qWait(100);
     screenImage("catcher-x11-locked.png");
 
@@ -210,13 +216,8 @@ TEST_F(WindowCatcherX11, AWindowThatNamesNoProcessIsCaughtWithItsProcess)
     EXPECT_NE(overlay->target(), 0u); // the window, or a window manager's frame around it
     clickPointer();
     ASSERT_TRUE(QTest::qWaitFor([&]() { return dialog->state() == QDialogToolCatchWindow::StateLocked; }, 5000));
-    EXPECT_EQ(dialog->titleValue()->text(), kHelperTitle);
     // The X server names the process that made the window.
-    EXPECT_EQ(dialog->processId(), helper.pid());
-    EXPECT_EQ(dialog->pathValue()->toolTip(), QFileInfo(QStringLiteral(NORVO_WINDOW_HELPER)).canonicalFilePath());
-    EXPECT_TRUE(dialog->memoryValue()->text().endsWith(QStringLiteral("b")))
-        << qPrintable(dialog->memoryValue()->text());
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return dialog->cpuValue()->text().endsWith(QLatin1Char('%')); }, 5000));
+    expectHelperShown(helper);
     EXPECT_TRUE(dialog->killButton()->isEnabled());
     QTest::qWait(100);
     screenImage("catcher-x11-no-pid.png");
