@@ -6,6 +6,8 @@
 #include "x11/properties.h"
 #include "x11/xcbreply.h"
 
+#include <xcb/res.h>
+
 #include <QByteArray>
 #include <QFile>
 
@@ -260,8 +262,13 @@ public:
     {
         if (!connect() || window == 0)
             return 0;
-        const Owner owner = ownersOf(clientsOf({xcb_window_t(window)})).first();
-        return owner.local ? owner.pid : 0;
+        const xcb_window_t client = clientsOf({xcb_window_t(window)}).first();
+        const Owner owner = ownersOf({client}).first();
+        if (owner.pid != 0)
+            return owner.local ? owner.pid : 0;
+        // Clients that never set _NET_WM_PID (ImageMagick's display, many
+        // older toolkits): the server knows which process made the window.
+        return resourceOwnerOf(client ? client : xcb_window_t(window));
     }
 
     ProcessHandlePtr openProcess(qint64 pid) override
@@ -370,6 +377,49 @@ private:
         return result;
     }
 
+    // The process of the X client that made `window`, as the server knows
+    // it (X-Resource QueryClientIds; the server knows the ids of local
+    // clients only); 0 when it cannot tell.
+    qint64 resourceOwnerOf(xcb_window_t window)
+    {
+        if (window == 0 || !hasResourceExtension())
+            return 0;
+        // The server answers for the client that a window id belongs to,
+        // even once that window is gone.
+        if (!x11::reply(xcb_get_geometry_reply, m_c, xcb_get_geometry(m_c, window)))
+            return 0;
+        xcb_res_client_id_spec_t spec;
+        spec.client = window;
+        spec.mask = XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID;
+        const auto r = x11::reply(xcb_res_query_client_ids_reply, m_c, xcb_res_query_client_ids(m_c, 1, &spec));
+        if (!r)
+            return 0;
+        for (auto it = xcb_res_query_client_ids_ids_iterator(r.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+                && xcb_res_client_id_value_value_length(it.data) == 1)
+                return qint64(*xcb_res_client_id_value_value(it.data));
+        }
+        return 0;
+    }
+
+    // X-Resource 1.2 or later (QueryClientIds), asked once per connection.
+    bool hasResourceExtension()
+    {
+        if (m_resourceChecked != m_c) {
+            m_resourceChecked = m_c;
+            m_hasResource = false;
+            const xcb_query_extension_reply_t *ext = xcb_get_extension_data(m_c, &xcb_res_id);
+            if (ext && ext->present) {
+                const auto version =
+                    x11::reply(xcb_res_query_version_reply, m_c, xcb_res_query_version(m_c, 1, 2));
+                m_hasResource =
+                    version
+                    && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+            }
+        }
+        return m_hasResource;
+    }
+
     // The process each window names (_NET_WM_PID), and whether that id is
     // this machine's (WM_CLIENT_MACHINE absent or this host's name).
     QVector<Owner> ownersOf(const QVector<xcb_window_t> &windows)
@@ -410,6 +460,8 @@ private:
     xcb_window_t m_root = 0;
     x11::AtomTable m_atoms;
     QByteArray m_host;
+    xcb_connection_t *m_resourceChecked = nullptr; // the connection m_hasResource was asked on
+    bool m_hasResource = false;
 };
 
 LinuxForeignWindows &realBackend()

@@ -15,11 +15,17 @@
 // say they have (the login manager's inhibitor locks are honoured, a
 // program that holds a delay lock may save its work first, one that holds a
 // block lock stops the action), and a log-off asks each program of the
-// session to end instead of killing it. No password prompt is shown: an
+// session to end instead of killing it. Forced, the login manager ignores
+// the block locks where the user may ignore them (its ignore-inhibit
+// policy), and a log-off ends the session. No password prompt is shown: an
 // action the user is not allowed to run unattended fails with a reason.
 
 #include <QString>
 #include <QtGlobal>
+
+#include <functional>
+
+class QObject;
 
 namespace platform {
 
@@ -44,6 +50,18 @@ public:
     // Milliseconds since the last keyboard or pointer input of the user's
     // display; false when it cannot be learnt.
     virtual bool idleTime(qint64 *msec) = 0;
+    // Whether perform(action, true) would be carried out now with nobody
+    // there to answer a prompt; false with *reason (words for the user) when
+    // it would be refused. For the machine actions the login manager answers
+    // (CanPowerOff, CanReboot, CanSuspend), its answer weighing the
+    // inhibitor locks held now against the user's right to ignore them; the
+    // session actions need the user's session.
+    virtual bool canForce(PowerAction action, QString *reason) = 0;
+    // Calls `handler` on `context`'s thread each time the machine has woken
+    // from a suspend (the login manager's PrepareForSleep(false), from the
+    // login manager only), until `context` is destroyed. False when that
+    // cannot be followed.
+    virtual bool watchResume(QObject *context, std::function<void()> handler) = 0;
 };
 
 // The backend in use (the real one unless a test installed another).
@@ -54,5 +72,6 @@ void setPowerBackend(PowerBackend *backend);
 // Convenience over powerBackend().
 bool performPowerAction(PowerAction action, bool force = false, QString *error = nullptr);
 bool userIdleTime(qint64 *msec);
+bool canForcePowerAction(PowerAction action, QString *reason = nullptr);
 
 } // namespace platform

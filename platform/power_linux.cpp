@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QObject>
 #include <QStringList>
 
 #include <csignal>
@@ -64,6 +65,42 @@ QString describeError(const QDBusMessage &reply)
     return message.isEmpty() ? name : message;
 }
 
+// Receives the login manager's PrepareForSleep; a child of the context
+// that subscribed, so it goes (and the bus forgets it) with that context.
+class ResumeReceiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    ResumeReceiver(std::function<void()> handler, QObject *context)
+        : QObject(context)
+        , m_handler(std::move(handler))
+    {}
+
+public Q_SLOTS:
+    void slotPrepareForSleep(bool starting)
+    {
+        if (!starting && m_handler)
+            m_handler();
+    }
+
+private:
+    std::function<void()> m_handler;
+};
+
+QString canMethod(PowerAction action)
+{
+    switch (action) {
+    case PowerAction::Shutdown:
+    case PowerAction::PowerOff: return QStringLiteral("CanPowerOff");
+    case PowerAction::Restart: return QStringLiteral("CanReboot");
+    case PowerAction::Suspend: return QStringLiteral("CanSuspend");
+    case PowerAction::LogOff:
+    case PowerAction::Lock: break;
+    }
+    return QString();
+}
+
 class LoginManagerBackend final : public PowerBackend
 {
 public:
@@ -96,7 +133,62 @@ public:
 
     bool idleTime(qint64 *msec) override { return x11UserIdleTime(msec); }
 
+    bool canForce(PowerAction action, QString *reason) override
+    {
+        QString why;
+        const bool ok = canForceOrExplain(action, &why);
+        if (!ok && reason)
+            *reason = why;
+        return ok;
+    }
+
+    bool watchResume(QObject *context, std::function<void()> handler) override
+    {
+        if (!context || !bus().isConnected())
+            return false;
+        auto *receiver = new ResumeReceiver(std::move(handler), context);
+        // Only the login manager's own signal counts: the bus matches the
+        // sender against the owner of its name.
+        return bus().connect(kService, kManagerPath, kManager, QStringLiteral("PrepareForSleep"), receiver,
+                             SLOT(slotPrepareForSleep(bool)));
+    }
+
 private:
+    bool canForceOrExplain(PowerAction action, QString *reason) const
+    {
+        if (m_connectionName.isEmpty() && qEnvironmentVariableIsSet("NORVO_NO_POWER_ACTIONS")) {
+            *reason = QStringLiteral("此环境已关闭电源和会话操作");
+            return false;
+        }
+        if (!bus().isConnected()) {
+            *reason = QStringLiteral("无法连接系统总线，找不到登录管理器（systemd-logind）");
+            return false;
+        }
+        const QString method = canMethod(action);
+        if (method.isEmpty()) {
+            if (action == PowerAction::LogOff && sessionPath().isEmpty()) {
+                *reason = QStringLiteral("找不到当前用户的登录会话");
+                return false;
+            }
+            return true;
+        }
+        const QDBusMessage reply = call(kManagerPath, kManager, method);
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            *reason = describeError(reply);
+            return false;
+        }
+        const QString answer = reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
+        if (answer == QLatin1String("yes"))
+            return true;
+        if (answer == QLatin1String("challenge"))
+            *reason = QStringLiteral("系统要求管理员授权，无法在无人值守时执行");
+        else if (answer == QLatin1String("na"))
+            *reason = QStringLiteral("此系统不支持%1").arg(actionWord(action));
+        else
+            *reason = QStringLiteral("系统不允许强制%1（有程序阻止且没有忽略的权限）").arg(actionWord(action));
+        return false;
+    }
+
     QDBusConnection bus() const
     {
         return m_connectionName.isEmpty() ? QDBusConnection::systemBus()
@@ -281,6 +373,11 @@ bool userIdleTime(qint64 *msec)
     return powerBackend().idleTime(msec);
 }
 
+bool canForcePowerAction(PowerAction action, QString *reason)
+{
+    return powerBackend().canForce(action, reason);
+}
+
 std::unique_ptr<PowerBackend> createLoginManagerBackend(const QString &busAddress)
 {
     static QAtomicInteger<int> serial;
@@ -289,3 +386,5 @@ std::unique_ptr<PowerBackend> createLoginManagerBackend(const QString &busAddres
 }
 
 } // namespace platform
+
+#include "power_linux.moc"

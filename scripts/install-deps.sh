@@ -8,7 +8,7 @@ packages=(
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5x11extras5-dev
     libcurl4-openssl-dev libssl-dev openssl ca-certificates
     libjsoncpp-dev libsqlite3-dev libpugixml-dev zlib1g-dev libzip-dev
-    libglib2.0-dev libxcb1-dev libxcb-randr0-dev libxcb-screensaver0-dev libxcb-keysyms1-dev libxcb-xtest0-dev
+    libglib2.0-dev libxcb1-dev libxcb-randr0-dev libxcb-screensaver0-dev libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-res0-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     xvfb xauth x11-utils openbox dbus fonts-noto-cjk xdg-utils desktop-file-utils
     plocate fd-find

@@ -168,7 +168,6 @@ void QDialogDesktopTodo::commitEditor(QTextEdit *editor, QTreeWidgetItem *row)
         if (text != todo->content) {
             const bool isNew = m_uncommitted.removeOne(todo);
             todo->content = text;
-            todo->modifyTime = todoTimeText(QDateTime::currentDateTime());
             if (isNew)
                 manager->todos.append(todo);
             manager->saveChanges();
@@ -262,8 +261,6 @@ void QDialogDesktopTodo::slotContentItemOperation(QTodoContentTreeItem *pItem, i
         addTodoToSection(row, -1);
         break;
     case QTodoContentTreeDelegate::OpDone:
-        if (QTodoData *todo = todoOfRow(row))
-            todo->modifyTime = todoTimeText(QDateTime::currentDateTime());
         QTodoManager::instance()->saveChanges();
         m_contentView->viewport()->update();
         updateNodeCounts();
@@ -309,7 +306,6 @@ void QDialogDesktopTodo::moveTodoToDate(QTreeWidgetItem *row, const QString &dat
         return;
     if (todo->date != dateText) {
         todo->date = dateText;
-        todo->modifyTime = todoTimeText(QDateTime::currentDateTime());
         QTodoManager::instance()->saveChanges();
     }
     const bool existed = m_sections.contains(dateText);
@@ -331,7 +327,6 @@ void QDialogDesktopTodo::setTodoPriority(QTreeWidgetItem *row, int priority)
     if (!todo || todo->priority == priority)
         return;
     todo->priority = priority;
-    todo->modifyTime = todoTimeText(QDateTime::currentDateTime());
     QTodoManager::instance()->saveChanges();
     m_contentView->viewport()->update();
     m_calendarPanel->slotCalendarMonthChanged();
@@ -343,7 +338,6 @@ void QDialogDesktopTodo::setTodoGroup(QTreeWidgetItem *row, const QString &group
     if (!todo || todo->groupId == groupId)
         return;
     todo->groupId = groupId;
-    todo->modifyTime = todoTimeText(QDateTime::currentDateTime());
     QTodoManager::instance()->saveChanges();
     updateNodeCounts();
     applyNodeFilter();

@@ -8,7 +8,6 @@
 #include "todo/views/TodoViewIcons.h"
 #include "widgets/tips/QTooltipsEx.h"
 
-#include <QDateTime>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -50,6 +49,9 @@ void QTodoPreviewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     if (index.column() != 0 || !item || !todo)
         return;
     painter->save();
+    // The row's own fill (#F0F4F8 when selected or hovered) over the
+    // style's selection panel, which would be the palette's highlight.
+    const_cast<QTodoPreviewDelegate *>(this)->paintRowBackground(painter, option, item);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect cell = option.rect;
@@ -88,10 +90,9 @@ bool QTodoPreviewDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
             if (item->textRect.contains(mouse->pos()) && !todo->content.isEmpty())
                 QTooltipsEx::showText(todo->content, mouse->globalPos(), QMargins(), 1000, 0);
         } else if (mouse->button() == Qt::LeftButton && item->checkRect.contains(mouse->pos())) {
+            // The card never changes the to-do's times (createTime and
+            // modifyTime stay as the to-do was made or received).
             todo->done = !todo->done;
-            // A change the synchronisation must see as newer than the
-            // server's copy.
-            todo->modifyTime = todoTimeText(QDateTime::currentDateTime());
             item->checkHovered = true;
             emit sigDoneToggled(todo->id);
         }

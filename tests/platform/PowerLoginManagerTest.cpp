@@ -13,10 +13,12 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -119,6 +121,8 @@ public:
         }
         if (member == QLatin1String("ListInhibitors"))
             return connection.send(m.createReply(QVariant::fromValue(inhibitors)));
+        if (member.startsWith(QLatin1String("Can")))
+            return connection.send(m.createReply(canAnswers.value(member, QStringLiteral("yes"))));
         return connection.send(m.createReply());
     }
 
@@ -133,6 +137,7 @@ public:
     QStringList unknownMethods;
     QStringList refusedMethods;
     QList<FakeInhibitor> inhibitors;
+    QMap<QString, QString> canAnswers; // CanPowerOff and the like; "yes" unless set
     bool processInSession = true;
     QString displaySession = kDisplaySession;
 };
@@ -252,6 +257,79 @@ TEST_F(PowerLoginManager, ForcedActionsSkipTheInhibitorCheck)
         ASSERT_EQ(members(calls), c.calls);
         EXPECT_EQ(calls.last().arguments, c.arguments);
     }
+}
+
+TEST_F(PowerLoginManager, WhetherAnActionCanBeForcedIsTheLoginManagersAnswer)
+{
+    struct Case
+    {
+        PowerAction action;
+        const char *answer;
+        QStringList calls;
+        bool can;
+        QString reason;
+    };
+    const Case cases[] = {
+        {PowerAction::Shutdown, "yes", {"CanPowerOff"}, true, {}},
+        {PowerAction::PowerOff, "challenge", {"CanPowerOff"}, false, "系统要求管理员授权，无法在无人值守时执行"},
+        {PowerAction::Restart, "no", {"CanReboot"}, false, "系统不允许强制重启（有程序阻止且没有忽略的权限）"},
+        {PowerAction::Suspend, "na", {"CanSuspend"}, false, "此系统不支持休眠"},
+        {PowerAction::LogOff, "", {"GetSessionByPID"}, true, {}},
+        {PowerAction::Lock, "", {}, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.action));
+        m_fake->canAnswers.clear();
+        if (!c.calls.isEmpty())
+            m_fake->canAnswers.insert(c.calls.first(), QLatin1String(c.answer));
+        QString reason;
+        EXPECT_EQ(m_backend->canForce(c.action, &reason), c.can);
+        EXPECT_EQ(reason, c.reason);
+        const QList<Received> calls = m_fake->take();
+        EXPECT_EQ(members(calls), c.calls);
+        for (const Received &r : calls)
+            EXPECT_FALSE(r.interactive);
+    }
+    // A log-off without any session of the user's cannot be forced.
+    m_fake->processInSession = false;
+    m_fake->displaySession.clear();
+    QString reason;
+    EXPECT_FALSE(m_backend->canForce(PowerAction::LogOff, &reason));
+    EXPECT_EQ(reason, QStringLiteral("找不到当前用户的登录会话"));
+    // Refused by the bus itself: its reason.
+    m_fake->refusedMethods = QStringList{QStringLiteral("CanPowerOff")};
+    EXPECT_FALSE(m_backend->canForce(PowerAction::Shutdown, &reason));
+    EXPECT_EQ(reason, QStringLiteral("系统拒绝了此操作（没有权限）"));
+}
+
+TEST_F(PowerLoginManager, WakingUpIsTheLoginManagersPrepareForSleepFalse)
+{
+    QObject context;
+    int resumed = 0;
+    ASSERT_TRUE(m_backend->watchResume(&context, [&resumed]() { ++resumed; }));
+    QDBusConnection service(QStringLiteral("fake-login-manager"));
+    const auto emitPrepareForSleep = [&](bool starting) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << starting;
+        ASSERT_TRUE(service.send(signal));
+    };
+    emitPrepareForSleep(true); // going to sleep: nothing yet
+    emitPrepareForSleep(false);
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return resumed == 1; }, 5000));
+
+    // The same signal from any other peer on the bus is not the login manager's.
+    QDBusConnection other = QDBusConnection::connectToBus(m_address, QStringLiteral("another-peer"));
+    QDBusMessage forged = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                     QStringLiteral("org.freedesktop.login1.Manager"),
+                                                     QStringLiteral("PrepareForSleep"));
+    forged << false;
+    ASSERT_TRUE(other.send(forged));
+    emitPrepareForSleep(false); // sent after the forged one, so both have arrived once it has
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return resumed == 2; }, 5000));
+    EXPECT_EQ(resumed, 2);
+    QDBusConnection::disconnectFromBus(QStringLiteral("another-peer"));
 }
 
 TEST_F(PowerLoginManager, AnOlderLoginManagerGetsThePlainCall)

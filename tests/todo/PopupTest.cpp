@@ -1,3 +1,4 @@
+#include "tests/support/Screenshots.h"
 #include "tests/support/TempInstallDir.h"
 #include "tests/todo/CalendarTestUtil.h"
 #include "tests/todo/HolidayServerScope.h"
@@ -175,8 +176,11 @@ TEST(TodoPreview, TickingTogglesAtOnceAndSavesOnClose)
     const QPoint box = row->checkRect.center();
     QTest::mouseMove(popup->view()->viewport(), box);
     EXPECT_TRUE(row->checkHovered);
+    source.findTodo(QStringLiteral("a"))->modifyTime = QStringLiteral("2024/03/01 08:00:00");
     QTest::mouseClick(popup->view()->viewport(), Qt::LeftButton, Qt::NoModifier, box);
     EXPECT_TRUE(source.findTodo(QStringLiteral("a"))->done);
+    EXPECT_EQ(source.findTodo(QStringLiteral("a"))->modifyTime, QStringLiteral("2024/03/01 08:00:00"))
+        << "ticking never changes the modification time";
     EXPECT_EQ(source.saves, 0);
     QTest::mouseClick(popup->view()->viewport(), Qt::LeftButton, Qt::NoModifier, box);
     EXPECT_FALSE(source.findTodo(QStringLiteral("a"))->done);
@@ -189,6 +193,33 @@ TEST(TodoPreview, TickingTogglesAtOnceAndSavesOnClose)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(popup.isNull());
     EXPECT_EQ(source.saves, 1);
+}
+
+TEST(TodoPreview, SelectedRowIsFilledWithTheRowColourNotTheHighlight)
+{
+    FakeTodoSource source;
+    source.add(QStringLiteral("a"), QStringLiteral("done one"), 0, true);
+    source.add(QStringLiteral("b"), QStringLiteral("open one"), 1);
+    source.add(QStringLiteral("c"), QStringLiteral("third"), 2);
+    QPopupTodoPreview popup(QStringLiteral("2024/03/20"), nullptr, &source);
+    popup.setTodos(source.todos);
+    popup.showAt(20, 20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    QBaseTableView *view = popup.view();
+    view->selectRow(0);
+    // A point of each row right of its text, where only the fill is drawn.
+    const auto fillOf = [&](int row) {
+        const QRect rect = view->visualRect(popup.model()->index(row, 0));
+        return view->viewport()->grab().toImage().pixelColor(rect.right() - 2, rect.center().y());
+    };
+    const QColor rowColour(0xF0, 0xF4, 0xF8);
+    EXPECT_EQ(fillOf(0), rowColour) << qPrintable(fillOf(0).name());
+    EXPECT_NE(fillOf(2), rowColour) << "an unselected row that is not hovered has no fill";
+    testsupport::saveScreenshot(testsupport::renderWidget(&popup, QColor(0xD0, 0xD4, 0xDA)), "todo-preview-selected.png");
+    view->selectRow(2);
+    EXPECT_EQ(fillOf(2), rowColour) << qPrintable(fillOf(2).name());
+    EXPECT_NE(fillOf(0), rowColour);
+    popup.close();
 }
 
 TEST(TodoPreview, RowsKeepIdsSoAFreedRecordIsNotTouched)

@@ -340,6 +340,9 @@ TEST_F(TodoCardTest, DatePriorityAndGroupOfATodo)
     const QTodoCloud doc = saved();
     for (const QTodoData &t : doc.todos) {
         EXPECT_EQ(t.date, past);
+        // The card never changes a to-do's times.
+        EXPECT_EQ(t.modifyTime, QStringLiteral("2024/03/01 08:00:00")) << qPrintable(t.id);
+        EXPECT_EQ(t.createTime, QStringLiteral("2024/03/01 08:00:00")) << qPrintable(t.id);
         if (t.id == QLatin1String("a")) {
             EXPECT_EQ(t.priority, 0);
             EXPECT_EQ(t.groupId, kWork);
@@ -369,7 +372,10 @@ TEST_F(TodoCardTest, GroupsAreMadeRenamedAndDeleted)
                                      QStringLiteral("已存在同名分组，请重新输入！")}));
     QTodoGroup *group = manager->groups.last();
     EXPECT_EQ(group->name, QStringLiteral("Plan"));
-    EXPECT_TRUE(group->id.startsWith(QStringLiteral("ID_GROUP_3_")));
+    // Numbered after the last group in list order, 生活 (ID_GROUP_1_LIFE):
+    // the groups keep the order 默认, 工作, 生活 they were made in.
+    EXPECT_TRUE(group->id.startsWith(QStringLiteral("ID_GROUP_2_"))) << qPrintable(group->id);
+    EXPECT_NE(group->id, QStringLiteral("ID_GROUP_2_WORK"));
     EXPECT_EQ(card->currentNodeId(), group->id);
     const QString id = group->id;
 
@@ -553,9 +559,9 @@ TEST_F(TodoCardTest, ATickInTheDayPreviewShowsInTheCountsAtOnce)
     QTest::mouseClick(popup->view()->viewport(), Qt::LeftButton, Qt::NoModifier, box);
     const int ticked = record("a")->done ? 1 : 0;
     ASSERT_EQ(ticked + (record("b")->done ? 1 : 0), 1);
-    // The tick is a change of the to-do, newer than what the server holds.
+    // The card never changes a to-do's times, a tick included.
     const QTodoData *tickedTodo = ticked ? record("a") : record("b");
-    EXPECT_GT(tickedTodo->modifyTime, tickedTodo->createTime);
+    EXPECT_EQ(tickedTodo->modifyTime, tickedTodo->createTime);
     // Before the popup closes: the card already counts it.
     EXPECT_EQ(count(done), 1);
     EXPECT_EQ(count(open), 1);

@@ -130,7 +130,7 @@ TEST(TodoDocument, ReadingDropsIncompleteTodosAndReadsMissingMembersAsDefaults)
     EXPECT_TRUE(parseText("[1, 2]").isEmpty());
 }
 
-TEST(TodoDocument, GroupsComeBackInNumberOrder)
+TEST(TodoDocument, GroupsComeBackInTheOrderTheyWereSaved)
 {
     QTodoCloud doc = document({}, QStringLiteral("U"), QString(), false,
                               {{QStringLiteral("ID_GROUP_10_a"), QStringLiteral("a")},
@@ -138,17 +138,18 @@ TEST(TodoDocument, GroupsComeBackInNumberOrder)
                                {QStringLiteral("x"), QStringLiteral("x")}});
     QTodoCloud back;
     parseTodoJson(back, buildTodoJson(doc));
-    EXPECT_EQ(groupIds(back.groups), (QStringList{"x", "ID_GROUP_2_b", "ID_GROUP_10_a"}));
+    EXPECT_EQ(groupIds(back.groups), (QStringList{"ID_GROUP_10_a", "ID_GROUP_2_b", "x"}));
 
-    // The defaults are added 默认, 工作, 生活 and read back 默认, 生活, 工作.
+    // The defaults are made 默认, 工作, 生活 and stay so after a save and a load.
     const QList<QTodoGroup> defaults = defaultTodoGroups();
     ASSERT_EQ(groupIds(defaults), (QStringList{"ID_GROUP_0_DEFAULT", "ID_GROUP_2_WORK", "ID_GROUP_1_LIFE"}));
     EXPECT_EQ(defaults.at(0).name, QStringLiteral("默认"));
     EXPECT_EQ(defaults.at(1).name, QStringLiteral("工作"));
     EXPECT_EQ(defaults.at(2).name, QStringLiteral("生活"));
     parseTodoJson(back, buildTodoJson(document({}, QStringLiteral("U"))));
-    EXPECT_EQ(groupIds(back.groups), (QStringList{"ID_GROUP_0_DEFAULT", "ID_GROUP_1_LIFE", "ID_GROUP_2_WORK"}));
-    // A whole id that is a number counts as that number; case does not matter.
+    EXPECT_EQ(groupIds(back.groups), (QStringList{"ID_GROUP_0_DEFAULT", "ID_GROUP_2_WORK", "ID_GROUP_1_LIFE"}));
+    // The number order of group ids: a whole id that is a number counts as
+    // that number; case does not matter.
     EXPECT_TRUE(lessTodoGroup({QStringLiteral("3"), {}}, {QStringLiteral("id_group_4_z"), {}}));
     EXPECT_FALSE(lessTodoGroup({QStringLiteral("id_group_4_z"), {}}, {QStringLiteral("3"), {}}));
 }

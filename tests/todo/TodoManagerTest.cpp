@@ -203,6 +203,33 @@ TEST_F(TodoManagerTest, SavesAndSyncRequests)
     EXPECT_FALSE(manager->syncIfDirty());
 }
 
+TEST_F(TodoManagerTest, GroupsKeepTheirOrderAcrossSaveAndLoad)
+{
+    ASSERT_TRUE(runManagerTask(1)); // the guest document is made with the default groups
+    const QStringList made{"ID_GROUP_0_DEFAULT", "ID_GROUP_2_WORK", "ID_GROUP_1_LIFE"};
+    EXPECT_EQ(groupIds(readDocument(guestTodoFilePath()).groups), made);
+    QStringList names;
+    for (const QTodoGroup *g : qAsConst(manager->groups))
+        names << g->name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("默认"), QStringLiteral("工作"), QStringLiteral("生活")}));
+
+    // A group of the user's, numbered after the last one; then a restart.
+    const QString custom = QStringLiteral("ID_GROUP_") + manager->nextGroupNumber() + QStringLiteral("_abcdefghijklmnop");
+    EXPECT_EQ(custom, QStringLiteral("ID_GROUP_2_abcdefghijklmnop"));
+    addGroup(custom, QStringLiteral("旅行"));
+    manager->saveNow();
+    for (int restart = 0; restart < 2; ++restart) {
+        SCOPED_TRACE(restart);
+        resetManager();
+        ASSERT_TRUE(runManagerTask(1));
+        QStringList ids;
+        for (const QTodoGroup *g : qAsConst(manager->groups))
+            ids << g->id;
+        EXPECT_EQ(ids, made + QStringList{custom});
+        manager->saveNow();
+    }
+}
+
 TEST_F(TodoManagerTest, ASaveAfterALoginGoesToTheDocumentInTheLists)
 {
     ASSERT_TRUE(writeDocument(userTodoFilePath(kAccount),
@@ -239,7 +266,7 @@ TEST_F(TodoManagerTest, ALoginFoldsTheGuestsTodosIntoTheAccountAndUploadsThem)
 {
     ASSERT_TRUE(runManagerTask(1));
     EXPECT_EQ(groupIds(readDocument(guestTodoFilePath()).groups),
-              (QStringList{"ID_GROUP_0_DEFAULT", "ID_GROUP_1_LIFE", "ID_GROUP_2_WORK"}));
+              (QStringList{"ID_GROUP_0_DEFAULT", "ID_GROUP_2_WORK", "ID_GROUP_1_LIFE"}));
     addTodo(todo(QStringLiteral("GUEST000000000001"), QStringLiteral("访客的待办"), todoDateText(QDate(2024, 5, 1)),
                  QStringLiteral("ID_GROUP_1_LIFE"), QStringLiteral("2024/04/30 09:00:00"), 1));
     manager->saveChanges();

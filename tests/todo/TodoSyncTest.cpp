@@ -311,7 +311,7 @@ TEST_F(TodoSync, WithoutAccountTheGuestDocumentIsLoadedAndNothingAsked)
     EXPECT_EQ(first.result, 0);
     ASSERT_EQ(first.published.size(), 1);
     const QTodoCloud made = readDocument(guestTodoFilePath());
-    EXPECT_EQ(groupIds(made.groups), (QStringList{"ID_GROUP_0_DEFAULT", "ID_GROUP_1_LIFE", "ID_GROUP_2_WORK"}));
+    EXPECT_EQ(groupIds(made.groups), (QStringList{"ID_GROUP_0_DEFAULT", "ID_GROUP_2_WORK", "ID_GROUP_1_LIFE"}));
     EXPECT_TRUE(made.todos.isEmpty());
     EXPECT_TRUE(made.user.isEmpty());
     EXPECT_EQ(made.uniqueId, first.published.first().uniqueId);

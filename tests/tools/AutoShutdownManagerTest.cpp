@@ -195,7 +195,7 @@ TEST_F(AutoShutdownManagerTest, NoticeRules)
     fireNow(manager.deadlineTimer);
     ASSERT_EQ(power.calls.size(), 1);
     EXPECT_EQ(power.calls[0].action, PowerAction::Shutdown);
-    EXPECT_FALSE(power.calls[0].force); // programs may save their work
+    EXPECT_TRUE(power.calls[0].force); // an unattended task: nobody answers a program that would stop it
     EXPECT_EQ(done.count(), 1);
 
     // Without the notice wanted, none comes.
@@ -401,4 +401,121 @@ TEST_F(AutoShutdownManagerTest, NoticeTexts)
         manager.timeType = c.timeType;
         EXPECT_EQ(manager.noticeText(c.msec), QString::fromUtf8(c.text));
     }
+}
+
+TEST_F(AutoShutdownManagerTest, ScheduledActionsAreForcedButTheLock)
+{
+    const struct
+    {
+        int taskType;
+        PowerAction action;
+        bool force;
+    } cases[] = {
+        {TaskShutdown, PowerAction::Shutdown, true}, {TaskRestart, PowerAction::Restart, true},
+        {TaskLogOff, PowerAction::LogOff, true},     {TaskSleep, PowerAction::Suspend, true},
+        {TaskPowerOff, PowerAction::PowerOff, true}, {TaskLock, PowerAction::Lock, false},
+    };
+    QAutoShutdownManager manager;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.taskType);
+        power.calls.clear();
+        ASSERT_EQ(manager.startTask(c.taskType, TimeAfterDuration, QStringLiteral("00:01"), false), 0);
+        clock.advance(kMinute);
+        fireNow(manager.deadlineTimer);
+        ASSERT_EQ(power.calls.size(), 1);
+        EXPECT_EQ(power.calls[0].action, c.action);
+        EXPECT_EQ(power.calls[0].force, c.force);
+    }
+}
+
+TEST_F(AutoShutdownManagerTest, ARefusalToForceIsKnownBeforeTheTime)
+{
+    QAutoShutdownManager manager;
+    QSignalSpy changes(&manager, &QAutoShutdownManager::sigForceRefusalChanged);
+    power.forceRefusal = QStringLiteral("系统要求管理员授权，无法在无人值守时执行");
+    ASSERT_EQ(manager.startTask(TaskShutdown, TimeAfterDuration, QStringLiteral("01:00"), false), 0);
+    EXPECT_EQ(power.forceQueries, QList<PowerAction>{PowerAction::Shutdown});
+    EXPECT_EQ(manager.forceRefusal(), power.forceRefusal);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.takeFirst().at(0).toString(), power.forceRefusal);
+
+    // Asked again every 30 seconds of the clock, not at every step.
+    power.forceRefusal.clear();
+    clock.advance(29000);
+    fireNow(manager.clockCheckTimer);
+    EXPECT_EQ(power.forceQueries.size(), 1);
+    clock.advance(1000);
+    fireNow(manager.clockCheckTimer);
+    EXPECT_EQ(power.forceQueries.size(), 2);
+    EXPECT_TRUE(manager.forceRefusal().isEmpty());
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_TRUE(power.calls.isEmpty());
+
+    // A lock needs no forcing and is never asked about; a cancel forgets.
+    power.forceRefusal = QStringLiteral("x");
+    ASSERT_EQ(manager.startTask(TaskLock, TimeWhenIdle, QStringLiteral("00:10"), false), 0);
+    EXPECT_EQ(power.forceQueries.size(), 2);
+    EXPECT_TRUE(manager.forceRefusal().isEmpty());
+    ASSERT_EQ(manager.startTask(TaskLogOff, TimeWhenIdle, QStringLiteral("00:10"), false), 0);
+    EXPECT_EQ(manager.forceRefusal(), QStringLiteral("x"));
+    manager.stopTask(true);
+    EXPECT_TRUE(manager.forceRefusal().isEmpty());
+}
+
+TEST_F(AutoShutdownManagerTest, DueTimesFollowTheWallClock)
+{
+    QAutoShutdownManager manager;
+    QSignalSpy notices(&manager, &QAutoShutdownManager::sigAutoShutdownNotify);
+
+    // The machine slept for two hours: no timer ran, the clock moved on.
+    // Waking up (the login manager's PrepareForSleep(false)) runs the
+    // overdue action at once.
+    ASSERT_EQ(manager.startTask(TaskShutdown, TimeAfterDuration, QStringLiteral("01:00"), false), 0);
+    clock.wall = clock.wall.addSecs(2 * 3600);
+    power.resume();
+    ASSERT_EQ(power.calls.size(), 1);
+    EXPECT_EQ(power.calls[0].action, PowerAction::Shutdown);
+    EXPECT_FALSE(manager.running);
+    power.calls.clear();
+
+    // The clock is set forward while the program runs: the next step of the
+    // countdown sees it. A date-and-time task.
+    ASSERT_EQ(manager.startTask(TaskRestart, TimeAtDateTime, QStringLiteral("2025/03/02 06:00:00"), true), 0);
+    ASSERT_TRUE(manager.clockCheckTimer.isActive());
+    EXPECT_EQ(manager.clockCheckTimer.interval(), 1000);
+    clock.wall = QDateTime(QDate(2025, 3, 2), QTime(5, 57, 0)); // three minutes before
+    fireNow(manager.clockCheckTimer);
+    ASSERT_EQ(notices.count(), 1) << "the notice is overdue";
+    EXPECT_EQ(notices.takeFirst().at(0).toInt(), 180000);
+    EXPECT_FALSE(manager.noticeTimer.isActive());
+    EXPECT_TRUE(power.calls.isEmpty());
+    // The deadline timer follows the clock: three minutes left, not eight hours.
+    EXPECT_LE(manager.deadlineTimer.remainingTime(), 180000);
+    EXPECT_GE(manager.deadlineTimer.remainingTime(), 178000);
+    clock.wall = QDateTime(QDate(2025, 3, 2), QTime(6, 0, 0));
+    fireNow(manager.clockCheckTimer);
+    ASSERT_EQ(power.calls.size(), 1);
+    EXPECT_EQ(power.calls[0].action, PowerAction::Restart);
+    EXPECT_FALSE(manager.clockCheckTimer.isActive());
+    power.calls.clear();
+
+    // Set back an hour: the action waits for the clock to come round.
+    ASSERT_EQ(manager.startTask(TaskSleep, TimeDaily, QStringLiteral("23:00:00"), false), 0);
+    clock.wall = clock.wall.addSecs(-3600);
+    fireNow(manager.clockCheckTimer);
+    EXPECT_TRUE(power.calls.isEmpty());
+    EXPECT_GT(manager.deadlineTimer.remainingTime(), 60 * 60 * 1000);
+    // A timer that fires while the clock is short of the time waits on.
+    fireNow(manager.deadlineTimer);
+    EXPECT_TRUE(power.calls.isEmpty());
+    EXPECT_TRUE(manager.deadlineTimer.isActive());
+    clock.wall = QDateTime(clock.wall.date(), QTime(23, 0, 0));
+    power.resume();
+    ASSERT_EQ(power.calls.size(), 1);
+    EXPECT_EQ(power.calls[0].action, PowerAction::Suspend);
+
+    // Waking up with nothing armed does nothing.
+    power.calls.clear();
+    power.resume();
+    EXPECT_TRUE(power.calls.isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "tests/tools/ShutdownTestUtil.h"
+#include "tests/support/Screenshots.h"
 #include "core/SystemUtils.h"
 #include "tools/shutdown/QDialogShutdownFloat.h"
 #include "widgets/QPushButtonKx.h"
@@ -259,4 +260,36 @@ TEST_F(ShutdownFloatTest, ReleasedAtTheEdgeItSlidesInAndStaysOnTheScreen)
     settle();
     EXPECT_FALSE(panel->isFolded());
     EXPECT_EQ(panel->pos(), QPoint(200, 200));
+}
+
+TEST_F(ShutdownFloatTest, SaysBeforeTheTimeWhenTheActionCannotBeForced)
+{
+    const QString reason = QStringLiteral("系统要求管理员授权，无法在无人值守时执行");
+    power.forceRefusal = reason;
+    start(TaskShutdown, TimeAfterDuration, "01:30");
+    const QString warning = QStringLiteral("到时可能无法关机：") + reason;
+    EXPECT_EQ(panel->detailLabel()->toolTip(), warning);
+    // The row is too narrow for all of it: the start of the warning, elided.
+    EXPECT_TRUE(detail().startsWith(QStringLiteral("到时可能无法关机："))) << qPrintable(detail());
+    EXPECT_TRUE(panel->detailLabel()->styleSheet().contains(QStringLiteral("#E5484D")));
+    EXPECT_EQ(countdown(), QStringLiteral("剩余1小时30分钟"));
+    settle();
+    testsupport::saveScreenshot(testsupport::renderWidget(panel, QColor(0xD0, 0xD4, 0xDA)), "shutdown-float-refused.png");
+    // It stays through the countdown's steps.
+    clock.advance(60000);
+    testsupport::fireNow(panel->panelTimer());
+    EXPECT_TRUE(detail().startsWith(QStringLiteral("到时可能无法关机：")));
+
+    // Allowed again: the ordinary detail comes back at the next question.
+    power.forceRefusal.clear();
+    clock.advance(30000);
+    testsupport::fireNow(manager->clockCheckTimer);
+    EXPECT_EQ(detail(), QStringLiteral("预计 2025/03/01 23:30:00"));
+    EXPECT_TRUE(panel->detailLabel()->toolTip().isEmpty());
+    EXPECT_FALSE(panel->detailLabel()->styleSheet().contains(QStringLiteral("#E5484D")));
+
+    // An idle task says it too.
+    power.forceRefusal = QStringLiteral("系统不允许强制注销（有程序阻止且没有忽略的权限）");
+    start(TaskLogOff, TimeWhenIdle, "00:30");
+    EXPECT_TRUE(detail().startsWith(QStringLiteral("到时可能无法注销："))) << qPrintable(detail());
 }

@@ -202,9 +202,10 @@ bool readTodoObject(const Json::Value &item, QTodoData *todo)
     return !todo->id.isEmpty() && !todo->content.isEmpty() && !todo->date.isEmpty() && !todo->groupId.isEmpty();
 }
 
+// Groups stay in the order they were saved: the order the user sees (a sort
+// by number would put "生活" before "工作" after a restart).
 void sortDocument(QTodoCloud &doc)
 {
-    std::sort(doc.groups.begin(), doc.groups.end(), lessTodoGroup);
     std::sort(doc.todos.begin(), doc.todos.end(), lessTodo);
 }
 

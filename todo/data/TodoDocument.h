@@ -70,7 +70,8 @@ std::string styledJson(const Json::Value &value);
 bool parseJsonText(const std::string &text, Json::Value *root);
 
 // Fills the (cleared) document from a parsed value, computes the overdue
-// flags and sorts; always true.
+// flags and sorts the to-dos (lessTodo); the groups keep the document's
+// order. Always true.
 bool parseTodoJson(QTodoCloud &doc, const Json::Value &root);
 
 // 0, or kFileAccess when the file cannot be read, kEmptyFile when it holds no

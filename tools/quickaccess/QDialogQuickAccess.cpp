@@ -16,7 +16,9 @@
 #include "widgets/QSuspendedScrollBar.h"
 #include "widgets/QSvgLabelLw.h"
 #include "widgets/SvgTint.h"
+#include "widgets/TranslucentWindow.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
+#include "widgets/frameless/QShadowBorder.h"
 #include "widgets/layout/QFlowLayout.h"
 
 #include <QApplication>
@@ -137,6 +139,12 @@ QDialogQuickAccess::QDialogQuickAccess()
     auto *central = tightColumn(centralContent());
     central->setContentsMargins(quickaccess::kShadowMargin, quickaccess::kShadowMargin, quickaccess::kShadowMargin,
                                 quickaccess::kShadowMargin);
+    // The panel (header, pages and footer, corners of 8) lies inside the
+    // resize edges and the shadow: a window that the window system cannot
+    // blend is cut to it. The edges go with the shadow then; the panel
+    // keeps the size the user gave it.
+    const int inset = QShadowBorder::kShadowWidth + quickaccess::kShadowMargin;
+    TranslucentWindow::attach(this, TranslucentWindow::roundedPanel(QMargins(inset, inset, inset, inset), 8));
     m_pages = new QStackedWidget;
     m_pages->addWidget(buildLoadingPage());
     m_pages->addWidget(buildEmptyPage());

@@ -1,9 +1,9 @@
 #pragma once
 
 // The clock of the scheduled-shutdown tool: the local date and time, in
-// which the user names when a task runs, and a monotonic 64-bit count of
-// milliseconds, by which the manager measures how long it still has to wait
-// (it neither wraps nor jumps when the wall clock is set).
+// which the user names when a task runs and by which the manager measures
+// how long it still has to wait, and a monotonic 64-bit count of
+// milliseconds for spans that must not follow a clock that is set.
 //
 // The manager, the dialog and the panel all read the current clock; tests
 // install one that they move by hand.

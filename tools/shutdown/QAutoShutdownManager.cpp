@@ -23,6 +23,17 @@ constexpr qint64 kNoticeLeadMs = 300000;
 constexpr int kNoticeLeadSeconds = 300;
 // The longest wait one QTimer can hold.
 constexpr qint64 kLongestTimerWaitMs = std::numeric_limits<int>::max();
+// How often the wall clock is read again while a deadline is armed (the
+// countdown's step), and how often the system is asked about forcing.
+constexpr int kClockCheckMs = 1000;
+constexpr qint64 kForcingCheckMs = 30000;
+// A timer that is off from the wall clock by more than this is re-armed.
+constexpr qint64 kClockSlackMs = 1000;
+
+qint64 wallMsec()
+{
+    return AutoShutdownClock::current().now().toMSecsSinceEpoch();
+}
 
 const char *const kDateTimeFormat = "yyyy/MM/dd hh:mm:ss";
 
@@ -69,11 +80,15 @@ QAutoShutdownManager::QAutoShutdownManager()
 {
     for (QTimer *timer : {&deadlineTimer, &idleTimer, &noticeTimer})
         connect(timer, &QTimer::timeout, this, &QAutoShutdownManager::slotTimeout);
+    connect(&clockCheckTimer, &QTimer::timeout, this, &QAutoShutdownManager::slotClockCheck);
     // Coarse timers may fire a little early; the waits are checked anyway,
     // precise ones just need fewer checks.
     deadlineTimer.setTimerType(Qt::PreciseTimer);
     noticeTimer.setTimerType(Qt::PreciseTimer);
     idleTimer.setProperty("notified", false);
+    // No timer runs while the machine sleeps: the clock is read again as
+    // soon as it wakes.
+    platform::powerBackend().watchResume(this, [this]() { slotClockCheck(); });
     loadConfig();
 }
 
@@ -91,7 +106,7 @@ int QAutoShutdownManager::startTask(const AutoShutdownTask &task)
 
 int QAutoShutdownManager::startTask(int newTaskType, int newTimeType, QString newTimeText, bool newNotify)
 {
-    for (QTimer *timer : {&deadlineTimer, &idleTimer, &noticeTimer})
+    for (QTimer *timer : {&deadlineTimer, &idleTimer, &noticeTimer, &clockCheckTimer})
         timer->stop();
     idleTimer.setProperty("notified", false);
     running = true;
@@ -145,6 +160,7 @@ int QAutoShutdownManager::startTask(int newTaskType, int newTimeType, QString ne
             return failStart(-4);
         idleTimer.start(kIdlePollMs);
         saveConfig();
+        refreshForcing();
         return 0;
     default:
         return failStart(-4);
@@ -152,7 +168,25 @@ int QAutoShutdownManager::startTask(int newTaskType, int newTimeType, QString ne
 
     armDeadline(delay);
     saveConfig();
+    // The question may take the login manager a moment: after the notice.
+    refreshForcing();
     return 0;
+}
+
+void QAutoShutdownManager::refreshForcing()
+{
+    m_forcingAskedAt = wallMsec();
+    QString reason;
+    if (running && knownTaskType(taskType) && taskType != TaskLock
+        && !platform::canForcePowerAction(powerAction(taskType), &reason) && reason.isEmpty())
+        reason = QStringLiteral("系统不允许强制执行");
+    if (reason == m_forceRefusal)
+        return;
+    m_forceRefusal = reason;
+    if (!reason.isEmpty())
+        qCWarning(lcTools, "the scheduled %s could not be forced now: %s",
+                  qUtf8Printable(autoShutdownTaskName(taskType)), qUtf8Printable(reason));
+    emit sigForceRefusalChanged(reason);
 }
 
 int QAutoShutdownManager::failStart(int code)
@@ -163,7 +197,7 @@ int QAutoShutdownManager::failStart(int code)
 
 void QAutoShutdownManager::armDeadline(qint64 delayMsec)
 {
-    const qint64 now = AutoShutdownClock::current().monotonicMsec();
+    const qint64 now = wallMsec();
     m_deadline = now + delayMsec;
     if (notify) {
         if (delayMsec > kNoticeLeadMs) {
@@ -174,36 +208,68 @@ void QAutoShutdownManager::armDeadline(qint64 delayMsec)
         }
     }
     armTowards(deadlineTimer, m_deadline);
+    clockCheckTimer.start(kClockCheckMs);
 }
 
 void QAutoShutdownManager::armTowards(QTimer &timer, qint64 due)
 {
-    const qint64 left = due - AutoShutdownClock::current().monotonicMsec();
+    const qint64 left = due - wallMsec();
     timer.start(int(qBound<qint64>(0, left, kLongestTimerWaitMs)));
+}
+
+void QAutoShutdownManager::slotClockCheck()
+{
+    if (!running) {
+        clockCheckTimer.stop();
+        return;
+    }
+    const qint64 now = wallMsec();
+    if (now - m_forcingAskedAt >= kForcingCheckMs || now < m_forcingAskedAt)
+        refreshForcing();
+    if (!deadlineTimer.isActive())
+        return; // an idle task polls on its own
+    if (noticeTimer.isActive()) {
+        if (m_noticeAt - now <= 0) {
+            noticeTimer.stop();
+            emit sigAutoShutdownNotify(int(qBound<qint64>(0, m_deadline - now, kNoticeLeadMs)));
+        } else if (qAbs(noticeTimer.remainingTime() - qMin(m_noticeAt - now, kLongestTimerWaitMs))
+                   > kClockSlackMs) {
+            armTowards(noticeTimer, m_noticeAt);
+        }
+    }
+    if (m_deadline - now <= 0) {
+        deadlineTimer.stop();
+        clockCheckTimer.stop();
+        executeTask();
+    } else if (qAbs(deadlineTimer.remainingTime() - qMin(m_deadline - now, kLongestTimerWaitMs)) > kClockSlackMs) {
+        armTowards(deadlineTimer, m_deadline);
+    }
 }
 
 void QAutoShutdownManager::slotTimeout()
 {
     QObject *timer = sender();
-    const AutoShutdownClock &clock = AutoShutdownClock::current();
     if (timer == &deadlineTimer) {
         deadlineTimer.stop();
         // A wait longer than one timer holds, or a timer that fired early,
         // goes on until the deadline has really come.
-        if (m_deadline - clock.monotonicMsec() > 0) {
+        if (m_deadline - wallMsec() > 0) {
             armTowards(deadlineTimer, m_deadline);
             return;
         }
+        clockCheckTimer.stop();
         executeTask();
     } else if (timer == &noticeTimer) {
         noticeTimer.stop();
-        if (m_noticeAt - clock.monotonicMsec() > 0) {
+        if (m_noticeAt - wallMsec() > 0) {
             armTowards(noticeTimer, m_noticeAt);
             return;
         }
-        emit sigAutoShutdownNotify(int(qBound<qint64>(0, m_deadline - clock.monotonicMsec(), kNoticeLeadMs)));
+        emit sigAutoShutdownNotify(int(qBound<qint64>(0, m_deadline - wallMsec(), kNoticeLeadMs)));
     } else if (timer == &idleTimer) {
         const qint64 threshold = hoursMinutesSeconds(timeText);
+        if (wallMsec() - m_forcingAskedAt >= kForcingCheckMs)
+            refreshForcing();
         qint64 idleMsec = 0;
         if (threshold < 0 || !platform::userIdleTime(&idleMsec))
             return;
@@ -227,8 +293,9 @@ bool QAutoShutdownManager::executeTask()
     QString reason;
     bool ok = true;
     if (knownTaskType(performed)) {
-        // Never forced: programs may save their work or stop the action.
-        ok = platform::performPowerAction(powerAction(performed), false, &reason);
+        // Forced: nobody is there to answer a program that would stop it.
+        // Locking the screen needs no force.
+        ok = platform::performPowerAction(powerAction(performed), performed != TaskLock, &reason);
         if (!ok)
             qCWarning(lcTools, "scheduled %s failed: %s", qUtf8Printable(autoShutdownTaskName(performed)),
                       qUtf8Printable(reason));
@@ -243,17 +310,18 @@ bool QAutoShutdownManager::executeTask()
 
 void QAutoShutdownManager::endTask()
 {
-    for (QTimer *timer : {&deadlineTimer, &idleTimer, &noticeTimer})
+    for (QTimer *timer : {&deadlineTimer, &idleTimer, &noticeTimer, &clockCheckTimer})
         timer->stop();
     taskType = -1;
     timeType = -1;
     notify = false;
     running = false;
+    refreshForcing();
 }
 
 bool QAutoShutdownManager::stopTask(bool removeFile)
 {
-    for (QTimer *timer : {&idleTimer, &deadlineTimer, &noticeTimer})
+    for (QTimer *timer : {&idleTimer, &deadlineTimer, &noticeTimer, &clockCheckTimer})
         timer->stop();
     if (removeFile) {
         const QString path = taskFilePath();
@@ -264,6 +332,7 @@ bool QAutoShutdownManager::stopTask(bool removeFile)
         notify = false;
     }
     running = false;
+    refreshForcing();
     return true;
 }
 

@@ -18,13 +18,22 @@
 // neither the action nor a quit touches it, so a daily task comes back at
 // the next start (resumeDailyTask) while the other kinds wait in the file.
 //
-// Waits are measured on a monotonic 64-bit clock (AutoShutdownClock) and
-// armed in steps that a QTimer can hold, each checked when it fires: the
-// action never runs before its time, however far ahead it lies, and no
-// count wraps after 24.8 days. The user's idle time is a 64-bit count too.
+// Due times are wall-clock times (AutoShutdownClock::now, as 64-bit
+// milliseconds since the epoch): the user names a time of the clock, and a
+// machine that slept through it acts when it wakes. The timers are armed
+// towards them in steps a QTimer can hold, each checked when it fires, and
+// the clock is read again every second (clockCheckTimer) and when the login
+// manager says the machine woke up: a suspend (during which no timer runs)
+// or a clock that was set moves the timers; the action never runs before
+// its time and no count wraps after 24.8 days. The user's idle time is a
+// 64-bit count too.
 //
-// Actions are never forced: running programs may save their work or stop
-// the action. One that fails ends the task with sigTaskFailed, never with
+// Actions are forced, as an unattended task needs: programs that hold a
+// block lock do not stop it where the user may ignore such locks, and a
+// log-off ends the session. Whether the system would allow that is asked
+// when the task starts and then every 30 seconds (forceRefusal, with
+// sigForceRefusalChanged), so that the panel says so before the time comes.
+// An action that fails ends the task with sigTaskFailed, never with
 // sigTaskDone.
 //
 // Who uses it: the main window (instance() while it is built, the notice
@@ -74,6 +83,10 @@ public:
     // <install>/config/autoshutdown.json
     static QString taskFilePath();
 
+    // Why the running task's action could not be forced now, in words for
+    // the user; empty when it can (or no task runs, or it locks the screen).
+    QString forceRefusal() const { return m_forceRefusal; }
+
     // Read directly by the dialog, the panel and the main window.
     int taskType = -1;  // the current or last loaded task's action; -1 none
     int timeType = -1;  // its time type; -1 none
@@ -85,6 +98,7 @@ public:
     QTimer deadlineTimer; // the action is due (date and time, duration, daily)
     QTimer idleTimer;     // polls the idle time every 10000 ms; property "notified"
     QTimer noticeTimer;   // five minutes before the deadline
+    QTimer clockCheckTimer; // every second while a deadline is armed: reads the wall clock again
 
 signals:
     void sigAutoShutdownNotify(int nMsecLeft);
@@ -92,20 +106,29 @@ signals:
     // The action was asked for and refused or could not be asked for; the
     // task has ended. `reason` is in words for the user.
     void sigTaskFailed(int taskType, const QString &reason);
+    // forceRefusal() changed.
+    void sigForceRefusalChanged(const QString &reason);
 
 public slots:
     void slotTimeout();
+    // Reads the wall clock again: the action or the notice is due, or the
+    // timers move towards their times.
+    void slotClockCheck();
 
 private:
     void loadConfig();
     void saveConfig();
     int failStart(int code);
     void armDeadline(qint64 delayMsec);
-    // Starts `timer` towards the monotonic time `due`, at most as far as a
+    // Starts `timer` towards the wall-clock time `due`, at most as far as a
     // timer can wait.
     void armTowards(QTimer &timer, qint64 due);
     void endTask();
+    // Asks whether the task's action can be forced; updates forceRefusal.
+    void refreshForcing();
 
-    qint64 m_deadline = 0;  // monotonic msec of the action
-    qint64 m_noticeAt = 0;  // monotonic msec of the notice
+    qint64 m_deadline = 0;  // wall-clock msec since the epoch of the action
+    qint64 m_noticeAt = 0;  // wall-clock msec since the epoch of the notice
+    qint64 m_forcingAskedAt = 0; // wall-clock msec of the last forcing question
+    QString m_forceRefusal;
 };

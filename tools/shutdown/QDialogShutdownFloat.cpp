@@ -26,6 +26,10 @@ namespace {
 
 constexpr int kContentWidth = 320;
 constexpr int kContentHeight = 60;
+const char kDetailStyle[] = "color:#8B90A0;font-size:11px;font-weight:400;";
+const char kRefusalStyle[] = "color:#E5484D;font-size:11px;font-weight:400;";
+// What the second row leaves the detail beside the cancel link.
+constexpr int kDetailWidth = 196;
 constexpr int kAnimationMs = 200;
 // What stays on the screen of a panel slid into the right edge, its shadow
 // margin included.
@@ -110,6 +114,7 @@ QDialogShutdownFloat::QDialogShutdownFloat()
     QAutoShutdownManager *manager = QAutoShutdownManager::instance();
     connect(manager, &QAutoShutdownManager::sigTaskDone, this, &QDialogShutdownFloat::slotTaskDone);
     connect(manager, &QAutoShutdownManager::sigTaskFailed, this, &QDialogShutdownFloat::slotTaskFailed);
+    connect(manager, &QAutoShutdownManager::sigForceRefusalChanged, this, &QDialogShutdownFloat::showForceRefusal);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialogShutdownFloat::slotBtnCloseClicked);
     connect(m_foldButton, &QPushButton::clicked, this, &QDialogShutdownFloat::slotBtnFoldClicked);
 }
@@ -140,7 +145,7 @@ void QDialogShutdownFloat::buildBody()
     auto *dot = styledLabel(QStringLiteral("color:#8B90A0;font-size:12px;font-weight:bold;"));
     dot->setText(QStringLiteral(" · "));
     m_countdownLabel = styledLabel(QStringLiteral("color:#E8870A;font-size:12px;font-weight:600;"));
-    m_detailLabel = styledLabel(QStringLiteral("color:#8B90A0;font-size:11px;font-weight:400;"));
+    m_detailLabel = styledLabel(QString::fromLatin1(kDetailStyle));
     m_cancelButton = new QPushButtonKx(QStringLiteral("取消"), QPushButtonKx::StyleLink);
     m_cancelButton->setFocusPolicy(Qt::NoFocus);
     m_cancelButton->setTextPixelSize(12);
@@ -304,6 +309,34 @@ void QDialogShutdownFloat::refreshTexts()
         m_timer.stop();
         break;
     }
+    showForceRefusal();
+}
+
+void QDialogShutdownFloat::showForceRefusal()
+{
+    // Said before the time comes: the system would refuse to force the
+    // action (a program blocks it and the user may not ignore that, or the
+    // action needs an administrator), so it may not happen. The warning
+    // takes the detail's place; the detail comes back once it is allowed.
+    const QAutoShutdownManager *manager = QAutoShutdownManager::instance();
+    const QString reason = manager->forceRefusal();
+    const QString current = m_detailLabel->text();
+    if (m_refusalShown.isEmpty() || current != m_refusalShown)
+        m_normalDetail = current; // set by the countdown since
+    if (reason.isEmpty()) {
+        if (!m_refusalShown.isEmpty()) {
+            m_refusalShown.clear();
+            m_detailLabel->setStyleSheet(QString::fromLatin1(kDetailStyle));
+            m_detailLabel->setToolTip(QString());
+            m_detailLabel->setText(m_normalDetail);
+        }
+        return;
+    }
+    const QString text = QStringLiteral("到时可能无法%1：%2").arg(autoShutdownTaskName(manager->taskType), reason);
+    m_refusalShown = m_detailLabel->fontMetrics().elidedText(text, Qt::ElideRight, kDetailWidth);
+    m_detailLabel->setStyleSheet(QString::fromLatin1(kRefusalStyle));
+    m_detailLabel->setToolTip(text);
+    m_detailLabel->setText(m_refusalShown);
 }
 
 void QDialogShutdownFloat::slotTimeout()
@@ -332,6 +365,7 @@ void QDialogShutdownFloat::refreshDurationCountdown()
         m_countdownLabel->setText(QStringLiteral("剩余%1小时%2分钟").arg(h).arg(m));
     else
         m_countdownLabel->setText(QStringLiteral("剩余%1分钟").arg(qMax<qint64>(1, m)));
+    showForceRefusal();
 }
 
 void QDialogShutdownFloat::refreshIdleTexts()
@@ -359,6 +393,7 @@ void QDialogShutdownFloat::refreshIdleTexts()
         m_detailLabel->setText(
             QStringLiteral("需连续空闲满%1小时%2分钟").arg(p.thresholdHours).arg(p.thresholdMinutes));
     }
+    showForceRefusal();
     emit sigUpdateTimeTypeText(statusText());
 }
 

@@ -78,6 +78,7 @@ private:
     void refreshTexts();
     void refreshDurationCountdown();
     void refreshIdleTexts();
+    void showForceRefusal();
     void dockToEdge();
     void animateGeometry(int x, int y, int midX, int midY);
     // The top at which the panel slides along the right edge: the screen's
@@ -94,4 +95,6 @@ private:
     QPushButtonKx *m_cancelButton = nullptr;
     QPushButtonLw *m_foldButton = nullptr;
     QTimer m_timer;
+    QString m_normalDetail;  // the detail the refusal warning stands in for
+    QString m_refusalShown;  // the warning as shown; empty when none is
 };

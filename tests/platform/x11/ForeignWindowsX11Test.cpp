@@ -5,6 +5,7 @@
 #include "tests/platform/x11/X11TestClient.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
 #include <QX11Info>
@@ -132,7 +133,9 @@ TEST_F(ForeignWindowsX11, TheOwnerIsTakenOnlyFromThisMachine)
         {"this machine", 4321, host, 4321},
         {"no machine named", 4322, QByteArray(), 4322},
         {"another machine", 4323, QByteArrayLiteral("elsewhere.example"), 0},
-        {"no process named", 0, host, 0},
+        // The X server knows which local client made the window: here this
+        // test's second connection.
+        {"no process named", 0, host, qint64(::getpid())},
     };
     for (const auto &c : cases) {
         const xcb_window_t w = client.createWindow(QRect(0, 0, 20, 20));
@@ -142,6 +145,47 @@ TEST_F(ForeignWindowsX11, TheOwnerIsTakenOnlyFromThisMachine)
         client.destroy(w);
         EXPECT_EQ(windows().windowProcessId(w), 0) << c.what << ", gone";
     }
+}
+
+TEST_F(ForeignWindowsX11, AWindowWithoutItsProcessIdGetsItFromTheServer)
+{
+    // Another program's window that does not name its process (as
+    // ImageMagick's display does not): xmessage, its _NET_WM_PID taken away
+    // should its toolkit have set one.
+    const QString xmessage = QStandardPaths::findExecutable(QStringLiteral("xmessage"));
+    if (xmessage.isEmpty())
+        GTEST_SKIP() << "xmessage (x11-utils) is not installed";
+    const QString title = QStringLiteral("norvo-catch-%1").arg(::getpid());
+    QProcess program;
+    program.start(xmessage, {QStringLiteral("-title"), title, QStringLiteral("-geometry"), QStringLiteral("+40+40"),
+                             QStringLiteral("no process id")});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    platform::ForeignWindowId found = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]() {
+            for (const platform::ForeignWindow &w : windows().topLevelWindows())
+                if (windows().windowTitle(w.id) == title)
+                    found = w.id;
+            return found != 0;
+        },
+        10000));
+    xcb_delete_property(client.connection(), xcb_window_t(found), client.atom("_NET_WM_PID"));
+    client.sync();
+    const auto reply = xcb_get_property_reply(
+        client.connection(),
+        xcb_get_property(client.connection(), 0, xcb_window_t(found), client.atom("_NET_WM_PID"), XCB_ATOM_ANY, 0, 1),
+        nullptr);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->type, xcb_atom_t(XCB_ATOM_NONE)) << "the property is gone";
+    free(reply);
+
+    EXPECT_EQ(windows().windowProcessId(found), program.processId());
+    platform::ProcessHandlePtr process = windows().openProcess(windows().windowProcessId(found));
+    ASSERT_NE(process, nullptr);
+    EXPECT_TRUE(process->executablePath().endsWith(QStringLiteral("/xmessage"))) << qPrintable(process->executablePath());
+    program.kill();
+    program.waitForFinished(5000);
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return windows().windowProcessId(found) == 0; }, 5000)) << "gone with it";
 }
 
 TEST_F(ForeignWindowsX11, AFramedClientGivesItsTitleAndOwner)
@@ -224,8 +268,14 @@ TEST_F(ForeignWindowsX11, TheOwnersHandleIsOpenedOnlyWhileItRuns)
     handle = platform::openWindowProcess(w, &pid);
     EXPECT_EQ(pid, childPid);
     EXPECT_FALSE(handle);
-    // A window that names nothing.
+    // A window that names nothing: the X server knows the client that made
+    // it (here this test's own second connection).
     const xcb_window_t orphan = client.createWindow(QRect(0, 0, 30, 30));
+    handle = platform::openWindowProcess(orphan, &pid);
+    EXPECT_EQ(pid, qint64(::getpid()));
+    ASSERT_TRUE(handle);
+    // A window that is gone has no process.
+    client.destroy(orphan);
     EXPECT_FALSE(platform::openWindowProcess(orphan, &pid));
     EXPECT_EQ(pid, 0);
 }

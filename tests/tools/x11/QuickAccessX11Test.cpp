@@ -11,6 +11,7 @@
 #include "cards/QDragItem.h"
 
 #include "core/QShortcutManager.h"
+#include "platform/compositing.h"
 
 #include <QDrag>
 #include <QGuiApplication>
@@ -94,6 +95,28 @@ TEST_F(QuickAccessX11, AltXBringsThePanelUpBottomCentre)
     const QImage shot = screen("quickaccess-x11-hotkey.png");
     EXPECT_EQ(shot.pixelColor(panel->x() + 270, panel->y() + 200), QColor(Qt::white)) << "the panel is on the screen";
     shortcuts->setShortcut(QShortcutManager::FrequentPanel, QKeySequence(), false);
+}
+
+TEST_F(QuickAccessX11, WithoutACompositorThePanelIsCutToItsRoundedPanel)
+{
+    if (platform::compositingActive())
+        GTEST_SKIP() << "a compositing manager blends the window";
+    QFrequentManager::instance()->addPathItem(QString(), makeFolder(QStringLiteral("Documents")), 1);
+    QDialogQuickAccess *panel = showPanel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    QTest::qWait(100);
+    const QImage shot = screen("quickaccess-x11-cut.png");
+    const QColor desktop = shot.pixelColor(2, 2); // the bare root window
+    const QPoint at = panel->pos();
+    // The resize edges and the shadow around the panel (16 pixels) show the
+    // desktop, not a white square frame; so do the corners outside its
+    // rounding; the panel itself shows.
+    EXPECT_EQ(shot.pixelColor(at + QPoint(4, panel->height() / 2)), desktop);
+    EXPECT_EQ(shot.pixelColor(at + QPoint(12, panel->height() / 2)), desktop);
+    EXPECT_EQ(shot.pixelColor(at + QPoint(panel->width() / 2, 12)), desktop);
+    EXPECT_EQ(shot.pixelColor(at + QPoint(16, 16)), desktop) << "outside the rounded corner";
+    EXPECT_NE(shot.pixelColor(at + QPoint(18, panel->height() / 2)), desktop);
+    EXPECT_EQ(shot.pixelColor(at + QPoint(panel->width() / 2, 200)), QColor(Qt::white));
 }
 
 TEST_F(QuickAccessX11, APinnedPanelSurvivesLosingActivation)

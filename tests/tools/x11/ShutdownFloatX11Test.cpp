@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QX11Info>
 
+#include "platform/compositing.h"
+
 namespace {
 
 QImage screenImage(const char *name)
@@ -102,5 +104,31 @@ TEST_F(ShutdownFloatX11, ThePanelComesFromTheDialogsCorner)
     const QImage shot = screenImage("shutdown-dialog-running-x11.png");
     EXPECT_EQ(shot.pixelColor(panel->x() + 200, panel->y() + 38), QColor(Qt::white));
     dialog->close();
+    panel->hide();
+}
+
+TEST_F(ShutdownFloatX11, WithoutACompositorThePanelShowsNoSquareAroundItsBody)
+{
+    if (!QX11Info::isPlatformX11())
+        GTEST_SKIP() << "needs an X11 display";
+    if (platform::compositingActive())
+        GTEST_SKIP() << "a compositing manager blends the window";
+    QCursor::setPos(5, 5);
+    QDialogShutdownFloat *panel = QDialogShutdownFloat::instance();
+    ASSERT_EQ(QAutoShutdownManager::instance()->startTask(TaskShutdown, TimeDaily, QStringLiteral("06:00:00"), false), 0);
+    panel->showFloatFrom(QPoint(600, 400));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    ASSERT_TRUE(testsupport::waitForSlides(panel));
+    const QImage shot = screenImage("shutdown-float-x11-cut.png");
+    const QColor desktop = shot.pixelColor(5, 5);
+    const QPoint at = panel->pos();
+    const int middle = panel->height() / 2;
+    // The shadow margin shows the desktop; right inside it begins the body
+    // (its coloured accent on the left), no white square around it.
+    EXPECT_EQ(shot.pixelColor(at + QPoint(4, middle)), desktop);
+    EXPECT_EQ(shot.pixelColor(at + QPoint(9, 9)), desktop) << "outside the rounded corner";
+    const QColor accent = shot.pixelColor(at + QPoint(12, middle));
+    EXPECT_NE(accent, desktop);
+    EXPECT_NE(accent, QColor(Qt::white));
     panel->hide();
 }

@@ -134,6 +134,17 @@ protected:
         return false;
     }
 
+    // The locked dialog shows the helper's title, process, file, memory and CPU.
+    void expectHelperShown(const HelperWindow &helper)
+    {
+        EXPECT_EQ(dialog->titleValue()->text(), kHelperTitle);
+        EXPECT_EQ(dialog->processId(), helper.pid());
+        EXPECT_EQ(dialog->pathValue()->toolTip(), QFileInfo(QStringLiteral(NORVO_WINDOW_HELPER)).canonicalFilePath());
+        EXPECT_TRUE(dialog->memoryValue()->text().endsWith(QStringLiteral("b")))
+            << qPrintable(dialog->memoryValue()->text());
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return dialog->cpuValue()->text().endsWith(QLatin1Char('%')); }, 5000));
+    }
+
     testsupport::X11TestClient client;
     testsupport::CatcherBoxes boxes;
     QPointer<QDialogToolCatchWindow> dialog;
@@ -176,12 +187,7 @@ TEST_F(WindowCatcherX11, CatchesAnotherProgramsWindowAndEndsItAfterAsking)
     clickPointer();
     ASSERT_TRUE(QTest::qWaitFor([&]() { return dialog->state() == QDialogToolCatchWindow::StateLocked; }, 5000));
     EXPECT_FALSE(overlay->isVisible());
-    EXPECT_EQ(dialog->titleValue()->text(), kHelperTitle);
-    EXPECT_EQ(dialog->processId(), helper.pid());
-    EXPECT_EQ(dialog->pathValue()->toolTip(), QFileInfo(QStringLiteral(NORVO_WINDOW_HELPER)).canonicalFilePath());
-    EXPECT_TRUE(dialog->memoryValue()->text().endsWith(QStringLiteral("b")))
-        << qPrintable(dialog->memoryValue()->text());
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return dialog->cpuValue()->text().endsWith(QLatin1Char('%')); }, 5000));
+    expectHelperShown(helper);
     QTest::qWait(100);
     screenImage("catcher-x11-locked.png");
 
@@ -196,6 +202,27 @@ TEST_F(WindowCatcherX11, CatchesAnotherProgramsWindowAndEndsItAfterAsking)
     EXPECT_FALSE(dialog->killButton()->isEnabled());
     QTest::qWait(100);
     screenImage("catcher-x11-ended.png");
+}
+
+TEST_F(WindowCatcherX11, AWindowThatNamesNoProcessIsCaughtWithItsProcess)
+{
+    // As ImageMagick's display and older toolkits leave it: no _NET_WM_PID.
+    HelperWindow helper;
+    ASSERT_NE(helper.window(), 0u);
+    xcb_delete_property(client.connection(), xcb_window_t(helper.window()), client.atom("_NET_WM_PID"));
+    client.sync();
+    openDialog();
+    QDialogCatcher *overlay = startCatching();
+    ASSERT_TRUE(overlay);
+    ASSERT_TRUE(pointAt(overlay, kHelperRect.center()));
+    EXPECT_NE(overlay->target(), 0u); // the window, or a window manager's frame around it
+    clickPointer();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return dialog->state() == QDialogToolCatchWindow::StateLocked; }, 5000));
+    // The X server names the process that made the window.
+    expectHelperShown(helper);
+    EXPECT_TRUE(dialog->killButton()->isEnabled());
+    QTest::qWait(100);
+    screenImage("catcher-x11-no-pid.png");
 }
 
 TEST_F(WindowCatcherX11, TheCatchersOwnWindowCannotBeCaughtAndEscCancels)
