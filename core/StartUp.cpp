@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include "InstallDir.h"
+#include "platform/userfolders.h"
 #include "QStaticManager.h"
 #include "platform/crashhandler.h"
 #include "platform/process.h"
@@ -54,9 +55,9 @@ void installCrashHandling(const QString &dumpPrefix)
 {
     QStaticManager *s = QStaticManager::instance();
     platform::CrashHandlerConfig config;
-    config.dumpFolder = norvo::installPath(QStringLiteral("cache/DumpFile"));
+    config.dumpFolder = platform::suitePath(platform::SuiteFolder::State, QStringLiteral("DumpFile"));
     config.dumpPrefix = dumpPrefix;
-    config.reporterPath = norvo::installPath(QStringLiteral("Zephra"));
+    config.reporterPath = platform::installPath(QStringLiteral("Zephra"));
     // The reporter's nine values; the first is the reporter itself (argv[0]).
     config.reporterArguments = QStringList{QStringLiteral("%DUMP%"),
                                            platform::currentExecutablePath(),

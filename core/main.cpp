@@ -11,6 +11,7 @@
 #include "desktop/LauncherTrustPrompt.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/userfolders.h"
 #include "widgets/QIconEngineLw.h"
 #include "widgets/app/ApplicationStyle.h"
 #include "widgets/app/QtSingleApplication.h"
@@ -38,6 +39,9 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
+    // What an older version kept below the install folder moves to the
+    // user's folders before anything reads it.
+    platform::moveOldInstallFiles();
     QSettingManager *settings = QSettingManager::instance();
     migratePartitionFiles();
     settings->parseCommandLine(arguments);

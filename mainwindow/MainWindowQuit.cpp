@@ -5,6 +5,7 @@
 
 #include "core/DesktopWindowHelpers.h"
 #include "core/InstallDir.h"
+#include "platform/userfolders.h"
 #include "core/Manager/QSqliteManager.h"
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
@@ -133,7 +134,7 @@ QString MainWindow::updaterPath()
 
 QStringList MainWindow::updaterArguments()
 {
-    QString folder = QDir::toNativeSeparators(norvo::installPath(QStringLiteral("cache/")));
+    QString folder = QDir::toNativeSeparators(platform::suiteFolder(platform::SuiteFolder::Cache) + QLatin1Char('/'));
     if (!folder.endsWith(QDir::separator()))
         folder += QDir::separator();
     if (makeDirectoryTree(folder) < 0)

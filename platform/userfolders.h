@@ -110,5 +110,8 @@ struct OldFilesMove
 // Nothing happens in the one-folder layout. Safe against two programs
 // starting at the same time (a lock file in the Config folder).
 OldFilesMove moveOldInstallFiles();
+// The same for the install folder `install`, whatever the layout says
+// (tests, which cannot move their executable).
+OldFilesMove moveOldInstallFiles(const QString &install);
 
 } // namespace platform

@@ -354,10 +354,15 @@ QString userFolder(UserFolder kind)
 
 OldFilesMove moveOldInstallFiles()
 {
-    OldFilesMove result;
     if (isSingleFolderLayout())
-        return result;
-    const QString install = installFolder();
+        return OldFilesMove();
+    return moveOldInstallFiles(installFolder());
+}
+
+OldFilesMove moveOldInstallFiles(const QString &installFolder)
+{
+    OldFilesMove result;
+    const QString install = cleanAbsolute(installFolder);
     const struct
     {
         const char *sub;

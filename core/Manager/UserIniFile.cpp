@@ -2,6 +2,7 @@
 
 #include "core/IniSettings.h"
 #include "core/InstallDir.h"
+#include "platform/userfolders.h"
 
 namespace norvo {
 
@@ -23,7 +24,7 @@ QString keyName(UserIniKey key)
 
 QString userIniPath()
 {
-    return installPath(QStringLiteral("config/user.ini"));
+    return platform::suitePath(platform::SuiteFolder::Config, QStringLiteral("user.ini"));
 }
 
 QString readUserIniValue(UserIniKey key)

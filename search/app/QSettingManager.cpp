@@ -4,6 +4,7 @@
 #include "SearchAppLog.h"
 
 #include "core/InstallDir.h"
+#include "platform/userfolders.h"
 #include "core/SystemUtils.h"
 
 #include <memory>
@@ -23,7 +24,7 @@ std::unique_ptr<QSettingManager> &singleton()
 
 QString configFolder()
 {
-    return norvo::installPath(QStringLiteral("config"));
+    return platform::suiteFolder(platform::SuiteFolder::Config);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "SearchAppLog.h"
 
 #include "core/QtLocalPeer.h"
+#include "platform/userfolders.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "widgets/app/ApplicationStyle.h"
 #include "widgets/app/QtSingleApplication.h"
@@ -35,6 +36,9 @@ int runSearchProgram(int argc, char *argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // What an older version kept below the install folder moves to the
+    // user's folders before anything reads it.
+    platform::moveOldInstallFiles();
     QSettingManager *settings = QSettingManager::instance();
     settings->parseCommandLine(arguments);
 

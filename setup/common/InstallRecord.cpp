@@ -1,6 +1,6 @@
 #include "InstallRecord.h"
 
-#include <QStandardPaths>
+#include "platform/userfolders.h"
 
 QString InstallRecord::UninstallEntryKey()
 {
@@ -40,12 +40,12 @@ QString InstallRecord::MainProgramName()
 
 QString InstallRecord::DesktopFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return platform::userFolder(platform::UserFolder::Desktop);
 }
 
 QString InstallRecord::ApplicationsFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    return platform::baseFolder(platform::BaseFolder::DataHome) + QStringLiteral("/applications");
 }
 
 QString InstallRecord::DesktopShortcut(const QString &clientName)
