@@ -8,6 +8,7 @@
 #include "core/QStaticManager.h"
 #include "core/QtLocalPeer.h"
 #include "core/StartUp.h"
+#include "core/UserInstallRecord.h"
 #include "desktop/LauncherTrustPrompt.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "mainwindow/MainWindow.h"
@@ -84,6 +85,11 @@ int main(int argc, char *argv[])
         curl_global_cleanup();
         return 0;
     }
+
+    // An installed suite's first start for this user records it (registry
+    // values, the desktop shortcut); later starts find it recorded.
+    userinstall::recordForUser(platform::installFolder(), statics->version(), statics->productTitle(false),
+                               statics->websiteUrl());
 
     MainWindow *window = nullptr;
     if (settings->launchMode() == 1 && settings->isDesktopManagerEnabled()) {

@@ -52,6 +52,8 @@ int runSearchProgram(int argc, char *argv[])
     QtSingleApplication app(QString::fromLatin1(applicationId()), argc, argv);
     app.setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStaticManager::instance()->productTitle(true));
+    // Its menu entry (norvoSearch.desktop), for the desktop's task bar.
+    QGuiApplication::setDesktopFileName(QStringLiteral("norvoSearch"));
 
     if (app.isRunning()) {
         const QString message =
