@@ -22,6 +22,11 @@ set(NORVO_SHELL_EXTENSION_VERSION "1.4" CACHE STRING "Version suffix of the inst
 install(TARGETS norvo norvoSearch updater Uninstall regsvr32 RUNTIME DESTINATION ${NORVO_PROGRAM_DIR})
 install(FILES $<TARGET_FILE:NorvoMenuShellExtension> DESTINATION ${NORVO_PROGRAM_DIR}
         RENAME NorvoMenuShellExtension_${NORVO_SHELL_EXTENSION_VERSION}.so)
+# A renamed file is not stripped with the targets ("cmake --install --strip", CPack).
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${NORVO_PROGRAM_DIR}/NorvoMenuShellExtension_${NORVO_SHELL_EXTENSION_VERSION}.so\")
+endif()")
 install(FILES ${PROJECT_SOURCE_DIR}/resources/setup/art/icon_logo_sm.png.svg DESTINATION ${NORVO_PROGRAM_DIR}
         RENAME norvo.svg)
 
