@@ -5,7 +5,6 @@
 #include "core/Account/AccountLogging.h"
 #include "core/AtomicFile.h"
 #include "core/ImageHelpers.h"
-#include "core/InstallDir.h"
 #include "platform/userfolders.h"
 #include "core/Manager/QUserManager.h"
 #include "core/QStaticManager.h"

@@ -1,7 +1,6 @@
 #include "QStaticManager.h"
 #include "core/CoreLog.h"
 
-#include "InstallDir.h"
 #include "platform/userfolders.h"
 #include "RegionTable.h"
 

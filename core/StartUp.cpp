@@ -1,6 +1,5 @@
 #include "StartUp.h"
 
-#include "InstallDir.h"
 #include "platform/userfolders.h"
 #include "QStaticManager.h"
 #include "platform/crashhandler.h"

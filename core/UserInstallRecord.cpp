@@ -5,6 +5,7 @@
 #include "core/InstallRecord.h"
 
 #include "platform/registry.h"
+#include "platform/userfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,7 +86,7 @@ Outcome recordForUser(const QString &installFolder, const QString &version, cons
                        && Registry::setValue(RegistryHive::CurrentUser, user, QStringLiteral("Version"), version);
     if (!outcome.recorded)
         qCWarning(lcCore, "cannot record the installation under %s", qUtf8Printable(Registry::rootPath()));
-    if (QFileInfo(folder).isWritable())
+    if (platform::programFolderUpdatable(folder))
         outcome.uninstallEntry = writeUninstallEntry(folder, version, clientName, websiteUrl);
     if (!sameFolder)
         outcome.shortcut = makeShortcut(installedMenuEntry(folder), clientName);

@@ -4,7 +4,8 @@
 // that user's first start (the install step writes only below its prefix):
 // - HKCU Software\Norvo AppPath (the install folder) and Version, which the
 //   shell extension and the uninstaller read; Version follows an update.
-// - Where the user may write the install folder (not a package): the
+// - Where the user may update the install folder (not a package,
+//   platform::programFolderUpdatable): the
 //   uninstall entry of InstallRecord.h, so that the uninstaller finds it.
 //   A package's files belong to the system's package manager.
 // - Once per install folder: the desktop shortcut

@@ -68,6 +68,15 @@ QString installFolder();
 QString installPath(const QString &relative);
 // True when NORVO_INSTALL_DIR names one folder for everything.
 bool isSingleFolderLayout();
+// True when this user may replace what ships, so that a self-update can
+// run: the permission bits of the install folder let the user write it
+// (as its owner, through its group or as anyone; root's override does not
+// count) and the system's package manager does not own it (dpkg's file
+// list of the package "norvo" names the main program). False means the system's
+// package manager updates the suite.
+bool installFolderUpdatable();
+// The same for the program folder `folder`.
+bool programFolderUpdatable(const QString &folder);
 
 // The folder of one kind (see above). Not created.
 QString suiteFolder(SuiteFolder kind);

@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -272,6 +274,38 @@ QString installFolder()
 QString installPath(const QString &relative)
 {
     return QDir::cleanPath(installFolder() + QLatin1Char('/') + relative);
+}
+
+bool installFolderUpdatable()
+{
+    return programFolderUpdatable(installFolder());
+}
+
+bool programFolderUpdatable(const QString &programFolder)
+{
+    const QByteArray folder = QFile::encodeName(cleanAbsolute(programFolder));
+    struct stat st;
+    if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    bool bitsAllow = (st.st_mode & S_IWOTH) != 0;
+    if (st.st_uid == ::geteuid())
+        bitsAllow = (st.st_mode & S_IWUSR) != 0;
+    else if (st.st_gid == ::getegid() || ::group_member(st.st_gid))
+        bitsAllow = (st.st_mode & S_IWGRP) != 0;
+    if (!bitsAllow)
+        return false;
+    // The suite's package: dpkg keeps the list of its files.
+    const QByteArray program = folder + "/norvo";
+    for (const char *name : {"/var/lib/dpkg/info/norvo.list", "/var/lib/dpkg/info/norvo:amd64.list"}) {
+        QFile list(QString::fromLatin1(name));
+        if (!list.open(QIODevice::ReadOnly))
+            continue;
+        while (!list.atEnd()) {
+            if (list.readLine().trimmed() == program)
+                return false;
+        }
+    }
+    return true;
 }
 
 bool isSingleFolderLayout()

@@ -2,7 +2,6 @@
 
 #include "AccountLogging.h"
 #include "AccountWire.h"
-#include "core/InstallDir.h"
 #include "platform/userfolders.h"
 #include "core/Network/HttpClient.h"
 #include "core/Network/HttpDownloader.h"

@@ -2,7 +2,6 @@
 #include "core/CoreLog.h"
 
 #include "QMessageManager.h"
-#include "core/InstallDir.h"
 #include "platform/userfolders.h"
 #include "core/SystemUtils.h"
 

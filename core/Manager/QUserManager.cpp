@@ -12,7 +12,6 @@
 #include "core/Account/QTaskRefreshImageCode.h"
 #include "core/Account/QTaskRefreshVerifyCode.h"
 #include "core/ImageHelpers.h"
-#include "core/InstallDir.h"
 #include "platform/userfolders.h"
 #include "core/Manager/UserIniFile.h"
 #include "platform/dataprotection.h"

@@ -1,7 +1,6 @@
 #include "UserIniFile.h"
 
 #include "core/IniSettings.h"
-#include "core/InstallDir.h"
 #include "platform/userfolders.h"
 
 namespace norvo {

@@ -2,7 +2,6 @@
 
 #include "QStaticManager.h"
 
-#include "core/InstallDir.h"
 #include "platform/userfolders.h"
 #include "platform/process.h"
 

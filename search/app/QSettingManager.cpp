@@ -3,7 +3,6 @@
 #include "CommandLine.h"
 #include "SearchAppLog.h"
 
-#include "core/InstallDir.h"
 #include "platform/userfolders.h"
 #include "core/SystemUtils.h"
 

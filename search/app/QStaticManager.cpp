@@ -3,7 +3,6 @@
 #include "QSettingManager.h"
 #include "SearchAppLog.h"
 
-#include "core/InstallDir.h"
 #include "platform/userfolders.h"
 #include "core/QStaticManager.h"
 #include "core/SettingsValues.h"

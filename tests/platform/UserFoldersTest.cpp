@@ -176,6 +176,30 @@ TEST_F(UserFoldersTest, SearchListsDropRelativeAndRepeatedEntries)
     EXPECT_EQ(platform::configFolders(), (QStringList{m_home + QStringLiteral("/.config"), QStringLiteral("/etc/xdg")}));
 }
 
+TEST_F(UserFoldersTest, UpdatableByThePermissionBitsOfTheInstallFolder)
+{
+    const QString install = path(QStringLiteral("install"));
+    QDir().mkpath(install);
+    m_env.set("NORVO_INSTALL_DIR", install);
+    const struct
+    {
+        QFile::Permissions permissions;
+        bool updatable;
+    } cases[] = {
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, true},
+        // As a package leaves it; root, who may write anyway, gets the same answer.
+        {QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.permissions));
+        ASSERT_TRUE(QFile::setPermissions(install, c.permissions));
+        EXPECT_EQ(platform::installFolderUpdatable(), c.updatable);
+    }
+    QFile::setPermissions(install, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_env.set("NORVO_INSTALL_DIR", path(QStringLiteral("missing")));
+    EXPECT_FALSE(platform::installFolderUpdatable());
+}
+
 class OldFilesMoveTest : public UserFoldersTest
 {
 protected:

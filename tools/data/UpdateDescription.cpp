@@ -1,7 +1,6 @@
 #include "UpdateDescription.h"
 
 #include "core/Crypto.h"
-#include "core/InstallDir.h"
 #include "platform/userfolders.h"
 #include "core/Network/HttpDownloader.h"
 #include "core/SystemUtils.h"
