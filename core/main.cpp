@@ -2,6 +2,7 @@
 // command line, the single-instance decision, the silent relaunch of
 // autostart, the application's look, the main window and, after the event
 // loop, the last clean-up and the relaunch an exit code asks for.
+#include "core/CoreLog.h"
 #include "core/DesktopWindowHelpers.h"
 #include "core/PartitionList.h"
 #include "core/QSettingManager.h"
@@ -34,6 +35,12 @@ int main(int argc, char *argv[])
     // comes back here too.
     installDesktopIconRestore();
     startup::installCrashHandling();
+
+    // Under a Wayland session the program runs on X11 through XWayland, or
+    // says why it cannot start.
+    bool throughXWayland = false;
+    if (!startup::applyDisplayRules(argc, argv, QStringLiteral("诺沃宝盒"), &throughXWayland))
+        return 1;
 
     // Locale text stays UTF-8 here: file names on this system are UTF-8.
     QStringList arguments;
@@ -120,6 +127,14 @@ int main(int argc, char *argv[])
                             || settings->isStartHidden();
         if (!hidden)
             window->show();
+        if (throughXWayland && startup::takeXWaylandNotice()) {
+            // Once the loop runs, so that the start itself goes on.
+            QTimer::singleShot(0, window, [window, statics] {
+                qCInfo(lcCore, "telling the user what cannot work through XWayland");
+                MessageDialog::showMessage(window, startup::xwaylandNotice(), statics->productTitle(true), 0x30,
+                                           QStringLiteral("确定"));
+            });
+        }
     }
 
     const int exitCode = app->exec();

@@ -10,6 +10,7 @@
 #include "SearchAppLog.h"
 
 #include "core/QtLocalPeer.h"
+#include "core/StartUp.h"
 #include "platform/userfolders.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "widgets/app/ApplicationStyle.h"
@@ -26,6 +27,11 @@ namespace searchapp {
 int runSearchProgram(int argc, char *argv[])
 {
     installCrashHandling();
+    // Under a Wayland session the program runs on X11 through XWayland, or
+    // says why it cannot start.
+    bool throughXWayland = false;
+    if (!startup::applyDisplayRules(argc, argv, QStringLiteral("诺沃搜索"), &throughXWayland))
+        return 1;
 
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     qputenv("QMLSCENE_DEVICE", "softwarecontext");
