@@ -160,6 +160,7 @@ TEST(UpdateDialog, APackagedInstallIsUpdatedByThePackageManager)
         fillForUpdate(dialog, mode);
         dialog.setManagedBySystem(true);
         dialog.show();
+        QApplication::processEvents();
         EXPECT_FALSE(dialog.updateButton()->isVisible());
         EXPECT_TRUE(dialog.laterButton()->isVisible());
         EXPECT_EQ(dialog.laterButton()->text(), QStringLiteral("知道了"));
