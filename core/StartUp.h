@@ -33,10 +33,10 @@ QString relaunchArgument(int exitCode);
 int relaunchProgram(const QString &program, const QString &argument, bool *started = nullptr,
                     int attempts = 4, int pauseMs = 300);
 
-// Installs the crash handler (dump file <install>/cache/DumpFile/<prefix>...,
-// the reporter "Zephra" beside the executable with its nine arguments). The
-// desktop icons come back before it runs, whichever of the two was installed
-// first (platform/processsignals.h fixes the order).
+// Installs the crash handler (dump file DumpFile/<prefix>... in the suite's
+// state folder, the reporter "Zephra" beside the executable with its nine
+// arguments). The desktop icons come back before it runs, whichever of the
+// two was installed first (platform/processsignals.h fixes the order).
 void installCrashHandling(const QString &dumpPrefix = QString());
 
 // The Wayland rules of platform/displaysession.h, applied before the

@@ -16,6 +16,8 @@
 //   and portable use): that folder is the install folder and holds
 //   everything as the programs have always laid it out: config/, cache/,
 //   data/, apps/, and logs and dumps in cache/.
+// Where other comments name <install>/config, cache, data or apps (the
+// programs' own layout), they mean the folder of that kind here.
 //
 // A base folder variable that is unset, empty or relative is ignored, as the
 // XDG base directory rules say; HOME then gives the default. The user folders
