@@ -7,6 +7,7 @@
 #   <p>/share/applications/norvo.desktop, norvoSearch.desktop
 #   <p>/share/icons/hicolor/<size>/apps/norvo.png (16 to 256 px), scalable/apps/norvo.svg
 #   <p>/share/doc/norvo/copyright, changelog.gz
+#   <p>/share/man/man1/norvo.1.gz, norvoSearch.1.gz
 # What each user needs (the registry values, a desktop shortcut) the main
 # program makes at that user's first start; what it writes lives in the
 # user's XDG folders. A Debian package is built from the same install
@@ -56,6 +57,15 @@ add_custom_command(OUTPUT ${_norvo_changelog}
     DEPENDS ${PROJECT_SOURCE_DIR}/setup/installer/changelog)
 add_custom_target(norvo_changelog ALL DEPENDS ${_norvo_changelog})
 install(FILES ${_norvo_changelog} DESTINATION share/doc/norvo)
+foreach(_page norvo norvoSearch)
+    set(_gz ${CMAKE_BINARY_DIR}/${_page}.1.gz)
+    add_custom_command(OUTPUT ${_gz}
+        COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/setup/installer/${_page}.1 > ${_gz}
+        DEPENDS ${PROJECT_SOURCE_DIR}/setup/installer/${_page}.1)
+    list(APPEND _norvo_pages ${_gz})
+endforeach()
+add_custom_target(norvo_manual_pages ALL DEPENDS ${_norvo_pages})
+install(FILES ${_norvo_pages} DESTINATION share/man/man1)
 
 # The menu entries name the programs by their final path, known only when
 # the install runs (--prefix may change it).

@@ -73,9 +73,9 @@ bool isSingleFolderLayout();
 // True when this user may replace what ships, so that a self-update can
 // run: the permission bits of the install folder let the user write it
 // (as its owner, through its group or as anyone; root's override does not
-// count) and the system's package manager does not own it (dpkg's file
-// list of the package "norvo" names the main program). False means the system's
-// package manager updates the suite.
+// count) and it does not lie below /usr (outside /usr/local), where only
+// the system's package manager installs. False means the system's package
+// manager updates the suite.
 bool installFolderUpdatable();
 // The same for the program folder `folder`.
 bool programFolderUpdatable(const QString &folder);

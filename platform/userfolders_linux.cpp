@@ -294,17 +294,10 @@ bool programFolderUpdatable(const QString &programFolder)
         bitsAllow = (st.st_mode & S_IWGRP) != 0;
     if (!bitsAllow)
         return false;
-    // The suite's package: dpkg keeps the list of its files.
-    const QByteArray program = folder + "/norvo";
-    for (const char *name : {"/var/lib/dpkg/info/norvo.list", "/var/lib/dpkg/info/norvo:amd64.list"}) {
-        QFile list(QString::fromLatin1(name));
-        if (!list.open(QIODevice::ReadOnly))
-            continue;
-        while (!list.atEnd()) {
-            if (list.readLine().trimmed() == program)
-                return false;
-        }
-    }
+    // Below /usr (but /usr/local) only the system's package manager installs.
+    const QString path = QFile::decodeName(folder);
+    if (path.startsWith(QLatin1String("/usr/")) && !path.startsWith(QLatin1String("/usr/local/")))
+        return false;
     return true;
 }
 

@@ -198,6 +198,8 @@ TEST_F(UserFoldersTest, UpdatableByThePermissionBitsOfTheInstallFolder)
     QFile::setPermissions(install, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_env.set("NORVO_INSTALL_DIR", path(QStringLiteral("missing")));
     EXPECT_FALSE(platform::installFolderUpdatable());
+    // The package manager's part of the tree, whoever may write it.
+    EXPECT_FALSE(platform::programFolderUpdatable(QStringLiteral("/usr/lib")));
 }
 
 class OldFilesMoveTest : public UserFoldersTest
