@@ -29,7 +29,8 @@ bool writeUninstallEntry(const QString &folder, const QString &version, const QS
                               QString(folder + QStringLiteral("/norvo.svg")))
            && Registry::setValue(RegistryHive::LocalMachine, key, QStringLiteral("DisplayName"), clientName)
            && Registry::setValue(RegistryHive::LocalMachine, key, QStringLiteral("DisplayVersion"), version)
-           && Registry::setValue(RegistryHive::LocalMachine, key, QStringLiteral("Publisher"), QStringLiteral("Norvo"))
+           && Registry::setValue(RegistryHive::LocalMachine, key, QStringLiteral("Publisher"),
+                                 QStringLiteral("Norvo"))
            && Registry::setValue(RegistryHive::LocalMachine, key, QStringLiteral("UninstallString"),
                                  QString(folder + QLatin1Char('/') + InstallRecord::UninstallerName()))
            && Registry::setValue(RegistryHive::LocalMachine, key, QStringLiteral("URLInfoAbout"), websiteUrl);
@@ -78,7 +79,8 @@ Outcome recordForUser(const QString &installFolder, const QString &version, cons
     const QString stored =
         Registry::stringValue(RegistryHive::CurrentUser, user, QStringLiteral("AppPath")).trimmed();
     const bool sameFolder = !stored.isEmpty() && QDir::cleanPath(stored) == folder;
-    const bool sameVersion = Registry::stringValue(RegistryHive::CurrentUser, user, QStringLiteral("Version")) == version;
+    const bool sameVersion =
+        Registry::stringValue(RegistryHive::CurrentUser, user, QStringLiteral("Version")) == version;
     if (sameFolder && sameVersion)
         return outcome;
 

@@ -20,9 +20,9 @@ namespace userinstall {
 
 struct Outcome
 {
-    bool recorded = false;     // the registry values were (re)written
+    bool recorded = false; // the registry values were (re)written
     bool uninstallEntry = false;
-    bool shortcut = false;     // the desktop shortcut was made now
+    bool shortcut = false; // the desktop shortcut was made now
 };
 
 // The installed menu entry of the main program for the program folder

@@ -33,8 +33,8 @@ bool notifyWithoutWindow(const QString &title, const QString &text)
         return false;
     notifications.setTimeout(3000);
     const QDBusReply<uint> reply =
-        notifications.call(QStringLiteral("Notify"), QStringLiteral("norvo"), 0u, QStringLiteral("norvo"), title, text,
-                           QStringList(), QVariantMap(), -1);
+        notifications.call(QStringLiteral("Notify"), QStringLiteral("norvo"), 0u, QStringLiteral("norvo"), title,
+                           text, QStringList(), QVariantMap(), -1);
     return reply.isValid();
 }
 

@@ -104,10 +104,10 @@ QString userFolder(UserFolder kind);
 // The result of moveOldInstallFiles().
 struct OldFilesMove
 {
-    int moved = 0;           // files now in the user's folders
-    int kept = 0;            // files left in the install folder (see below)
-    bool attempted = false;  // false: nothing to do (one folder, already done, nothing there)
-    QString error;           // the first failure, when any
+    int moved = 0;          // files now in the user's folders
+    int kept = 0;           // files left in the install folder (see below)
+    bool attempted = false; // false: nothing to do (one folder, already done, nothing there)
+    QString error;          // the first failure, when any
 };
 
 // Moves what an older version wrote below a writable install folder

@@ -217,7 +217,8 @@ void moveTree(const QString &oldRoot, SuiteFolder kind, OldFilesMove *result)
                 ++result->kept;
                 continue;
             }
-        } else if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !copyThroughWriter(source, target, &error)) {
+        } else if (!QDir().mkpath(QFileInfo(target).absolutePath())
+                   || !copyThroughWriter(source, target, &error)) {
             if (error.isEmpty())
                 error = QStringLiteral("cannot create the folder of ") + target;
             if (result->error.isEmpty())
@@ -326,7 +327,8 @@ QString suiteFolder(SuiteFolder kind)
     case SuiteFolder::Config: return baseFolder(BaseFolder::ConfigHome) + QLatin1Char('/') + suite;
     case SuiteFolder::Cache: return baseFolder(BaseFolder::CacheHome) + QLatin1Char('/') + suite;
     case SuiteFolder::Data: return baseFolder(BaseFolder::DataHome) + QLatin1Char('/') + suite;
-    case SuiteFolder::Apps: return baseFolder(BaseFolder::DataHome) + QLatin1Char('/') + suite + QStringLiteral("/apps");
+    case SuiteFolder::Apps:
+        return baseFolder(BaseFolder::DataHome) + QLatin1Char('/') + suite + QStringLiteral("/apps");
     case SuiteFolder::State: return baseFolder(BaseFolder::StateHome) + QLatin1Char('/') + suite;
     }
     return baseFolder(BaseFolder::CacheHome) + QLatin1Char('/') + suite;
@@ -438,8 +440,8 @@ OldFilesMove moveOldInstallFiles(const QString &installFolder)
     if (!writer.open() || !writer.write(marker.constData(), marker.size()) || !writer.commit())
         result.error = writer.errorString();
     if (result.moved > 0)
-        qCInfo(lcPlatform, "moved %d files of %s to the user's folders (%d kept)", result.moved, qPrintable(install),
-               result.kept);
+        qCInfo(lcPlatform, "moved %d files of %s to the user's folders (%d kept)", result.moved,
+               qPrintable(install), result.kept);
     return result;
 }
 

@@ -1,8 +1,8 @@
 // What the main program's first start records for the user of an installed
 // suite: the registry values, the uninstall entry where the user may update
 // the install, and the desktop shortcut once.
-#include "core/InstallRecord.h"
 #include "core/UserInstallRecord.h"
+#include "core/InstallRecord.h"
 #include "platform/registry.h"
 #include "tests/support/TempInstallDir.h"
 
@@ -51,7 +51,8 @@ protected:
     }
     static QString uninstallValue(const char *name)
     {
-        return Registry::stringValue(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(), QLatin1String(name));
+        return Registry::stringValue(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(),
+                                     QLatin1String(name));
     }
 
     testsupport::TempInstallDir m_dir;
@@ -62,7 +63,8 @@ protected:
 
 TEST_F(UserInstallRecordTest, TheFirstStartRecordsAndMakesTheShortcutOnce)
 {
-    EXPECT_EQ(userinstall::installedMenuEntry(m_programs), m_prefix + QStringLiteral("/share/applications/norvo.desktop"));
+    EXPECT_EQ(userinstall::installedMenuEntry(m_programs),
+              m_prefix + QStringLiteral("/share/applications/norvo.desktop"));
     userinstall::Outcome first = record();
     EXPECT_TRUE(first.recorded);
     EXPECT_TRUE(first.uninstallEntry);
@@ -92,8 +94,8 @@ TEST_F(UserInstallRecordTest, TheFirstStartRecordsAndMakesTheShortcutOnce)
 TEST_F(UserInstallRecordTest, APackagedInstallGetsNoUninstallEntry)
 {
     // As a package leaves it (root, who may write anyway, is treated alike).
-    ASSERT_TRUE(QFile::setPermissions(m_programs, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
-                                                      | QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(m_programs,
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     const userinstall::Outcome outcome = record();
     EXPECT_TRUE(outcome.recorded);
     EXPECT_FALSE(outcome.uninstallEntry);

@@ -82,7 +82,7 @@ TEST_F(UserFoldersTest, SuiteFoldersPerUser)
 {
     m_env.set("XDG_CONFIG_HOME", path(QStringLiteral("cfg")));
     m_env.set("XDG_CACHE_HOME", path(QStringLiteral("cch")) + QStringLiteral("/")); // cleaned
-    m_env.set("XDG_DATA_HOME", QStringLiteral("relative/data"));                   // ignored
+    m_env.set("XDG_DATA_HOME", QStringLiteral("relative/data"));                    // ignored
     m_env.set("XDG_STATE_HOME", QString::fromLatin1(""));                           // ignored
     const struct
     {
@@ -99,7 +99,8 @@ TEST_F(UserFoldersTest, SuiteFoldersPerUser)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
         EXPECT_EQ(platform::suiteFolder(c.kind), c.expected);
-        EXPECT_EQ(platform::suitePath(c.kind, QStringLiteral("a/../b.ini")), c.expected + QStringLiteral("/b.ini"));
+        EXPECT_EQ(platform::suitePath(c.kind, QStringLiteral("a/../b.ini")),
+                  c.expected + QStringLiteral("/b.ini"));
         EXPECT_FALSE(QFileInfo::exists(c.expected)); // asking creates nothing
     }
     EXPECT_EQ(platform::ensureSuiteFolder(SuiteFolder::State, QStringLiteral("DumpFile")),
@@ -119,8 +120,11 @@ TEST_F(UserFoldersTest, OneFolderForEverything)
     {
         SuiteFolder kind;
         const char *sub;
-    } cases[] = {{SuiteFolder::Config, "config"}, {SuiteFolder::Cache, "cache"}, {SuiteFolder::Data, "data"},
-                 {SuiteFolder::Apps, "apps"},     {SuiteFolder::State, "cache"}};
+    } cases[] = {{SuiteFolder::Config, "config"},
+                 {SuiteFolder::Cache, "cache"},
+                 {SuiteFolder::Data, "data"},
+                 {SuiteFolder::Apps, "apps"},
+                 {SuiteFolder::State, "cache"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.sub);
         EXPECT_EQ(platform::suiteFolder(c.kind), path(QStringLiteral("portable/")) + QLatin1String(c.sub));
@@ -134,16 +138,15 @@ TEST_F(UserFoldersTest, OneFolderForEverything)
 TEST_F(UserFoldersTest, UserFoldersFromUserDirs)
 {
     m_env.set("XDG_CONFIG_HOME", path(QStringLiteral("cfg")));
-    ASSERT_TRUE(write(path(QStringLiteral("cfg/user-dirs.dirs")),
-                      "# written by xdg-user-dirs-update\n"
-                      "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n"
-                      "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n"
-                      "XDG_DOWNLOAD_DIR=$HOME/unquoted\n"
-                      "XDG_MUSIC_DIR=\"relative/music\"\n"
-                      "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
-                      "XDG_PICTURES_DIR=\"$HOME/Fotos\"\n"
-                      "XDG_VIDEOS_DIR=\"$HOME/with \\\"quote\\\"\"\n"
-                      "XDG_TEMPLATES_DIR=\"$HOME/\"\n"));
+    ASSERT_TRUE(write(path(QStringLiteral("cfg/user-dirs.dirs")), "# written by xdg-user-dirs-update\n"
+                                                                  "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n"
+                                                                  "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n"
+                                                                  "XDG_DOWNLOAD_DIR=$HOME/unquoted\n"
+                                                                  "XDG_MUSIC_DIR=\"relative/music\"\n"
+                                                                  "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+                                                                  "XDG_PICTURES_DIR=\"$HOME/Fotos\"\n"
+                                                                  "XDG_VIDEOS_DIR=\"$HOME/with \\\"quote\\\"\"\n"
+                                                                  "XDG_TEMPLATES_DIR=\"$HOME/\"\n"));
     const struct
     {
         UserFolder kind;
@@ -171,9 +174,10 @@ TEST_F(UserFoldersTest, SearchListsDropRelativeAndRepeatedEntries)
 {
     m_env.set("XDG_DATA_HOME", path(QStringLiteral("data")));
     m_env.set("XDG_DATA_DIRS", QStringLiteral("/usr/share:rel/share::/usr/share/:/opt/share"));
-    EXPECT_EQ(platform::dataFolders(),
-              (QStringList{path(QStringLiteral("data")), QStringLiteral("/usr/share"), QStringLiteral("/opt/share")}));
-    EXPECT_EQ(platform::configFolders(), (QStringList{m_home + QStringLiteral("/.config"), QStringLiteral("/etc/xdg")}));
+    EXPECT_EQ(platform::dataFolders(), (QStringList{path(QStringLiteral("data")), QStringLiteral("/usr/share"),
+                                                    QStringLiteral("/opt/share")}));
+    EXPECT_EQ(platform::configFolders(),
+              (QStringList{m_home + QStringLiteral("/.config"), QStringLiteral("/etc/xdg")}));
 }
 
 TEST_F(UserFoldersTest, UpdatableByThePermissionBitsOfTheInstallFolder)
@@ -243,7 +247,8 @@ TEST_F(OldFilesMoveTest, EveryFileReachesItsFolderOnce)
     ASSERT_TRUE(write(old(QStringLiteral("data/searchIndex.db")), big));
     ASSERT_TRUE(QFile::setPermissions(old(QStringLiteral("apps/clock/clock")),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    ASSERT_TRUE(QFile::setPermissions(old(QStringLiteral("config/user.ini")), QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(
+        QFile::setPermissions(old(QStringLiteral("config/user.ini")), QFile::ReadOwner | QFile::WriteOwner));
     // The program itself stays.
     ASSERT_TRUE(write(old(QStringLiteral("norvo")), "program"));
 
@@ -313,7 +318,8 @@ TEST_F(OldFilesMoveTest, AFolderTheUserCannotWriteIsNotTouched)
     ASSERT_TRUE(write(old(QStringLiteral("config/settings.ini")), "shipped"));
     ASSERT_TRUE(QFile::setPermissions(old(QStringLiteral("config")), QFile::ReadOwner | QFile::ExeOwner));
     const bool writable = QFileInfo(old(QStringLiteral("config"))).isWritable();
-    const platform::OldFilesMove result = writable ? platform::OldFilesMove() : platform::moveOldInstallFiles(m_install);
+    const platform::OldFilesMove result =
+        writable ? platform::OldFilesMove() : platform::moveOldInstallFiles(m_install);
     QFile::setPermissions(old(QStringLiteral("config")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (writable)
         GTEST_SKIP() << "this user may write every folder (root)";
