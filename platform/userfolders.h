@@ -116,6 +116,8 @@ struct OldFilesMove
 // folder only after its copy is complete on the disk, so an interruption
 // loses nothing: the next start finishes the move. A file whose target
 // already holds other content is left where it is (the user's folder wins).
+// Settings and partition files (.ini, .json) that name files below the old
+// folders by their full paths (the card list) name them where they are now.
 // When every file is dealt with, a marker "moved-from-install" in the Config
 // folder records the install folder so that the move is not tried again.
 // Nothing happens in the one-folder layout. Safe against two programs

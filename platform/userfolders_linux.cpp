@@ -24,6 +24,7 @@ namespace {
 const char kSuiteName[] = "norvo";
 const char kMovedMarker[] = "moved-from-install";
 constexpr qint64 kCopyBlock = 1 << 20;
+constexpr qint64 kRewriteLimit = 4 << 20;
 
 QString cleanAbsolute(const QString &path)
 {
@@ -136,6 +137,12 @@ bool sameContent(const QString &a, const QString &b)
     return fb.atEnd();
 }
 
+bool sameText(const QString &file, const QByteArray &text)
+{
+    QFile f(file);
+    return f.size() == text.size() && f.open(QIODevice::ReadOnly) && f.readAll() == text;
+}
+
 // Gives `target` the permission bits and modification time of `source`
 // (downloaded tools keep their executable bit, the index its age).
 void copyAttributes(const QString &source, const QString &target)
@@ -147,7 +154,42 @@ void copyAttributes(const QString &source, const QString &target)
         f.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
 }
 
-bool copyThroughWriter(const QString &source, const QString &target, QString *error)
+// Old folder prefixes ("<install>/cache/") and what they are now.
+using PathMap = QList<QPair<QByteArray, QByteArray>>;
+
+// Settings and partition files name files of the old layout by their full
+// paths (the card list of settings.ini); their copies name them where they
+// are now. Other files are copied as they are.
+bool namesOtherFiles(const QFileInfo &info)
+{
+    const QString suffix = info.suffix().toLower();
+    return (suffix == QLatin1String("ini") || suffix == QLatin1String("json")) && info.size() <= kRewriteLimit;
+}
+
+QByteArray withNewPaths(QByteArray text, const PathMap &paths)
+{
+    // Through placeholders, so that a new path never meets an old prefix.
+    for (int i = 0; i < paths.size(); ++i)
+        text.replace(paths.at(i).first, "\x01" + QByteArray::number(i) + "\x01");
+    for (int i = 0; i < paths.size(); ++i)
+        text.replace("\x01" + QByteArray::number(i) + "\x01", paths.at(i).second);
+    return text;
+}
+
+// The bytes the copy of `source` holds: null for a plain copy.
+QByteArray movedText(const QFileInfo &source, const PathMap &paths)
+{
+    if (!namesOtherFiles(source))
+        return QByteArray();
+    QFile in(source.filePath());
+    if (!in.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray text = in.readAll();
+    const QByteArray moved = withNewPaths(text, paths);
+    return moved == text ? QByteArray() : moved;
+}
+
+bool copyThroughWriter(const QString &source, const QString &target, const QByteArray &text, QString *error)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -161,7 +203,11 @@ bool copyThroughWriter(const QString &source, const QString &target, QString *er
         *error = out.errorString();
         return false;
     }
-    while (!in.atEnd()) {
+    if (!text.isNull() && !out.write(text.constData(), text.size())) {
+        *error = out.errorString();
+        return false;
+    }
+    while (text.isNull() && !in.atEnd()) {
         const QByteArray block = in.read(kCopyBlock);
         if (block.isEmpty() || !out.write(block.constData(), block.size())) {
             *error = block.isEmpty() ? source + QStringLiteral(": ") + in.errorString() : out.errorString();
@@ -191,7 +237,7 @@ QString moveTarget(SuiteFolder kind, const QString &relative)
     return suitePath(kind, relative);
 }
 
-void moveTree(const QString &oldRoot, SuiteFolder kind, OldFilesMove *result)
+void moveTree(const QString &oldRoot, SuiteFolder kind, const PathMap &paths, OldFilesMove *result)
 {
     QStringList folders;
     QDirIterator it(oldRoot, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -209,16 +255,17 @@ void moveTree(const QString &oldRoot, SuiteFolder kind, OldFilesMove *result)
         }
         const QString relative = QDir(oldRoot).relativeFilePath(source);
         const QString target = moveTarget(kind, relative);
+        const QByteArray text = movedText(info, paths);
         QString error;
         if (QFileInfo::exists(target)) {
             // A copy made by an interrupted earlier start, or the user's own newer file.
-            if (!sameContent(source, target)) {
+            if (!(text.isNull() ? sameContent(source, target) : sameText(target, text))) {
                 qCWarning(lcPlatform, "kept %s: %s holds other content", qPrintable(source), qPrintable(target));
                 ++result->kept;
                 continue;
             }
         } else if (!QDir().mkpath(QFileInfo(target).absolutePath())
-                   || !copyThroughWriter(source, target, &error)) {
+                   || !copyThroughWriter(source, target, text, &error)) {
             if (error.isEmpty())
                 error = QStringLiteral("cannot create the folder of ") + target;
             if (result->error.isEmpty())
@@ -422,9 +469,13 @@ OldFilesMove moveOldInstallFiles(const QString &installFolder)
     if (markerNames(install))
         return result;
     result.attempted = true;
+    PathMap paths;
+    for (const auto &tree : trees)
+        paths.append({QFile::encodeName(install + QLatin1Char('/') + QLatin1String(tree.sub) + QLatin1Char('/')),
+                      QFile::encodeName(suiteFolder(tree.kind) + QLatin1Char('/'))});
     for (const auto &tree : trees) {
         if (present.contains(QLatin1String(tree.sub)))
-            moveTree(install + QLatin1Char('/') + QLatin1String(tree.sub), tree.kind, &result);
+            moveTree(install + QLatin1Char('/') + QLatin1String(tree.sub), tree.kind, paths, &result);
     }
     if (!result.error.isEmpty()) {
         qCWarning(lcPlatform, "moving the files of %s: %s; the next start tries again", qPrintable(install),

@@ -278,6 +278,34 @@ TEST_F(OldFilesMoveTest, EveryFileReachesItsFolderOnce)
               QByteArray("content of config/settings.ini"));
 }
 
+TEST_F(OldFilesMoveTest, TheCardListNamesThePartitionFilesWhereTheyAreNow)
+{
+    const QByteArray oldCards = QFile::encodeName(old(QStringLiteral("cache/desktopmgr/")));
+    const QByteArray settings = "[CardList]\n1\\path=" + oldCards + "desktop_app.ini\n2\\path=" + oldCards
+                                + "desktop_custom_1.ini\nsize=2\n[Generals]\nDataPath=/srv/NorvoData\n";
+    ASSERT_TRUE(write(old(QStringLiteral("config/settings.ini")), settings));
+    ASSERT_TRUE(write(old(QStringLiteral("cache/desktopmgr/desktop_custom_1.ini")), "[Generals]\n"));
+    // Not a settings file: copied as it is.
+    ASSERT_TRUE(write(old(QStringLiteral("data/notes.txt")), oldCards));
+    const QByteArray newCards =
+        QFile::encodeName(platform::suitePath(SuiteFolder::Cache, QStringLiteral("desktopmgr/"))) + '/';
+    // An interrupted start already wrote this one's copy, with the new paths.
+    ASSERT_TRUE(write(old(QStringLiteral("config/copied.ini")), "a=" + oldCards + "x.ini\n"));
+    ASSERT_TRUE(write(platform::suitePath(SuiteFolder::Config, QStringLiteral("copied.ini")),
+                      "a=" + newCards + "x.ini\n"));
+
+    const platform::OldFilesMove result = platform::moveOldInstallFiles(m_install);
+    ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    EXPECT_EQ(result.moved, 4);
+    EXPECT_EQ(result.kept, 0);
+    EXPECT_FALSE(QFileInfo::exists(old(QStringLiteral("config/copied.ini"))));
+    EXPECT_EQ(read(platform::suitePath(SuiteFolder::Config, QStringLiteral("settings.ini"))),
+              "[CardList]\n1\\path=" + newCards + "desktop_app.ini\n2\\path=" + newCards
+                  + "desktop_custom_1.ini\nsize=2\n[Generals]\nDataPath=/srv/NorvoData\n");
+    EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(newCards) + QStringLiteral("desktop_custom_1.ini")));
+    EXPECT_EQ(read(platform::suitePath(SuiteFolder::Data, QStringLiteral("notes.txt"))), oldCards);
+}
+
 TEST_F(OldFilesMoveTest, AnInterruptedMoveFinishesAndLosesNothing)
 {
     ASSERT_TRUE(write(old(QStringLiteral("config/settings.ini")), "old settings"));
