@@ -62,6 +62,10 @@ config="$home/.config/norvo"
 printf '[Generals]\nAutoInitSearchIndex=false\n[Server]\nApiHost=127.0.0.1:9\n' \
     | "${as_user[@]}" tee "$config/settings.ini" >/dev/null
 
+# What an older version left below the install folder: not the user's to
+# move while the folder is read-only.
+mkdir -p "$prefix/lib/norvo/data"
+printf 'old database' >"$prefix/lib/norvo/data/old-version.db"
 chmod -R a-w "$prefix"
 snapshot() { find "$prefix" -printf '%P %m %s %T@\n' | sort; }
 before="$(snapshot)"
@@ -107,6 +111,7 @@ run_norvo
 [ ! -e "$programs/cache" ] || fail "the old cache folder is still there: $(find "$programs/cache")"
 grep -q '^Name=old' "$home/.cache/norvo/desktopmgr/desktop_custom_7.ini" || fail "the old partition file did not move"
 [ "$(cat "$home/.local/state/norvo/updater.log")" = $'old log\r' ] || fail "the old log did not move to the state folder"
+[ "$(cat "$home/.local/share/norvo/old-version.db")" = "old database" ] || fail "the old data file did not move"
 
 # The user's state went to the XDG folders, nowhere else in the home.
 stray="$(cd "$home" && find . -mindepth 1 -maxdepth 2 ! -path './.config*' ! -path './.cache*' ! -path './.local*' ! -path './Desktop*')"
