@@ -102,6 +102,7 @@ QDialogUpdate::QDialogUpdate(QWidget *parent)
                                    QStringLiteral("color:#8B90A0;font-size:10px;background:transparent;border:none;"
                                                   "padding:0;margin:0;"),
                                    bottom);
+    m_hint = hint;
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     bottomColumn->addWidget(hint);
@@ -232,6 +233,18 @@ void QDialogUpdate::setTab(int index)
         m_tabBar->selectedIndex = clamped;
         m_tabBar->update();
     }
+}
+
+void QDialogUpdate::setManagedBySystem(bool managed)
+{
+    if (!managed)
+        return;
+    m_hint->setText(tr("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）更新。"));
+    m_update->hide();
+    m_later->setText(tr("知道了"));
+    m_later->show();
+    if (helper()->closeButton)
+        helper()->closeButton->show();
 }
 
 void QDialogUpdate::setPageMode(int mode)

@@ -45,6 +45,10 @@ public:
     void setTab(int index);
     // 2 forced update (no "稍后提醒", no close button), 0 history only.
     void setPageMode(int mode);
+    // After setPageMode: an install the user cannot write (a system
+    // package) is updated by the system's package manager, not from here:
+    // the hint says so, "立即更新" goes and the window can always be closed.
+    void setManagedBySystem(bool managed);
 
     // For tests and the screenshot.
     UpdateBadge *badge() const { return m_badge; }
@@ -55,6 +59,7 @@ public:
     QWidget *currentPage() const { return m_currentPage; }
     QWidget *historyPage() const { return m_historyPage; }
     UpdateSegmentTabBar *tabBar() const { return m_tabBar; }
+    QLabel *hintLabel() const { return m_hint; }
     QPushButton *laterButton() const { return m_later; }
     QPushButton *updateButton() const { return m_update; }
     QWidget *bottomPanel() const { return m_bottom; }
@@ -72,6 +77,7 @@ private:
     QWidget *m_currentPage = nullptr;
     QWidget *m_historyPage = nullptr;
     UpdateSegmentTabBar *m_tabBar = nullptr;
+    QLabel *m_hint = nullptr;
     QPushButton *m_later = nullptr;
     QPushButton *m_update = nullptr;
     QWidget *m_bottom = nullptr;

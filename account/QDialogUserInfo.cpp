@@ -5,7 +5,7 @@
 #include "core/Account/AccountLogging.h"
 #include "core/AtomicFile.h"
 #include "core/ImageHelpers.h"
-#include "core/InstallDir.h"
+#include "platform/userfolders.h"
 #include "core/Manager/QUserManager.h"
 #include "core/QStaticManager.h"
 #include "core/RegionTable.h"
@@ -71,7 +71,7 @@ QDialogUserInfo::~QDialogUserInfo() = default;
 
 QString QDialogUserInfo::temporaryAvatarPath()
 {
-    return norvo::installPath(QStringLiteral("cache/userhead_tmp.png"));
+    return platform::suitePath(platform::SuiteFolder::Cache, QStringLiteral("userhead_tmp.png"));
 }
 
 QRadioButtonKx *QDialogUserInfo::genderButton(Gender gender) const

@@ -5,6 +5,7 @@
 #include "core/Crypto.h"
 #include "core/ImageHelpers.h"
 #include "core/InstallDir.h"
+#include "platform/userfolders.h"
 #include "core/Network/HttpDownloader.h"
 #include "core/QStaticManager.h"
 #include "core/SystemUtils.h"
@@ -166,7 +167,7 @@ int QTaskUpdate::parseUpdateConfig()
     else
         qCWarning(lcAccount, "AppManifest: no valid manifest available, update file list is not filtered");
 
-    const QString updateFolder = installFolder() + QStringLiteral("/cache/update_temp");
+    const QString updateFolder = platform::suitePath(platform::SuiteFolder::Cache, QStringLiteral("update_temp"));
     for (const pugi::xml_node &file : m_config.children("file")) {
         UpdateFileEntry entry;
         entry.url = childText(file, "url");

@@ -20,6 +20,7 @@
 #include "desktop/monitor/QDesktopManager.h"
 #include "platform/keystate.h"
 #include "platform/mounts.h"
+#include "platform/userfolders.h"
 #include "widgets/tips/QTooltipsEx.h"
 
 #include <QCursor>
@@ -29,7 +30,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -85,7 +85,7 @@ bool QDialogDesktopCard::isBuiltinDropType() const
 
 QString QDialogDesktopCard::desktopFolder() const
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString desktop = platform::userFolder(platform::UserFolder::Desktop);
     return desktop.isEmpty() ? QString() : normalizeDirPath(desktop);
 }
 

@@ -13,6 +13,7 @@
 #include "core/CardTypes.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "platform/fileclipboard.h"
+#include "platform/userfolders.h"
 #include "widgets/DevicePixelRatio.h"
 #include "widgets/menu/FacileMenuItem.h"
 
@@ -25,7 +26,6 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QStackedWidget>
-#include <QStandardPaths>
 
 namespace {
 
@@ -220,7 +220,7 @@ bool QDialogDesktopCard::showBackgroundMenu(const QPoint &cardPoint)
     case CardFilterFiles:
     case CardFilterUncollected:
     case CardFilterDocuments:
-        folder = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+        folder = QDir::toNativeSeparators(platform::userFolder(platform::UserFolder::Desktop));
         break;
     case CardFilterCustom:
         return showOrganiseDirMenu();

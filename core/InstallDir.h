@@ -1,16 +1,16 @@
 #pragma once
 
-// The install folder: everything the suite keeps (config/, cache/, data/,
-// apps/) lies below it. It is the folder of the running executable unless the
-// environment variable NORVO_INSTALL_DIR names another (tests, packaging).
+// The install folder: what ships with the suite (the programs, resources)
+// lies below it; what the programs write goes to the folders of
+// platform/userfolders.h. It is the folder of the running executable unless
+// the environment variable NORVO_INSTALL_DIR names another (tests, portable
+// use).
 
 #include <QString>
 
 namespace norvo {
 
-// The install folder, without a trailing separator.
+// The install folder, without a trailing separator (platform::installFolder()).
 QString installDir();
-// A path below the install folder: installPath("config/settings.ini").
-QString installPath(const QString &relative);
 
 } // namespace norvo

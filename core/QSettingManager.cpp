@@ -10,6 +10,7 @@
 #include "platform/autostart.h"
 #include "platform/iniworkingcopy.h"
 #include "platform/process.h"
+#include "platform/userfolders.h"
 
 #include <QAtomicPointer>
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
@@ -36,15 +36,11 @@ struct InstanceReaper
     ~InstanceReaper() { delete g_instance.fetchAndStoreOrdered(nullptr); }
 } g_reaper;
 
-// The per-user data location; never the bare shared data folder, which is
-// what Qt answers while no application name is set.
+// The data folder in the user's own data home.
 QString appDataFallback()
 {
-    QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (path.isEmpty() || path == QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-               + QLatin1Char('/') + QStaticManager::instance()->dataFolderName();
-    return QDir::cleanPath(path);
+    return platform::baseFolder(platform::BaseFolder::DataHome) + QLatin1Char('/')
+           + QStaticManager::instance()->dataFolderName();
 }
 
 // An existing folder we may create files in, or a new one made now.
@@ -370,23 +366,22 @@ void QSettingManager::setAutoRun(bool on)
 
 QString QSettingManager::appSubDir(int kind)
 {
-    const QString root = norvo::installDir();
-    QString sub;
+    platform::SuiteFolder folder;
     switch (kind) {
-    case 1: sub = QStringLiteral("apps"); break;
-    case 2: sub = QStringLiteral("config"); break;
-    case 3: sub = QStringLiteral("cache"); break;
-    case 4: sub = QStringLiteral("data"); break;
-    default: return QDir::toNativeSeparators(root);
+    case 1: folder = platform::SuiteFolder::Apps; break;
+    case 2: folder = platform::SuiteFolder::Config; break;
+    case 3: folder = platform::SuiteFolder::Cache; break;
+    case 4: folder = platform::SuiteFolder::Data; break;
+    default: return QDir::toNativeSeparators(platform::installFolder());
     }
-    const QString path = root + QLatin1Char('/') + sub;
+    const QString path = platform::suiteFolder(folder);
     QDir().mkpath(path); // a failure shows up when the folder is used
     return QDir::toNativeSeparators(path + QLatin1Char('/'));
 }
 
 QString QSettingManager::desktopCacheDir()
 {
-    const QString path = norvo::installDir() + QStringLiteral("/cache/desktopmgr");
+    const QString path = platform::suitePath(platform::SuiteFolder::Cache, QStringLiteral("desktopmgr"));
     QDir().mkpath(path);
     return QDir::toNativeSeparators(path + QLatin1Char('/'));
 }

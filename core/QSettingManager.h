@@ -193,10 +193,11 @@ public:
     void setAutoRun(bool on);
 
     // --- folders -----------------------------------------------------------------------------
-    // <install>/apps/ (1), config/ (2), cache/ (3), data/ (4), with a trailing
-    // separator, created when missing; any other kind: <install> without one.
+    // The suite's folder (platform/userfolders.h) for apps (1), config (2),
+    // cache (3), data (4), with a trailing separator, created when missing;
+    // any other kind: the install folder without one.
     static QString appSubDir(int kind);
-    // The partition folder <install>/cache/desktopmgr/ (created), trailing separator.
+    // The partition folder <cache>/desktopmgr/ (created), trailing separator.
     static QString desktopCacheDir();
     // The user's data folder (Generals/DataPath; by default NorvoData on the
     // largest writable file system, else the per-user data location).

@@ -1,7 +1,7 @@
 #include "QStaticManager.h"
 #include "core/CoreLog.h"
 
-#include "InstallDir.h"
+#include "platform/userfolders.h"
 #include "RegionTable.h"
 
 #include <QFile>
@@ -41,7 +41,7 @@ QStaticManager::QStaticManager()
 
 void QStaticManager::reloadServerSettings()
 {
-    QSettings s(norvo::installPath(QStringLiteral("config/settings.ini")), QSettings::IniFormat);
+    QSettings s(platform::suitePath(platform::SuiteFolder::Config, QStringLiteral("settings.ini")), QSettings::IniFormat);
     s.beginGroup(QStringLiteral("Server"));
     QString api = s.value(QStringLiteral("ApiHost")).toString().trimmed();
     QString web = s.value(QStringLiteral("WebHost")).toString().trimmed();

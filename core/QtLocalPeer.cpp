@@ -3,6 +3,7 @@
 
 #include "QtLockedFile.h"
 #include "platform/session.h"
+#include "platform/userfolders.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -22,12 +23,12 @@ const char kBufferProperty[] = "norvoPeerBuffer";
 
 // When TMPDIR names a folder that does not exist, programs started later
 // would fail to make temporary files: the process switches it to the cache
-// folder beside the executable (children inherit it).
+// folder (children inherit it).
 void applyTemporaryFolderRule()
 {
     const QByteArray tmp = qgetenv("TMPDIR");
     if (!tmp.isEmpty() && !QFileInfo(QFile::decodeName(tmp)).isDir()) {
-        const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/cache");
+        const QString cache = platform::suiteFolder(platform::SuiteFolder::Cache);
         QDir().mkpath(cache);
         qputenv("TMPDIR", QFile::encodeName(cache));
     }

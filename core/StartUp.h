@@ -33,10 +33,23 @@ QString relaunchArgument(int exitCode);
 int relaunchProgram(const QString &program, const QString &argument, bool *started = nullptr,
                     int attempts = 4, int pauseMs = 300);
 
-// Installs the crash handler (dump file <install>/cache/DumpFile/<prefix>...,
-// the reporter "Zephra" beside the executable with its nine arguments). The
-// desktop icons come back before it runs, whichever of the two was installed
-// first (platform/processsignals.h fixes the order).
+// Installs the crash handler (dump file DumpFile/<prefix>... in the suite's
+// state folder, the reporter "Zephra" beside the executable with its nine
+// arguments). The desktop icons come back before it runs, whichever of the
+// two was installed first (platform/processsignals.h fixes the order).
 void installCrashHandling(const QString &dumpPrefix = QString());
+
+// The Wayland rules of platform/displaysession.h, applied before the
+// application object exists. Returns false when the program cannot start
+// (a Wayland session without DISPLAY): it has then said why on the error
+// stream and, where a notification server answers, in a notification, and
+// the caller exits with 1. *throughXWayland tells whether the program runs
+// on X11 through XWayland.
+bool applyDisplayRules(int argc, char *argv[], const QString &programTitle, bool *throughXWayland);
+// The text of the one box under XWayland: what cannot work there.
+QString xwaylandNotice();
+// True the first time for this user (a marker "xwayland-notice-shown" in
+// the state folder): the box is shown once, not at every start.
+bool takeXWaylandNotice();
 
 } // namespace startup

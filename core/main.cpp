@@ -2,6 +2,7 @@
 // command line, the single-instance decision, the silent relaunch of
 // autostart, the application's look, the main window and, after the event
 // loop, the last clean-up and the relaunch an exit code asks for.
+#include "core/CoreLog.h"
 #include "core/DesktopWindowHelpers.h"
 #include "core/PartitionList.h"
 #include "core/QSettingManager.h"
@@ -9,9 +10,11 @@
 #include "core/QtLocalPeer.h"
 #include "core/StartUp.h"
 #include "core/UpdateJournal.h"
+#include "core/UserInstallRecord.h"
 #include "desktop/LauncherTrustPrompt.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/userfolders.h"
 #include "widgets/QIconEngineLw.h"
 #include "widgets/app/ApplicationStyle.h"
 #include "widgets/app/QtSingleApplication.h"
@@ -40,11 +43,20 @@ int main(int argc, char *argv[])
     // install folder (the updater's destination) is read.
     updatejournal::recover(QFileInfo(platform::currentExecutablePath()).absolutePath());
 
+    // Under a Wayland session the program runs on X11 through XWayland, or
+    // says why it cannot start.
+    bool throughXWayland = false;
+    if (!startup::applyDisplayRules(argc, argv, QStringLiteral("诺沃宝盒"), &throughXWayland))
+        return 1;
+
     // Locale text stays UTF-8 here: file names on this system are UTF-8.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
+    // What an older version kept below the install folder moves to the
+    // user's folders before anything reads it.
+    platform::moveOldInstallFiles();
     QSettingManager *settings = QSettingManager::instance();
     migratePartitionFiles();
     settings->parseCommandLine(arguments);
@@ -88,6 +100,11 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // An installed suite's first start for this user records it (registry
+    // values, the desktop shortcut); later starts find it recorded.
+    userinstall::recordForUser(platform::installFolder(), statics->version(), statics->productTitle(false),
+                               statics->websiteUrl());
+
     MainWindow *window = nullptr;
     if (settings->launchMode() == 1 && settings->isDesktopManagerEnabled()) {
         // Autostart with the organiser on: relaunch silently, show nothing.
@@ -117,6 +134,14 @@ int main(int argc, char *argv[])
                             || settings->isStartHidden();
         if (!hidden)
             window->show();
+        if (throughXWayland && startup::takeXWaylandNotice()) {
+            // Once the loop runs, so that the start itself goes on.
+            QTimer::singleShot(0, window, [window, statics] {
+                qCInfo(lcCore, "telling the user what cannot work through XWayland");
+                MessageDialog::showMessage(window, startup::xwaylandNotice(), statics->productTitle(true), 0x30,
+                                           QStringLiteral("确定"));
+            });
+        }
     }
 
     const int exitCode = app->exec();

@@ -6,6 +6,7 @@
 #include "desktop/DesktopBackgroundMenu.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "platform/fileclipboard.h"
+#include "platform/userfolders.h"
 #include "cards/NewItemRename.h"
 #include "cards/QDialogDesktopCard.h"
 #include "cards/QDrapHandler.h"
@@ -28,7 +29,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -56,7 +56,7 @@ QStringList localFiles(const QMimeData *data, bool existing)
 
 QString QDialogDesktopManager::desktopFolderPath()
 {
-    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    return QDir::toNativeSeparators(platform::userFolder(platform::UserFolder::Desktop));
 }
 
 void QDialogDesktopManager::startMoveFilesTask(bool copy, const QStringList &paths)

@@ -8,6 +8,7 @@
 #include "core/QLogWorker.h"
 #include "desktop/NewCardRules.h"
 #include "desktop/monitor/QTaskScanPartitionPreview.h"
+#include "platform/userfolders.h"
 #include "platform/windowmanager.h"
 #include "widgets/ColorLabel.h"
 #include "widgets/QCheckBoxKx.h"
@@ -33,7 +34,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace {
@@ -564,7 +564,7 @@ void QDialogNewCard::slotBrowseDir()
 {
     const QString start = !m_organizeDir.isEmpty()
                               ? m_organizeDir
-                              : QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+                              : platform::userFolder(platform::UserFolder::Desktop);
     const QString picked = filedialogs::getExistingDirectory(this, tr("选择整理目录"), start);
     if (!picked.isEmpty())
         setOrganizeDir(picked);

@@ -4,7 +4,7 @@
 #include "mainwindow/MainWindowLog.h"
 
 #include "core/DesktopWindowHelpers.h"
-#include "core/InstallDir.h"
+#include "platform/userfolders.h"
 #include "core/Manager/QSqliteManager.h"
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
@@ -133,7 +133,7 @@ QString MainWindow::updaterPath()
 
 QStringList MainWindow::updaterArguments()
 {
-    QString folder = QDir::toNativeSeparators(norvo::installPath(QStringLiteral("cache/")));
+    QString folder = QDir::toNativeSeparators(platform::suiteFolder(platform::SuiteFolder::Cache) + QLatin1Char('/'));
     if (!folder.endsWith(QDir::separator()))
         folder += QDir::separator();
     if (makeDirectoryTree(folder) < 0)
@@ -144,6 +144,12 @@ QStringList MainWindow::updaterArguments()
 
 void MainWindow::launchUpdater()
 {
+    if (!platform::installFolderUpdatable()) {
+        // The updater would replace files the system's package manager owns.
+        MessageDialog::showMessage(this, tr("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）更新。"),
+                                   tr("软件更新"), 0x40, tr("确定"));
+        return;
+    }
     const QString program = updaterPath();
     QString problem;
     if (!QFileInfo(program).isFile()) {

@@ -9,6 +9,7 @@
 #include "core/ImageHelpers.h"
 #include "core/QSettingManager.h"
 #include "desktop/DesktopHost.h"
+#include "platform/userfolders.h"
 #include "platform/windowmanager.h"
 #include "widgets/frameless/MessageDialog.h"
 #include "widgets/frameless/QProgressMessageDialog.h"
@@ -123,7 +124,9 @@ void MainWindow::showUpdateDialog()
     dialog.buildHistoryRecords();
     dialog.setPackageSizeText(formatByteSize(quint64(qMax<qint64>(0, record.packageSize))));
     dialog.setPageMode(updates->updateState);
-    if (dialog.exec() != 0)
+    const bool managed = !platform::installFolderUpdatable();
+    dialog.setManagedBySystem(managed);
+    if (dialog.exec() != 0 || managed)
         return;
     updates->mode = 1;
     updates->showProgress = true;

@@ -3,6 +3,7 @@
 #include "desktopentrytext.h"
 #include "platform/platformlog.h"
 #include "atomicfile.h"
+#include "userfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,11 +16,7 @@ namespace {
 
 QString configHome()
 {
-    // The base directory rules ignore a relative XDG_CONFIG_HOME.
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return QDir::cleanPath(xdg);
-    return QDir::homePath() + QStringLiteral("/.config");
+    return baseFolder(BaseFolder::ConfigHome);
 }
 
 // The keys of the [Desktop Entry] group, values as they stand in the file.

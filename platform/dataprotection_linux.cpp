@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "secretservice_p.h"
+#include "userfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,11 +43,7 @@ void setError(QString *error, const QString &text)
 
 QString configHome()
 {
-    // The base directory rules ignore a relative XDG_CONFIG_HOME.
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return QDir::cleanPath(xdg);
-    return QDir::homePath() + QStringLiteral("/.config");
+    return baseFolder(BaseFolder::ConfigHome);
 }
 
 QString keyFolder()

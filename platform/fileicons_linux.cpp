@@ -3,6 +3,7 @@
 #include "fileicons_p.h"
 #include "fileentry.h"
 #include "imagereading.h"
+#include "userfolders.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -16,7 +17,6 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace platform {
@@ -228,19 +228,19 @@ public:
             m_placesLoaded = true;
             static const struct
             {
-                QStandardPaths::StandardLocation location;
+                UserFolder location;
                 const char *icon;
             } places[] = {
-                {QStandardPaths::DesktopLocation, "user-desktop"},
-                {QStandardPaths::DocumentsLocation, "folder-documents"},
-                {QStandardPaths::DownloadLocation, "folder-download"},
-                {QStandardPaths::MusicLocation, "folder-music"},
-                {QStandardPaths::PicturesLocation, "folder-pictures"},
-                {QStandardPaths::MoviesLocation, "folder-videos"},
+                {UserFolder::Desktop, "user-desktop"},
+                {UserFolder::Documents, "folder-documents"},
+                {UserFolder::Download, "folder-download"},
+                {UserFolder::Music, "folder-music"},
+                {UserFolder::Pictures, "folder-pictures"},
+                {UserFolder::Videos, "folder-videos"},
             };
-            const QString home = QDir::cleanPath(QDir::homePath());
+            const QString home = homeFolder();
             for (const auto &place : places) {
-                const QString where = QDir::cleanPath(QStandardPaths::writableLocation(place.location));
+                const QString where = userFolder(place.location);
                 // An unset user folder falls back to the home folder itself.
                 if (!where.isEmpty() && where != home && !m_places.contains(where))
                     m_places.insert(where, QString::fromLatin1(place.icon));
@@ -298,10 +298,7 @@ QImage firstThemed(const QStringList &names, int size)
 
 bool trashHasItems()
 {
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty())
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    return !QDir(dataHome + QStringLiteral("/Trash/files"))
+    return !QDir(baseFolder(BaseFolder::DataHome) + QStringLiteral("/Trash/files"))
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
                 .isEmpty();
 }
@@ -399,10 +396,7 @@ QImage withOptions(QImage img, unsigned options)
 
 QString thumbnailCacheDir()
 {
-    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (cache.isEmpty())
-        cache = QDir::homePath() + QStringLiteral("/.cache");
-    return cache + QStringLiteral("/thumbnails");
+    return baseFolder(BaseFolder::CacheHome) + QStringLiteral("/thumbnails");
 }
 
 // The text of a PNG "tEXt" chunk (freedesktop thumbnails keep "Thumb::MTime"
@@ -495,7 +489,7 @@ QString specialItemLocation(SpecialItem item)
     switch (item) {
     case SpecialItem::Trash: return QStringLiteral("trash:///");
     case SpecialItem::Computer: return QStringLiteral("/");
-    case SpecialItem::Home: return QDir::homePath();
+    case SpecialItem::Home: return homeFolder();
     case SpecialItem::None: break;
     }
     return QString();

@@ -3,6 +3,7 @@
 // once per theme, so that a lookup is a handful of hash probes.
 
 #include "fileicons_p.h"
+#include "userfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -88,15 +89,10 @@ QStringList splitList(const QString &value)
 QStringList computeSearchPaths()
 {
     QStringList paths;
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty())
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    paths << dataHome + QStringLiteral("/icons") << QDir::homePath() + QStringLiteral("/.icons");
-    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dataDirs.isEmpty())
-        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
-    for (const QString &d : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        paths << QDir::cleanPath(d) + QStringLiteral("/icons");
+    const QStringList data = dataFolders();
+    paths << data.first() + QStringLiteral("/icons") << homeFolder() + QStringLiteral("/.icons");
+    for (int i = 1; i < data.size(); ++i)
+        paths << data.at(i) + QStringLiteral("/icons");
     paths << QStringLiteral("/usr/share/pixmaps");
     paths.removeDuplicates();
     return paths;
@@ -104,9 +100,7 @@ QStringList computeSearchPaths()
 
 QString configuredThemeName()
 {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty())
-        configHome = QDir::homePath() + QStringLiteral("/.config");
+    const QString configHome = baseFolder(BaseFolder::ConfigHome);
     const QString gtk = readGroups(configHome + QStringLiteral("/gtk-3.0/settings.ini"))
                             .value(QStringLiteral("Settings"))
                             .value(QStringLiteral("gtk-icon-theme-name"));

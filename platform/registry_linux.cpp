@@ -2,12 +2,12 @@
 
 #include "iniworkingcopy.h"
 #include "platformlog.h"
+#include "userfolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace platform {
 
@@ -128,8 +128,8 @@ QString Registry::rootPath()
     const QString env = qEnvironmentVariable("NORVO_REGISTRY_ROOT");
     if (!env.isEmpty())
         return QDir::cleanPath(env);
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/norvo/registry");
+    // The hives belong to the user, also in the one-folder layout.
+    return baseFolder(BaseFolder::ConfigHome) + QStringLiteral("/norvo/registry");
 }
 
 QVariant Registry::value(RegistryHive hive, const QString &key, const QString &name)

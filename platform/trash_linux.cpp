@@ -1,12 +1,13 @@
 #include "trash.h"
 
+#include "userfolders.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <cerrno>
@@ -416,8 +417,7 @@ bool moveToTrash(const QString &path, QString *trashedPath, QString *error)
 
 QString homeTrashFolder()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("Trash"));
+    return baseFolder(BaseFolder::DataHome) + QStringLiteral("/Trash");
 }
 
 void setTrashConfirmation(TrashConfirmation hook)

@@ -2,6 +2,7 @@
 #include "wallpapersource_p.h"
 
 #include "wallpapersource_linux_p.h"
+#include "userfolders.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
@@ -86,7 +86,7 @@ QHash<QString, QString> readIniGroup(const QString &path, const QString &group)
 // configuration folders.
 QString findConfigFile(const QStringList &relatives)
 {
-    const QStringList bases = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    const QStringList bases = configFolders();
     for (const QString &relative : relatives) {
         for (const QString &base : bases) {
             const QString path = base + QLatin1Char('/') + relative;
@@ -263,8 +263,7 @@ bool userHasDconf()
 {
     if (!qEnvironmentVariableIsEmpty("GSETTINGS_BACKEND"))
         return true;
-    return QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                             + QStringLiteral("/dconf/user"));
+    return QFileInfo::exists(baseFolder(BaseFolder::ConfigHome) + QStringLiteral("/dconf/user"));
 }
 
 class LinuxWallpaperSource final : public WallpaperSourceBackend

@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     xvfb xauth x11-utils openbox dbus fonts-noto-cjk xdg-utils desktop-file-utils
     plocate fd-find
+    desktop-file-utils dpkg-dev file lintian
     python3-ephem python3-lunardate
 )
 

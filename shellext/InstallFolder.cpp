@@ -2,6 +2,7 @@
 
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/userfolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,7 +50,8 @@ bool isOrganiserEnabled()
     const QString folder = installFolder();
     if (folder.isEmpty())
         return true;
-    const QSettings settings(folder + QStringLiteral("/config/settings.ini"), QSettings::IniFormat);
+    const QSettings settings(platform::suitePath(platform::SuiteFolder::Config, QStringLiteral("settings.ini")),
+                             QSettings::IniFormat);
     const QString value = settings.value(QStringLiteral("Desktop/Enable"), QStringLiteral("true")).toString();
     return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }

@@ -33,12 +33,12 @@
 #include "widgets/frameless/QProgressMessageDialog.h"
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/menu/FacileMenuItem.h"
+#include "platform/userfolders.h"
 
 #include <QCursor>
 #include <QDir>
 #include <QKeyEvent>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
@@ -588,7 +588,7 @@ void QDialogDesktopTodo::slotBtnExportClicked()
 {
     if (!m_currentNode)
         return;
-    const QString proposal = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/')
+    const QString proposal = platform::userFolder(platform::UserFolder::Desktop) + QLatin1Char('/')
                              + todoops::exportFileName(QDateTime::currentDateTime());
     const QString path = filedialogs::getSaveFileName(this, tr("导出待办"), proposal, QStringLiteral("*.csv"));
     if (path.isEmpty())

@@ -1,6 +1,6 @@
 #include "QToolManager.h"
 
-#include "core/InstallDir.h"
+#include "tools/QToolPackageManager.h"
 #include "core/QLogWorker.h"
 #include "core/QStaticManager.h"
 #include "platform/process.h"
@@ -63,7 +63,7 @@ bool QToolManager::startToolProgram(const ToolInfo &row)
     if (loadUpdateDescription(document, root))
         readUpdateFileEntries(root, entries);
     QString why;
-    const QString program = verifiedProgramPath(norvo::installDir(), row.program, entries, &why);
+    const QString program = verifiedProgramPath(QToolPackageManager::installDir(), row.program, entries, &why);
     if (program.isEmpty()) {
         qCWarning(lcTools, "tool %d (%s) not started: %s", row.id, qUtf8Printable(row.program), qUtf8Printable(why));
         return false;

@@ -1,7 +1,7 @@
 #include "QToolPackageManager.h"
 
 #include "core/ImageHelpers.h"
-#include "core/InstallDir.h"
+#include "platform/userfolders.h"
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
@@ -19,6 +19,7 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
@@ -91,7 +92,8 @@ QString QToolPackageManager::stagingDir()
 
 QString QToolPackageManager::installDir()
 {
-    return norvo::installDir() + QLatin1Char('/');
+    // Package paths start with "apps/": the folder above the tools' own.
+    return QFileInfo(platform::suiteFolder(platform::SuiteFolder::Apps)).absolutePath() + QLatin1Char('/');
 }
 
 const ToolManifestEntry *QToolPackageManager::findTool(int toolId) const

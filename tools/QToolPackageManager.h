@@ -60,7 +60,8 @@ public:
     int currentToolId() const { return m_currentToolId; }
     QProgressMessageDialog *progressDialog() const;
     QString minClientVersion() const { return m_minClientVersion; }
-    // <download folder>/tools/ (created) and <install>/, both ending in "/".
+    // <download folder>/tools/ (created) and the folder that holds the
+    // downloaded tools' "apps/" (platform::SuiteFolder::Apps), both ending in "/".
     static QString stagingDir();
     static QString installDir();
 

@@ -2,7 +2,7 @@
 
 #include "AccountLogging.h"
 #include "AccountWire.h"
-#include "core/InstallDir.h"
+#include "platform/userfolders.h"
 #include "core/Network/HttpClient.h"
 #include "core/Network/HttpDownloader.h"
 #include "core/QStaticManager.h"
@@ -90,7 +90,7 @@ int QTaskGetUserInfo::fetchUserInfo(QString &message)
 void QTaskGetUserInfo::cacheAvatar(const QString &icon)
 {
     QMutexLocker locker(&g_avatarCacheMutex);
-    const QString folder = norvo::installPath(QStringLiteral("cache"));
+    const QString folder = platform::suiteFolder(platform::SuiteFolder::Cache);
     QDir().mkpath(folder);
     const QString file = folder + QStringLiteral("/userhead.png");
     if (icon.endsWith(QLatin1String("--"))) {

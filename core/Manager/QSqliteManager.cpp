@@ -2,7 +2,7 @@
 #include "core/CoreLog.h"
 
 #include "QMessageManager.h"
-#include "core/InstallDir.h"
+#include "platform/userfolders.h"
 #include "core/SystemUtils.h"
 
 #include <QCoreApplication>
@@ -148,7 +148,7 @@ void QSqliteManager::closeDatabase()
 
 QString QSqliteManager::databasePath()
 {
-    const QString path = m_path.isEmpty() ? norvo::installPath(QStringLiteral("data/database.db")) : m_path;
+    const QString path = m_path.isEmpty() ? platform::suitePath(platform::SuiteFolder::Data, QStringLiteral("database.db")) : m_path;
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo::exists(folder) && makeDirectoryTree(folder) < 0)
         qCWarning(lcCore, "cannot create %s", qPrintable(folder));

@@ -12,7 +12,7 @@
 #include "core/Account/QTaskRefreshImageCode.h"
 #include "core/Account/QTaskRefreshVerifyCode.h"
 #include "core/ImageHelpers.h"
-#include "core/InstallDir.h"
+#include "platform/userfolders.h"
 #include "core/Manager/UserIniFile.h"
 #include "platform/dataprotection.h"
 
@@ -79,7 +79,7 @@ QUserManager::QUserManager()
 {
     qRegisterMetaType<UserInfoRefreshData>("UserInfoRefreshData");
     m_profile.reset();
-    QDir().mkpath(norvo::installPath(QStringLiteral("config")));
+    QDir().mkpath(platform::suiteFolder(platform::SuiteFolder::Config));
 }
 
 QUserManager::~QUserManager() = default;

@@ -1,7 +1,7 @@
 #include "UserIniFile.h"
 
 #include "core/IniSettings.h"
-#include "core/InstallDir.h"
+#include "platform/userfolders.h"
 
 namespace norvo {
 
@@ -23,7 +23,7 @@ QString keyName(UserIniKey key)
 
 QString userIniPath()
 {
-    return installPath(QStringLiteral("config/user.ini"));
+    return platform::suitePath(platform::SuiteFolder::Config, QStringLiteral("user.ini"));
 }
 
 QString readUserIniValue(UserIniKey key)

@@ -3,12 +3,12 @@
 
 #include "desktop/monitor/DesktopShellItems.h"
 #include "desktop/monitor/QMonitorSource.h"
+#include "platform/userfolders.h"
 
 #include <QDebug>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <exception>
 
@@ -24,7 +24,7 @@ enum class FolderLookup {
 FolderLookup desktopFolder(int kind, QString *path)
 {
     if (kind == 0) {
-        *path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        *path = platform::userFolder(platform::UserFolder::Desktop);
         return path->isEmpty() ? FolderLookup::Failed : FolderLookup::Found;
     }
     return FolderLookup::None;

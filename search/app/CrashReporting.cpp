@@ -2,7 +2,7 @@
 
 #include "QStaticManager.h"
 
-#include "core/InstallDir.h"
+#include "platform/userfolders.h"
 #include "platform/process.h"
 
 namespace searchapp {
@@ -11,9 +11,9 @@ platform::CrashHandlerConfig crashHandlerConfig()
 {
     QStaticManager *statics = QStaticManager::instance();
     platform::CrashHandlerConfig config;
-    config.dumpFolder = norvo::installPath(QStringLiteral("cache/DumpFile"));
+    config.dumpFolder = platform::suitePath(platform::SuiteFolder::State, QStringLiteral("DumpFile"));
     config.dumpPrefix = QStringLiteral("search_");
-    config.reporterPath = norvo::installPath(QStringLiteral("Zephra"));
+    config.reporterPath = platform::installPath(QStringLiteral("Zephra"));
     // The reporter's values after its own path (its argv[0]).
     config.reporterArguments = QStringList{QStringLiteral("%DUMP%"),
                                            platform::currentExecutablePath(),

@@ -3,7 +3,7 @@
 #include "CommandLine.h"
 #include "SearchAppLog.h"
 
-#include "core/InstallDir.h"
+#include "platform/userfolders.h"
 #include "core/SystemUtils.h"
 
 #include <memory>
@@ -23,7 +23,7 @@ std::unique_ptr<QSettingManager> &singleton()
 
 QString configFolder()
 {
-    return norvo::installPath(QStringLiteral("config"));
+    return platform::suiteFolder(platform::SuiteFolder::Config);
 }
 
 } // namespace

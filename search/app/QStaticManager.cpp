@@ -3,7 +3,7 @@
 #include "QSettingManager.h"
 #include "SearchAppLog.h"
 
-#include "core/InstallDir.h"
+#include "platform/userfolders.h"
 #include "core/QStaticManager.h"
 #include "core/SettingsValues.h"
 
@@ -62,7 +62,7 @@ QString QStaticManager::productTitle(bool withVersion) const
 
 QString QStaticManager::testApiHost() const
 {
-    const QSettings s(norvo::installPath(QStringLiteral("config/settings.ini")), QSettings::IniFormat);
+    const QSettings s(platform::suitePath(platform::SuiteFolder::Config, QStringLiteral("settings.ini")), QSettings::IniFormat);
     const QString host = norvo::readStringSetting(s, kTestApiHost).trimmed();
     if (host.isEmpty())
         return QString::fromLatin1(kDefaultTestApiHost);

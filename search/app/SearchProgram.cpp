@@ -10,6 +10,8 @@
 #include "SearchAppLog.h"
 
 #include "core/QtLocalPeer.h"
+#include "core/StartUp.h"
+#include "platform/userfolders.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "widgets/app/ApplicationStyle.h"
 #include "widgets/app/QtSingleApplication.h"
@@ -25,6 +27,11 @@ namespace searchapp {
 int runSearchProgram(int argc, char *argv[])
 {
     installCrashHandling();
+    // Under a Wayland session the program runs on X11 through XWayland, or
+    // says why it cannot start.
+    bool throughXWayland = false;
+    if (!startup::applyDisplayRules(argc, argv, QStringLiteral("诺沃搜索"), &throughXWayland))
+        return 1;
 
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     qputenv("QMLSCENE_DEVICE", "softwarecontext");
@@ -35,6 +42,9 @@ int runSearchProgram(int argc, char *argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // What an older version kept below the install folder moves to the
+    // user's folders before anything reads it.
+    platform::moveOldInstallFiles();
     QSettingManager *settings = QSettingManager::instance();
     settings->parseCommandLine(arguments);
 
@@ -48,6 +58,8 @@ int runSearchProgram(int argc, char *argv[])
     QtSingleApplication app(QString::fromLatin1(applicationId()), argc, argv);
     app.setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStaticManager::instance()->productTitle(true));
+    // Its menu entry (norvoSearch.desktop), for the desktop's task bar.
+    QGuiApplication::setDesktopFileName(QStringLiteral("norvoSearch"));
 
     if (app.isRunning()) {
         const QString message =

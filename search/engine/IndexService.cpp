@@ -1,7 +1,6 @@
 #include "search/engine/IndexService.h"
 #include "search/engine/SearchLog.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -15,6 +14,7 @@
 
 #include "search/engine/Database.h"
 #include "search/engine/IndexFileLocation.h"
+#include "platform/userfolders.h"
 #include "platform/volumes/volumehandle.h"
 
 namespace {
@@ -101,15 +101,7 @@ QString IndexService::processIndexFilePath() const
 
 QString IndexService::indexFilePath()
 {
-    const QString env = qEnvironmentVariable("NORVO_INSTALL_DIR");
-    QString base;
-    if (!env.isEmpty())
-        base = QFileInfo(env).absoluteFilePath();
-    else if (QCoreApplication::instance())
-        base = QCoreApplication::applicationDirPath();
-    else
-        base = QDir::currentPath();
-    return QDir::cleanPath(QDir(QDir(base).filePath(QStringLiteral("data"))).filePath(QStringLiteral("searchIndex.db")));
+    return platform::suitePath(platform::SuiteFolder::Data, QStringLiteral("searchIndex.db"));
 }
 
 int IndexService::monitorCount() const

@@ -64,8 +64,8 @@ public:
     void setRefreshIntervalMs(int ms) { m_refreshIntervalMs = ms; }
     void setSaveRetryIntervalMs(int ms) { m_saveRetryIntervalMs = ms; }
 
-    // Full path of the shared index file: <install>/data/searchIndex.db, where
-    // the install folder is NORVO_INSTALL_DIR when set, else the program's folder.
+    // Full path of the shared index file: searchIndex.db in the suite's data
+    // folder (platform/userfolders.h).
     static QString indexFilePath();
     // The index file this service loads and saves: the shared one, or, when
     // its volumes are read with extra privileges, a file of this user's own

@@ -2,7 +2,10 @@
 
 #include "SetupUtils.h"
 
+#include "platform/userfolders.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <cstdarg>
@@ -36,9 +39,18 @@ bool UpdateLog::openIn(const QString &folder)
     if (m_file.isOpen())
         m_file.close();
     QDir dir(folder);
-    if (!dir.exists() && !QDir().mkdir(folder))
+    // The user's state folder may lack its parents on a new account.
+    if (!dir.exists() && !QDir().mkpath(folder))
         return false;
-    m_file.setFileName(dir.filePath(QStringLiteral("updater.log")));
+    const QString path = dir.filePath(QStringLiteral("updater.log"));
+    // The previous run's log stays beside the new one, for a failed update
+    // that started the updater again.
+    const QString previous = dir.filePath(QStringLiteral("updater.log.old"));
+    if (QFileInfo::exists(path)) {
+        QFile::remove(previous);
+        QFile::rename(path, previous);
+    }
+    m_file.setFileName(path);
     return m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
 }
 
@@ -63,7 +75,7 @@ void UpdateLog::openDefault()
         tried = m_tried;
     }
     if (!tried)
-        openIn(GetExeFolder() + QStringLiteral("/cache/"));
+        openIn(platform::suiteFolder(platform::SuiteFolder::State) + QLatin1Char('/'));
 }
 
 void UpdateLog::write(int level, const char *format, ...)

@@ -1,7 +1,8 @@
 #pragma once
 
-// The updater's log, "updater.log" in the "cache" folder beside the
-// program, emptied at every start. One line per event:
+// The updater's log, "updater.log" in the user's state folder
+// (platform::SuiteFolder::State), new at every start; the previous run's
+// log is kept as "updater.log.old". One line per event:
 //   <time> [ERROR]<text>\r\n
 // time: "%04d%02d%02d-%02d%02d%02d-%02d: " of the local year, month, day,
 //       hour, minute, second and millisecond (the millisecond is not padded
@@ -29,9 +30,9 @@ public:
         ;
     void writeText(int level, const QByteArray &text);
 
-    // Opens (truncating) "updater.log" in `folder`, creating the folder
-    // (one level) when missing. The first write opens the folder beside the
-    // program; tests open another.
+    // Opens a new "updater.log" in `folder` (an existing one becomes
+    // "updater.log.old"), creating the folder when missing. The first write
+    // opens the state folder; tests open another.
     bool openIn(const QString &folder);
     void close();
     QString fileName() const;

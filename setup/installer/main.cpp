@@ -1,9 +1,11 @@
-// Build tool run by "cmake --install": records an installation of the suite
-// so that it can be updated and uninstalled (InstallRecordWriter.h).
+// Build tool run by "cmake --install": writes the uninstaller's delete lists
+// into the installed program folder (InstallRecordWriter.h). It writes in
+// that folder only; what each user needs the main program records at the
+// user's first start.
 //
-//   norvo_install_entries <install folder> <version> <installed file>...
+//   norvo_install_entries <program folder> <installed file>...
 //
-// The installed files are given relative to the install folder.
+// The installed files are given relative to the program folder.
 #include "setup/common/SetupProgram.h"
 #include "setup/uninstaller/InstallRecordWriter.h"
 
@@ -16,13 +18,13 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 3) {
-        std::fprintf(stderr, "usage: norvo_install_entries <install folder> <version> <installed file>...\n");
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: norvo_install_entries <program folder> <installed file>...\n");
         return 2;
     }
     SetSetupProgram(SetupProgram::Uninstaller);
     QString error;
-    if (!InstallRecordWriter::Write(args.at(1), args.at(2), args.mid(3), &error)) {
+    if (!InstallRecordWriter::WriteLists(args.at(1), args.mid(2), &error)) {
         std::fprintf(stderr, "norvo_install_entries: %s\n", qUtf8Printable(error));
         return 1;
     }

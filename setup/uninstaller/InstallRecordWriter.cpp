@@ -1,6 +1,6 @@
 #include "InstallRecordWriter.h"
 
-#include "setup/common/InstallRecord.h"
+#include "core/InstallRecord.h"
 #include "setup/common/SetupUtils.h"
 #include "setup/common/StringTable.h"
 
@@ -93,12 +93,23 @@ QByteArray InstallRecordWriter::DesktopEntry(const QString &name, const QString 
     return entry;
 }
 
-bool InstallRecordWriter::Write(const QString &installFolder, const QString &version, const QStringList &installedFiles,
-                                QString *error)
+bool InstallRecordWriter::WriteLists(const QString &installFolder, const QStringList &installedFiles, QString *error)
 {
     const QString folder = QDir::cleanPath(QFileInfo(installFolder).absoluteFilePath());
     if (!QFileInfo(folder).isDir())
         return fail(error, QStringLiteral("no install folder ") + folder);
+    if (!WriteStringToFile(folder + QLatin1Char('/') + InstallRecord::InternalListName(), InternalList(installedFiles))
+        || !WriteStringToFile(folder + QLatin1Char('/') + InstallRecord::ExternalListName(), ExternalList()))
+        return fail(error, QStringLiteral("cannot write the delete lists in ") + folder);
+    return true;
+}
+
+bool InstallRecordWriter::Write(const QString &installFolder, const QString &version, const QStringList &installedFiles,
+                                QString *error)
+{
+    const QString folder = QDir::cleanPath(QFileInfo(installFolder).absoluteFilePath());
+    if (!WriteLists(folder, installedFiles, error))
+        return false;
     const QString mainProgram = folder + QLatin1Char('/') + InstallRecord::MainProgramName();
     const QString uninstaller = folder + QLatin1Char('/') + InstallRecord::UninstallerName();
     const QString icon = folder + QLatin1Char('/') + IconName();
@@ -117,10 +128,6 @@ bool InstallRecordWriter::Write(const QString &installFolder, const QString &ver
         && Registry::setValue(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("Version"), version);
     if (!registry)
         return fail(error, QStringLiteral("cannot write the registry under ") + Registry::rootPath());
-
-    if (!WriteStringToFile(folder + QLatin1Char('/') + InstallRecord::InternalListName(), InternalList(installedFiles))
-        || !WriteStringToFile(folder + QLatin1Char('/') + InstallRecord::ExternalListName(), ExternalList()))
-        return fail(error, QStringLiteral("cannot write the delete lists in ") + folder);
 
     const QByteArray main = DesktopEntry(client, mainProgram, icon);
     return writeEntry(InstallRecord::MenuShortcut(client), main, error)

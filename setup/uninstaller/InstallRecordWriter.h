@@ -17,6 +17,13 @@
 class InstallRecordWriter
 {
 public:
+    // The install step's part: the two delete lists in `installFolder`,
+    // nothing outside it.
+    static bool WriteLists(const QString &installFolder, const QStringList &installedFiles, QString *error = nullptr);
+
+    // The whole record of an older install step: the lists, then the
+    // registry values and the menu, uninstall and desktop entries of the
+    // installing user (which the uninstaller still removes).
     // `installedFiles`: paths relative to `installFolder`. False (and
     // *error says why) at the first thing that cannot be written.
     static bool Write(const QString &installFolder, const QString &version, const QStringList &installedFiles,

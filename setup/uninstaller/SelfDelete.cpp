@@ -1,6 +1,6 @@
 #include "SelfDelete.h"
 
-#include "setup/common/InstallRecord.h"
+#include "core/InstallRecord.h"
 #include "setup/common/SetupUtils.h"
 
 #include "platform/process.h"

@@ -1,6 +1,6 @@
 #include "UninstallRegistry.h"
 
-#include "setup/common/InstallRecord.h"
+#include "core/InstallRecord.h"
 
 #include "platform/registry.h"
 

@@ -6,7 +6,7 @@
 #include "UninstallerMessages.h"
 
 #include "setup/common/CSetupWindowFrame.h"
-#include "setup/common/InstallRecord.h"
+#include "core/InstallRecord.h"
 #include "setup/common/SetupLogging.h"
 #include "setup/common/SetupUtils.h"
 #include "setup/common/StringTable.h"

@@ -16,6 +16,7 @@
 
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "platform/userfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +98,7 @@ QString UpdateEngine::TempFolder() const
 {
     if (!m_settings.tmpFolder.isEmpty())
         return withSlash(m_settings.tmpFolder);
-    return UpdaterFolder() + QStringLiteral("/cache/update_temp/");
+    return platform::suitePath(platform::SuiteFolder::Cache, QStringLiteral("update_temp")) + QLatin1Char('/');
 }
 
 QString UpdateEngine::DestinationFolder() const
@@ -213,7 +214,7 @@ int UpdateEngine::LoadUpdateConfig()
 {
     QString path = m_settings.configPath;
     if (m_settings.useConfig && path.isEmpty()) {
-        const QString local = UpdaterFolder() + QStringLiteral("/cache/update_temp/updateconfig.xml");
+        const QString local = platform::suitePath(platform::SuiteFolder::Cache, QStringLiteral("update_temp/updateconfig.xml"));
         if (QFileInfo::exists(local)) {
             path = local;
             UPDATE_LOG(0, "LocalConfig.xml already download, load it directly.");
@@ -551,7 +552,7 @@ void UpdateEngine::RollbackReplacedFiles()
 int UpdateEngine::CleanUpdateTemp()
 {
     if (m_settings.tmpFolder.isEmpty())
-        DeleteFolderRecursive(UpdaterFolder() + QStringLiteral("/cache/update_temp"));
+        DeleteFolderRecursive(platform::suitePath(platform::SuiteFolder::Cache, QStringLiteral("update_temp")));
     return 0;
 }
 

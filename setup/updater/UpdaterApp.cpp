@@ -11,6 +11,7 @@
 
 #include "platform/duilib/UIManager.h"
 #include "platform/process.h"
+#include "platform/userfolders.h"
 #include "platform/windowmessages.h"
 
 #include <QApplication>
@@ -28,9 +29,9 @@ namespace {
 const char kWindowClass[] = "NorvoUpdater";
 const char kWindowTitle[] = "诺沃宝盒更新程序";
 
-QString markerPath(const QString &updaterFolder)
+QString markerPath(const QString & /*updaterFolder*/)
 {
-    return updaterFolder + QStringLiteral("/cache/update_temp/silent.denied");
+    return platform::suitePath(platform::SuiteFolder::Cache, QStringLiteral("update_temp/silent.denied"));
 }
 
 // Asks an updater that runs already to end and waits until its window is

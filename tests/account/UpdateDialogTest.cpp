@@ -150,3 +150,30 @@ TEST(UpdateDialog, ForcedAndHistoryModes)
     EXPECT_EQ(dialog.badge()->text(), QStringLiteral("当前版本"));
     testsupport::saveScreenshot(testsupport::renderWidget(&dialog, QColor(0xD0, 0xD4, 0xDE)), "update-dialog-only-history.png");
 }
+
+TEST(UpdateDialog, APackagedInstallIsUpdatedByThePackageManager)
+{
+    // Also the forced mode: the window must still close.
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        QDialogUpdate dialog;
+        fillForUpdate(dialog, mode);
+        dialog.setManagedBySystem(true);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(dialog.updateButton()->isVisible());
+        EXPECT_TRUE(dialog.laterButton()->isVisible());
+        EXPECT_EQ(dialog.laterButton()->text(), QStringLiteral("知道了"));
+        EXPECT_TRUE(dialog.helper()->closeButton->isVisible());
+        EXPECT_TRUE(dialog.hintLabel()->text().contains(QStringLiteral("软件包管理器")));
+        if (mode == 1)
+            testsupport::saveScreenshot(testsupport::renderWidget(&dialog, QColor(0xD0, 0xD4, 0xDE)),
+                                        "update-dialog-package-manager.png");
+        QDialogEx::setExecAnswer([&](QDialogEx *) {
+            dialog.laterButton()->click();
+            return 99;
+        });
+        EXPECT_EQ(dialog.exec(), -1);
+        QDialogEx::setExecAnswer({});
+    }
+}

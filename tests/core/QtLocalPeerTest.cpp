@@ -1,5 +1,7 @@
 #include "core/QtLocalPeer.h"
 #include "platform/session.h"
+#include "platform/userfolders.h"
+#include "tests/support/TempInstallDir.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -367,12 +369,14 @@ TEST(QtLocalPeer, LockAndSocketLiveInThePrivateRuntimeFolderOnly)
         server.releaseServer();
         EXPECT_FALSE(QFile::exists(server.lockFilePath()));
     }
-    // A TMPDIR that names a missing folder is switched to the cache folder
-    // beside the program, for the programs started later.
+    // A TMPDIR that names a missing folder is switched to the suite's cache
+    // folder, for the programs started later.
     qputenv("TMPDIR", QFile::encodeName(tmp.path() + QStringLiteral("/gone")));
     {
+        testsupport::TempInstallDir install;
         QtLocalPeer peer(nullptr, uniqueId());
-        EXPECT_EQ(qEnvironmentVariable("TMPDIR"), QCoreApplication::applicationDirPath() + QStringLiteral("/cache"));
+        EXPECT_EQ(qEnvironmentVariable("TMPDIR"), platform::suiteFolder(platform::SuiteFolder::Cache));
+        EXPECT_TRUE(QFileInfo(qEnvironmentVariable("TMPDIR")).isDir());
     }
     if (savedTmp.isNull())
         qunsetenv("TMPDIR");

@@ -208,3 +208,40 @@ TEST_F(MainWindowQuit, UpdateNowInTheUpdateDialogStartsTheUpdater)
               QStringList({QStringLiteral("/replace"), QStringLiteral("/config"), description, QStringLiteral("3.07.009")}));
     EXPECT_TRUE(window.isQuitting());
 }
+
+TEST_F(MainWindowQuit, AnInstallTheUserCannotWriteIsLeftToThePackageManager)
+{
+    MainWindow window;
+    QUpdateManager *updates = QUpdateManager::instance();
+    UpdateRecord record;
+    record.title = QStringLiteral("版本:3.08.001");
+    record.highlighted = true;
+    updates->publishCheck(1, record, {});
+    updates->downloadDone = true;
+    // The install folder as a system package leaves it.
+    const QString install = m_scope.dir.path();
+    ASSERT_TRUE(QFile::setPermissions(install, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                   | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    bool updateOffered = true;
+    QString hint;
+    dialogAnswer = [&](QDialogEx *dialog) {
+        auto *update = qobject_cast<QDialogUpdate *>(dialog);
+        if (!update)
+            return int(QDialogEx::ResultClosed);
+        updateOffered = !update->updateButton()->isHidden();
+        hint = update->hintLabel()->text();
+        update->laterButton()->click();
+        return -1;
+    };
+    window.showUpdateDialog();
+    // The updater's own way in says the same.
+    window.launchUpdater();
+    QFile::setPermissions(install, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    updates->downloadDone = false;
+    EXPECT_FALSE(updateOffered);
+    EXPECT_TRUE(hint.contains(QStringLiteral("软件包管理器"))) << hint.toStdString();
+    EXPECT_TRUE(m_processes.starts.isEmpty());
+    EXPECT_FALSE(window.isQuitting());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first().text, QStringLiteral("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）更新。"));
+}

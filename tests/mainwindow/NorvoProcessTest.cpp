@@ -331,3 +331,78 @@ TEST_F(NorvoProcesses, FileManagersFolderMenuOpensTheNewPartitionDialog)
     EXPECT_TRUE(log.contains(QStringLiteral("message from another instance: \"NewCustomCard=%1\"").arg(logged).toUtf8()))
         << log.toStdString();
 }
+
+// Under a Wayland session (WAYLAND_DISPLAY set, no platform chosen) the
+// program needs XWayland: without DISPLAY it says so and ends with 1.
+TEST_F(NorvoProcesses, AWaylandSessionWithoutXWaylandEndsWithOne)
+{
+    m_env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-norvo-test"));
+    m_env.remove(QStringLiteral("DISPLAY"));
+    m_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcess *p = start({});
+    ASSERT_TRUE(p->waitForFinished(15000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 1);
+    const QString err = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("需要 X11 显示"))) << err.toStdString();
+    // It ended before it wrote anything.
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("install/config/settings.ini.bak"))));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("install/cache"))));
+}
+
+// With XWayland it runs on X11 and says once, in a box, what cannot work
+// there; the next start says nothing more.
+TEST_F(NorvoProcesses, AWaylandSessionWithXWaylandRunsOnX11AndSaysSoOnce)
+{
+    // A private X server stands in for XWayland.
+    QProcess xserver;
+    xserver.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                           QStringLiteral("1280x800x24")});
+    if (!xserver.waitForStarted(5000))
+        GTEST_SKIP() << "Xvfb is not installed";
+    QByteArray number;
+    while (!number.contains('\n') && xserver.state() == QProcess::Running && xserver.waitForReadyRead(10000))
+        number += xserver.readAllStandardOutput();
+    ASSERT_TRUE(number.contains('\n')) << "Xvfb named no display";
+    m_env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+    m_env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-norvo-test"));
+    m_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const QString marker = m_dir.filePath(QStringLiteral("install/cache/xwayland-notice-shown"));
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        QProcess *p = start({});
+        // The Wayland backend would fail on the made-up WAYLAND_DISPLAY: a
+        // program that answers on its channel runs on X11.
+        ASSERT_TRUE(waitForServer(20000)) << p->readAllStandardError().toStdString();
+        QByteArray log;
+        QElapsedTimer t;
+        t.start();
+        // The box is asked for as the event loop starts: once the main
+        // window has answered a message, it would have been.
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_env.value(QStringLiteral("XDG_RUNTIME_DIR"))));
+        bool answered = false;
+        while (!answered && t.elapsed() < 15000) {
+            for (const platform::RemoteWindow &w : platform::findWindows(QStringLiteral("norvo"), QString(), 500))
+                answered = answered || platform::sendWindowMessage(w, platform::WindowMessage(), 5000);
+            p->waitForReadyRead(50);
+            log += p->readAllStandardError();
+        }
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        ASSERT_TRUE(answered);
+        while (run == 0 && t.elapsed() < 15000 && !log.contains("telling the user")) {
+            p->waitForReadyRead(100);
+            log += p->readAllStandardError();
+        }
+        log += p->readAllStandardError();
+        EXPECT_TRUE(log.contains("running on X11 through XWayland")) << log.toStdString();
+        EXPECT_EQ(log.contains("telling the user what cannot work through XWayland"), run == 0) << log.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(marker));
+        EXPECT_EQ(p->state(), QProcess::Running);
+        testsupport::endProcesses(m_started);
+    }
+    xserver.terminate();
+    xserver.waitForFinished(5000);
+}

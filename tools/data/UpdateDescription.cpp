@@ -1,7 +1,7 @@
 #include "UpdateDescription.h"
 
 #include "core/Crypto.h"
-#include "core/InstallDir.h"
+#include "platform/userfolders.h"
 #include "core/Network/HttpDownloader.h"
 #include "core/SystemUtils.h"
 
@@ -44,7 +44,7 @@ qint64 descriptionInteger(const QString &text)
 
 QString updateDescriptionPath()
 {
-    return norvo::installPath(QStringLiteral("cache/update_temp/updateconfig.xml"));
+    return platform::suitePath(platform::SuiteFolder::Cache, QStringLiteral("update_temp/updateconfig.xml"));
 }
 
 QString childText(const pugi::xml_node &element, const char *name)
@@ -60,7 +60,7 @@ QString childText(const pugi::xml_node &element, const char *name)
 bool loadUpdateDescription(pugi::xml_document &document, pugi::xml_node &root)
 {
     root = pugi::xml_node();
-    QDir().mkpath(norvo::installPath(QStringLiteral("cache")));
+    QDir().mkpath(platform::suiteFolder(platform::SuiteFolder::Cache));
     QFile file(updateDescriptionPath());
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return false;

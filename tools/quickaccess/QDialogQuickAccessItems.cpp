@@ -24,6 +24,7 @@
 #include "widgets/layout/QFlowLayout.h"
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/menu/FacileMenuItem.h"
+#include "platform/userfolders.h"
 
 #include <QCursor>
 #include <QDir>
@@ -31,7 +32,6 @@
 #include <QLabel>
 #include <QStackedLayout>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <json/json.h>
@@ -49,7 +49,7 @@ constexpr int kTileMenuWidth = 130;
 
 QString desktopFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return platform::userFolder(platform::UserFolder::Desktop);
 }
 
 // The first entry of the store's list whose `key` is `value` gets the name.

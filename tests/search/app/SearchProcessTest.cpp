@@ -140,3 +140,19 @@ TEST_F(SearchProcesses, ASilentStartStaysHiddenWritesTheIndexAndShowsOnlyWhenAsk
     EXPECT_EQ(plain->exitCode(), 0);
     ASSERT_TRUE(waitForOutput(silent, QStringLiteral("window shown"))) << output(silent).toStdString();
 }
+
+// Under a Wayland session without XWayland the search program says why it
+// cannot start and ends with 1, before it writes anything.
+TEST_F(SearchProcesses, AWaylandSessionWithoutXWaylandEndsWithOne)
+{
+    m_env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-norvo-test"));
+    m_env.remove(QStringLiteral("DISPLAY"));
+    m_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcess *p = start({QStringLiteral("-silentinit")});
+    ASSERT_TRUE(p->waitForFinished(15000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 1);
+    const QString err = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("诺沃搜索需要 X11 显示"))) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_env.value(QStringLiteral("NORVO_INSTALL_DIR")) + QStringLiteral("/data")));
+}

@@ -112,6 +112,28 @@ TEST(UpdateLogTest, StartsEmptyCutsLongMessagesAndKeepsLinesWhole)
         EXPECT_TRUE(re.match(QString::fromLatin1(lines[i])).hasMatch()) << lines[i].constData();
 }
 
+TEST(UpdateLogTest, KeepsThePreviousRunOnly)
+{
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("state/norvo")); // parents missing too
+    UpdateLog &log = UpdateLog::instance();
+    for (const char *run : {"first", "second", "third"}) {
+        ASSERT_TRUE(log.openIn(state)) << run;
+        log.write(0, "%s", run);
+        log.close();
+    }
+    QFile current(state + QStringLiteral("/updater.log"));
+    QFile previous(state + QStringLiteral("/updater.log.old"));
+    ASSERT_TRUE(current.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    const QByteArray now = current.readAll();
+    const QByteArray before = previous.readAll();
+    EXPECT_TRUE(now.endsWith(": third\r\n")) << now.constData();
+    EXPECT_TRUE(before.endsWith(": second\r\n")) << before.constData();
+    EXPECT_FALSE(before.contains("first"));
+    EXPECT_EQ(QDir(state).entryList(QDir::Files).size(), 2);
+}
+
 TEST(UpdateLogTest, AFolderThatCannotBeMadeMakesWritesNoOps)
 {
     UpdateLog &log = UpdateLog::instance();

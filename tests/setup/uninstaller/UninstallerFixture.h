@@ -12,7 +12,7 @@
 #include "tests/setup/common/SkinFixture.h"
 #include "tests/support/ServerScope.h"
 
-#include "setup/common/InstallRecord.h"
+#include "core/InstallRecord.h"
 #include "setup/common/MessageBoxScript.h"
 #include "setup/uninstaller/CWndMain.h"
 #include "setup/uninstaller/InstallRecordWriter.h"

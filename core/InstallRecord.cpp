@@ -1,10 +1,10 @@
 #include "InstallRecord.h"
 
-#include "SetupUtils.h"
+#include "core/AtomicFile.h"
+#include "platform/userfolders.h"
 
 #include <QFile>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <pugixml.hpp>
 
@@ -48,12 +48,12 @@ QString InstallRecord::MainProgramName()
 
 QString InstallRecord::DesktopFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return platform::userFolder(platform::UserFolder::Desktop);
 }
 
 QString InstallRecord::ApplicationsFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    return platform::baseFolder(platform::BaseFolder::DataHome) + QStringLiteral("/applications");
 }
 
 QString InstallRecord::DesktopShortcut(const QString &clientName)
@@ -93,7 +93,9 @@ QString InstallRecord::ExternalListName()
 
 bool InstallRecord::AppendInstalledFiles(const QString &listFile, const QStringList &names, QString *error)
 {
-    const QByteArray bytes = ReadFileToString(listFile);
+    QByteArray bytes;
+    if (QFile in(listFile); in.open(QIODevice::ReadOnly))
+        bytes = in.readAll();
     pugi::xml_document doc;
     pugi::xml_node internal;
     if (!bytes.isEmpty() && doc.load_buffer(bytes.constData(), size_t(bytes.size())))
@@ -118,7 +120,7 @@ bool InstallRecord::AppendInstalledFiles(const QString &listFile, const QStringL
         return true;
     std::ostringstream out;
     doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    if (!WriteStringToFile(listFile, QByteArray::fromStdString(out.str()))) {
+    if (!writeFileAtomically(listFile, QByteArray::fromStdString(out.str()))) {
         if (error)
             *error = QStringLiteral("cannot write ") + listFile;
         return false;

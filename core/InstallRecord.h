@@ -2,9 +2,12 @@
 
 // What an installation of the suite leaves behind for the uninstaller, and
 // where: the registry values, the two delete lists in the install folder,
-// the menu and desktop entries and the autostart entry. The installer
-// (norvo_install_entries, run by "cmake --install") writes them; the
-// uninstaller reads and removes them.
+// the menu and desktop entries and the autostart entry. The install step
+// ("cmake --install", norvo_install_entries) writes the delete lists only;
+// the main program's first start writes the registry values and the
+// desktop shortcut for its user (core/UserInstallRecord.h); the menu
+// entries below <applications> are those of older installs. The uninstaller
+// reads and removes them.
 //
 // Registry (platform/registry.h):
 //   HKLM SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Norvo
