@@ -5,7 +5,7 @@
 #include "UpdaterMessages.h"
 
 #include "setup/common/CMessageBox.h"
-#include "setup/common/InstallRecord.h"
+#include "core/InstallRecord.h"
 #include "setup/common/SetupUtils.h"
 #include "setup/common/StringTable.h"
 #include "setup/common/UpdateLog.h"

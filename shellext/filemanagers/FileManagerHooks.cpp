@@ -5,6 +5,7 @@
 #include "ThunarActions.h"
 
 #include "platform/atomicfile.h"
+#include "platform/userfolders.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -141,13 +142,8 @@ QJsonObject readRecord()
 
 QString userFolder(UserFolder folder)
 {
-    const char *variable = folder == UserFolder::Data ? "XDG_DATA_HOME" : "XDG_CONFIG_HOME";
-    const QString value = QFile::decodeName(qgetenv(variable));
-    // The base-directory rules ignore a relative value.
-    if (!value.isEmpty() && QDir::isAbsolutePath(value))
-        return QDir::cleanPath(value);
-    return QDir::homePath()
-           + (folder == UserFolder::Data ? QStringLiteral("/.local/share") : QStringLiteral("/.config"));
+    return platform::baseFolder(folder == UserFolder::Data ? platform::BaseFolder::DataHome
+                                                           : platform::BaseFolder::ConfigHome);
 }
 
 QString fileManagerHooksRecordPath()
