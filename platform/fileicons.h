@@ -37,7 +37,8 @@ SpecialItem specialItemOf(const QString &parsingName);
 QString specialItemParsingName(SpecialItem item);
 // What opening the item opens: "trash:///", the root folder, the home folder.
 QString specialItemLocation(SpecialItem item);
-// The name shown for the item ("回收站", "此电脑", the user's name).
+// The name shown for the item, as the desktop names it ("回收站", "此电脑",
+// "主文件夹").
 QString specialItemDisplayName(SpecialItem item);
 
 // ---- icons -------------------------------------------------------------------

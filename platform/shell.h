@@ -8,6 +8,8 @@
 // their arguments as a list through the process backend (process.h), so tests
 // that install a recording backend see every start and nothing runs.
 
+#include "desktopentry.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,13 +39,6 @@ bool showItemProperties(const QStringList &paths);
 QStringList settingsProgramEntryNames();
 QString settingsProgramEntry();
 bool openSystemSettings();
-
-// The command line of a desktop entry's Exec value for `files`, with the
-// field codes expanded; empty when the line is malformed. Exposed for tests.
-QStringList expandDesktopExec(const QString &exec, const QStringList &files,
-                              const QString &iconName = QString(),
-                              const QString &entryName = QString(),
-                              const QString &entryPath = QString());
 
 // Full path of a desktop entry given by id or path; empty when not found.
 QString findDesktopEntry(const QString &desktopEntry);
