@@ -83,6 +83,11 @@ QImage fileThumbnail(const QString &path, int size);
 QString iconThemeName();
 QStringList iconThemeSearchPaths();
 
+// Gives Qt's own icons (QIcon::fromTheme) the desktop's icon theme where
+// Qt's platform theme names none (no name, or only the "hicolor" fallback).
+// GUI thread, once the application exists; does nothing elsewhere.
+void applyDesktopIconTheme();
+
 // Forgets cached icons and the theme found, so that the next lookup reads
 // the theme folders again (after a theme change; tests).
 void clearIconCache();

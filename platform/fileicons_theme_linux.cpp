@@ -3,6 +3,7 @@
 // once per theme, so that a lookup is a handful of hash probes.
 
 #include "fileicons_p.h"
+#include "icontheme_p.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,6 +105,11 @@ QStringList computeSearchPaths()
 
 QString configuredThemeName()
 {
+    // The running desktop's choice first: the file of a desktop that is not
+    // running (gtk-3.0 settings left by another session) says less.
+    const QString desktop = desktopIconThemeName();
+    if (!desktop.isEmpty())
+        return desktop;
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty())
         configHome = QDir::homePath() + QStringLiteral("/.config");
