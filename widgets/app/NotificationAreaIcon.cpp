@@ -1,23 +1,23 @@
-#include "mainwindow/QSystemTray.h"
+#include "NotificationAreaIcon.h"
 
 #include "platform/tray.h"
 
 #include <QGuiApplication>
 
-QSystemTray::QSystemTray(QObject *parent)
+NotificationAreaIcon::NotificationAreaIcon(QObject *parent)
     : QSystemTrayIcon(parent)
     // Qt chooses between the two kinds of icon as it is made, the same way.
     , m_statusNotifier(platform::trayHost() == platform::TrayHost::StatusNotifier)
 {
 }
 
-bool QSystemTray::hasNotificationArea() const
+bool NotificationAreaIcon::hasNotificationArea() const
 {
     return platform::trayHostPresent(m_statusNotifier ? platform::TrayHost::StatusNotifier
                                                       : platform::TrayHost::XEmbed);
 }
 
-void QSystemTray::showBalloon(const QString &title, const QString &text, int msecs)
+void NotificationAreaIcon::showBalloon(const QString &title, const QString &text, int msecs)
 {
     if (isVisible() && hasNotificationArea()) {
         showMessage(title, text, QSystemTrayIcon::Information, msecs);
