@@ -160,7 +160,8 @@ bool splitExec(const QString &exec, QStringList *out)
     for (int i = 0; i < exec.size(); ++i) {
         const QChar c = exec.at(i);
         if (inQuotes) {
-            if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
+            if (c == QLatin1Char('\\') && i + 1 < exec.size()
+                && QStringLiteral("\"`$\\").contains(exec.at(i + 1))) {
                 cur += exec.at(++i);
             } else if (c == QLatin1Char('"')) {
                 inQuotes = false;
@@ -660,35 +661,8 @@ namespace {
 QStringList execArgumentsOf(const QString &text)
 {
     QStringList args;
-    QString current;
-    bool inArg = false;
-    bool quoted = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else if (c == QLatin1Char('\\') && i + 1 < text.size()
-                       && QStringLiteral("\"`$\\").contains(text.at(i + 1))) {
-                current += text.at(++i);
-            } else {
-                current += c;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-            inArg = true;
-        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
-            if (inArg)
-                args << current;
-            current.clear();
-            inArg = false;
-        } else {
-            current += c;
-            inArg = true;
-        }
-    }
-    if (inArg)
-        args << current;
+    if (!splitExec(text, &args))
+        return {};
     // "%%" is a literal percent sign; the other field codes stand for files
     // the launcher would fill in and are not part of the command itself.
     QStringList out;

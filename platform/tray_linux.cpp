@@ -3,7 +3,6 @@
 #include "platformlog.h"
 #include "sessionbus_p.h"
 #include "x11/applicationdisplay.h"
-#include "x11/xcbreply.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -49,15 +48,7 @@ bool statusNotifierHostRegistered()
 
 bool xembedTrayRunning()
 {
-    const x11::ApplicationDisplay display = x11::applicationDisplay();
-    if (!display)
-        return false;
-    const xcb_atom_t selection = (*x11::applicationAtoms(display.connection))[x11::Atom::NetSystemTrayS0];
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    const auto owner = x11::reply(xcb_get_selection_owner_reply, display.connection,
-                                  xcb_get_selection_owner(display.connection, selection));
-    return owner && owner->owner != XCB_WINDOW_NONE;
+    return x11::selectionHasOwner(x11::applicationDisplay(), x11::Atom::NetSystemTrayS0);
 }
 
 } // namespace
