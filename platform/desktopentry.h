@@ -56,6 +56,8 @@ public:
     // languages that has one (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), else the
     // program's own language (zh_CN, zh), else the untranslated key.
     QString localizedValue(const QString &key) const;
+    // The key localizedValue() reads ("Name[zh_CN]", or "Name" itself).
+    QString localizedKey(const QString &key) const;
 
     QString name() const; // localizedValue("Name")
     QString icon() const; // a theme icon name or an absolute path
@@ -125,6 +127,12 @@ QByteArray desktopEntryText(const QList<DesktopEntryKey> &keys);
 // Writes that text to `path` atomically, making its folder; false with
 // *error set when it cannot.
 bool writeDesktopEntry(const QString &path, const QList<DesktopEntryKey> &keys, QString *error = nullptr);
+
+// Sets one string key of the [Desktop Entry] group of the file at `path`,
+// keeping its other keys, translations, groups and comments (a renamed
+// launcher keeps everything but its name). False with *error set when the
+// file cannot be read as a desktop entry or not be written.
+bool setDesktopEntryValue(const QString &path, const QString &key, const QString &value, QString *error = nullptr);
 
 // The arguments of an Exec value (as the file holds it, escapes included),
 // following the quoting rules of desktop entries; field codes other than

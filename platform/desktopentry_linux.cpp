@@ -389,32 +389,30 @@ bool DesktopEntry::boolValue(const QString &key) const
     return isTrueText(value(key));
 }
 
-QString DesktopEntry::localizedValue(const QString &key) const
+QString DesktopEntry::localizedKey(const QString &key) const
 {
     if (!d || key.isEmpty())
-        return QString();
+        return key;
     GKeyFile *keys = d->keys.get();
     const QByteArray k = key.toUtf8();
     // The user's languages first; GLib names the one that matched, and none
-    // when only the untranslated key is there.
-    gchar *userLocale = g_key_file_get_locale_for_key(keys, kGroup, k.constData(), nullptr);
-    if (userLocale) {
-        const QString v =
-            takeString(g_key_file_get_locale_string(keys, kGroup, k.constData(), userLocale, nullptr)).trimmed();
-        g_free(userLocale);
-        if (!v.isEmpty())
-            return v;
-    }
-    for (const char *locale : {"zh_CN", "zh"}) {
+    // when only the untranslated key is there. Then the program's own
+    // language.
+    for (const char *locale : {static_cast<const char *>(nullptr), "zh_CN", "zh"}) {
         gchar *found = g_key_file_get_locale_for_key(keys, kGroup, k.constData(), locale);
         if (!found)
             continue;
-        const QString v = takeString(g_key_file_get_locale_string(keys, kGroup, k.constData(), found, nullptr)).trimmed();
+        const QString translated = key + QLatin1Char('[') + QString::fromUtf8(found) + QLatin1Char(']');
         g_free(found);
-        if (!v.isEmpty())
-            return v;
+        if (!value(translated).isEmpty())
+            return translated;
     }
-    return value(key);
+    return key;
+}
+
+QString DesktopEntry::localizedValue(const QString &key) const
+{
+    return value(localizedKey(key));
 }
 
 QString DesktopEntry::name() const
@@ -649,6 +647,38 @@ bool writeDesktopEntry(const QString &path, const QList<DesktopEntryKey> &keys, 
         return false;
     }
     return writeFileAtomically(path, desktopEntryText(keys), error);
+}
+
+bool setDesktopEntryValue(const QString &path, const QString &key, const QString &value, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QFile file(path);
+    if (file.size() > kMaxEntrySize || !file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read ") + path);
+    const QByteArray text = file.readAll();
+    file.close();
+    // Read as it stands, so that it is written back with all it holds.
+    KeyFilePtr keys(g_key_file_new());
+    GError *parseError = nullptr;
+    if (!g_key_file_load_from_data(keys.get(), text.constData(), gsize(text.size()),
+                                   GKeyFileFlags(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS),
+                                   &parseError)) {
+        const QString why = QString::fromUtf8(parseError->message);
+        g_error_free(parseError);
+        return fail(path + QStringLiteral(": ") + why);
+    }
+    if (!g_key_file_has_group(keys.get(), kGroup))
+        return fail(path + QStringLiteral(": no [Desktop Entry] group"));
+    g_key_file_set_string(keys.get(), kGroup, key.toUtf8().constData(), value.toUtf8().constData());
+    gsize size = 0;
+    gchar *data = g_key_file_to_data(keys.get(), &size, nullptr);
+    const QByteArray out(data, int(size));
+    g_free(data);
+    return writeFileAtomically(path, out, error);
 }
 
 QStringList splitDesktopExec(const QString &execValue)
