@@ -27,13 +27,13 @@
 #include "core/MessageNode.h"
 #include "mainwindow/QMainTask.h"
 
-#include <memory>
 #include <QMainWindow>
 #include <QPair>
 #include <QPointer>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <memory>
 
 class FacileMenu;
 class QFramelessWindowHelper;

@@ -10,5 +10,7 @@ class QSystemTray : public NotificationAreaIcon
     Q_OBJECT
 
 public:
-    explicit QSystemTray(QObject *parent = nullptr) : NotificationAreaIcon(parent) {}
+    explicit QSystemTray(QObject *parent = nullptr)
+        : NotificationAreaIcon(parent)
+    {}
 };

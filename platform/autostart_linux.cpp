@@ -54,7 +54,8 @@ bool taskPointsToExecutable(const QString &taskName, const QString &executablePa
     if (!entry.isValid())
         return false;
     // An entry the user switched off in the desktop's session settings is off.
-    if (entry.boolValue(QStringLiteral("Hidden")) || isFalse(entry.value(QStringLiteral("X-GNOME-Autostart-enabled"))))
+    if (entry.boolValue(QStringLiteral("Hidden"))
+        || isFalse(entry.value(QStringLiteral("X-GNOME-Autostart-enabled"))))
         return false;
     const QStringList command = entry.execArguments();
     return !command.isEmpty() && sameExecutable(command.first(), executablePath);

@@ -64,7 +64,7 @@ public:
     QString exec() const; // the Exec line, string escapes undone
     // The Exec line split into program and arguments, field codes left out.
     QStringList execArguments() const;
-    QString url() const;  // the URL of a Link entry
+    QString url() const;              // the URL of a Link entry
     QString workingDirectory() const; // Path=
     bool terminal() const;
     bool dbusActivatable() const;
@@ -95,9 +95,9 @@ bool launchDesktopEntry(const DesktopEntry &entry, const QStringList &files);
 // An application offered for a file type.
 struct DesktopApplication
 {
-    QString entryPath; // full path of the .desktop file
-    QString name;      // DesktopEntry::name
-    QString icon;      // its Icon value
+    QString entryPath;      // full path of the .desktop file
+    QString name;           // DesktopEntry::name
+    QString icon;           // its Icon value
     bool isDefault = false; // the default application for the type
 };
 
@@ -144,9 +144,7 @@ QString joinDesktopExec(const QStringList &command);
 
 // The command line of an Exec value (escapes already undone) for `files`,
 // with the field codes expanded; empty when the line is malformed.
-QStringList expandDesktopExec(const QString &exec, const QStringList &files,
-                              const QString &iconName = QString(),
-                              const QString &entryName = QString(),
-                              const QString &entryPath = QString());
+QStringList expandDesktopExec(const QString &exec, const QStringList &files, const QString &iconName = QString(),
+                              const QString &entryName = QString(), const QString &entryPath = QString());
 
 } // namespace platform

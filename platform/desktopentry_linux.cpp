@@ -254,7 +254,10 @@ QString unescapeValue(const QString &value)
         case 't': out += QLatin1Char('\t'); break;
         case 'r': out += QLatin1Char('\r'); break;
         case '\\': out += QLatin1Char('\\'); break;
-        default: out += QLatin1Char('\\'); out += n; break;
+        default:
+            out += QLatin1Char('\\');
+            out += n;
+            break;
         }
     }
     return out;
@@ -271,8 +274,8 @@ GDesktopAppInfo *appInfoFor(const QString &path, GKeyFile *keys)
         KeyFilePtr copy(g_key_file_new());
         gsize size = 0;
         gchar *text = g_key_file_to_data(keys, &size, nullptr);
-        const bool loaded = text && g_key_file_load_from_data(copy.get(), text, size, G_KEY_FILE_KEEP_TRANSLATIONS,
-                                                              nullptr);
+        const bool loaded =
+            text && g_key_file_load_from_data(copy.get(), text, size, G_KEY_FILE_KEEP_TRANSLATIONS, nullptr);
         g_free(text);
         if (!loaded)
             return nullptr;
@@ -793,7 +796,8 @@ bool looksLikeUrl(const QString &s)
     if (colon < 2) // "C:" style or no scheme
         return false;
     auto isAsciiLetter = [](QChar c) {
-        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+               || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
     };
     if (!isAsciiLetter(s.at(0)))
         return false;

@@ -1,8 +1,8 @@
 #include "fileicons.h"
 
-#include "fileicons_p.h"
 #include "desktopentry.h"
 #include "fileentry.h"
+#include "fileicons_p.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

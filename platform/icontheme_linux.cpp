@@ -65,7 +65,8 @@ QString currentDesktopIconThemeName()
         else if (desktop == QLatin1String("MATE"))
             name = gsettingsString("org.mate.interface", "icon-theme");
         else if (desktop == QLatin1String("XFCE"))
-            name = xfconfIconThemeName(configHome() + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xsettings.xml"));
+            name = xfconfIconThemeName(configHome()
+                                       + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xsettings.xml"));
         else if (desktop == QLatin1String("GNOME") || desktop == QLatin1String("UNITY")
                  || desktop == QLatin1String("BUDGIE") || desktop == QLatin1String("PANTHEON"))
             name = gsettingsString("org.gnome.desktop.interface", "icon-theme");
@@ -91,8 +92,8 @@ QString xfconfIconThemeName(const QString &channelFile)
         if (token == QXmlStreamReader::StartElement) {
             const QString name = xml.attributes().value(QLatin1String("name")).toString();
             path.append(name);
-            if (xml.name() == QLatin1String("property") && path.size() == 3
-                && path.at(1) == QLatin1String("Net") && name == QLatin1String("IconThemeName"))
+            if (xml.name() == QLatin1String("property") && path.size() == 3 && path.at(1) == QLatin1String("Net")
+                && name == QLatin1String("IconThemeName"))
                 return xml.attributes().value(QLatin1String("value")).toString().trimmed();
         } else if (token == QXmlStreamReader::EndElement && !path.isEmpty()) {
             path.removeLast();
@@ -105,7 +106,8 @@ QString xfconfIconThemeName(const QString &channelFile)
 
 QString desktopIconThemeName()
 {
-    const QString live = x11::xsettingsString(x11::readXSettings(), QByteArrayLiteral("Net/IconThemeName")).trimmed();
+    const QString live =
+        x11::xsettingsString(x11::readXSettings(), QByteArrayLiteral("Net/IconThemeName")).trimmed();
     return live.isEmpty() ? currentDesktopIconThemeName() : live;
 }
 

@@ -9,8 +9,9 @@ QDBusConnection currentSessionBus()
     const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     if (address.isEmpty())
         return QDBusConnection::sessionBus();
-    const QString name = QStringLiteral("norvo-session-")
-                         + QString::fromLatin1(QCryptographicHash::hash(address, QCryptographicHash::Sha1).toHex());
+    const QString name =
+        QStringLiteral("norvo-session-")
+        + QString::fromLatin1(QCryptographicHash::hash(address, QCryptographicHash::Sha1).toHex());
     QDBusConnection existing(name);
     if (existing.isConnected())
         return existing;

@@ -36,9 +36,9 @@ bool statusNotifierHostRegistered()
     const QDBusConnection bus = dbusinternal::currentSessionBus();
     if (!serviceAvailable(bus, kWatcherService, false))
         return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(kWatcherService, QStringLiteral("/StatusNotifierWatcher"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(kWatcherService, QStringLiteral("/StatusNotifierWatcher"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -86,8 +86,9 @@ bool showDesktopNotification(const QString &desktopEntry, const QString &title, 
         qCInfo(lcPlatform, "no notification server for \"%s\"", qUtf8Printable(title));
         return false;
     }
-    QDBusMessage notify = QDBusMessage::createMethodCall(kNotifications, QStringLiteral("/org/freedesktop/Notifications"),
-                                                         kNotifications, QStringLiteral("Notify"));
+    QDBusMessage notify =
+        QDBusMessage::createMethodCall(kNotifications, QStringLiteral("/org/freedesktop/Notifications"),
+                                       kNotifications, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), desktopEntry);
     // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)

@@ -14,7 +14,10 @@ namespace {
 class Cursor
 {
 public:
-    Cursor(const QByteArray &data, bool bigEndian) : m_data(data), m_big(bigEndian) {}
+    Cursor(const QByteArray &data, bool bigEndian)
+        : m_data(data)
+        , m_big(bigEndian)
+    {}
 
     bool skip(int n)
     {
@@ -102,8 +105,7 @@ QString xsettingsString(const QByteArray &data, const QByteArray &name)
             if (!in.skip(8))
                 return QString();
             break;
-        default:
-            return QString();
+        default: return QString();
         }
     }
     return QString();

@@ -1,5 +1,5 @@
-#include "core/QFileData.h"
 #include "core/ImageHelpers.h"
+#include "core/QFileData.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -188,8 +188,9 @@ TEST_F(FolderListing, LaunchersAreShownByTheirNameInTheUsersLanguage)
 {
     write(QStringLiteral("baidu.desktop"), "[Desktop Entry]\nType=Link\nName=Baidu\nName[zh_CN]=百度\n"
                                            "URL=https://www.baidu.com/\n");
-    write(QStringLiteral("pcmanfm.desktop"), "[Desktop Entry]\nType=Application\nName=File Manager PCManFM\n"
-                                             "Name[de]=Dateimanager PCManFM\nName[zh_CN]=文件管理器 PCManFM\nExec=sh\n");
+    write(QStringLiteral("pcmanfm.desktop"),
+          "[Desktop Entry]\nType=Application\nName=File Manager PCManFM\n"
+          "Name[de]=Dateimanager PCManFM\nName[zh_CN]=文件管理器 PCManFM\nExec=sh\n");
     write(QStringLiteral("unnamed.desktop"), "[Desktop Entry]\nType=Application\nExec=sh\n");
     write(QStringLiteral("notes.txt"));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("pcmanfm.desktop")), path(QStringLiteral("fm-link.desktop"))));
@@ -204,7 +205,7 @@ TEST_F(FolderListing, LaunchersAreShownByTheirNameInTheUsersLanguage)
         {"zh_CN", "baidu.desktop", "百度"},
         {"zh_CN", "pcmanfm.desktop", "文件管理器 PCManFM"},
         {"de", "pcmanfm.desktop", "Dateimanager PCManFM"},
-        {"de", "baidu.desktop", "百度"}, // no German name: the program's own language
+        {"de", "baidu.desktop", "百度"},                   // no German name: the program's own language
         {"de", "fm-link.desktop", "Dateimanager PCManFM"}, // a symbolic link to a launcher
         {"zh_CN", "unnamed.desktop", "unnamed"},
         {"zh_CN", "notes.txt", "notes"},

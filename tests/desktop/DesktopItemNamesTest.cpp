@@ -48,7 +48,8 @@ TEST_F(DesktopItemNames, TheListingNamesLaunchersAndTheHomeFolderAsTheDesktopDoe
     EXPECT_EQ(shown.value(QStringLiteral("baidu.desktop")), QStringLiteral("百度"));
     EXPECT_EQ(shown.value(QStringLiteral("pcmanfm.desktop")), QStringLiteral("文件管理器 PCManFM"));
     EXPECT_EQ(shown.value(QStringLiteral("readme.txt")), QStringLiteral("readme"));
-    EXPECT_EQ(shown.value(platform::specialItemParsingName(platform::SpecialItem::Home)), QStringLiteral("主文件夹"));
+    EXPECT_EQ(shown.value(platform::specialItemParsingName(platform::SpecialItem::Home)),
+              QStringLiteral("主文件夹"));
     manager->beginShutdown();
     manager->shutdown();
 }

@@ -26,21 +26,21 @@ protected:
         MainWindowTest::SetUp();
         if (!m_bus.isRunning())
             GTEST_SKIP() << "dbus-daemon is not installed";
-        ASSERT_TRUE(m_bus.addService(QStringLiteral("org.freedesktop.Notifications"),
-                                     QStringLiteral("/org/freedesktop/Notifications"),
-                                     [](const QDBusMessage &call) { return call.createReply(QVariant(uint(7))); }));
+        ASSERT_TRUE(m_bus.addService(
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+            [](const QDBusMessage &call) { return call.createReply(QVariant(uint(7))); }));
     }
 
     // A StatusNotifier watcher that says whether a host has registered.
     void runWatcher(bool hostRegistered)
     {
-        ASSERT_TRUE(m_bus.addService(QStringLiteral("org.kde.StatusNotifierWatcher"),
-                                     QStringLiteral("/StatusNotifierWatcher"), [hostRegistered](const QDBusMessage &call) {
-                                         if (call.member() == QLatin1String("Get"))
-                                             return call.createReply(
-                                                 QVariant::fromValue(QDBusVariant(QVariant(hostRegistered))));
-                                         return call.createReply();
-                                     }));
+        ASSERT_TRUE(m_bus.addService(
+            QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+            [hostRegistered](const QDBusMessage &call) {
+                if (call.member() == QLatin1String("Get"))
+                    return call.createReply(QVariant::fromValue(QDBusVariant(QVariant(hostRegistered))));
+                return call.createReply();
+            }));
     }
 
     QStringList notificationTitles() const

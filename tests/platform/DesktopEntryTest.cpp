@@ -54,11 +54,12 @@ protected:
     QString probeProgram(const QString &tag) const
     {
         const QString marker = m_scratch + QLatin1Char('/') + tag;
-        return write(tag + QStringLiteral(".sh"),
-                     QStringLiteral("#!/bin/sh\npwd > '%1.cwd'\nprintf '%s\\n' \"$@\" > '%1.part'\nmv '%1.part' '%1'\n")
-                         .arg(marker)
-                         .toUtf8(),
-                     true);
+        return write(
+            tag + QStringLiteral(".sh"),
+            QStringLiteral("#!/bin/sh\npwd > '%1.cwd'\nprintf '%s\\n' \"$@\" > '%1.part'\nmv '%1.part' '%1'\n")
+                .arg(marker)
+                .toUtf8(),
+            true);
     }
 
     QStringList waitForLines(const QString &tag) const
@@ -157,14 +158,17 @@ TEST_F(DesktopEntryTest, TypesTerminalActivationAndWhatTheDesktopShows)
     const Case cases[] = {
         {"an application", "Type=Application\nExec=sh -c true\n", T::Application, true, true, false, false},
         {"no Type is an application", "Exec=sh -c true\n", T::Application, true, true, false, false},
-        {"a terminal program", "Type=Application\nExec=top\nTerminal=true\n", T::Application, true, true, true, false},
+        {"a terminal program", "Type=Application\nExec=top\nTerminal=true\n", T::Application, true, true, true,
+         false},
         {"D-Bus activation without Exec", "Type=Application\nDBusActivatable=true\n", T::Application, true, true,
          false, true},
         {"no Exec, no activation", "Type=Application\nName=x\n", T::Application, false, false, false, false},
         {"NoDisplay", "Type=Application\nExec=sh\nNoDisplay=true\n", T::Application, true, false, false, false},
         {"Hidden", "Type=Application\nExec=sh\nHidden=true\n", T::Application, true, false, false, false},
-        {"only for KDE", "Type=Application\nExec=sh\nOnlyShowIn=KDE;\n", T::Application, true, false, false, false},
-        {"not for GNOME", "Type=Application\nExec=sh\nNotShowIn=GNOME;\n", T::Application, true, false, false, false},
+        {"only for KDE", "Type=Application\nExec=sh\nOnlyShowIn=KDE;\n", T::Application, true, false, false,
+         false},
+        {"not for GNOME", "Type=Application\nExec=sh\nNotShowIn=GNOME;\n", T::Application, true, false, false,
+         false},
         {"a link", "Type=Link\nURL=https://example.org/\n", T::Link, false, false, false, false},
         {"a directory", "Type=Directory\n", T::Directory, false, false, false, false},
         {"a service", "Type=Service\nExec=sh\n", T::Unknown, false, false, false, false},
@@ -180,7 +184,8 @@ TEST_F(DesktopEntryTest, TypesTerminalActivationAndWhatTheDesktopShows)
         EXPECT_EQ(entry.terminal(), c.terminal);
         EXPECT_EQ(entry.dbusActivatable(), c.dbus);
     }
-    const platform::DesktopEntry link = platform::DesktopEntry::fromFile(m_scratch + QStringLiteral("/kind9.desktop"));
+    const platform::DesktopEntry link =
+        platform::DesktopEntry::fromFile(m_scratch + QStringLiteral("/kind9.desktop"));
     EXPECT_EQ(link.url(), QStringLiteral("https://example.org/"));
 }
 
@@ -205,9 +210,9 @@ TEST_F(DesktopEntryTest, GioLaunchesTheEntryWithItsFilesInItsFolder)
     const QString program = probeProgram(QStringLiteral("launched"));
     const QString folder = m_scratch + QStringLiteral("/work folder");
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString entry =
-        write(QStringLiteral("probe.desktop"), "[Desktop Entry]\nType=Application\nName=Probe\nExec=\""
-                                                   + program.toUtf8() + "\" --files %F\nPath=" + folder.toUtf8() + "\n");
+    const QString entry = write(QStringLiteral("probe.desktop"),
+                                "[Desktop Entry]\nType=Application\nName=Probe\nExec=\"" + program.toUtf8()
+                                    + "\" --files %F\nPath=" + folder.toUtf8() + "\n");
     const QString spaced = m_scratch + QStringLiteral("/a file.txt");
     const QString other = m_scratch + QStringLiteral("/-dash.txt");
     // The real process backend: GIO starts the program.
@@ -255,7 +260,8 @@ TEST_F(DesktopEntryTest, TheDefaultApplicationOfMimeappsListComesFirstAndOpensFi
         QFile f(apps + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".desktop"));
         ASSERT_TRUE(QDir().mkpath(apps));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Desktop Entry]\nType=Application\nName=" + title + "\n" + exec + "MimeType=text/x-norvo-note;\n");
+        f.write("[Desktop Entry]\nType=Application\nName=" + title + "\n" + exec
+                + "MimeType=text/x-norvo-note;\n");
     }
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QFile list(config + QStringLiteral("/mimeapps.list"));
@@ -304,8 +310,8 @@ TEST_F(DesktopEntryTest, WrittenEntriesReadBackAsWritten)
     EXPECT_EQ(entry.value(QStringLiteral("Comment")), QStringLiteral("two\nlines\tand a \\"));
     EXPECT_EQ(entry.execArguments(), command);
 
-    EXPECT_FALSE(platform::writeDesktopEntry(write(QStringLiteral("plain"), "x") + QStringLiteral("/below.desktop"),
-                                             keys, &error));
+    EXPECT_FALSE(platform::writeDesktopEntry(
+        write(QStringLiteral("plain"), "x") + QStringLiteral("/below.desktop"), keys, &error));
     EXPECT_FALSE(error.isEmpty());
 }
 

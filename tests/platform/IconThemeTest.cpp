@@ -24,7 +24,9 @@ namespace {
 class XSettingsData
 {
 public:
-    explicit XSettingsData(bool bigEndian) : m_big(bigEndian) {}
+    explicit XSettingsData(bool bigEndian)
+        : m_big(bigEndian)
+    {}
 
     void integer(const QByteArray &name, qint32 value) { head(0, name), card32(quint32(value)), ++m_count; }
     void string(const QByteArray &name, const QByteArray &value)
@@ -137,8 +139,10 @@ TEST(IconTheme, XfceChannelFile)
     const Case cases[] = {
         {"the channel as xfsettingsd keeps it",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<channel name=\"xsettings\" version=\"1.0\">\n"
-         "  <property name=\"Net\" type=\"empty\">\n    <property name=\"ThemeName\" type=\"string\" value=\"Greybird\"/>\n"
-         "    <property name=\"IconThemeName\" type=\"string\" value=\"elementary-xfce\"/>\n  </property>\n</channel>\n",
+         "  <property name=\"Net\" type=\"empty\">\n    <property name=\"ThemeName\" type=\"string\" "
+         "value=\"Greybird\"/>\n"
+         "    <property name=\"IconThemeName\" type=\"string\" value=\"elementary-xfce\"/>\n  "
+         "</property>\n</channel>\n",
          "elementary-xfce"},
         {"another group's IconThemeName",
          "<channel name=\"xsettings\"><property name=\"Gtk\" type=\"empty\">"
@@ -154,7 +158,8 @@ TEST(IconTheme, XfceChannelFile)
         f.close();
         EXPECT_EQ(platform::iconinternal::xfconfIconThemeName(file), c.theme);
     }
-    EXPECT_EQ(platform::iconinternal::xfconfIconThemeName(dir.scratchPath() + QStringLiteral("/none.xml")), QString());
+    EXPECT_EQ(platform::iconinternal::xfconfIconThemeName(dir.scratchPath() + QStringLiteral("/none.xml")),
+              QString());
 }
 
 // An X server of the test's own, so that the settings manager it plays is
@@ -166,10 +171,10 @@ public:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             return;
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                                QStringLiteral("-screen"), QStringLiteral("0"),
-                                                QStringLiteral("64x64x24")});
+        m_server.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("64x64x24")});
         if (!m_server.waitForStarted(5000))
             return;
         while (!m_server.canReadLine()) {
@@ -192,8 +197,8 @@ private:
 
 xcb_atom_t intern(xcb_connection_t *c, const char *name)
 {
-    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name),
-                                                       nullptr);
+    xcb_intern_atom_reply_t *r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(r);
     return atom;
@@ -208,8 +213,8 @@ TEST(IconTheme, TheSettingsManagersThemeComesFirst)
     const QByteArray display = qgetenv("DISPLAY");
     qputenv("DISPLAY", server.display());
     // A gtk-3.0 setting of another session stays behind the live one.
-    const QString gtk = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                        + QStringLiteral("/gtk-3.0");
+    const QString gtk =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/gtk-3.0");
     QDir().mkpath(gtk);
     QFile settings(gtk + QStringLiteral("/settings.ini"));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
@@ -277,8 +282,9 @@ TEST(IconTheme, TheRunningDesktopsOwnSetting)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.desktop);
-        if (c.schema && !QFileInfo::exists(QStringLiteral("/usr/share/glib-2.0/schemas/%1.gschema.xml")
-                                               .arg(QString::fromLatin1(c.schema))))
+        if (c.schema
+            && !QFileInfo::exists(
+                QStringLiteral("/usr/share/glib-2.0/schemas/%1.gschema.xml").arg(QString::fromLatin1(c.schema))))
             continue;
         qputenv("XDG_CURRENT_DESKTOP", c.desktop);
         EXPECT_EQ(platform::iconinternal::desktopIconThemeName(), c.theme);

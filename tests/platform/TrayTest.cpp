@@ -57,7 +57,8 @@ TEST(Tray, NotificationsGoToTheNotificationServer)
     testsupport::PrivateSessionBus bus;
     if (!bus.isRunning())
         GTEST_SKIP() << "dbus-daemon is not installed";
-    EXPECT_FALSE(platform::showDesktopNotification(QStringLiteral("norvo"), QStringLiteral("t"), QStringLiteral("b")))
+    EXPECT_FALSE(
+        platform::showDesktopNotification(QStringLiteral("norvo"), QStringLiteral("t"), QStringLiteral("b")))
         << "no server runs";
     ASSERT_TRUE(bus.addService(QStringLiteral("org.freedesktop.Notifications"),
                                QStringLiteral("/org/freedesktop/Notifications"),

@@ -10,9 +10,9 @@ class RecordingBusObject : public QDBusVirtualObject
 {
 public:
     RecordingBusObject(PrivateSessionBus *bus, PrivateSessionBus::Answer answer)
-        : m_bus(bus), m_answer(std::move(answer))
-    {
-    }
+        : m_bus(bus)
+        , m_answer(std::move(answer))
+    {}
 
     QString introspect(const QString &) const override { return QString(); }
 
@@ -39,8 +39,9 @@ PrivateSessionBus::PrivateSessionBus()
     m_previousAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
         return;
-    m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                   QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+    m_daemon.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                    QStringLiteral("--print-address=1")});
     if (!m_daemon.waitForStarted(5000))
         return;
     while (!m_daemon.canReadLine()) {

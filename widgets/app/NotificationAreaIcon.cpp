@@ -8,8 +8,7 @@ NotificationAreaIcon::NotificationAreaIcon(QObject *parent)
     : QSystemTrayIcon(parent)
     // Qt chooses between the two kinds of icon as it is made, the same way.
     , m_statusNotifier(platform::trayHost() == platform::TrayHost::StatusNotifier)
-{
-}
+{}
 
 bool NotificationAreaIcon::hasNotificationArea() const
 {

@@ -23,8 +23,8 @@ TEST_F(SearchTrayMenu, AStatusNotifierHostGetsTheTrayMenuAsAQMenu)
     testsupport::PrivateSessionBus bus;
     if (!bus.isRunning())
         GTEST_SKIP() << "dbus-daemon is not installed";
-    ASSERT_TRUE(bus.addService(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
-                               [](const QDBusMessage &call) {
+    ASSERT_TRUE(bus.addService(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                               QStringLiteral("/StatusNotifierWatcher"), [](const QDBusMessage &call) {
                                    return call.createReply(QVariant::fromValue(QDBusVariant(QVariant(true))));
                                }));
     MainWindow window;
