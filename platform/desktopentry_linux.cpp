@@ -352,8 +352,12 @@ DesktopEntry DesktopEntry::find(const QString &idOrPath)
         if (const char *file = g_desktop_app_info_get_filename(info.get()))
             return fromFile(QFile::decodeName(file));
     }
-    const QString located = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, idOrPath);
-    return located.isEmpty() ? DesktopEntry() : fromFile(located);
+    for (const QString &folder : desktopApplicationFolders()) {
+        const QString candidate = folder + QLatin1Char('/') + idOrPath;
+        if (QFileInfo(candidate).isFile())
+            return fromFile(candidate);
+    }
+    return DesktopEntry();
 }
 
 bool DesktopEntry::isValid() const
@@ -519,6 +523,7 @@ bool launchDesktopEntry(const DesktopEntry &entry, const QStringList &files)
     return processes().launchApplication(launch);
 }
 
+// The one place that names the applications folders.
 QStringList desktopApplicationFolders()
 {
     return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);

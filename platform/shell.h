@@ -15,13 +15,15 @@
 
 namespace platform {
 
-// Opens a path or URL with its default application (xdg-open). False when no
-// opener could be started or the path does not exist.
+// Opens a path or URL with its default application: the one the user's
+// mimeapps.list (or the system's) names, through GIO, else xdg-open. False
+// when nothing could be started or the path does not exist.
 bool shellOpen(const QString &pathOrUrl);
 
 // Opens `files` with the application of the desktop entry `desktopEntry`
 // (a file id such as "org.gnome.gedit.desktop" or the full path of a
-// .desktop file). False when the entry is missing or has no usable Exec line.
+// .desktop file), as launchDesktopEntry does. False when the entry is
+// missing or has no usable Exec line or D-Bus activation.
 bool shellOpenWith(const QString &desktopEntry, const QStringList &files);
 
 // Shows the folder of `path` in the file manager with the item selected,
