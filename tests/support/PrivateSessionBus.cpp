@@ -9,12 +9,13 @@ namespace testsupport {
 class RecordingBusObject : public QDBusVirtualObject
 {
 public:
-    RecordingBusObject(PrivateSessionBus *bus, PrivateSessionBus::Answer answer)
+    RecordingBusObject(PrivateSessionBus *bus, PrivateSessionBus::Answer answer, QString introspection)
         : m_bus(bus)
         , m_answer(std::move(answer))
+        , m_introspection(std::move(introspection))
     {}
 
-    QString introspect(const QString &) const override { return QString(); }
+    QString introspect(const QString &) const override { return m_introspection; }
 
     bool handleMessage(const QDBusMessage &m, const QDBusConnection &connection) override
     {
@@ -22,6 +23,8 @@ public:
             QMutexLocker locker(&m_bus->m_mutex);
             m_bus->m_calls.append(m);
         }
+        if (m.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") && !m_introspection.isEmpty())
+            return connection.send(m.createReply(QStringLiteral("<node>%1</node>").arg(m_introspection)));
         QDBusMessage reply = m_answer ? m_answer(m) : QDBusMessage();
         if (reply.type() == QDBusMessage::InvalidMessage)
             reply = m.createReply();
@@ -31,6 +34,7 @@ public:
 private:
     PrivateSessionBus *m_bus;
     PrivateSessionBus::Answer m_answer;
+    QString m_introspection;
 };
 
 PrivateSessionBus::PrivateSessionBus()
@@ -71,7 +75,8 @@ PrivateSessionBus::~PrivateSessionBus()
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
-bool PrivateSessionBus::addService(const QString &serviceName, const QString &path, Answer answer)
+bool PrivateSessionBus::addService(const QString &serviceName, const QString &path, Answer answer,
+                                   const QString &introspection)
 {
     if (!isRunning())
         return false;
@@ -80,7 +85,7 @@ bool PrivateSessionBus::addService(const QString &serviceName, const QString &pa
     m_connections.append(connectionName);
     if (!connection.isConnected())
         return false;
-    auto *object = new RecordingBusObject(this, std::move(answer));
+    auto *object = new RecordingBusObject(this, std::move(answer), introspection);
     object->moveToThread(&m_thread);
     m_objects.append(object);
     // Registered from the object's own thread, where its calls arrive.

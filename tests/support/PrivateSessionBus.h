@@ -36,8 +36,11 @@ public:
     using Answer = std::function<QDBusMessage(const QDBusMessage &call)>;
 
     // Registers `serviceName` with an object at `path` (and below it) that
-    // records each call and answers it by `answer`. False on failure.
-    bool addService(const QString &serviceName, const QString &path, Answer answer = {});
+    // records each call and answers it by `answer`; `introspection` is the
+    // object's <interface> elements, for callers that introspect first.
+    // False on failure.
+    bool addService(const QString &serviceName, const QString &path, Answer answer = {},
+                    const QString &introspection = QString());
 
     // The calls received so far by every service, oldest first.
     QList<QDBusMessage> calls() const;
