@@ -85,7 +85,7 @@ bool isKeyName(const QByteArray &key)
 }
 
 // The file's text as GLib's reader takes it without failing on what desktop
-// programs forgive: stray lines and keys outside a group go, a repeated key
+// programs forgive: stray lines and keys outside a group go (comments stay), a repeated key
 // keeps its first value, invalid UTF-8 becomes U+FFFD, and the Encoding key
 // (GLib refuses the legacy ones; every entry here is read as UTF-8) is left
 // out.
@@ -97,8 +97,12 @@ QByteArray tolerantText(const QByteArray &raw)
     QSet<QByteArray> *keys = nullptr;
     for (const QByteArray &rawLine : raw.split('\n')) {
         const QByteArray line = QString::fromUtf8(rawLine).trimmed().toUtf8();
-        if (line.isEmpty() || line.startsWith('#'))
+        if (line.isEmpty())
             continue;
+        if (line.startsWith('#')) {
+            out += line + '\n';
+            continue;
+        }
         if (line.startsWith('[')) {
             keys = isGroupHeader(line) ? &seen[line] : nullptr;
             if (keys)
@@ -669,15 +673,21 @@ bool setDesktopEntryValue(const QString &path, const QString &key, const QString
         return fail(QStringLiteral("cannot read ") + path);
     const QByteArray text = file.readAll();
     file.close();
-    // Read as it stands, so that it is written back with all it holds.
+    // Read as it stands, so that it is written back with all it holds; a
+    // file GLib refuses as it stands loses only what no reader takes (stray
+    // lines, repeated keys).
+    const auto flags = GKeyFileFlags(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS);
     KeyFilePtr keys(g_key_file_new());
     GError *parseError = nullptr;
-    if (!g_key_file_load_from_data(keys.get(), text.constData(), gsize(text.size()),
-                                   GKeyFileFlags(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS),
-                                   &parseError)) {
-        const QString why = QString::fromUtf8(parseError->message);
-        g_error_free(parseError);
-        return fail(path + QStringLiteral(": ") + why);
+    if (!g_key_file_load_from_data(keys.get(), text.constData(), gsize(text.size()), flags, nullptr)) {
+        const QByteArray tolerant = tolerantText(text);
+        keys.reset(g_key_file_new());
+        if (!g_key_file_load_from_data(keys.get(), tolerant.constData(), gsize(tolerant.size()), flags,
+                                       &parseError)) {
+            const QString why = QString::fromUtf8(parseError->message);
+            g_error_free(parseError);
+            return fail(path + QStringLiteral(": ") + why);
+        }
     }
     if (!g_key_file_has_group(keys.get(), kGroup))
         return fail(path + QStringLiteral(": no [Desktop Entry] group"));

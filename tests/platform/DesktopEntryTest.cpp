@@ -310,6 +310,20 @@ TEST_F(DesktopEntryTest, WrittenEntriesReadBackAsWritten)
     EXPECT_EQ(entry.value(QStringLiteral("Comment")), QStringLiteral("two\nlines\tand a \\"));
     EXPECT_EQ(entry.execArguments(), command);
 
+    // One key changed in a file as other programs write it: its comments,
+    // translations and other groups stay, a stray line GLib refuses goes.
+    const QString other = write(QStringLiteral("other.desktop"),
+                                "# kept\n[Desktop Entry]\nName=Old\nName[de]=Alt\nnot a key\nExec=sh\n\n"
+                                "[Desktop Action New]\nName=New\n");
+    ASSERT_TRUE(platform::setDesktopEntryValue(other, QStringLiteral("Name"), QStringLiteral("新名字"), &error))
+        << qPrintable(error);
+    QFile o(other);
+    ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(o.readAll()),
+              QStringLiteral("# kept\n\n[Desktop Entry]\nName=新名字\nName[de]=Alt\nExec=sh\n\n[Desktop Action New]\nName=New\n"));
+    EXPECT_FALSE(platform::setDesktopEntryValue(write(QStringLiteral("group.desktop"), "[Other]\nName=x\n"),
+                                                QStringLiteral("Name"), QStringLiteral("y"), &error));
+
     EXPECT_FALSE(platform::writeDesktopEntry(
         write(QStringLiteral("plain"), "x") + QStringLiteral("/below.desktop"), keys, &error));
     EXPECT_FALSE(error.isEmpty());
