@@ -85,10 +85,10 @@ bool isKeyName(const QByteArray &key)
 }
 
 // The file's text as GLib's reader takes it without failing on what desktop
-// programs forgive: stray lines and keys outside a group go (comments stay), a repeated key
-// keeps its first value, invalid UTF-8 becomes U+FFFD, and the Encoding key
-// (GLib refuses the legacy ones; every entry here is read as UTF-8) is left
-// out.
+// programs forgive: stray lines and keys outside a group go (comments
+// stay), a repeated key keeps its first value, invalid UTF-8 becomes
+// U+FFFD, and the Encoding key (GLib refuses the legacy ones; every entry
+// here is read as UTF-8) is left out.
 QByteArray tolerantText(const QByteArray &raw)
 {
     QByteArray out;
