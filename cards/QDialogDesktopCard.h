@@ -263,8 +263,12 @@ public:
     // Renames the row's item in its folder (a file keeps its suffix, a
     // folder takes the name whole) without ever replacing another item;
     // refused with a message for a name that would leave the folder ("/",
-    // "." or ".."). Then the row follows and the card re-sorts.
+    // "." or ".."). A launcher that names itself (its Name in the user's
+    // language, which the row shows) gets the new name in that key instead,
+    // its file keeping its name. Then the row follows and the card re-sorts.
     void renameItem(DesktopFileRow *row, const QString &newName);
+    // The launcher part of renameItem: `newName` into the key `nameKey`.
+    void renameLauncher(DesktopFileRow *row, const QString &nameKey, const QString &newName);
     // The path a rename of `item` to `newName` gives; empty when there is none.
     static QString renamedPath(const QFileData &item, const QString &newName);
     // A name that stays inside its folder: not empty, no "/", no NUL, not

@@ -10,6 +10,7 @@
 #include "core/ImageHelpers.h"
 #include "core/SystemUtils.h"
 #include "desktop/monitor/DesktopShellItems.h"
+#include "platform/desktopentry.h"
 #include "platform/fileentry.h"
 #include "platform/fileicons.h"
 #include "platform/mounts.h"
@@ -161,6 +162,27 @@ void QDialogDesktopCard::offerToRecycleBrokenShortcut(const QString &path, const
 
 // --- renaming --------------------------------------------------------------------------------
 
+void QDialogDesktopCard::renameLauncher(DesktopFileRow *row, const QString &nameKey, const QString &newName)
+{
+    const QFileData item = row->fileData();
+    QString error;
+    if (!platform::setDesktopEntryValue(item.path, nameKey, newName, &error)) {
+        qCWarning(lcCards) << "rename of" << item.path << "failed:" << error;
+        MessageDialog::showMessage(this, tr("重命名失败，请检查“%1”是否被占用。").arg(item.baseName), tr("重命名"),
+                                   kErrorBox, tr("确定"));
+        return;
+    }
+    if (m_tornDown || !m_rows.contains(row))
+        return;
+    QFileData renamed = item;
+    renamed.baseName = newName;
+    row->setFileData(renamed);
+    if (cardType() != CardFilterApps) {
+        resortRows();
+        emit sigUpdateLayout();
+    }
+}
+
 void QDialogDesktopCard::renameItem(DesktopFileRow *row, const QString &newName)
 {
     if (!row || !row->isOrdinary() || row->fileData().isSpecial)
@@ -170,6 +192,15 @@ void QDialogDesktopCard::renameItem(DesktopFileRow *row, const QString &newName)
         MessageDialog::showMessage(this, tr("重命名失败，名称不能包含“/”，也不能是“.”或“..”。"), tr("重命名"),
                                    kErrorBox, tr("确定"));
         return;
+    }
+    if (item.isLink && platform::isLauncherName(QFileInfo(item.path).fileName())) {
+        // A launcher that names itself is shown by that name: renaming it
+        // renames it there, as the desktop does, and the file keeps its own.
+        const platform::DesktopEntry entry = platform::DesktopEntry::fromFile(item.path);
+        if (!entry.name().isEmpty()) {
+            renameLauncher(row, entry.localizedKey(QStringLiteral("Name")), newName);
+            return;
+        }
     }
     const QString newPath = renamedPath(item, newName);
     if (newPath.isEmpty())

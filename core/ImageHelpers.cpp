@@ -1,5 +1,7 @@
 #include "core/ImageHelpers.h"
 
+#include "platform/desktopentry.h"
+#include "platform/fileentry.h"
 #include "platform/fileicons.h"
 
 #include <QFileInfo>
@@ -267,6 +269,11 @@ QString displayFileName(const QString &path)
     const QString name = fi.fileName();
     if (fi.isDir())
         return name;
+    if (fi.isAbsolute() && platform::isLauncherName(name) && fi.isFile()) {
+        const QString launcherName = platform::DesktopEntry::fromFile(fi.absoluteFilePath()).name();
+        if (!launcherName.isEmpty())
+            return launcherName;
+    }
     const int keep = name.size() - fileSuffix(path).size();
     return keep < 0 ? name : name.left(keep);
 }

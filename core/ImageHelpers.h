@@ -121,9 +121,12 @@ QColor colorWithOpacity(const QString &name, int percent);
 // empty text when there is no dot.
 QString fileSuffix(const QString &text);
 
-// The file name of `path`; for anything that is not a folder the suffix is
-// cut off ("App.lnk" -> "App", ".gitignore" -> ""). A folder keeps its
-// whole name.
+// The name an item is shown by: the file name of `path`; for anything that
+// is not a folder the suffix is cut off ("App.lnk" -> "App", ".gitignore" ->
+// ""). A folder keeps its whole name. A launcher at an absolute path that
+// names itself ("Name[zh_CN]=百度" in baidu.desktop) is shown by that name in
+// the user's language, as the desktop shows it; a bare file name is only
+// cut.
 QString displayFileName(const QString &path);
 
 // Compares two dotted version texts numerically, at most four parts ("07"

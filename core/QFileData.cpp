@@ -214,9 +214,12 @@ void appendFolderItems(const QString &root, QList<QFileData> &out, const std::fu
         }
         item.path = QDir::toNativeSeparators(path);
         item.suffix = fileSuffix(entry.name);
-        item.baseName = entry.kind == platform::DirectoryEntry::Folder
-                            ? entry.name
-                            : entry.name.left(entry.name.size() - item.suffix.size());
+        if (item.isLink)
+            item.baseName = displayFileName(path);
+        else
+            item.baseName = entry.kind == platform::DirectoryEntry::Folder
+                                ? entry.name
+                                : entry.name.left(entry.name.size() - item.suffix.size());
         item.size = item.isDir ? 0 : entry.size;
         item.lastModified = entry.modifiedMs;
         out.append(item);

@@ -1,6 +1,7 @@
 #include "desktop/LauncherTrustPrompt.h"
 
 #include "core/SystemUtils.h"
+#include "platform/desktopentry.h"
 #include "platform/fileentry.h"
 #include "widgets/frameless/MessageDialog.h"
 
@@ -23,7 +24,7 @@ QString tr(const char *text)
 
 bool askToTrustLauncher(const QString &launcherPath)
 {
-    const QString name = platform::desktopEntryValue(launcherPath, QStringLiteral("Name"));
+    const QString name = platform::DesktopEntry::fromFile(launcherPath).name();
     const QString file = QDir::toNativeSeparators(QFileInfo(launcherPath).absoluteFilePath());
     const QString detail = name.isEmpty() ? file : QStringLiteral("%1（%2）").arg(name, file);
     return MessageDialog::showMessageDetail(nullptr, tr("此启动器来自不受信任的位置，是否信任并启动？"), detail,

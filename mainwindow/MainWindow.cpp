@@ -111,6 +111,10 @@ void MainWindow::buildWindow()
     m_trayIcon->setToolTip(productTitle());
     connect(m_trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
             SLOT(slotTrayIconActivated(QSystemTrayIcon::ActivationReason)));
+    // A StatusNotifier host shows the menu the icon exports; an embedded
+    // icon asks for the program's own (slotTrayIconActivated).
+    if (m_trayIcon->isStatusNotifierItem())
+        m_trayIcon->setContextMenu(createTrayContextMenu());
     m_trayIcon->show();
 
     QFramelessWindowHelper::TitleBarOptions title;

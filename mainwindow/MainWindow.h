@@ -27,16 +27,18 @@
 #include "core/MessageNode.h"
 #include "mainwindow/QMainTask.h"
 
-#include <memory>
 #include <QMainWindow>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <memory>
 
 class FacileMenu;
 class QFramelessWindowHelper;
 class QMainNaviBar;
+class QMenu;
 class QProgressMessageDialog;
 class MainWindowCardRequests;
 class QScreen;
@@ -101,7 +103,8 @@ public:
     QStringList quitSteps() const { return m_quitSteps; }
     // Hides the window to the tray, telling the user by a tray balloon
     // except on the first hide of a program started by autostart or by a
-    // silent restart.
+    // silent restart. Where the desktop has no notification area the
+    // window is minimised to the task bar instead, without a balloon.
     void minimizeToTray();
     void minimizeToTrayLater();
     // Whether a hide to the tray shows the balloon: not on the first hide
@@ -201,6 +204,11 @@ private:
     void delayedInit();
     void screensChanged(QScreen *screen);
     void showMainMenu(bool fromTray);
+    // The entries of the two main menus, in order; the tray's begins with
+    // "偏好设置". A separator stands before "退出".
+    QList<QPair<QString, int>> mainMenuEntries(bool fromTray) const;
+    // The tray's menu as a QMenu, for a StatusNotifier host to show.
+    QMenu *createTrayContextMenu();
     void openPreferencesPage();
     void runSkinDialog();
     void startUserUpdateCheck();

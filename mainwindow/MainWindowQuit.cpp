@@ -105,11 +105,17 @@ void MainWindow::quitApplication(bool force)
 
 void MainWindow::minimizeToTray()
 {
+    // With no notification area the icon shows nowhere: a hidden window
+    // could only come back by a second start. It goes to the task bar.
+    if (!m_trayIcon->hasNotificationArea()) {
+        showMinimized();
+        return;
+    }
     hide();
     const bool firstHide = !property(kFirstHideProperty).isValid();
     if (announcesHideToTray(firstHide, QSettingManager::instance()->launchMode())) {
         const QString product = QStaticManager::instance()->productTitle(false);
-        m_trayIcon->showMessage(product, tr("%1已经最小化到托盘").arg(product), QSystemTrayIcon::Information, 800);
+        m_trayIcon->showBalloon(product, tr("%1已经最小化到托盘").arg(product), 800);
     }
     setProperty(kFirstHideProperty, false);
 }

@@ -7,6 +7,7 @@
 #include "core/QStaticManager.h"
 #include "mainwindow/QDialogAbout.h"
 #include "mainwindow/QMainNaviBar.h"
+#include "mainwindow/QSystemTray.h"
 #include "mainwindow/QViewSetting.h"
 #include "platform/shell.h"
 #include "tools/QToolManager.h"
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCursor>
+#include <QMenu>
 #include <QTabWidget>
 
 void MainWindow::slotTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
@@ -28,7 +30,9 @@ void MainWindow::slotTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
         showAndActivate();
         break;
     case QSystemTrayIcon::Context:
-        showMainMenu(true);
+        // A StatusNotifier host shows the exported QMenu itself.
+        if (!m_trayIcon->isStatusNotifierItem())
+            showMainMenu(true);
         break;
     default:
         break;
@@ -42,23 +46,51 @@ void MainWindow::showMainMenu(bool fromTray)
     menu->setFixedWidth(150);
     menu->itemPadding = 0;
     menu->textItemRightReserve = 0;
-    const auto add = [this, menu](const QString &text, int action) {
-        menu->addTextAction(text, [this, action] { Q_EMIT sigMenuActionClicked(action); });
-    };
-    if (fromTray)
-        add(tr("偏好设置"), MenuPreferences);
-    add(tr("检查更新"), MenuCheckUpdate);
-    add(tr("帮助中心"), MenuHelp);
-    add(tr("意见反馈"), MenuFeedback);
-    add(tr("关于诺沃"), MenuAbout);
-    menu->addSeparator();
-    // The quit starts a little after the click, once the menu has gone.
-    const int quitDelayMs = fromTray ? 100 : 200;
-    FacileMenuItem *quit = menu->addTextAction(tr("退出"), [this, quitDelayMs] {
-        QTimer::singleShot(quitDelayMs, this, [this] { Q_EMIT sigMenuActionClicked(MenuQuit); });
-    });
-    quit->setDangerStyle();
+    for (const QPair<QString, int> &entry : mainMenuEntries(fromTray)) {
+        const int action = entry.second;
+        if (action != MenuQuit) {
+            menu->addTextAction(entry.first, [this, action] { Q_EMIT sigMenuActionClicked(action); });
+            continue;
+        }
+        menu->addSeparator();
+        // The quit starts a little after the click, once the menu has gone.
+        const int quitDelayMs = fromTray ? 100 : 200;
+        FacileMenuItem *quit = menu->addTextAction(entry.first, [this, quitDelayMs] {
+            QTimer::singleShot(quitDelayMs, this, [this] { Q_EMIT sigMenuActionClicked(MenuQuit); });
+        });
+        quit->setDangerStyle();
+    }
     menu->exec(QCursor::pos());
+}
+
+QList<QPair<QString, int>> MainWindow::mainMenuEntries(bool fromTray) const
+{
+    QList<QPair<QString, int>> entries;
+    if (fromTray)
+        entries.append({tr("偏好设置"), MenuPreferences});
+    entries.append({tr("检查更新"), MenuCheckUpdate});
+    entries.append({tr("帮助中心"), MenuHelp});
+    entries.append({tr("意见反馈"), MenuFeedback});
+    entries.append({tr("关于诺沃"), MenuAbout});
+    entries.append({tr("退出"), MenuQuit});
+    return entries;
+}
+
+QMenu *MainWindow::createTrayContextMenu()
+{
+    auto *menu = new QMenu(this);
+    for (const QPair<QString, int> &entry : mainMenuEntries(true)) {
+        const int action = entry.second;
+        if (action == MenuQuit)
+            menu->addSeparator();
+        // Queued, so that the host's menu has gone before a dialog opens;
+        // the quit a little later, as from the program's own menu.
+        const int delayMs = action == MenuQuit ? 100 : 0;
+        menu->addAction(entry.first, this, [this, action, delayMs] {
+            QTimer::singleShot(delayMs, this, [this, action] { Q_EMIT sigMenuActionClicked(action); });
+        });
+    }
+    return menu;
 }
 
 void MainWindow::slotMenuActionClicked(int nAction)

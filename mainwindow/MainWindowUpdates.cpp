@@ -200,6 +200,6 @@ void MainWindow::slotAutoShutdownNotify(int nMsecLeft)
     QAutoShutdownManager *shutdown = QAutoShutdownManager::instance();
     if (!shutdown->running)
         return;
-    m_trayIcon->showMessage(tr("自动关机助手"), autoShutdownNotice(shutdown->taskType, shutdown->timeType, nMsecLeft),
-                            QSystemTrayIcon::Information, 800);
+    m_trayIcon->showBalloon(tr("自动关机助手"),
+                            autoShutdownNotice(shutdown->taskType, shutdown->timeType, nMsecLeft), 800);
 }

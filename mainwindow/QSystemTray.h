@@ -1,15 +1,16 @@
 #pragma once
 
-// The main program's icon in the notification area (a StatusNotifier item
-// on desktops that have one, else an embedded tray icon). Owned by the main
+// The main program's icon in the notification area. Owned by the main
 // window, which sets its icon, tool tip and menu handling.
 
-#include <QSystemTrayIcon>
+#include "widgets/app/NotificationAreaIcon.h"
 
-class QSystemTray : public QSystemTrayIcon
+class QSystemTray : public NotificationAreaIcon
 {
     Q_OBJECT
 
 public:
-    explicit QSystemTray(QObject *parent = nullptr) : QSystemTrayIcon(parent) {}
+    explicit QSystemTray(QObject *parent = nullptr)
+        : NotificationAreaIcon(parent)
+    {}
 };

@@ -8,6 +8,8 @@
 // XDG_CONFIG_HOME is unset or relative); it belongs to the user alone, so no
 // step ever needs elevated rights. The entry is written atomically.
 
+#include "desktopentry.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,11 +29,5 @@ bool createLogonTask(const QString &taskName, const QString &executablePath);
 
 // Removes the task; true when it is gone afterwards (also when it never existed).
 bool deleteLogonTask(const QString &taskName);
-
-// The command line of a desktop entry's Exec value, split into program and
-// arguments as the desktop entry rules quote them (exposed for tests).
-QStringList splitDesktopExec(const QString &execValue);
-// The Exec value, quoted and escaped, that runs program with arguments.
-QString joinDesktopExec(const QStringList &command);
 
 } // namespace platform

@@ -42,12 +42,7 @@ bool compositingActive()
     // usual display runs on; Qt tracks the others.
     if (screen != 0)
         return screen > 0 && QX11Info::isCompositingManagerRunning(screen);
-    const xcb_atom_t selection = (*x11::applicationAtoms(display.connection))[x11::Atom::NetWmCmS0];
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    const auto owner = x11::reply(xcb_get_selection_owner_reply, display.connection,
-                                  xcb_get_selection_owner(display.connection, selection));
-    return owner && owner->owner != XCB_WINDOW_NONE;
+    return x11::selectionHasOwner(display, x11::Atom::NetWmCmS0);
 }
 
 } // namespace platform

@@ -43,8 +43,9 @@ bool isTrustedLauncher(const QString &path);
 bool markLauncherTrusted(const QString &path);
 
 // The value of `key` in the [Desktop Entry] group of a desktop entry file,
-// trimmed; empty when the file, the group or the key is missing. Localised
-// keys ("Name[de]") are other keys. Files above 1 MiB are not read.
+// as DesktopEntry::value reads it (trimmed, string escapes undone); empty
+// when the file, the group or the key is missing. Localised keys
+// ("Name[de]") are other keys. Files above 1 MiB are not read.
 QString desktopEntryValue(const QString &file, const QString &key);
 // The same for several keys in one reading of the file; a missing key has
 // no entry, a key written twice keeps its first value.

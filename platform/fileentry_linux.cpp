@@ -1,6 +1,6 @@
 #include "fileentry.h"
 
-#include "shell.h"
+#include "desktopentry.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,22 +25,13 @@ bool isLauncherName(const QString &fileName)
 QHash<QString, QString> desktopEntryValues(const QString &file, const QStringList &keys)
 {
     QHash<QString, QString> values;
-    QFile f(file);
-    if (keys.isEmpty() || f.size() > 1024 * 1024 || !f.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (keys.isEmpty())
         return values;
-    bool inEntry = false;
-    while (!f.atEnd() && values.size() < keys.size()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (!inEntry || eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        if (keys.contains(key) && !values.contains(key))
-            values.insert(key, line.mid(eq + 1).trimmed());
+    const DesktopEntry entry = DesktopEntry::fromFile(file);
+    for (const QString &key : keys) {
+        const QString value = entry.value(key);
+        if (!value.isEmpty())
+            values.insert(key, value);
     }
     return values;
 }
@@ -56,7 +47,7 @@ bool isTrustedLauncher(const QString &path)
     struct stat st;
     if (real.isEmpty() || ::stat(QFile::encodeName(real).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    for (const QString &folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+    for (const QString &folder : desktopApplicationFolders()) {
         const QString menu = QFileInfo(folder).canonicalFilePath();
         if (!menu.isEmpty() && real.startsWith(menu + QLatin1Char('/')))
             return true;
@@ -101,19 +92,17 @@ QString shortcutTarget(const QString &path)
         return QDir::toNativeSeparators(fi.symLinkTarget());
     if (!isLauncherName(fi.fileName()) || !fi.isFile())
         return QString();
-    const QHash<QString, QString> entry =
-        desktopEntryValues(path, {QStringLiteral("Type"), QStringLiteral("URL"), QStringLiteral("Exec")});
-    const QString type = entry.value(QStringLiteral("Type"));
-    if (type == QLatin1String("Link")) {
-        const QString url = entry.value(QStringLiteral("URL"));
+    const DesktopEntry entry = DesktopEntry::fromFile(path);
+    if (entry.type() == DesktopEntry::Type::Link) {
+        const QString url = entry.url();
         const QUrl parsed(url);
         if (parsed.isLocalFile())
             return QDir::toNativeSeparators(QDir::cleanPath(parsed.toLocalFile()));
         return QDir::isAbsolutePath(url) ? QDir::toNativeSeparators(QDir::cleanPath(url)) : url;
     }
-    if (!type.isEmpty() && type != QLatin1String("Application"))
+    if (entry.type() != DesktopEntry::Type::Application)
         return QString();
-    return execProgram(entry.value(QStringLiteral("Exec")));
+    return execProgram(entry.exec());
 }
 
 namespace {

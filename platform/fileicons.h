@@ -37,7 +37,8 @@ SpecialItem specialItemOf(const QString &parsingName);
 QString specialItemParsingName(SpecialItem item);
 // What opening the item opens: "trash:///", the root folder, the home folder.
 QString specialItemLocation(SpecialItem item);
-// The name shown for the item ("回收站", "此电脑", the user's name).
+// The name shown for the item, as the desktop names it ("回收站", "此电脑",
+// "主文件夹").
 QString specialItemDisplayName(SpecialItem item);
 
 // ---- icons -------------------------------------------------------------------
@@ -81,6 +82,11 @@ QImage fileThumbnail(const QString &path, int size);
 // diagnostics and tests).
 QString iconThemeName();
 QStringList iconThemeSearchPaths();
+
+// Gives Qt's own icons (QIcon::fromTheme) the desktop's icon theme where
+// Qt's platform theme names none (no name, or only the "hicolor" fallback).
+// GUI thread, once the application exists; does nothing elsewhere.
+void applyDesktopIconTheme();
 
 // Forgets cached icons and the theme found, so that the next lookup reads
 // the theme folders again (after a theme change; tests).

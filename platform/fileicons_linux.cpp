@@ -1,7 +1,8 @@
 #include "fileicons.h"
 
-#include "fileicons_p.h"
+#include "desktopentry.h"
 #include "fileentry.h"
+#include "fileicons_p.h"
 #include "imagereading.h"
 #include "userfolders.h"
 
@@ -500,7 +501,10 @@ QString specialItemDisplayName(SpecialItem item)
     switch (item) {
     case SpecialItem::Trash: return QStringLiteral("回收站");
     case SpecialItem::Computer: return QStringLiteral("此电脑");
-    case SpecialItem::Home: return QDir::home().dirName();
+    // What the freedesktop desktops (pcmanfm, Nautilus, xfdesktop, Plasma)
+    // call the home folder in Chinese; its folder name is the login name, or
+    // "home" where HOME is a folder of that name.
+    case SpecialItem::Home: return QStringLiteral("主文件夹");
     case SpecialItem::None: break;
     }
     return QString();
@@ -571,7 +575,7 @@ QImage fileIcon(const QString &path, int size, unsigned options)
         return withOptions(img.isNull() ? drawnFolder(size, options & IconOpenFolder) : img, options);
     }
     if (fi.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0) {
-        const QString icon = desktopEntryValue(fi.absoluteFilePath(), QStringLiteral("Icon"));
+        const QString icon = DesktopEntry::fromFile(fi.absoluteFilePath()).icon();
         QImage img;
         if (QDir::isAbsolutePath(icon))
             img = QFileInfo(icon).isFile() ? iconCache().themed(icon, size) : QImage();

@@ -3,6 +3,7 @@
 // once per theme, so that a lookup is a handful of hash probes.
 
 #include "fileicons_p.h"
+#include "icontheme_p.h"
 #include "userfolders.h"
 
 #include <QCoreApplication>
@@ -100,6 +101,11 @@ QStringList computeSearchPaths()
 
 QString configuredThemeName()
 {
+    // The running desktop's choice first: the file of a desktop that is not
+    // running (gtk-3.0 settings left by another session) says less.
+    const QString desktop = desktopIconThemeName();
+    if (!desktop.isEmpty())
+        return desktop;
     const QString configHome = baseFolder(BaseFolder::ConfigHome);
     const QString gtk = readGroups(configHome + QStringLiteral("/gtk-3.0/settings.ini"))
                             .value(QStringLiteral("Settings"))

@@ -22,6 +22,15 @@ struct ProcessInfo
     bool ended = false;     // it has ended and only waits to be reaped by its parent
 };
 
+// One start of the application of a desktop entry (desktopentry.h).
+struct ApplicationLaunch
+{
+    QString entryPath;           // the .desktop file
+    QStringList files;           // paths or URLs, as the caller gave them
+    QList<QStringList> commands; // what its Exec line runs for them, program first, one per start
+    QString workingDirectory;    // the entry's Path=, or empty
+};
+
 class ProcessBackend
 {
 public:
@@ -35,6 +44,14 @@ public:
     virtual QList<ProcessInfo> runningProcesses() = 0;
     // Asks the process to end (SIGTERM), or ends it at once when `force`.
     virtual bool terminate(qint64 pid, bool force) = 0;
+    // Starts a desktop entry's application. The real backend has GIO launch
+    // the entry (terminal, D-Bus activation, startup environment); this
+    // default runs `launch.commands` through startDetached.
+    virtual bool launchApplication(const ApplicationLaunch &launch);
+    // Opens a path or URL with its default application. The real backend
+    // asks GIO (the user's mimeapps.list), with xdg-open where GIO knows no
+    // handler; this default starts "xdg-open target".
+    virtual bool openWithDefaultApplication(const QString &target);
 };
 
 // The backend in use (the real one unless a test installed another).

@@ -1,5 +1,7 @@
 #include "process.h"
 
+#include "desktopentry_p.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,24 @@
 namespace platform {
 
 ProcessBackend::~ProcessBackend() = default;
+
+bool ProcessBackend::launchApplication(const ApplicationLaunch &launch)
+{
+    if (launch.commands.isEmpty())
+        return false;
+    bool started = true;
+    for (const QStringList &command : launch.commands) {
+        if (command.isEmpty() || command.first().isEmpty())
+            return false;
+        started = startDetached(command.first(), command.mid(1), launch.workingDirectory, nullptr) && started;
+    }
+    return started;
+}
+
+bool ProcessBackend::openWithDefaultApplication(const QString &target)
+{
+    return startDetached(QStringLiteral("xdg-open"), {target}, QString(), nullptr);
+}
 
 namespace {
 
@@ -73,6 +93,17 @@ public:
         if (pid <= 0 || pid == ::getpid())
             return false;
         return ::kill(static_cast<pid_t>(pid), force ? SIGKILL : SIGTERM) == 0;
+    }
+
+    bool launchApplication(const ApplicationLaunch &launch) override
+    {
+        return desktopentryinternal::launchWithGio(launch);
+    }
+
+    bool openWithDefaultApplication(const QString &target) override
+    {
+        return desktopentryinternal::openWithGioDefault(target)
+               || ProcessBackend::openWithDefaultApplication(target);
     }
 };
 

@@ -8,18 +8,22 @@
 // their arguments as a list through the process backend (process.h), so tests
 // that install a recording backend see every start and nothing runs.
 
+#include "desktopentry.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace platform {
 
-// Opens a path or URL with its default application (xdg-open). False when no
-// opener could be started or the path does not exist.
+// Opens a path or URL with its default application: the one the user's
+// mimeapps.list (or the system's) names, through GIO, else xdg-open. False
+// when nothing could be started or the path does not exist.
 bool shellOpen(const QString &pathOrUrl);
 
 // Opens `files` with the application of the desktop entry `desktopEntry`
 // (a file id such as "org.gnome.gedit.desktop" or the full path of a
-// .desktop file). False when the entry is missing or has no usable Exec line.
+// .desktop file), as launchDesktopEntry does. False when the entry is
+// missing or has no usable Exec line or D-Bus activation.
 bool shellOpenWith(const QString &desktopEntry, const QStringList &files);
 
 // Shows the folder of `path` in the file manager with the item selected,
@@ -37,13 +41,6 @@ bool showItemProperties(const QStringList &paths);
 QStringList settingsProgramEntryNames();
 QString settingsProgramEntry();
 bool openSystemSettings();
-
-// The command line of a desktop entry's Exec value for `files`, with the
-// field codes expanded; empty when the line is malformed. Exposed for tests.
-QStringList expandDesktopExec(const QString &exec, const QStringList &files,
-                              const QString &iconName = QString(),
-                              const QString &entryName = QString(),
-                              const QString &entryPath = QString());
 
 // Full path of a desktop entry given by id or path; empty when not found.
 QString findDesktopEntry(const QString &desktopEntry);

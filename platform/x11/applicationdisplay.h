@@ -25,4 +25,8 @@ ApplicationDisplay applicationDisplay();
 // (and again when Qt opened another connection). GUI thread.
 const AtomTable *applicationAtoms(xcb_connection_t *connection);
 
+// Whether a client owns the selection `selection` (a manager's selection such
+// as _NET_WM_CM_S0) on the application's display. GUI thread.
+bool selectionHasOwner(const ApplicationDisplay &display, Atom selection);
+
 } // namespace platform::x11

@@ -1,5 +1,7 @@
 #include "applicationdisplay.h"
 
+#include "xcbreply.h"
+
 #include <QGuiApplication>
 #include <QX11Info>
 
@@ -28,6 +30,18 @@ const AtomTable *applicationAtoms(xcb_connection_t *connection)
         s_connection = connection;
     }
     return &s_atoms;
+}
+
+bool selectionHasOwner(const ApplicationDisplay &display, Atom selection)
+{
+    if (!display)
+        return false;
+    const xcb_atom_t atom = (*applicationAtoms(display.connection))[selection];
+    if (atom == XCB_ATOM_NONE)
+        return false;
+    const auto owner = reply(xcb_get_selection_owner_reply, display.connection,
+                             xcb_get_selection_owner(display.connection, atom));
+    return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
 } // namespace platform::x11

@@ -32,6 +32,12 @@ enum class Atom {
     WmState,                // WM_STATE
     // Owned by the compositing manager of screen 0.
     NetWmCmS0, // _NET_WM_CM_S0
+    // Owned by the XSETTINGS manager of screen 0 (the desktop's settings
+    // daemon), whose window holds the settings.
+    XSettingsS0,       // _XSETTINGS_S0
+    XSettingsSettings, // _XSETTINGS_SETTINGS
+    // Owned by the system tray (XEmbed) of screen 0.
+    NetSystemTrayS0, // _NET_SYSTEM_TRAY_S0
     // The root window's background pixmap as wallpaper tools publish it.
     XRootPmapId,     // _XROOTPMAP_ID
     EsetrootPmapId,  // ESETROOT_PMAP_ID

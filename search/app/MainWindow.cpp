@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,6 +60,21 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_trayIcon = new QSystemTray(this);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::slotTrayIconActivated);
+    // A StatusNotifier host shows the menu the icon exports, with the
+    // entries of the program's own.
+    if (m_trayIcon->isStatusNotifierItem()) {
+        auto *menu = new QMenu(this);
+        const auto add = [this, menu](const QString &text, int operation) {
+            menu->addAction(text, this, [this, operation] {
+                QTimer::singleShot(0, this, [this, operation] { runTrayOperation(operation); });
+            });
+        };
+        add(translate("显示窗口"), ShowWindow);
+        add(translate("重置窗口位置"), ResetPosition);
+        menu->addSeparator();
+        add(translate("退出"), Quit);
+        m_trayIcon->setContextMenu(menu);
+    }
     m_hiddenStart = QSettingManager::instance()->silentInit();
     if (!m_hiddenStart)
         m_trayIcon->show();
@@ -222,7 +238,8 @@ void MainWindow::slotTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
     case QSystemTrayIcon::Context:
-        openTrayMenu(QCursor::pos());
+        if (!m_trayIcon->isStatusNotifierItem())
+            openTrayMenu(QCursor::pos());
         break;
     case QSystemTrayIcon::DoubleClick:
     case QSystemTrayIcon::Trigger:
@@ -235,9 +252,13 @@ void MainWindow::slotTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
 
 void MainWindow::slotActionTriggered(FacileMenuItem *pItem)
 {
-    if (!pItem)
-        return;
-    switch (pItem->property("operation").toInt()) {
+    if (pItem)
+        runTrayOperation(pItem->property("operation").toInt());
+}
+
+void MainWindow::runTrayOperation(int operation)
+{
+    switch (operation) {
     case ShowWindow:
         showAndActivate();
         break;

@@ -106,6 +106,8 @@ private:
     QSize detailWindowSize() const;
     void applyDetailLimits();
     void flushPendingGeometry();
+    // What a tray menu entry does (ShowWindow, ResetPosition, Quit).
+    void runTrayOperation(int operation);
 
     QFramelessWindowHelper *m_helper = nullptr;
     QVBoxLayout *m_centralLayout = nullptr;

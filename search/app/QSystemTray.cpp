@@ -7,7 +7,7 @@
 namespace searchapp {
 
 QSystemTray::QSystemTray(QObject *parent)
-    : QSystemTrayIcon(parent)
+    : NotificationAreaIcon(parent)
 {
     setIcon(QIcon(new QIconEngineLw(QStringLiteral(":/Img/res/logo.svg"))));
     setToolTip(QStaticManager::instance()->productTitle(false));

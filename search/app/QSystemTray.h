@@ -2,13 +2,14 @@
 
 // The search program's tray icon: the logo drawn through the library's SVG
 // icon engine, with the tool tip "诺沃搜索". Its menu and activations are
-// handled by the main window.
+// handled by the main window (for a StatusNotifier host, the QMenu it
+// exports).
 
-#include <QSystemTrayIcon>
+#include "widgets/app/NotificationAreaIcon.h"
 
 namespace searchapp {
 
-class QSystemTray : public QSystemTrayIcon
+class QSystemTray : public NotificationAreaIcon
 {
     Q_OBJECT
 

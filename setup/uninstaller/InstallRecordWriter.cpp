@@ -6,7 +6,7 @@
 
 #include "core/QStaticManager.h"
 
-#include "platform/autostart.h"
+#include "platform/desktopentry.h"
 #include "platform/registry.h"
 
 #include <QDir>
@@ -84,13 +84,16 @@ QByteArray InstallRecordWriter::ExternalList()
 
 QByteArray InstallRecordWriter::DesktopEntry(const QString &name, const QString &program, const QString &icon)
 {
-    QByteArray entry = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
-    entry += "Name=" + name.toUtf8() + '\n';
-    entry += "Exec=" + platform::joinDesktopExec({program}).toUtf8() + '\n';
-    entry += "Path=" + QFileInfo(program).absolutePath().toUtf8() + '\n';
-    entry += "Icon=" + icon.toUtf8() + '\n';
-    entry += "Terminal=false\nCategories=Utility;\n";
-    return entry;
+    return platform::desktopEntryText({
+        {QStringLiteral("Type"), QStringLiteral("Application")},
+        {QStringLiteral("Version"), QStringLiteral("1.0")},
+        {QStringLiteral("Name"), name},
+        {QStringLiteral("Exec"), platform::joinDesktopExec({program})},
+        {QStringLiteral("Path"), QFileInfo(program).absolutePath()},
+        {QStringLiteral("Icon"), icon},
+        {QStringLiteral("Terminal"), QStringLiteral("false")},
+        {QStringLiteral("Categories"), QStringLiteral("Utility;")},
+    });
 }
 
 bool InstallRecordWriter::WriteLists(const QString &installFolder, const QStringList &installedFiles, QString *error)

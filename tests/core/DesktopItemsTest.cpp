@@ -1,3 +1,4 @@
+#include "core/ImageHelpers.h"
 #include "core/QFileData.h"
 
 #include <QDateTime>
@@ -181,6 +182,48 @@ TEST_F(FolderListing, ListsDirectEntriesAsItems)
 
     EXPECT_TRUE(listFolderItems(path(QStringLiteral("missing"))).isEmpty());
     EXPECT_TRUE(listFolderItems(QString()).isEmpty());
+}
+
+TEST_F(FolderListing, LaunchersAreShownByTheirNameInTheUsersLanguage)
+{
+    write(QStringLiteral("baidu.desktop"), "[Desktop Entry]\nType=Link\nName=Baidu\nName[zh_CN]=百度\n"
+                                           "URL=https://www.baidu.com/\n");
+    write(QStringLiteral("pcmanfm.desktop"),
+          "[Desktop Entry]\nType=Application\nName=File Manager PCManFM\n"
+          "Name[de]=Dateimanager PCManFM\nName[zh_CN]=文件管理器 PCManFM\nExec=sh\n");
+    write(QStringLiteral("unnamed.desktop"), "[Desktop Entry]\nType=Application\nExec=sh\n");
+    write(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("pcmanfm.desktop")), path(QStringLiteral("fm-link.desktop"))));
+    const QByteArray language = qgetenv("LANGUAGE");
+    struct Case
+    {
+        const char *language;
+        const char *file;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"zh_CN", "baidu.desktop", "百度"},
+        {"zh_CN", "pcmanfm.desktop", "文件管理器 PCManFM"},
+        {"de", "pcmanfm.desktop", "Dateimanager PCManFM"},
+        {"de", "baidu.desktop", "百度"},                   // no German name: the program's own language
+        {"de", "fm-link.desktop", "Dateimanager PCManFM"}, // a symbolic link to a launcher
+        {"zh_CN", "unnamed.desktop", "unnamed"},
+        {"zh_CN", "notes.txt", "notes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.file);
+        qputenv("LANGUAGE", c.language);
+        const QList<QFileData> items = listFolderItems(m_tmp.path());
+        const QFileData *item = find(items, QString::fromLatin1(c.file));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->baseName, c.shown);
+        QFileData single;
+        ASSERT_TRUE(fileDataForEntry(QFileInfo(path(QString::fromLatin1(c.file))), &single));
+        EXPECT_EQ(single.baseName, c.shown);
+    }
+    qputenv("LANGUAGE", language);
+    // A bare file name is only cut: renaming computes with those.
+    EXPECT_EQ(displayFileName(QStringLiteral("baidu.desktop")), QStringLiteral("baidu"));
 }
 
 TEST_F(FolderListing, NoSuffixInsideADottedFolder)

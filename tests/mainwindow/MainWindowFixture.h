@@ -10,6 +10,7 @@
 #include "desktop/DesktopHost.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ShutdownWatchdog.h"
+#include "platform/tray.h"
 #include "tests/support/RecordingProcesses.h"
 #include "tests/support/ServerScope.h"
 #include "widgets/frameless/MessageDialog.h"
@@ -67,6 +68,9 @@ protected:
         m_scope.dir.writeFile(QStringLiteral("config/settings.ini"), ini);
         QSettingManager::resetInstanceForTests();
 
+        // An embedded tray, unless a test says otherwise: balloons stay in
+        // the (offscreen) tray and never reach the machine's notifications.
+        setTrayHost(platform::TrayHost::XEmbed);
         s_host = &m_host;
         DesktopHost::setProvider([]() -> DesktopHost * { return s_host; });
         s_watchdogStarts = 0;
@@ -87,11 +91,16 @@ protected:
     void TearDown() override
     {
         QDialogEx::setExecAnswer({});
+        platform::setTrayHostOverride(nullptr);
         ShutdownWatchdog::setStarterForTests(nullptr);
         DesktopHost::setProvider(nullptr);
         s_host = nullptr;
         QSettingManager::resetInstanceForTests();
     }
+
+    // The notification area the desktop is taken to have; null: the one
+    // the session really has.
+    static void setTrayHost(platform::TrayHost kind) { platform::setTrayHostOverride(&kind); }
 
     // Processes the events for `ms`, then once more: QTest::qWait returns as
     // soon as its time is up, so on a loaded machine a timer that fell due

@@ -137,6 +137,8 @@ TEST(FileIcons, SpecialItemsTable)
     EXPECT_EQ(platform::specialItemLocation(SpecialItem::Trash), QStringLiteral("trash:///"));
     EXPECT_EQ(platform::specialItemLocation(SpecialItem::Home), QDir::homePath());
     EXPECT_EQ(platform::specialItemDisplayName(SpecialItem::Trash), QStringLiteral("回收站"));
+    EXPECT_EQ(platform::specialItemDisplayName(SpecialItem::Home), QStringLiteral("主文件夹"))
+        << "as the desktops name it";
     EXPECT_EQ(platform::specialItemOf(platform::specialItemParsingName(SpecialItem::Computer)), SpecialItem::Computer);
     EXPECT_TRUE(platform::specialItemParsingName(SpecialItem::None).isEmpty());
 }

@@ -1,5 +1,7 @@
 #include "ApplicationStyle.h"
 
+#include "platform/fileicons.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFont>
@@ -62,6 +64,8 @@ QString styleSheetText(const QString &resource, bool *opened)
 
 bool applyApplicationStyle(QApplication &app, const QString &resource, int fontPixelSize, bool highDpi)
 {
+    // The icons the program takes from the theme match the desktop's.
+    platform::applyDesktopIconTheme();
     bool opened = false;
     const QString sheet = styleSheetText(resource, &opened);
     if (opened) {

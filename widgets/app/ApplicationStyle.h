@@ -1,7 +1,8 @@
 #pragma once
 
-// The one application-wide look of both Qt programs: the style sheet resource
-// and the application font, applied before the first window is built.
+// The one application-wide look of both Qt programs: the style sheet resource,
+// the application font and the desktop's icon theme, applied before the first
+// window is built.
 
 #include <QString>
 

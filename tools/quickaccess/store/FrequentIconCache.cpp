@@ -6,6 +6,7 @@
 #include "core/ImageHelpers.h"
 #include "core/QSettingManager.h"
 #include "core/SystemUtils.h"
+#include "platform/desktopentry.h"
 #include "platform/fileentry.h"
 #include "platform/fileicons.h"
 
@@ -24,15 +25,10 @@ namespace {
 const QString kFolderIconName = QStringLiteral("folder.png");
 constexpr int kIconSize = 48;
 
-// Launchers name themselves; the Chinese name first, as the panel is Chinese.
+// Launchers name themselves, in the user's language.
 QString launcherName(const QString &file)
 {
-    for (const char *key : {"Name[zh_CN]", "Name[zh]", "Name"}) {
-        const QString name = platform::desktopEntryValue(file, QString::fromLatin1(key));
-        if (!name.isEmpty())
-            return name;
-    }
-    return QString();
+    return platform::DesktopEntry::fromFile(file).name();
 }
 
 } // namespace
