@@ -9,6 +9,7 @@
 #include "account/QDialogLogin.h"
 #include "core/DesktopWindowHelpers.h"
 #include "core/Manager/QUserManager.h"
+#include "core/Manager/QMessageFetcher.h"
 #include "core/Manager/QSqliteManager.h"
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
@@ -165,12 +166,10 @@ void MainWindow::connectServices()
     connect(updates, &QUpdateManager::sigDownloadFinished, this, &MainWindow::slotUpdateDownloadFinished);
     connect(QAutoShutdownManager::instance(), &QAutoShutdownManager::sigAutoShutdownNotify, this,
             &MainWindow::slotAutoShutdownNotify);
-    // The message list is fetched after the first database load, then hourly.
-    auto firstLoad = std::make_shared<QMetaObject::Connection>();
-    *firstLoad = connect(QSqliteManager::instance(), &QSqliteManager::signalLoadFinished, this, [this, firstLoad] {
-        disconnect(*firstLoad);
-        slotDatabaseLoadFinished();
-    });
+    // The server's message list: fetched once the first database load has
+    // finished (later loads fetch nothing), merged, and fetched again an hour
+    // after each reply. Created before startServices asks for the load.
+    m_messageFetcher = new QMessageFetcher(nullptr, nullptr, this);
     QShortcutManager *shortcuts = QShortcutManager::instance();
     connect(shortcuts, &QShortcutManager::sigShortcutQuickSearch, this, &MainWindow::slotShortcutQuickSearch);
     connect(shortcuts, &QShortcutManager::sigShortcutFrequentPanel, this, [] {

@@ -37,6 +37,7 @@
 class FacileMenu;
 class QFramelessWindowHelper;
 class QMainNaviBar;
+class QMessageFetcher;
 class QProgressMessageDialog;
 class MainWindowCardRequests;
 class QScreen;
@@ -151,6 +152,7 @@ public:
     QViewSetting *settingsPage() const { return m_settingsPage; }
     QViewMessage *messagePage() const { return m_messagePage; }
     QViewGuide *guide() const { return m_guide; }
+    QMessageFetcher *messageFetcher() const { return m_messageFetcher; }
     QProgressMessageDialog *checkProgressDialog() const;
 
 Q_SIGNALS:
@@ -178,6 +180,9 @@ public Q_SLOTS:
     void slotUpdateProgress(QUpdateProgressInfo info);
     void slotUpdateDownloadFinished(int ret);
     void slotDownloadCancelOrCloseBtnClicked(int type);
+    // The message list: a fetch now, and the merge of a fetched list (which
+    // arms the next fetch an hour later). The window's QMessageFetcher runs
+    // both on its own schedule; these reach it from outside.
     void slotDatabaseLoadFinished();
     void slotMessagesListResult(QList<MessageNode> lsMsgs);
     void slotAutoShutdownNotify(int nMsecLeft);
@@ -215,6 +220,7 @@ private:
     QViewSetting *m_settingsPage = nullptr;
     QViewMessage *m_messagePage = nullptr;
     QViewGuide *m_guide = nullptr;
+    QMessageFetcher *m_messageFetcher = nullptr;
     QTimer m_logTimer;
     QTimer *m_updateTimer = nullptr;
     QPointer<QProgressMessageDialog> m_checkProgressDialog;

@@ -6,7 +6,7 @@
 
 #include "account/QUpdateManager.h"
 #include "core/ImageHelpers.h"
-#include "core/Manager/QMessageManager.h"
+#include "core/Manager/QMessageFetcher.h"
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QSystemTray.h"
 #include "tools/shutdown/QAutoShutdownManager.h"
@@ -15,11 +15,9 @@
 #include "widgets/frameless/QProgressMessageDialog.h"
 
 #include <QLabel>
-#include <QTimer>
 
 namespace {
 
-constexpr int kHourMs = 3600000;
 const char kCurrentVersion[] = "3.07.009";
 
 // Set until a check of this process reached the update prompt.
@@ -172,14 +170,12 @@ void MainWindow::startDotnetDownload()
 
 void MainWindow::slotDatabaseLoadFinished()
 {
-    // The message list of the server arrives through slotMessagesListResult;
-    // the list is asked for again every hour.
-    QTimer::singleShot(kHourMs, this, &MainWindow::slotDatabaseLoadFinished);
+    m_messageFetcher->fetchNow();
 }
 
 void MainWindow::slotMessagesListResult(QList<MessageNode> lsMsgs)
 {
-    QMessageManager::instance()->mergeMessages(lsMsgs);
+    m_messageFetcher->slotMessagesListResult(lsMsgs);
 }
 
 QString MainWindow::autoShutdownNotice(int taskType, int timeType, int msecLeft)
