@@ -34,6 +34,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+class DialogQueue;
 class FacileMenu;
 class QFramelessWindowHelper;
 class QMainNaviBar;
@@ -153,6 +154,10 @@ public:
     QViewMessage *messagePage() const { return m_messagePage; }
     QViewGuide *guide() const { return m_guide; }
     QMessageFetcher *messageFetcher() const { return m_messageFetcher; }
+    // The dialogs the program opens by itself take turns here.
+    DialogQueue *dialogQueue() const { return m_dialogQueue; }
+    // The hourly automatic update check.
+    QTimer *updateTimer() const { return m_updateTimer; }
     QProgressMessageDialog *checkProgressDialog() const;
 
 Q_SIGNALS:
@@ -204,6 +209,7 @@ private:
     void connectServices();
     void startServices();
     void delayedInit();
+    void startGuideInTurn();
     void screensChanged(QScreen *screen);
     void showMainMenu(bool fromTray);
     void openPreferencesPage();
@@ -221,6 +227,7 @@ private:
     QViewMessage *m_messagePage = nullptr;
     QViewGuide *m_guide = nullptr;
     QMessageFetcher *m_messageFetcher = nullptr;
+    DialogQueue *m_dialogQueue = nullptr;
     QTimer m_logTimer;
     QTimer *m_updateTimer = nullptr;
     QPointer<QProgressMessageDialog> m_checkProgressDialog;

@@ -3,6 +3,7 @@
 // tool, and the auto-shutdown countdown notice.
 #include "MainWindow.h"
 #include "mainwindow/MainWindowLog.h"
+#include "mainwindow/DialogQueue.h"
 
 #include "account/QUpdateManager.h"
 #include "core/ImageHelpers.h"
@@ -84,9 +85,13 @@ void MainWindow::slotUpdateCheckResult(int ret)
     }
     m_naviBar->markUpdateAvailable();
     g_promptAllowed = false;
-    showAndActivate();
-
-    showUpdateDialog();
+    // After a box that is open already, one at a time.
+    m_dialogQueue->post([this] {
+        if (m_quitting)
+            return;
+        showAndActivate();
+        showUpdateDialog();
+    });
 }
 
 void MainWindow::showUpdateDownloadProgress()
