@@ -94,6 +94,9 @@ public:
     // windows kept on top (100 ms later) and back among the normal ones
     // (200 ms later).
     void showAndActivate();
+    // The modal dialog that blocks this window (its own, or one without an
+    // owner), or null.
+    QWidget *blockingDialog() const;
     // Ends the program: runs once (later calls return at once), stops the
     // services and threads in a fixed order, closes every dialog (a running
     // exec returns 7) and leaves the event loop with exitCode(). With
