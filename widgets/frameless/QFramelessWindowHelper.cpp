@@ -221,6 +221,23 @@ QRect ownerRectOnScreen(const QWidget *owner)
 
 } // namespace
 
+void QFramelessWindowHelper::repaintUncoveredWindows()
+{
+    // Under a fractional scale the window system's expose of the area a
+    // window uncovers can miss a pixel row where its rectangles meet, and a
+    // line of the hidden window stays on screen. The windows below paint
+    // themselves again in full; windows that come and go often (menus, tips)
+    // are left alone.
+    for (QWidget *other : QApplication::topLevelWidgets()) {
+        if (other == m_window || !other->isVisible())
+            continue;
+        const Qt::WindowType type = other->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+            continue;
+        other->update();
+    }
+}
+
 QPoint QFramelessWindowHelper::firstShowPosition(const QWidget *owner, const QSize &size)
 {
     const QWidget *window = owner ? owner->window() : nullptr;
@@ -435,6 +452,8 @@ bool QFramelessWindowHelper::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Hide:
         if (!m_search)
             resetDragState();
+        if (m_window->isWindow())
+            repaintUncoveredWindows();
         break;
     case QEvent::WindowStateChange:
         onWindowStateChanged();

@@ -121,6 +121,9 @@ public:
     // system where it can answer, since a window manager that has just
     // framed the owner may not have told the toolkit yet.
     static QPoint firstShowPosition(const QWidget *owner, const QSize &size);
+    // When the window hides, the other windows of the program that are on
+    // screen paint themselves again (see the .cpp).
+    void repaintUncoveredWindows();
 
     // Sizes of the search program's main window (whole window sizes).
     static constexpr int kSearchWindowWidth = 656;
