@@ -17,7 +17,7 @@ DialogQueue::DialogQueue(QObject *parent)
 
 bool DialogQueue::isBusy() const
 {
-    return m_running || QApplication::activeModalWidget() != nullptr;
+    return m_running || QApplication::activeModalWidget() != nullptr || (m_busyWhile && m_busyWhile());
 }
 
 void DialogQueue::post(std::function<void()> job)

@@ -28,13 +28,16 @@ public:
     int pending() const { return m_jobs.size(); }
     // Drops every waiting job (the program quits).
     void clear();
-    // A modal window is open or a job runs.
+    // A modal window is open, a job runs, or the owner's own condition
+    // holds (a tour over the window that takes the user's attention).
     bool isBusy() const;
+    void setBusyWhile(std::function<bool()> condition) { m_busyWhile = std::move(condition); }
 
 private:
     void runNext();
 
     QList<std::function<void()>> m_jobs;
     QTimer m_poll;
+    std::function<bool()> m_busyWhile;
     bool m_running = false;
 };

@@ -152,6 +152,8 @@ void MainWindow::buildWindow()
     m_rootLayout->addLayout(body, 0);
 
     m_guide = new QViewGuide(this, m_workPage, m_pageStack);
+    // While the tour runs, the boxes the program opens by itself wait.
+    m_dialogQueue->setBusyWhile([this] { return m_guide && m_guide->isActive(); });
 }
 
 void MainWindow::connectServices()

@@ -120,6 +120,15 @@ TEST_F(StartupDialogs, TheConflictBoxTheUpdatePromptAndTheGuideTakeTurns)
     EXPECT_EQ(shown, (QStringList{QStringLiteral("快捷键"), QStringLiteral("QDialogUpdate")}));
     EXPECT_EQ(modalBeside, (QList<int>{0, 0})) << "one box at a time";
     EXPECT_EQ(window.dialogQueue()->pending(), 0);
+
+    // While the tour runs, a box waits for its end.
+    window.slotShortcutRegConflict(QStringLiteral("快捷键 Alt+X 已被占用"));
+    settle(300);
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(window.dialogQueue()->pending(), 1);
+    window.guide()->finish();
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 3, 10000);
+    EXPECT_EQ(shown.last(), QStringLiteral("快捷键"));
 }
 
 TEST_F(StartupDialogs, TheGuideNeverReplacesAPageAnotherCommandAskedFor)

@@ -436,7 +436,9 @@ bool QFramelessWindowHelper::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Show:
         if (centerOnFirstShow) {
             centerOnFirstShow = false;
-            m_window->move(firstShowPosition(m_window->parentWidget(), m_window->size()));
+            // A window without an owner that was given its place keeps it.
+            if (m_window->parentWidget() || !m_window->testAttribute(Qt::WA_Moved))
+                m_window->move(firstShowPosition(m_window->parentWidget(), m_window->size()));
         }
         if (QWindow *handle = m_window->windowHandle()) {
             disconnect(m_screenConnection);

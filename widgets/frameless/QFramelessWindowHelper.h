@@ -86,7 +86,8 @@ public:
     QWidget *window() const { return m_window; }
 
     // Settings, written directly by the windows that use the helper.
-    bool centerOnFirstShow = true;       // placed by firstShowPosition at the first show
+    bool centerOnFirstShow = true;       // placed by firstShowPosition at the first show (a
+                                         // window without owner only when it was not moved)
     int titleHeight = 40;                // title zone: y <= titleHeight (window coordinates)
     bool titleDragEnabled = true;
     bool doubleClickMaximize = false;
