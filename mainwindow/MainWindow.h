@@ -17,7 +17,9 @@
 // window messages, bringing the window forward and the screens;
 // MainWindowTasks.cpp the main-task dispatcher; MainWindowQuit.cpp the quit,
 // the updater launch and the title-bar buttons; MainWindowTray.cpp the tray
-// icon, the two menus and the hot keys.
+// icon, the two menus and the hot keys. The boxes the program opens by
+// itself (hot-key conflict, update prompt, first-run guide) take turns in
+// its DialogQueue; the server's notices are fetched by its QMessageFetcher.
 //
 // Everything runs on the GUI thread. sigMenuActionClicked and sigMainTask
 // are connected queued to the window itself, so an action always runs from
@@ -92,7 +94,8 @@ public:
 
     // Shows the window normally and brings it to the front: once above the
     // windows kept on top (100 ms later) and back among the normal ones
-    // (200 ms later).
+    // (200 ms later). A modal dialog that blocks the window comes forward
+    // with it and stays above it (it takes those two steps instead).
     void showAndActivate();
     // The modal dialog that blocks this window (its own, or one without an
     // owner), or null.

@@ -22,7 +22,8 @@ using DialogPlacement = MainWindowTest;
 
 QPoint centredOn(const QRect &owner, const QSize &size)
 {
-    return QPoint(owner.x() + (owner.width() - size.width()) / 2, owner.y() + (owner.height() - size.height()) / 2);
+    return QPoint(owner.x() + (owner.width() - size.width()) / 2,
+                  owner.y() + (owner.height() - size.height()) / 2);
 }
 
 // Centred on the owner, then kept inside the screen (the test screen is
@@ -134,7 +135,8 @@ TEST_F(DialogPlacement, AModalDialogComesForwardWithItsOwnerAndEscapeClosesAbout
     QByteArray blockingClass;
     bool aboutIsTransient = false;
     dialogAnswer = [&](QDialogEx *dialog) -> int {
-        aboutIsTransient = dialog->windowHandle() && dialog->windowHandle()->transientParent() == window.windowHandle();
+        aboutIsTransient =
+            dialog->windowHandle() && dialog->windowHandle()->transientParent() == window.windowHandle();
         // A click on the tray icon while About is open.
         window.slotTrayIconActivated(QSystemTrayIcon::Trigger);
         blocking = window.blockingDialog();

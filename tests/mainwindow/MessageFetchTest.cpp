@@ -23,8 +23,10 @@ namespace {
 
 QByteArray notice(int id, const char *title, const char *time)
 {
-    return "{\"id\":" + QByteArray::number(id) + ",\"title\":\"" + title + "\",\"brief\":\"摘要\",\"descript\":\"正文\","
-           "\"createTime\":\"" + time + "\"}";
+    return "{\"id\":" + QByteArray::number(id) + ",\"title\":\"" + title
+           + "\",\"brief\":\"摘要\",\"descript\":\"正文\","
+             "\"createTime\":\""
+           + time + "\"}";
 }
 
 class MessageFetch : public MainWindowTest

@@ -23,7 +23,9 @@ const char kChildVariable[] = "NORVO_HIDDEN_WINDOW_CHILD";
 
 QImage grabArea(const QRect &area)
 {
-    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage();
 }
 
 // The first row (in screen pixels) where the two images differ, or -1.
@@ -55,7 +57,8 @@ TEST(HiddenWindowX11, LeavesTheWindowBelowAsBefore)
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=HiddenWindowX11Child.Run")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=HiddenWindowX11Child.Run")});
         ASSERT_TRUE(child.waitForFinished(60000)) << scale;
         const QByteArray output = child.readAll();
         EXPECT_EQ(child.exitCode(), 0) << "scale " << scale << "\n" << output.constData();
@@ -96,10 +99,13 @@ TEST(HiddenWindowX11Child, Run)
     const qreal ratio = below.devicePixelRatioF();
     const QRect onScreen(area.topLeft() * ratio, area.size() * ratio);
     QImage before;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        before = grabArea(onScreen);
-        return !before.isNull() && (before.pixel(before.width() / 2, before.height() / 2) & 0xFFFFFF) == 0x2B4C7E;
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            before = grabArea(onScreen);
+            return !before.isNull()
+                   && (before.pixel(before.width() / 2, before.height() / 2) & 0xFFFFFF) == 0x2B4C7E;
+        },
+        10000));
 
     // A white frameless dialog over it, at a place that is not a whole
     // number of screen pixels under the scale.
@@ -118,9 +124,11 @@ TEST(HiddenWindowX11Child, Run)
 
     dialog.hide();
     int row = -2;
-    const bool restored = QTest::qWaitFor([&] {
-        row = firstDifferentRow(grabArea(onScreen), before);
-        return row == -1;
-    }, 5000);
+    const bool restored = QTest::qWaitFor(
+        [&] {
+            row = firstDifferentRow(grabArea(onScreen), before);
+            return row == -1;
+        },
+        5000);
     EXPECT_TRUE(restored) << "screen row " << row << " still shows the hidden window (scale " << ratio << ")";
 }
