@@ -3,19 +3,31 @@
 #include "core/Account/AccountLogging.h"
 #include "core/Account/MessageLinks.h"
 #include "core/Manager/QMessageManager.h"
+#include "core/Manager/QUserManager.h"
+#include "widgets/ColorLabel.h"
 #include "widgets/QMessageItemKx.h"
 #include "widgets/QPushButtonKx.h"
+#include "widgets/QPushButtonLw.h"
 #include "widgets/QScrollAreaKx.h"
+#include "widgets/QStyleImageButton.h"
+#include "widgets/QSuspendedScrollBar.h"
+#include "widgets/SvgTint.h"
 
 #include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStackedWidget>
-#include <QUrl>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 
 namespace {
+
+const char kBackIcon[] = ":/Img/res/icon_chevron_left.svg";
+// The back button's icon and text, per state: normal, hover, pressed,
+// disabled, checked.
+const char *const kBackColors[5] = {"#4A6CF7", "#3D5AFE", "#3458E0", "#4A6CF7", "#4A6CF7"};
 
 QLabel *plainLabel(const QString &style, QWidget *parent)
 {
@@ -25,18 +37,27 @@ QLabel *plainLabel(const QString &style, QWidget *parent)
     return label;
 }
 
-QScrollAreaKx *scrollArea(QWidget *content, QWidget *parent)
+void setUpScrollArea(QScrollArea *area, QWidget *content)
 {
-    auto *area = new QScrollAreaKx(parent);
-    area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidgetResizable(true);
+    area->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    area->viewport()->setAutoFillBackground(false);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
     area->setWidget(content);
-    // setWidget turns the background on; the page's colour shows through.
-    content->setAutoFillBackground(false);
-    return area;
+}
+
+// The overlay bar of `area`, at the right edge of `view` from `top` px below
+// its top to 8 px above its bottom. It belongs to the view it scrolls, so a
+// hidden view never shows its bar over the other one.
+void addOverlayBar(QScrollArea *area, QWidget *view, int top)
+{
+    auto *bar = new QSuspendedScrollBar(Qt::Vertical, true, area, view, area->verticalScrollBar());
+    bar->setMargins(0, top, 0, 8);
+    bar->updateGeometryInParent();
 }
 
 } // namespace
@@ -49,8 +70,9 @@ QViewMessage::QViewMessage(QMessageManager *list, QWidget *parent)
     m_stack->addWidget(buildListPage());
     m_stack->addWidget(buildDetailPage());
     auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_stack);
+    layout->addWidget(m_stack, 1);
 
     connect(m_list, &QMessageManager::signalMesageChanged, this, &QViewMessage::slotMessageChanged);
     slotMessageChanged(MessageNode());
@@ -59,71 +81,91 @@ QViewMessage::QViewMessage(QMessageManager *list, QWidget *parent)
 QWidget *QViewMessage::buildListPage()
 {
     auto *page = new QWidget(this);
-    auto *title = plainLabel(QStringLiteral("color:#1A1E2E;font-size:16px;font-weight:600;background:transparent;"), page);
+    auto *title = plainLabel(QStringLiteral("color:#1A1E2E;font-size:20px;font-weight:700;"), page);
     title->setObjectName(QStringLiteral("messageTitle"));
     title->setText(tr("消息中心"));
-    m_badge = plainLabel(QStringLiteral("color:#FFFFFF;background:#F04438;border-radius:9px;font-size:11px;"
-                                        "font-weight:600;padding:0 6px;"),
-                         page);
-    m_badge->setObjectName(QStringLiteral("unreadBadge"));
-    m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setFixedHeight(18);
-    m_badge->setMinimumWidth(18);
-    m_badge->hide();
-    m_readAll = new QPushButtonKx(tr("全部已读"), QPushButtonKx::StyleLink, page);
+    title->setFixedHeight(30);
+    m_unreadLabel = plainLabel(QStringLiteral("color:#8B90A0;font-size:12px;"), page);
+    m_unreadLabel->setObjectName(QStringLiteral("unreadLabel"));
+    m_unreadLabel->setText(tr("暂无未读"));
+    m_unreadLabel->setFixedHeight(20);
+    m_readAll = new QPushButtonKx(tr("全部标记为已读"), QPushButtonKx::StyleLink, page);
     m_readAll->setObjectName(QStringLiteral("readAll"));
+    m_readAll->setTextPixelSize(12);
+    m_readAll->setFocusPolicy(Qt::NoFocus);
     connect(m_readAll, &QPushButton::clicked, this, &QViewMessage::slotBtnReadAllClicked);
 
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(8);
-    header->addWidget(title);
-    header->addWidget(m_badge, 0, Qt::AlignVCenter);
-    header->addStretch();
-    header->addWidget(m_readAll);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->setContentsMargins(0, 0, 0, 0);
+    titles->addWidget(title);
+    titles->addSpacing(4);
+    titles->addWidget(m_unreadLabel);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(0);
+    head->setContentsMargins(0, 0, 0, 0);
+    head->addLayout(titles);
+    head->addStretch();
+    head->addWidget(m_readAll);
 
     auto *rowsHolder = new QWidget;
-    rowsHolder->setObjectName(QStringLiteral("ScrollAreaWidget")); // as the other pages' scroll contents
+    rowsHolder->setObjectName(QStringLiteral("ScrollAreaWidget"));
+    rowsHolder->setStyleSheet(QStringLiteral("QWidget#ScrollAreaWidget{ background-color:#F5F7FB;}"));
     m_rowLayout = new QVBoxLayout(rowsHolder);
-    m_rowLayout->setContentsMargins(0, 0, 4, 0);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(8);
     m_rowLayout->addStretch();
+    auto *area = new QScrollArea(page);
+    setUpScrollArea(area, rowsHolder);
+    m_scroll = area;
 
+    // Shown in place of the list while no notice is there.
     m_empty = plainLabel(QStringLiteral("color:#8B90A0;font-size:13px;background:transparent;"), page);
     m_empty->setObjectName(QStringLiteral("emptyHint"));
     m_empty->setText(tr("暂无消息"));
     m_empty->setAlignment(Qt::AlignCenter);
 
     auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(20, 16, 16, 16);
-    layout->setSpacing(12);
-    layout->addLayout(header);
+    layout->setSpacing(0);
+    layout->setContentsMargins(28, 24, 28, 24);
+    layout->addLayout(head);
+    layout->addSpacing(14);
+    layout->addWidget(createColorLabel(page, 1, QStringLiteral("#EEEEEE")), 1);
+    layout->addSpacing(12);
     layout->addWidget(m_empty, 1);
-    m_scroll = scrollArea(rowsHolder, page);
-    layout->addWidget(m_scroll, 1);
+    layout->addWidget(area, 1);
+    addOverlayBar(area, page, 100);
     return page;
 }
 
 QWidget *QViewMessage::buildDetailPage()
 {
     auto *page = new QWidget(this);
-    auto *back = new QPushButtonKx(tr("返回"), QPushButtonKx::StyleLink, page);
-    back->setObjectName(QStringLiteral("detailBack"));
-    connect(back, &QPushButton::clicked, this, &QViewMessage::showList);
+    m_back = new QPushButtonLw(0, tr("返回消息列表"), QSize(100, 20), page);
+    m_back->setObjectName(QStringLiteral("detailBack"));
+    QList<QColor> colors;
+    for (const char *c : kBackColors)
+        colors << QColor(QString::fromLatin1(c));
+    const SvgStateSheet sheet = buildSvgStateSheet(QString::fromLatin1(kBackIcon), colors);
+    m_back->setImageData(sheet.svg.toUtf8(), QSize(16, 16), 5);
+    const QColor clear(QStringLiteral("#00ffffff"));
+    m_back->setBackgroundColors(clear, clear, clear, clear, clear);
+    for (int i = 0; i < 5; ++i)
+        m_back->imageStyle()->setTextColor(i, colors.at(i));
+    m_back->setCursor(Qt::PointingHandCursor);
+    // The program's font at 13 px, so that icon and text fit the 100 px.
+    QFont font = m_back->font();
+    font.setPixelSize(13);
+    m_back->setFont(font);
+    connect(m_back, &QPushButton::clicked, this, &QViewMessage::showList);
 
-    auto *card = new QFrame(page);
-    card->setObjectName(QStringLiteral("detailCard"));
-    card->setStyleSheet(QStringLiteral("#detailCard{background:#FFFFFF;border:1px solid #E8EAEF;border-radius:8px;}"));
-    m_detailTitle = plainLabel(QStringLiteral("color:#1A1E2E;font-size:15px;font-weight:600;background:transparent;"), card);
+    auto *panel = new QRoundWidget(QColor(QStringLiteral("#FFFFFF")), 12, 12, 12, 12);
+    m_detailTitle = plainLabel(QStringLiteral("color:#1A1E2E;font-size:18px;font-weight:700"), panel);
     m_detailTitle->setObjectName(QStringLiteral("detailTitle"));
     m_detailTitle->setWordWrap(true);
-    m_detailTime = plainLabel(QStringLiteral("color:#8B90A0;font-size:11px;background:transparent;"), card);
+    m_detailTime = plainLabel(QStringLiteral("color:#8B90A0;font-size:12px;"), panel);
     m_detailTime->setObjectName(QStringLiteral("detailTime"));
-    auto *line = new QFrame(card);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:#E8EAEF;border:none;"));
-
-    m_detailText = new QLabel;
+    m_detailText = new QLabel(panel);
     m_detailText->setObjectName(QStringLiteral("detailText"));
     // Rich text made only by messageTextToHtml: the notice's characters
     // escaped, its allowed addresses as links.
@@ -132,22 +174,40 @@ QWidget *QViewMessage::buildDetailPage()
     m_detailText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_detailText->setOpenExternalLinks(false);
     m_detailText->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    m_detailText->setStyleSheet(QStringLiteral("color:#3A3F52;font-size:13px;background:transparent;"));
-    connect(m_detailText, &QLabel::linkActivated, this, &QViewMessage::openLink);
+    m_detailText->setStyleSheet(QStringLiteral("color:#5C6178;font-size:13px;"));
+    connect(m_detailText, &QLabel::linkActivated, this, &QViewMessage::slotOpenUrl);
 
-    auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(20, 18, 20, 18);
-    cardLayout->setSpacing(8);
-    cardLayout->addWidget(m_detailTitle);
-    cardLayout->addWidget(m_detailTime);
-    cardLayout->addWidget(line);
-    cardLayout->addWidget(scrollArea(m_detailText, card), 1);
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setSpacing(0);
+    panelLayout->setContentsMargins(10, 8, 10, 12);
+    panelLayout->addWidget(m_detailTitle);
+    panelLayout->addSpacing(10);
+    panelLayout->addWidget(m_detailTime);
+    panelLayout->addSpacing(10);
+    panelLayout->addWidget(createColorLabel(panel, 1, QStringLiteral("#EEEEEE")), 1);
+    panelLayout->addSpacing(20);
+    panelLayout->addWidget(m_detailText, 1);
 
+    auto *area = new QScrollAreaKx(page);
+    setUpScrollArea(area, panel);
+    area->setStyleSheet(QStringLiteral("background:#FFFFFF;border-radius:12px;border-color:#E8EAEF"));
+    area->setViewportMargins(12, 12, 12, 12);
+
+    auto *back = new QHBoxLayout;
+    back->setSpacing(0);
+    back->setContentsMargins(0, 0, 0, 0);
+    back->addSpacing(4);
+    back->addWidget(m_back);
+    back->addStretch();
     auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(20, 16, 16, 16);
-    layout->setSpacing(10);
-    layout->addWidget(back, 0, Qt::AlignLeft);
-    layout->addWidget(card, 1);
+    layout->setSpacing(0);
+    layout->setContentsMargins(28, 24, 28, 24);
+    layout->addLayout(back);
+    layout->addSpacing(20);
+    layout->addWidget(createColorLabel(page, 1, QStringLiteral("#EEEEEE")), 1);
+    layout->addSpacing(20);
+    layout->addWidget(area, 1);
+    addOverlayBar(area, page, 70);
     return page;
 }
 
@@ -171,13 +231,14 @@ void QViewMessage::slotMessageChanged(const MessageNode &node)
     Q_UNUSED(node)
     // The list is sorted oldest first; the page shows the newest first.
     const QList<MessageNode> messages = m_list->messages();
+    QWidget *holder = m_rowLayout->parentWidget();
     QList<QMessageItemKx *> order;
     for (const MessageNode &m : messages) {
         if (m.nStatus == 2 || m.nId == -1)
             continue;
         QMessageItemKx *row = m_rows.value(m.nId);
         if (!row) {
-            row = new QMessageItemKx;
+            row = new QMessageItemKx(holder);
             const int id = m.nId;
             connect(row, &QMessageItemKx::clicked, this, [this, id] { slotMessageItemClicked(id); });
             m_rows.insert(id, row);
@@ -197,33 +258,50 @@ void QViewMessage::slotMessageChanged(const MessageNode &node)
         m_rowLayout->removeWidget(row);
     for (int i = 0; i < order.size(); ++i)
         m_rowLayout->insertWidget(i, order.at(i));
-    m_empty->setVisible(order.isEmpty());
-    m_scroll->setVisible(!order.isEmpty());
+    m_empty->setVisible(m_rows.isEmpty());
+    m_scroll->setVisible(!m_rows.isEmpty());
+    updateUnreadLabel();
+}
 
-    const int unread = m_list->unreadCount();
-    m_badge->setText(unread > 99 ? QStringLiteral("99+") : QString::number(unread));
-    m_badge->setVisible(unread > 0);
-    m_readAll->setVisible(unread > 0);
+void QViewMessage::updateUnreadLabel()
+{
+    int unread = 0;
+    for (const QMessageItemKx *row : qAsConst(m_rows))
+        unread += row->isUnread() ? 1 : 0;
+    m_unreadLabel->setText(unread > 0 ? tr("%1条未读").arg(unread) : tr("暂无未读"));
     emit sigUnreadCountChanged(unread);
 }
 
 void QViewMessage::slotMessageItemClicked(int nId)
 {
+    QMessageItemKx *row = m_rows.value(nId);
+    if (!row)
+        return;
+    row->setUnread(false);
+    updateUnreadLabel();
+    emit sigMessageClicked(row);
+    // A notice that left the list is read on screen only: no detail, nothing stored.
     const MessageNode node = m_list->message(nId);
     if (node.nId == -1)
         return;
     m_detailId = nId;
-    m_list->markRead(nId);
-    showDetail(m_list->message(nId));
+    showDetail(node);
     m_stack->setCurrentIndex(1);
+    m_list->markRead(nId);
 }
 
 void QViewMessage::slotBtnReadAllClicked()
 {
-    for (const MessageNode &m : m_list->messages()) {
-        if (m.nStatus == 0)
-            m_list->markRead(m.nId);
+    // Rows that are read already are left alone.
+    // Each mark refreshes the page; the rows are walked from a copy.
+    const QHash<int, QMessageItemKx *> rows = m_rows;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        if (!it.value()->isUnread())
+            continue;
+        it.value()->setUnread(false);
+        m_list->markRead(it.key());
     }
+    updateUnreadLabel();
 }
 
 void QViewMessage::showList()
@@ -239,12 +317,24 @@ void QViewMessage::showDetail(const MessageNode &node)
     m_detailText->setText(messagelinks::messageTextToHtml(node.szDescript));
 }
 
-void QViewMessage::openLink(const QString &link)
+QUrl QViewMessage::linkWithAccount(const QString &link, const QString &account)
 {
-    const QUrl url(link, QUrl::StrictMode);
-    if (!messagelinks::isAllowedLink(url)) {
+    QUrl url(link, QUrl::TolerantMode);
+    if (account.isEmpty() || !url.isValid())
+        return url;
+    // Into the query, before any fragment.
+    QUrlQuery query(url);
+    query.addQueryItem(QStringLiteral("account"), account);
+    url.setQuery(query);
+    return url;
+}
+
+void QViewMessage::slotOpenUrl(const QString &sUrl)
+{
+    if (!messagelinks::isAllowedLink(QUrl(sUrl, QUrl::StrictMode))) {
         qCWarning(lcAccount, "a notice link that does not lead to the API host was not opened");
         return;
     }
-    QDesktopServices::openUrl(url);
+    QUserManager *user = QUserManager::instance();
+    QDesktopServices::openUrl(linkWithAccount(sUrl, user->isLoggedIn() ? user->account(false) : QString()));
 }

@@ -271,6 +271,16 @@ void QSettingManager::setFrequentGeometry(const QRect &rect)
     flush();
 }
 
+bool QSettingManager::takeFirstClientLaunch()
+{
+    const bool first = m_firstClientLaunch;
+    if (first || !m_firstClientLaunch.isStored()) {
+        m_firstClientLaunch.store(false);
+        flush();
+    }
+    return first;
+}
+
 bool QSettingManager::frequentManualSize()
 {
     return m_frequentManualSize.reread();

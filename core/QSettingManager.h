@@ -89,6 +89,10 @@ public:
     // --- Generals ---------------------------------------------------------------
     bool isFirstClientLaunch() const { return m_firstClientLaunch; }
     void setFirstClientLaunch(bool value) { m_firstClientLaunch.set(value); }
+    // Whether this is the first launch; afterwards the key reads false, in
+    // memory and in the file (written and flushed when it was true or the
+    // file did not hold it).
+    bool takeFirstClientLaunch();
     bool quitWhenClose() const { return m_quitWhenClose; }
     void setQuitWhenClose(bool value) { m_quitWhenClose.set(value); }
     bool enableHighDpi() const { return m_enableHighDpi; }

@@ -4,11 +4,13 @@
 #include "mainwindow/MainWindowLog.h"
 #include "mainwindow/MainWindowTodoHost.h"
 #include "mainwindow/MainWindowCardRequests.h"
+#include "mainwindow/DialogQueue.h"
 
 #include "account/QUpdateManager.h"
 #include "account/QDialogLogin.h"
 #include "core/DesktopWindowHelpers.h"
 #include "core/Manager/QUserManager.h"
+#include "core/Manager/QMessageFetcher.h"
 #include "core/Manager/QSqliteManager.h"
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
@@ -35,6 +37,7 @@
 #include "widgets/QIconEngineLw.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
+#include "widgets/frameless/QProgressMessageDialog.h"
 #include "widgets/tips/QTooltipsEx.h"
 
 #include <QDate>
@@ -75,6 +78,7 @@ MainWindow::MainWindow(QWidget *parent)
     setObjectName(QString::fromLatin1(WindowClassName));
     setWindowTitle(productTitle());
     m_cardRequests = std::make_unique<MainWindowCardRequests>(this);
+    m_dialogQueue = new DialogQueue(this);
 
     buildWindow();
     connectServices();
@@ -152,6 +156,8 @@ void MainWindow::buildWindow()
     m_rootLayout->addLayout(body, 0);
 
     m_guide = new QViewGuide(this, m_workPage, m_pageStack);
+    // While the tour runs, the boxes the program opens by itself wait.
+    m_dialogQueue->setBusyWhile([this] { return m_guide && m_guide->isActive(); });
 }
 
 void MainWindow::connectServices()
@@ -169,12 +175,10 @@ void MainWindow::connectServices()
     connect(updates, &QUpdateManager::sigDownloadFinished, this, &MainWindow::slotUpdateDownloadFinished);
     connect(QAutoShutdownManager::instance(), &QAutoShutdownManager::sigAutoShutdownNotify, this,
             &MainWindow::slotAutoShutdownNotify);
-    // The message list is fetched after the first database load, then hourly.
-    auto firstLoad = std::make_shared<QMetaObject::Connection>();
-    *firstLoad = connect(QSqliteManager::instance(), &QSqliteManager::signalLoadFinished, this, [this, firstLoad] {
-        disconnect(*firstLoad);
-        slotDatabaseLoadFinished();
-    });
+    // The server's message list: fetched once the first database load has
+    // finished (later loads fetch nothing), merged, and fetched again an hour
+    // after each reply. Created before startServices asks for the load.
+    m_messageFetcher = new QMessageFetcher(nullptr, nullptr, this);
     QShortcutManager *shortcuts = QShortcutManager::instance();
     connect(shortcuts, &QShortcutManager::sigShortcutQuickSearch, this, &MainWindow::slotShortcutQuickSearch);
     connect(shortcuts, &QShortcutManager::sigShortcutFrequentPanel, this, [] {
@@ -240,8 +244,17 @@ void MainWindow::delayedInit()
     QUpdateManager::instance()->startCheck(0);
     m_updateTimer = new QTimer(this);
     m_updateTimer->setInterval(kHourMs);
-    connect(m_updateTimer, &QTimer::timeout, this, [] { QUpdateManager::instance()->startCheck(0); });
+    // Not while the download of an update is on screen.
+    connect(m_updateTimer, &QTimer::timeout, this, [this] {
+        if (!m_updateProgressDialog)
+            QUpdateManager::instance()->startCheck(0);
+    });
     m_updateTimer->start();
+
+    // A registered menu extension is registered again, so that it names the
+    // library of this version.
+    if (QViewSetting::isShellExtensionRegistered())
+        QViewSetting::setShellExtensionRegistered(true);
 
     QShortcutManager::instance()->registerShortcuts();
 
@@ -288,12 +301,33 @@ void MainWindow::showEvent(QShowEvent *event)
         return;
     m_firstShow = false;
     m_framelessHelper->centerOnPrimaryScreen();
-    // The very first launch walks the user through the first-run guide.
+    // The very first launch walks the user through the first-run guide,
+    // unless the desktop organiser is on already (its first step is to turn
+    // it on).
     QSettingManager *settings = QSettingManager::instance();
-    if (settings->isFirstClientLaunch()) {
-        settings->setFirstClientLaunch(false);
-        QTimer::singleShot(10, m_guide, &QViewGuide::start);
-    }
+    if (settings->takeFirstClientLaunch() && !settings->isDesktopManagerEnabled())
+        QTimer::singleShot(10, this, &MainWindow::startGuideInTurn);
+}
+
+void MainWindow::startGuideInTurn()
+{
+    // After the boxes before it, and never over a page that another command
+    // asked for: then it waits until the workbench shows again.
+    m_dialogQueue->post([this] {
+        if (m_quitting || !m_guide)
+            return;
+        if (m_pageStack->currentIndex() != 0) {
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = connect(m_pageStack, &QStackedWidget::currentChanged, this, [this, connection](int page) {
+                if (page != 0)
+                    return;
+                disconnect(*connection);
+                startGuideInTurn();
+            });
+            return;
+        }
+        m_guide->start();
+    });
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

@@ -17,7 +17,9 @@
 // window messages, bringing the window forward and the screens;
 // MainWindowTasks.cpp the main-task dispatcher; MainWindowQuit.cpp the quit,
 // the updater launch and the title-bar buttons; MainWindowTray.cpp the tray
-// icon, the two menus and the hot keys.
+// icon, the two menus and the hot keys. The boxes the program opens by
+// itself (hot-key conflict, update prompt, first-run guide) take turns in
+// its DialogQueue; the server's notices are fetched by its QMessageFetcher.
 //
 // Everything runs on the GUI thread. sigMenuActionClicked and sigMainTask
 // are connected queued to the window itself, so an action always runs from
@@ -35,10 +37,12 @@
 #include <QTimer>
 #include <memory>
 
+class DialogQueue;
 class FacileMenu;
 class QFramelessWindowHelper;
 class QMainNaviBar;
 class QMenu;
+class QMessageFetcher;
 class QProgressMessageDialog;
 class MainWindowCardRequests;
 class QScreen;
@@ -92,8 +96,12 @@ public:
 
     // Shows the window normally and brings it to the front: once above the
     // windows kept on top (100 ms later) and back among the normal ones
-    // (200 ms later).
+    // (200 ms later). A modal dialog that blocks the window comes forward
+    // with it and stays above it (it takes those two steps instead).
     void showAndActivate();
+    // The modal dialog that blocks this window (its own, or one without an
+    // owner), or null.
+    QWidget *blockingDialog() const;
     // Ends the program: runs once (later calls return at once), stops the
     // services and threads in a fixed order, closes every dialog (a running
     // exec returns 7) and leaves the event loop with exitCode(). With
@@ -154,6 +162,11 @@ public:
     QViewSetting *settingsPage() const { return m_settingsPage; }
     QViewMessage *messagePage() const { return m_messagePage; }
     QViewGuide *guide() const { return m_guide; }
+    QMessageFetcher *messageFetcher() const { return m_messageFetcher; }
+    // The dialogs the program opens by itself take turns here.
+    DialogQueue *dialogQueue() const { return m_dialogQueue; }
+    // The hourly automatic update check.
+    QTimer *updateTimer() const { return m_updateTimer; }
     QProgressMessageDialog *checkProgressDialog() const;
 
 Q_SIGNALS:
@@ -181,6 +194,9 @@ public Q_SLOTS:
     void slotUpdateProgress(QUpdateProgressInfo info);
     void slotUpdateDownloadFinished(int ret);
     void slotDownloadCancelOrCloseBtnClicked(int type);
+    // The message list: a fetch now, and the merge of a fetched list (which
+    // arms the next fetch an hour later). The window's QMessageFetcher runs
+    // both on its own schedule; these reach it from outside.
     void slotDatabaseLoadFinished();
     void slotMessagesListResult(QList<MessageNode> lsMsgs);
     void slotAutoShutdownNotify(int nMsecLeft);
@@ -202,6 +218,7 @@ private:
     void connectServices();
     void startServices();
     void delayedInit();
+    void startGuideInTurn();
     void screensChanged(QScreen *screen);
     void showMainMenu(bool fromTray);
     // The entries of the two main menus, in order; the tray's begins with
@@ -223,6 +240,8 @@ private:
     QViewSetting *m_settingsPage = nullptr;
     QViewMessage *m_messagePage = nullptr;
     QViewGuide *m_guide = nullptr;
+    QMessageFetcher *m_messageFetcher = nullptr;
+    DialogQueue *m_dialogQueue = nullptr;
     QTimer m_logTimer;
     QTimer *m_updateTimer = nullptr;
     QPointer<QProgressMessageDialog> m_checkProgressDialog;

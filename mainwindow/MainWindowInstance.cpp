@@ -13,7 +13,9 @@
 #include "widgets/frameless/QDialogEx.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QScreen>
 #include <QWindow>
@@ -65,16 +67,41 @@ void MainWindow::showAndActivate()
     showNormal();
     raise();
     activateWindow();
+    // A modal dialog that blocks the window comes forward with it and stays
+    // above it: the window takes no input while the dialog is open.
+    QPointer<QWidget> front = blockingDialog();
+    if (front) {
+        front->raise();
+        front->activateWindow();
+    } else {
+        front = this;
+    }
     // Once above the windows that are kept on top, then back among the
     // normal ones.
-    QTimer::singleShot(100, this, [this] {
-        if (effectiveWinId() != 0)
-            platform::setWindowKeepAbove(effectiveWinId(), true);
+    QTimer::singleShot(100, this, [front] {
+        if (front && front->effectiveWinId() != 0)
+            platform::setWindowKeepAbove(front->effectiveWinId(), true);
     });
-    QTimer::singleShot(200, this, [this] {
-        if (effectiveWinId() != 0)
-            platform::setWindowKeepAbove(effectiveWinId(), false);
+    QTimer::singleShot(200, this, [front] {
+        if (front && front->effectiveWinId() != 0)
+            platform::setWindowKeepAbove(front->effectiveWinId(), false);
     });
+}
+
+QWidget *MainWindow::blockingDialog() const
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == this || !modal->isVisible())
+        return nullptr;
+    // Window-modal dialogs of other windows leave this one alone.
+    if (modal->windowModality() == Qt::WindowModal) {
+        const QWidget *owner = modal->parentWidget() ? modal->parentWidget()->window() : nullptr;
+        while (owner && owner != this)
+            owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+        if (owner != this && modal->parentWidget())
+            return nullptr;
+    }
+    return modal;
 }
 
 qint64 MainWindow::handleWindowMessage(const platform::WindowMessage &message)

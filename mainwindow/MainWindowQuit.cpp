@@ -1,6 +1,7 @@
 // The way out of the program (quitApplication, with its watchdog), hiding to
 // the tray, the updater launch and the main window's own title-bar buttons.
 #include "MainWindow.h"
+#include "mainwindow/DialogQueue.h"
 #include "mainwindow/MainWindowLog.h"
 
 #include "core/DesktopWindowHelpers.h"
@@ -46,6 +47,8 @@ void MainWindow::quitApplication(bool force)
     if (m_quitting)
         return;
     m_quitting = true;
+    // Boxes that waited for their turn are not shown any more.
+    m_dialogQueue->clear();
     const auto step = [this](const char *name, const std::function<void()> &run) {
         m_quitSteps << QString::fromLatin1(name);
         qCDebug(lcMainWindow) << "quit step:" << name;

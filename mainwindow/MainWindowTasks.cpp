@@ -76,6 +76,15 @@ void MainWindow::startUserUpdateCheck()
 {
     QUpdateManager *updates = QUpdateManager::instance();
     m_updateCheckCancelled = false;
+    if (updates->backgroundDownload && m_updateProgressDialog) {
+        // The download the user sent to the background comes back instead
+        // of a new check, and now reports as one the user asked for.
+        updates->mode = 1;
+        updates->showProgress = true;
+        updates->backgroundDownload = false;
+        m_updateProgressDialog->show();
+        return;
+    }
     if (updates->downloadDone) {
         // The package is there already: report as for a finished check.
         updates->mode = 1;

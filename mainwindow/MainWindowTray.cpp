@@ -5,6 +5,7 @@
 #include "account/QDialogFeedback.h"
 #include "core/QLogWorker.h"
 #include "core/QStaticManager.h"
+#include "mainwindow/DialogQueue.h"
 #include "mainwindow/QDialogAbout.h"
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QSystemTray.h"
@@ -147,7 +148,12 @@ void MainWindow::slotShortcutRegConflict(const QString &sText)
     // shows plain text, one conflict a line.
     QString text = sText;
     text.replace(QLatin1String("<br>"), QLatin1String("\n"));
-    const int answer = MessageDialog::showMessage(this, text, tr("快捷键"), 0x34, tr("去设置"), tr("忽略"));
-    if (answer == 6)
-        openPreferencesPage();
+    // It comes with the post-start step: it waits for a box already shown.
+    m_dialogQueue->post([this, text] {
+        if (m_quitting)
+            return;
+        const int answer = MessageDialog::showMessage(this, text, tr("快捷键"), 0x34, tr("去设置"), tr("忽略"));
+        if (answer == 6)
+            openPreferencesPage();
+    });
 }

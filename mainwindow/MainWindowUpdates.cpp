@@ -3,11 +3,12 @@
 // tool, and the auto-shutdown countdown notice.
 #include "MainWindow.h"
 #include "mainwindow/MainWindowLog.h"
+#include "mainwindow/DialogQueue.h"
 
 #include "account/QDialogUpdate.h"
 #include "account/QUpdateManager.h"
 #include "core/ImageHelpers.h"
-#include "core/Manager/QMessageManager.h"
+#include "core/Manager/QMessageFetcher.h"
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QSystemTray.h"
 #include "tools/shutdown/QAutoShutdownManager.h"
@@ -16,11 +17,9 @@
 #include "widgets/frameless/QProgressMessageDialog.h"
 
 #include <QLabel>
-#include <QTimer>
 
 namespace {
 
-constexpr int kHourMs = 3600000;
 const char kCurrentVersion[] = "3.07.009";
 
 // Set until a check of this process reached the update prompt.
@@ -83,9 +82,13 @@ void MainWindow::slotUpdateCheckResult(int ret)
     }
     m_naviBar->markUpdateAvailable();
     g_promptAllowed = false;
-    showAndActivate();
-
-    showUpdateDialog();
+    // After a box that is open already, one at a time.
+    m_dialogQueue->post([this] {
+        if (m_quitting)
+            return;
+        showAndActivate();
+        showUpdateDialog();
+    });
 }
 
 void MainWindow::showUpdateDownloadProgress()
@@ -169,14 +172,12 @@ void MainWindow::startDotnetDownload()
 
 void MainWindow::slotDatabaseLoadFinished()
 {
-    // The message list of the server arrives through slotMessagesListResult;
-    // the list is asked for again every hour.
-    QTimer::singleShot(kHourMs, this, &MainWindow::slotDatabaseLoadFinished);
+    m_messageFetcher->fetchNow();
 }
 
 void MainWindow::slotMessagesListResult(QList<MessageNode> lsMsgs)
 {
-    QMessageManager::instance()->mergeMessages(lsMsgs);
+    m_messageFetcher->slotMessagesListResult(lsMsgs);
 }
 
 QString MainWindow::autoShutdownNotice(int taskType, int timeType, int msecLeft)

@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -65,6 +66,10 @@ QDialogAbout::QDialogAbout(QWidget *parent)
     column->addWidget(m_version, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     column->addLayout(links);
+
+    // A dialog closes on Escape (the frame keeps Escape from other windows).
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     connect(m_agreement, &QPushButton::clicked, this,
             [] { platform::shellOpen(QStaticManager::instance()->userAgreementUrl()); });

@@ -24,4 +24,11 @@ bool setShowingDesktop(bool on);
 // reports nothing.
 bool isShowingDesktop();
 
+// Where the top-left corner of the top-level window `windowId` is on the
+// screen now, in the window system's pixels, as the window system has it
+// (a toolkit may still hold an older place for a window that the window
+// manager has just framed). False where no window system can be asked or
+// the window is unknown to it.
+bool windowScreenPosition(quint64 windowId, int *x, int *y);
+
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/x11/atomtable.h"
 #include "platform/x11/properties.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -46,6 +47,24 @@ bool setWindowKeepAbove(quint64 windowId, bool above)
     // property, source indication (1 an application).
     const uint32_t data[5] = {above ? 1u : 0u, state, 0, 1, 0};
     return sendRootMessage(display, xcb_window_t(windowId), atoms[x11::Atom::NetWmState], data);
+}
+
+bool windowScreenPosition(quint64 windowId, int *x, int *y)
+{
+    const x11::ApplicationDisplay display = x11::applicationDisplay();
+    if (!display || windowId == 0)
+        return false;
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        display.connection, xcb_translate_coordinates(display.connection, xcb_window_t(windowId), display.root, 0, 0),
+        nullptr);
+    if (!reply)
+        return false;
+    if (x)
+        *x = reply->dst_x;
+    if (y)
+        *y = reply->dst_y;
+    free(reply);
+    return true;
 }
 
 bool setShowingDesktop(bool on)

@@ -10,4 +10,8 @@ class QScrollAreaKx : public QScrollArea
 
 public:
     explicit QScrollAreaKx(QWidget *parent = nullptr) : QScrollArea(parent) {}
+
+    // Room between the area's edge and its viewport, for owners that frame
+    // their content.
+    using QScrollArea::setViewportMargins;
 };

@@ -19,6 +19,11 @@ QMessageFetcher::QMessageFetcher(QMessageManager *list, QSqliteManager *store, Q
     connect(m_store, &QSqliteManager::signalLoadFinished, this, &QMessageFetcher::slotDatabaseLoadFinished);
 }
 
+bool QMessageFetcher::isNextFetchArmed() const
+{
+    return m_timer->isActive();
+}
+
 void QMessageFetcher::start()
 {
     emit m_store->signalLoadData();

@@ -38,6 +38,8 @@ public:
     // Time from one reply to the next fetch.
     int intervalMs() const { return m_intervalMs; }
     void setIntervalMs(int ms) { m_intervalMs = ms; }
+    // Whether the next fetch waits for its time.
+    bool isNextFetchArmed() const;
 
 signals:
     // After each reply has been merged, with the number of fetched records.

@@ -9,6 +9,9 @@
 #include "core/Manager/QMessageFetcher.h"
 #include "core/Manager/QMessageManager.h"
 #include "core/Manager/QSqliteManager.h"
+#include "core/Manager/QUserManager.h"
+#include "widgets/QPushButtonKx.h"
+#include "widgets/QPushButtonLw.h"
 #include "widgets/QMessageItemKx.h"
 
 #include <QCoreApplication>
@@ -161,8 +164,7 @@ TEST(MessageCentre, NoticesAppearAndTheirReadStateSurvivesARestart)
         EXPECT_EQ(rows.at(2)->title(), QStringLiteral("欢迎"));
         for (QMessageItemKx *row : rows)
             EXPECT_TRUE(row->isUnread());
-        EXPECT_EQ(view.unreadBadge()->text(), QStringLiteral("3"));
-        EXPECT_FALSE(view.unreadBadge()->isHidden());
+        EXPECT_EQ(view.unreadLabel()->text(), QStringLiteral("3条未读"));
         EXPECT_EQ(unread.last().at(0).toInt(), 3);
         for (const MessageNode &n : centre.list.messages())
             EXPECT_TRUE(n.bDisplayed) << n.nId;
@@ -171,13 +173,13 @@ TEST(MessageCentre, NoticesAppearAndTheirReadStateSurvivesARestart)
         view.row(2)->clicked();
         EXPECT_TRUE(view.isDetailShown());
         EXPECT_FALSE(view.row(2)->isUnread());
-        EXPECT_EQ(view.unreadBadge()->text(), QStringLiteral("2"));
+        EXPECT_EQ(view.unreadLabel()->text(), QStringLiteral("2条未读"));
 
         // The next fetch fails: nothing changes, and one more is armed.
         ASSERT_TRUE(waitForCount(merged, 2));
         EXPECT_EQ(merged.at(1).at(0).toInt(), 0);
         EXPECT_EQ(centre.list.messages().size(), 3);
-        EXPECT_EQ(view.unreadBadge()->text(), QStringLiteral("2"));
+        EXPECT_EQ(view.unreadLabel()->text(), QStringLiteral("2条未读"));
         centre.sync();
     }
     // A restart: the stored notices come back with their read states, and
@@ -193,12 +195,12 @@ TEST(MessageCentre, NoticesAppearAndTheirReadStateSurvivesARestart)
         ASSERT_EQ(centre.list.messages().size(), 3);
         EXPECT_EQ(centre.list.message(2).nStatus, 1);
         EXPECT_EQ(centre.list.message(1).nStatus, 0);
-        EXPECT_EQ(view.unreadBadge()->text(), QStringLiteral("2"));
+        EXPECT_EQ(view.unreadLabel()->text(), QStringLiteral("2条未读"));
         EXPECT_FALSE(view.row(2)->isUnread());
         EXPECT_EQ(view.row(2)->title(), QStringLiteral("更新说明（修订）"));
 
         view.slotBtnReadAllClicked();
-        EXPECT_TRUE(view.unreadBadge()->isHidden());
+        EXPECT_EQ(view.unreadLabel()->text(), QStringLiteral("暂无未读"));
         centre.sync();
     }
     {
@@ -244,6 +246,115 @@ TEST(MessageCentre, OnlyApiHostLinksOpen)
     EXPECT_EQ(links.opened.at(0), QUrl(allowed));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+TEST(MessageCentre, PageStatesAndReadMarks)
+{
+    QMessageManager list;
+    QViewMessage view(&list);
+    EXPECT_EQ(view.unreadLabel()->text(), QStringLiteral("暂无未读"));
+    EXPECT_TRUE(view.rows().isEmpty());
+    // The read-all button is there with nothing to read; it changes nothing.
+    EXPECT_FALSE(view.readAllButton()->isHidden());
+    EXPECT_EQ(view.readAllButton()->text(), QStringLiteral("全部标记为已读"));
+    QSignalSpy written(&list, &QMessageManager::signalUpateData);
+    view.slotBtnReadAllClicked();
+    EXPECT_EQ(written.count(), 0);
+    EXPECT_EQ(view.unreadLabel()->text(), QStringLiteral("暂无未读"));
+
+    const struct
+    {
+        int id;
+        int status;
+        const char *time;
+    } notices[] = {{1, 0, "2024-01-01"}, {2, 0, "2024-01-02"}, {3, 0, "2024-01-03"}, {4, 2, "2024-01-04"}, {5, 1, "2024-01-05"}};
+    for (const auto &n : notices) {
+        MessageNode node;
+        node.nId = n.id;
+        node.nStatus = n.status;
+        node.szTitle = QStringLiteral("通知%1").arg(n.id);
+        node.szDescript = QStringLiteral("正文%1").arg(n.id);
+        node.szDateTime = QString::fromLatin1(n.time);
+        list.addMessage(node, false);
+    }
+    list.notifyMessageChanged(MessageNode());
+    list.notifyMessageChanged(MessageNode()); // a second change adds no rows
+    QList<QMessageItemKx *> rows = view.rows();
+    ASSERT_EQ(rows.size(), 4) << "status 2 is never listed";
+    EXPECT_EQ(view.row(4), nullptr);
+    EXPECT_EQ(rows.first()->title(), QStringLiteral("通知5")) << "the manager's last node on top";
+    EXPECT_FALSE(view.row(5)->isUnread());
+    EXPECT_EQ(view.unreadLabel()->text(), QStringLiteral("3条未读"));
+
+    // Opening an unread notice: detail, dot out, one fewer, status 1 stored.
+    qRegisterMetaType<QMessageItemKx *>("QMessageItemKx*");
+    QSignalSpy clicked(&view, &QViewMessage::sigMessageClicked);
+    emit view.row(2)->clicked();
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).value<QMessageItemKx *>(), view.row(2));
+    EXPECT_TRUE(view.isDetailShown());
+    EXPECT_EQ(view.detailTitle()->text(), QStringLiteral("通知2"));
+    EXPECT_FALSE(view.row(2)->isUnread());
+    EXPECT_EQ(view.unreadLabel()->text(), QStringLiteral("2条未读"));
+    ASSERT_EQ(written.count(), 1);
+    EXPECT_EQ(written.at(0).at(0).value<MessageNode>().nId, 2);
+    EXPECT_EQ(written.at(0).at(0).value<MessageNode>().nStatus, 1);
+    EXPECT_EQ(list.message(2).nStatus, 1);
+
+    // "返回消息列表" leads back; the row stays, read.
+    EXPECT_EQ(view.backButton()->text(), QStringLiteral("返回消息列表"));
+    view.backButton()->click();
+    EXPECT_FALSE(view.isDetailShown());
+    EXPECT_EQ(view.rows().size(), 4);
+    EXPECT_FALSE(view.row(2)->isUnread());
+
+    // "全部标记为已读": every unread row, once each.
+    written.clear();
+    view.slotBtnReadAllClicked();
+    EXPECT_EQ(written.count(), 2);
+    EXPECT_EQ(view.unreadLabel()->text(), QStringLiteral("暂无未读"));
+    EXPECT_EQ(list.unreadCount(), 0);
+}
+
+TEST(MessageCentre, LinksCarryTheAccountOfALoggedInUser)
+{
+    const struct
+    {
+        const char *name;
+        const char *link;
+        const char *account;
+        const char *opened;
+    } cases[] = {
+        {"no query", "https://h.test/notice/4", "13812345678", "https://h.test/notice/4?account=13812345678"},
+        {"a query", "https://h.test/n?id=4", "13812345678", "https://h.test/n?id=4&account=13812345678"},
+        {"a fragment stays after the query", "https://h.test/n#top", "13812345678", "https://h.test/n?account=13812345678#top"},
+        {"logged out", "https://h.test/n?id=4", "", "https://h.test/n?id=4"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(QViewMessage::linkWithAccount(QString::fromLatin1(c.link), QString::fromLatin1(c.account)),
+                  QUrl(QString::fromLatin1(c.opened)))
+            << c.name;
+    }
+
+    // Through the page: an allowed link, logged in and then logged out.
+    AccountServer server;
+    ASSERT_TRUE(server.start());
+    LinkRecorder links;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "open");
+    QMessageManager list;
+    QViewMessage view(&list);
+    const QString allowed = QStringLiteral("https://%1/notice/4").arg(QStaticManager::instance()->apiHost());
+    QUserManager *user = QUserManager::instance();
+    const UserProfile before = user->profile();
+    user->profile().loggedIn = true;
+    user->profile().account = QStringLiteral("13812345678");
+    view.slotOpenUrl(allowed);
+    user->profile() = before;
+    view.slotOpenUrl(allowed);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(links.opened.size(), 2);
+    EXPECT_EQ(links.opened.at(0), QUrl(allowed + QStringLiteral("?account=13812345678")));
+    EXPECT_EQ(links.opened.at(1), QUrl(allowed));
 }
 
 #include "MessageCentreTest.moc"

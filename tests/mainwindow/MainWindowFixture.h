@@ -62,9 +62,11 @@ protected:
         ASSERT_TRUE(m_server.start());
         m_scope.pointAt(m_server);
         // No index build of the search program behind the test's back, and
-        // no first-run guide over the window.
+        // no first-run guide over the window unless the test asks for a
+        // first launch.
         QByteArray ini = m_scope.dir.readFile(QStringLiteral("config/settings.ini"));
-        ini += "[Generals]\nAutoInitSearchIndex=false\nFirstClientLaunch=false\n" + m_extraSettings;
+        ini += "[Generals]\nAutoInitSearchIndex=false\nFirstClientLaunch=" + QByteArray(m_firstLaunch ? "true" : "false")
+               + "\n" + m_extraSettings;
         m_scope.dir.writeFile(QStringLiteral("config/settings.ini"), ini);
         QSettingManager::resetInstanceForTests();
 
@@ -116,6 +118,7 @@ protected:
     testsupport::ProcessRecorder m_processes;
     RecordingDesktopHost m_host;
     QByteArray m_extraSettings; // more settings.ini lines, set before SetUp
+    bool m_firstLaunch = false; // Generals/FirstClientLaunch, set before SetUp
     QList<ShownMessage> messages;
     int messageAnswer = 7;
     std::function<int(QDialogEx *)> dialogAnswer;

@@ -394,7 +394,13 @@ TEST_F(MainWindowTray, ASilentStartGoesToTheTrayAndThePostStepRunsASecondLater)
 TEST_F(MainWindowTray, TheCrossDayEventIsLoggedOncePerDay)
 {
     MainWindow window;
-    const auto requests = [this] { return m_server.requests().size(); };
+    // The usage events only (the window fetches the notices as well).
+    const auto requests = [this] {
+        int n = 0;
+        for (const testsupport::RecordedRequest &r : m_server.requests())
+            n += r.path == "/client/postLog" ? 1 : 0;
+        return n;
+    };
     QElapsedTimer t;
     t.start();
     while (requests() < 1 && t.elapsed() < 10000)

@@ -152,9 +152,16 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (m_server.requests().size() < n && t.elapsed() < ms)
+        // Usage events only: the program fetches its notices as well.
+        const auto events = [this] {
+            int count = 0;
+            for (const testsupport::RecordedRequest &r : m_server.requests())
+                count += r.path == "/client/postLog" ? 1 : 0;
+            return count;
+        };
+        while (events() < n && t.elapsed() < ms)
             QThread::msleep(50);
-        return m_server.requests().size() >= n;
+        return events() >= n;
     }
 
     QTemporaryDir m_dir;

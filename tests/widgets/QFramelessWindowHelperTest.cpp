@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QPaintEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -267,4 +269,43 @@ TEST(QFramelessWindowHelper, TitleBarButtonsOnlyReportTheirClicks)
     EXPECT_EQ(max->iconKind(), QPushButtonKx::IconRestore);
     w.widget.showNormal();
     EXPECT_EQ(max->iconKind(), QPushButtonKx::IconMaximize);
+}
+
+namespace {
+
+class PaintCounter : public QWidget
+{
+public:
+    int paints = 0;
+    QRegion painted;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        painted += event->region();
+    }
+};
+
+} // namespace
+
+TEST(QFramelessWindowHelper, HidingRepaintsTheProgramsWindowsBelowInFull)
+{
+    PaintCounter below;
+    below.setGeometry(0, 0, 500, 400);
+    below.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
+    QWidget window;
+    QFramelessWindowHelper helper(&window);
+    helper.centerOnFirstShow = false;
+    window.setGeometry(100, 100, 200, 150);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    below.paints = 0;
+    below.painted = QRegion();
+
+    window.hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return below.paints > 0; }, 5000));
+    EXPECT_EQ(below.painted.boundingRect(), below.rect());
 }

@@ -21,6 +21,10 @@ QDialogEx::ExecAnswer &execAnswer()
 QDialogEx::QDialogEx(QWidget *parent, int cornerRadius)
     : QMainWindow(parent)
 {
+    // A dialog with an owner is a dialog-type window transient for the
+    // owner's window, so that window managers keep it above its owner.
+    if (parent)
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     m_centralWidget = new QWidget(this);
     m_centralWidget->setObjectName(QStringLiteral("MAIN_CENTRAL_WIDGET"));
     m_centralWidget->setMouseTracking(true);

@@ -22,6 +22,7 @@
 #include "widgets/TranslucentWindow.h"
 #include "widgets/WidgetOptions.h"
 #include "widgets/WorkArea.h"
+#include "platform/windowmanager.h"
 
 namespace {
 
@@ -197,6 +198,61 @@ void QFramelessWindowHelper::centerOnPrimaryScreen()
     const QRect g = screen->geometry();
     m_window->move(g.x() + (g.width() - m_window->width()) / 2,
                    g.y() + (g.height() - m_window->height()) / 2);
+}
+
+namespace {
+
+// The owner window's rectangle on screen, in the toolkit's coordinates.
+QRect ownerRectOnScreen(const QWidget *owner)
+{
+    QRect rect = owner->frameGeometry();
+    int x = 0;
+    int y = 0;
+    if (owner->internalWinId() && platform::windowScreenPosition(owner->internalWinId(), &x, &y)) {
+        // The window system's pixels: the screen's origin is the same in
+        // both, the distances are scaled by the device pixel ratio.
+        const QScreen *screen = owner->screen();
+        const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+        const qreal ratio = owner->devicePixelRatioF() > 0 ? owner->devicePixelRatioF() : 1.0;
+        rect.moveTopLeft(origin + QPoint(qRound((x - origin.x()) / ratio), qRound((y - origin.y()) / ratio)));
+    }
+    return rect;
+}
+
+} // namespace
+
+void QFramelessWindowHelper::repaintUncoveredWindows()
+{
+    // Under a fractional scale the window system's expose of the area a
+    // window uncovers can miss a pixel row where its rectangles meet, and a
+    // line of the hidden window stays on screen. The windows below paint
+    // themselves again in full; windows that come and go often (menus, tips)
+    // are left alone.
+    for (QWidget *other : QApplication::topLevelWidgets()) {
+        if (other == m_window || !other->isVisible())
+            continue;
+        const Qt::WindowType type = other->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+            continue;
+        other->update();
+    }
+}
+
+QPoint QFramelessWindowHelper::firstShowPosition(const QWidget *owner, const QSize &size)
+{
+    const QWidget *window = owner ? owner->window() : nullptr;
+    const bool onScreen = window && window->isVisible() && !window->isMinimized();
+    QScreen *screen = window ? window->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
+    const QRect around = onScreen ? ownerRectOnScreen(window) : area;
+    QPoint pos(around.x() + (around.width() - size.width()) / 2, around.y() + (around.height() - size.height()) / 2);
+    // Inside the screen's available area; a window larger than it keeps its
+    // top-left corner there.
+    pos.setX(std::max(area.left(), std::min(pos.x(), area.right() + 1 - size.width())));
+    pos.setY(std::max(area.top(), std::min(pos.y(), area.bottom() + 1 - size.height())));
+    return pos;
 }
 
 void QFramelessWindowHelper::ensureNotifyTimers()
@@ -380,12 +436,9 @@ bool QFramelessWindowHelper::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Show:
         if (centerOnFirstShow) {
             centerOnFirstShow = false;
-            QWidget *parent = m_window->parentWidget();
-            if (parent) {
-                const QRect pg = parent->window()->geometry();
-                m_window->move(pg.x() + (pg.width() - m_window->width()) / 2,
-                               pg.y() + (pg.height() - m_window->height()) / 2);
-            }
+            // A window without an owner that was given its place keeps it.
+            if (m_window->parentWidget() || !m_window->testAttribute(Qt::WA_Moved))
+                m_window->move(firstShowPosition(m_window->parentWidget(), m_window->size()));
         }
         if (QWindow *handle = m_window->windowHandle()) {
             disconnect(m_screenConnection);
@@ -401,6 +454,8 @@ bool QFramelessWindowHelper::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Hide:
         if (!m_search)
             resetDragState();
+        if (m_window->isWindow())
+            repaintUncoveredWindows();
         break;
     case QEvent::WindowStateChange:
         onWindowStateChanged();

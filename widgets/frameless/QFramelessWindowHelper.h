@@ -86,7 +86,8 @@ public:
     QWidget *window() const { return m_window; }
 
     // Settings, written directly by the windows that use the helper.
-    bool centerOnFirstShow = true;       // centre over the parent at the first show
+    bool centerOnFirstShow = true;       // placed by firstShowPosition at the first show (a
+                                         // window without owner only when it was not moved)
     int titleHeight = 40;                // title zone: y <= titleHeight (window coordinates)
     bool titleDragEnabled = true;
     bool doubleClickMaximize = false;
@@ -113,6 +114,17 @@ public:
     QSize contentSize() const;
     void setFixedContentSize(int w, int h);
     void centerOnPrimaryScreen();
+    // Where a window of `size` owned by `owner` (a widget of the owning
+    // window, or null) goes at its first show: centred on the owner's window
+    // while that is on screen, else centred in the available area of the
+    // owner's screen (the primary screen without an owner), and kept inside
+    // that screen's available area. The owner's place is asked of the window
+    // system where it can answer, since a window manager that has just
+    // framed the owner may not have told the toolkit yet.
+    static QPoint firstShowPosition(const QWidget *owner, const QSize &size);
+    // When the window hides, the other windows of the program that are on
+    // screen paint themselves again (see the .cpp).
+    void repaintUncoveredWindows();
 
     // Sizes of the search program's main window (whole window sizes).
     static constexpr int kSearchWindowWidth = 656;
