@@ -11,6 +11,7 @@
 #include "platform/duilib/UILabel.h"
 #include "platform/duilib/UIRender.h"
 #include "platform/duilib/UIText.h"
+#include "platform/compositing_p.h"
 
 #include <QElapsedTimer>
 
@@ -173,4 +174,42 @@ TEST(SetupMessageBox, DpiBuckets)
     const int cases[][2] = {{72, 96}, {96, 96}, {97, 120}, {110, 120}, {120, 120}, {144, 144}, {168, 192}, {240, 192}};
     for (const auto &c : cases)
         EXPECT_EQ(DpiBucket(c[0]), c[1]) << c[0];
+}
+
+TEST(SetupMessageBox, WithoutACompositorTheBoxIsItsOpaquePanel)
+{
+    SkinScope scope(SetupProgram::Updater);
+    const struct
+    {
+        int compositing;
+        bool translucent;
+    } cases[] = {{1, true}, {0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "compositing " << c.compositing);
+        platform::setCompositingActiveOverride(c.compositing);
+        MessageBoxScript script({CMessageBox::ResultOk});
+        bool checked = false;
+        script.SetInspector([&](CMessageBox &box) {
+            checked = true;
+            EXPECT_EQ(box.testAttribute(Qt::WA_TranslucentBackground), c.translucent);
+            if (c.translucent) {
+                // A shadow around the panel, nothing cut away.
+                EXPECT_GT(box.GetShadowMargin(), 0);
+                EXPECT_TRUE(box.mask().isEmpty());
+                return;
+            }
+            // The window is the panel: no margin, cut to its rounded corners,
+            // and painted opaque to its edges (no black where nothing was drawn).
+            EXPECT_EQ(box.GetShadowMargin(), 0);
+            EXPECT_EQ(box.mask().boundingRect(), box.rect());
+            EXPECT_FALSE(box.mask().contains(QPoint(0, 0)));
+            EXPECT_TRUE(box.mask().contains(box.rect().center()));
+            const QImage shot = box.grab().toImage();
+            EXPECT_EQ(shot.pixelColor(box.width() / 2, 2), QColor(Qt::white));
+            EXPECT_EQ(shot.pixelColor(2, box.height() / 2), QColor(Qt::white));
+        });
+        EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("文本"), QStringLiteral("标题"), 16), 6);
+        EXPECT_TRUE(checked);
+    }
+    platform::setCompositingActiveOverride(-1);
 }

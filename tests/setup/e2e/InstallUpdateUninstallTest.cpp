@@ -258,6 +258,12 @@ TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
     m_install = QFileInfo(uninstaller).absolutePath();
     // The main program's check compares with the install it runs from.
     ASSERT_EQ(QFileInfo(m_install).canonicalFilePath(), QFileInfo(m_server.dir().path()).canonicalFilePath());
+    // The main program started here builds no search index behind the test's back.
+    {
+        QFile settings(path(QStringLiteral("config/settings.ini")));
+        ASSERT_TRUE(settings.open(QIODevice::Append));
+        settings.write("\n[Generals]\nAutoInitSearchIndex=false\n");
+    }
     const QMap<QString, FileState> before = snapshot(m_install);
     for (const char *program : {"norvo", "norvoSearch", "updater", "Uninstall", "regsvr32"})
         ASSERT_TRUE(QFileInfo(path(QString::fromLatin1(program))).isExecutable()) << program;
