@@ -557,24 +557,41 @@ void QTableViewKx::showEvent(QShowEvent *event)
 
 void QTableViewKx::updateGeometries()
 {
-    // QTableView sets the viewport margins to the headers' sizes; the rows
-    // keep their space at the sides and below, and the header stays above
-    // the viewport, as wide as it.
+    // The table's own margins replace the headers' ones that QTableView
+    // would set: the rows keep their space at the sides and below, and the
+    // header stays above the viewport, as wide as it. Everything is decided
+    // in one pass from sizes that do not depend on the outcome: the
+    // viewport's height does not change with the vertical scroll bar (the
+    // horizontal one is always off), so the bar's range is set before the
+    // margins lay the children out, and the bar shows or hides once. Going
+    // through QTableView's own pass would set its margins first and measure
+    // the range for a viewport without ours, and the bar would flip between
+    // the two passes for row counts around the page height.
     if (m_inGeometries)
         return;
     m_inGeometries = true;
-    QTableView::updateGeometries();
     const int headerHeight = m_header->isHidden() ? 0 : m_header->height();
-    setViewportMargins(SideMargin, TopMargin + headerHeight, SideMargin, BottomMargin);
-    // A hidden header still sizes the stretched name column of compact mode.
-    const QRect area = viewport()->geometry();
-    m_header->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
-    // The base measured the scroll range for the viewport before the margins.
-    QScrollBar *bar = verticalScrollBar();
+    const int top = TopMargin + headerHeight;
+    const int viewportHeight = std::max(0, height() - 2 * frameWidth() - top - BottomMargin);
     const int length = verticalHeader()->length();
-    bar->setPageStep(viewport()->height());
-    bar->setRange(0, std::max(0, length - viewport()->height()));
+    QScrollBar *bar = verticalScrollBar();
+    bar->setPageStep(viewportHeight);
+    bar->setSingleStep(std::max(2, effectiveRowHeight() / 3));
+    bar->setRange(0, std::max(0, length - viewportHeight));
+    setViewportMargins(SideMargin, top, SideMargin, BottomMargin);
+
+    const QRect area = viewport()->geometry();
+    // A hidden header still sizes the stretched name column of compact mode.
+    m_header->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
+    if (m_header->isHidden())
+        QMetaObject::invokeMethod(m_header, "updateGeometries");
+    if (verticalHeader()->isHidden())
+        QMetaObject::invokeMethod(verticalHeader(), "updateGeometries");
+    QScrollBar *across = horizontalScrollBar();
+    across->setPageStep(area.width());
+    across->setRange(0, std::max(0, m_header->length() - area.width()));
     m_inGeometries = false;
+    QAbstractItemView::updateGeometries();
 }
 
 void QTableViewKx::resizeEvent(QResizeEvent *event)
