@@ -22,6 +22,24 @@ public:
     void insert(std::uint64_t key, std::uint32_t value);
     bool find(std::uint64_t key, std::uint32_t *value) const;
     bool erase(std::uint64_t key);
+    // Replaces every value v by newValueOf(v), in place (the keys keep their
+    // slots); entries whose new value is `removed` are erased.
+    template<typename Renumber>
+    void renumberValues(const Renumber &newValueOf, std::uint32_t removed)
+    {
+        std::vector<std::uint64_t> gone;
+        for (std::size_t i = 0; i < m_keys.size(); ++i) {
+            if (m_keys[i] == 0)
+                continue;
+            const std::uint32_t value = newValueOf(m_values[i]);
+            if (value == removed)
+                gone.push_back(m_keys[i]);
+            else
+                m_values[i] = value;
+        }
+        for (std::uint64_t key : gone)
+            erase(key);
+    }
 
     // Sizes the table for `count` entries without growing during their inserts.
     void reserveFor(std::uint32_t count);

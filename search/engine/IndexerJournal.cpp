@@ -21,7 +21,11 @@ namespace seek {
 
 namespace {
 
-constexpr std::size_t EntriesPerRead = 512; // about what a 64 KiB journal buffer holds
+// Entries per journal read, and so per batch: the name order takes the
+// records a batch appended in one merge, which costs a pass over the whole
+// order, so a batch should hold what a poll under steady change brings
+// (a few thousand entries), not a fraction of it.
+constexpr std::size_t EntriesPerRead = 4096;
 
 using namespace platform;
 
