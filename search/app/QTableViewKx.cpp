@@ -557,16 +557,17 @@ void QTableViewKx::showEvent(QShowEvent *event)
 
 void QTableViewKx::updateGeometries()
 {
-    // The table's own margins replace the headers' ones that QTableView
-    // would set: the rows keep their space at the sides and below, and the
-    // header stays above the viewport, as wide as it. Everything is decided
-    // in one pass from sizes that do not depend on the outcome: the
-    // viewport's height does not change with the vertical scroll bar (the
-    // horizontal one is always off), so the bar's range is set before the
-    // margins lay the children out, and the bar shows or hides once. Going
-    // through QTableView's own pass would set its margins first and measure
-    // the range for a viewport without ours, and the bar would flip between
-    // the two passes for row counts around the page height.
+    // QTableView sets the viewport margins to the headers' sizes; the rows
+    // keep their space at the sides and below, and the header stays above
+    // the viewport, as wide as it.
+    //
+    // The vertical scroll bar is decided once per pass, from the rows and
+    // the viewport height the table's own margins leave (that height does
+    // not depend on the bar: the horizontal one is always off), and held
+    // while QTableView lays out with its margins and measures the range for
+    // a viewport without ours. Left to show itself as needed, the bar would
+    // follow each of the two measures in turn and flip without end for row
+    // counts around the page height.
     if (m_inGeometries)
         return;
     m_inGeometries = true;
@@ -574,24 +575,22 @@ void QTableViewKx::updateGeometries()
     const int top = TopMargin + headerHeight;
     const int viewportHeight = std::max(0, height() - 2 * frameWidth() - top - BottomMargin);
     const int length = verticalHeader()->length();
+    const bool asNeeded = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
+    if (asNeeded)
+        setVerticalScrollBarPolicy(length > viewportHeight ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    QTableView::updateGeometries();
     QScrollBar *bar = verticalScrollBar();
     bar->setPageStep(viewportHeight);
-    bar->setSingleStep(std::max(2, effectiveRowHeight() / 3));
     bar->setRange(0, std::max(0, length - viewportHeight));
     setViewportMargins(SideMargin, top, SideMargin, BottomMargin);
-
-    const QRect area = viewport()->geometry();
     // A hidden header still sizes the stretched name column of compact mode.
+    const QRect area = viewport()->geometry();
     m_header->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
-    if (m_header->isHidden())
-        QMetaObject::invokeMethod(m_header, "updateGeometries");
-    if (verticalHeader()->isHidden())
-        QMetaObject::invokeMethod(verticalHeader(), "updateGeometries");
-    QScrollBar *across = horizontalScrollBar();
-    across->setPageStep(area.width());
-    across->setRange(0, std::max(0, m_header->length() - area.width()));
+    // The range now says what the held bar showed, so letting it follow the
+    // range again changes nothing.
+    if (asNeeded)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_inGeometries = false;
-    QAbstractItemView::updateGeometries();
 }
 
 void QTableViewKx::resizeEvent(QResizeEvent *event)

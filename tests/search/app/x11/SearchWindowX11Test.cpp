@@ -9,6 +9,7 @@
 #include "search/app/MainWindow.h"
 #include "search/app/QTextSwitchKx.h"
 #include "search/app/QViewQuickSearch.h"
+#include "widgets/QLineEditKx.h"
 #include "widgets/TranslucentWindow.h"
 
 #include <QGuiApplication>
@@ -23,6 +24,12 @@ namespace {
 
 class SearchWindowX11 : public SearchAppTest
 {};
+
+struct Mode
+{
+    const char *what;
+    int viewMode;
+};
 
 } // namespace
 
@@ -66,11 +73,6 @@ TEST_F(SearchWindowX11, WithoutACompositorTheShadowMarginIsCutAwayInBothModes)
     const TranslucentWindow *shape = TranslucentWindow::of(&window);
     ASSERT_NE(shape, nullptr);
     ASSERT_FALSE(shape->composited());
-    struct Mode
-    {
-        const char *what;
-        int viewMode;
-    };
     for (const Mode &mode : {Mode{"compact", 0}, Mode{"detail", 1}}) {
         SCOPED_TRACE(mode.what);
         window.quickSearchView()->viewSwitch()->setCurrentIndex(mode.viewMode);
@@ -90,6 +92,49 @@ TEST_F(SearchWindowX11, WithoutACompositorTheShadowMarginIsCutAwayInBothModes)
         const QPoint inLeftMargin(g.left() + 2, g.center().y());
         EXPECT_EQ(shot.pixel(inMargin) & 0xFFFFFF, kBehind) << "top shadow margin";
         EXPECT_EQ(shot.pixel(inLeftMargin) & 0xFFFFFF, kBehind) << "left shadow margin";
+    }
+    window.hide();
+}
+
+// Typing a query with one result, selecting it all and typing one with a
+// page of results, in both view modes: the window settles on the new
+// results (the event loop stays free to answer) and shows them.
+TEST_F(SearchWindowX11, ANewQueryOverAnOldOneSettlesInBothModes)
+{
+    if (!QX11Info::isPlatformX11())
+        GTEST_SKIP() << "needs an X11 display";
+    ASSERT_TRUE(touch(QStringLiteral("usrs-notes.txt")));
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(touch(QStringLiteral("work/doc-%1.txt").arg(i)));
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    searchapp::QViewQuickSearch *view = window.quickSearchView();
+    for (const Mode &mode : {Mode{"compact", 0}, Mode{"detail", 1}}) {
+        SCOPED_TRACE(mode.what);
+        view->viewSwitch()->setCurrentIndex(mode.viewMode);
+        ASSERT_TRUE(waitFor([&] { return window.isCompact() == (mode.viewMode == 0); }));
+        window.activateWindow();
+        QWidget *edit = view->queryEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("usrs"));
+        ASSERT_TRUE(waitFor([&] {
+            return view->queryText() == "usrs" && !view->isBusy() && view->currentResult()
+                   && view->currentResult()->totalCount == 1;
+        }));
+        QTest::keySequence(edit, QKeySequence::SelectAll);
+        QTest::keyClicks(edit, QStringLiteral("doc"));
+        ASSERT_TRUE(waitFor([&] {
+            return view->queryText() == "doc" && !view->isBusy() && view->currentResult()
+                   && view->currentResult()->totalCount >= 12;
+        }));
+        // What the screen shows once the relayouts the new rows asked for have run.
+        QTest::qWait(300);
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(window.geometry());
+        testsupport::saveScreenshot(shot,
+                                    (std::string("search-window-") + mode.what + "-after-new-query.png").c_str());
+        QTest::keySequence(edit, QKeySequence::SelectAll);
+        QTest::keyClick(edit, Qt::Key_Delete);
     }
     window.hide();
 }
