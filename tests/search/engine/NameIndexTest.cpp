@@ -1,5 +1,7 @@
 #include "CatalogueFixture.h"
 
+#include "search/engine/IdRenumbering.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,6 +205,35 @@ TEST(NameIndex, CompactionDeferredWhileResultsAreShown)
     EXPECT_EQ(db.tombstones, 0u);
     EXPECT_EQ(db.layoutGeneration.load(), generation + 1);
     EXPECT_EQ(db.records.size(), 9u);
+}
+
+TEST(NameIndex, IdRenumberingMatchesCountingTheRemovedIdsBelow)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<std::uint32_t> removed;
+        std::uint32_t oldSize;
+    };
+    const Case cases[] = {{"nothing removed", {}, 10},
+                          {"first and last", {0, 9999}, 10000},
+                          {"both sides of a block boundary", {4095, 4096, 4097}, 10000},
+                          {"a whole block and more", {}, 9000},
+                          {"empty table", {}, 0}};
+    for (Case c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.removed.empty() && c.oldSize == 9000)
+            for (std::uint32_t id = 4000; id < 8300; ++id)
+                c.removed.push_back(id);
+        const seek::IdRenumbering renumber(c.removed, c.oldSize);
+        std::uint32_t below = 0;
+        for (std::uint32_t id = 0; id < c.oldSize + 2; ++id) {
+            const bool gone = std::binary_search(c.removed.begin(), c.removed.end(), id);
+            const std::uint32_t expected = id >= c.oldSize || gone ? seek::IdRenumbering::Removed : id - below;
+            ASSERT_EQ(renumber(id), expected) << id;
+            below += gone;
+        }
+    }
 }
 
 // Compaction drops the tombstones from the orders it has instead of sorting
