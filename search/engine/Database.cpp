@@ -478,8 +478,21 @@ bool Database::replaceVolume(std::uint8_t letter, const Database &other)
 
     std::vector<FolderEntry> newFolders;
     std::vector<FileRecord> newRecords;
-    newFolders.reserve((folders.size() + other.folders.size()) * 102 / 100);
-    newRecords.reserve((records.size() + other.records.size()) * 102 / 100);
+    // Room for what the new tables hold, the other volumes' entries that
+    // stay and the new volume's, with a little slack for the changes that
+    // follow; not for the entries that go.
+    std::size_t folderCount = 0;
+    std::size_t recordCount = 0;
+    for (const FolderEntry &f : folders)
+        folderCount += f.letter != letter;
+    for (const FolderEntry &f : other.folders)
+        folderCount += f.letter == letter;
+    for (const FileRecord &r : records)
+        recordCount += r.letter != letter && !r.isTombstone();
+    for (const FileRecord &r : other.records)
+        recordCount += r.letter == letter && !r.isTombstone();
+    newFolders.reserve(folderCount * 102 / 100);
+    newRecords.reserve(recordCount * 102 / 100);
     NamePool newNames;
 
     auto restore = [&newNames](const Database &src, std::uint32_t offset, std::uint16_t length) {

@@ -393,6 +393,24 @@ TEST(Database, SameVolumeContentAndReplaceVolume)
     EXPECT_EQ(db.recordPath(std::uint32_t(db.records.size() - 1)), "D:/sub/five");
 }
 
+// Replacing a volume reserves room for what the new tables hold, not for
+// the old volume's entries as well.
+TEST(Database, ReplacingAWholeVolumeReservesOnlyWhatTheNewOneNeeds)
+{
+    std::vector<std::string> many;
+    for (int i = 0; i < 2000; ++i)
+        many.push_back("old-" + std::to_string(i));
+    std::vector<std::string> fewer(many.begin(), many.begin() + 1000);
+    Database db;
+    fillWalkedVolume(db, 'D', many);
+    Database other;
+    fillWalkedVolume(other, 'D', fewer);
+    ASSERT_TRUE(db.replaceVolume('D', other));
+    EXPECT_EQ(db.records.size(), other.records.size());
+    EXPECT_LE(db.records.capacity(), other.records.size() * 102 / 100 + 1);
+    EXPECT_LE(db.folders.capacity(), other.folders.size() * 102 / 100 + 1);
+}
+
 // The (folder, name) lookup follows a compaction by renumbering its ids
 // rather than by being built again.
 TEST(Database, NameLookupFollowsACompaction)
