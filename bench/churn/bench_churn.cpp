@@ -3,8 +3,8 @@
 // of N entries (1,000,000 and 10,000,000 by default), follows its change
 // journal with its monitors and runs its idle maintenance, while a writer
 // adds 200 creates and 200 deletes a second to the journal for 60 s while
-// nobody searches; then, with the churn going on, a probe runs four queries
-// a second for 20 s to see whether the answers slow down.
+// nobody searches. A probe runs four queries a second for 20 s before the
+// churn and for 20 s beside it, to see whether the answers slow down.
 //
 // The volume is a scripted one behind the volume layer's opener, so that
 // the figures are the engine's: the journal, monitors, compaction and name
@@ -255,18 +255,13 @@ RunFigures runOnce(std::uint32_t entries, int seconds, int rate)
     std::fprintf(stderr, "catalogue of %u entries ready in %.1f s\n", entries,
                  std::chrono::duration<double>(Clock::now() - built).count());
 
-    // The probe's answers before the churn.
-    std::vector<double> before;
-    for (std::size_t i = 0; i < probeQueries().size() * 8; ++i)
-        before.push_back(runProbe(db, i));
-    figures.p95Before = p95(before);
-
     service.startBackgroundMonitor();
     const std::uint64_t generation = db.layoutGeneration.load();
+    // 0: the probe alone, 1: the churn alone (the cost), 2: the probe beside the churn.
+    std::atomic<int> phase{0};
     std::atomic<bool> stop{false};
     std::atomic<double> writerCpu{0};
-    std::vector<double> during;
-    std::mutex duringMutex;
+    std::vector<double> before, during;
 
     // The writer: every 10 ms rate/100 creates in random folders and as many
     // deletes of files made a second earlier (of the walk's files at first).
@@ -281,6 +276,8 @@ RunFigures runOnce(std::uint32_t entries, int seconds, int rate)
         std::size_t walkFile = 0;
         std::uint64_t inode = 1ull << 40;
         const int perTick = std::max(1, rate / 100);
+        while (phase.load() == 0 && !stop.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         auto tick = Clock::now();
         while (!stop.load()) {
             for (int i = 0; i < perTick; ++i) {
@@ -317,37 +314,40 @@ RunFigures runOnce(std::uint32_t entries, int seconds, int rate)
         }
         writerCpu.store(threadCpuSeconds());
     });
-    // The probe: four queries a second once the quiet phase is over.
-    std::atomic<bool> probing{false};
+    // The probe: four queries a second, before the churn and beside it, at
+    // the same pace, so that both sets meet the same machine.
     std::thread probe([&] {
         std::size_t i = 0;
-        while (!probing.load() && !stop.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         auto tick = Clock::now();
         while (!stop.load()) {
-            const double ms = runProbe(db, i++);
-            {
-                std::lock_guard<std::mutex> lock(duringMutex);
-                during.push_back(ms);
+            const int now = phase.load();
+            if (now != 1) {
+                const double ms = runProbe(db, i++);
+                (now == 0 ? before : during).push_back(ms);
             }
             tick += std::chrono::milliseconds(250);
             std::this_thread::sleep_until(tick);
         }
     });
 
-    const double cpuStart = processCpuSeconds();
-    const double mainStart = threadCpuSeconds();
-    const auto wallStart = Clock::now();
-    const double loadStart = loadAverage();
+    double cpuStart = 0, mainStart = 0, loadStart = 0;
+    Clock::time_point wallStart;
     double cpu = 0, wall = 0;
-    QTimer::singleShot(seconds * 1000, qApp, [&] {
-        wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
-        // The writer's clock is read when it ends; it runs at a steady
-        // rate, so the quiet phase's share of it is left out below.
-        cpu = processCpuSeconds() - cpuStart;
-        figures.mainThreadCpu = threadCpuSeconds() - mainStart;
-        probing.store(true);
-        QTimer::singleShot(ProbeSeconds * 1000, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(ProbeSeconds * 1000, qApp, [&] {
+        cpuStart = processCpuSeconds();
+        mainStart = threadCpuSeconds();
+        wallStart = Clock::now();
+        loadStart = loadAverage();
+        phase.store(1);
+        QTimer::singleShot(seconds * 1000, qApp, [&] {
+            wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+            // The writer's clock is read when it ends; it runs at a steady
+            // rate, so the quiet phase's share of it is left out below.
+            cpu = processCpuSeconds() - cpuStart;
+            figures.mainThreadCpu = threadCpuSeconds() - mainStart;
+            phase.store(2);
+            QTimer::singleShot(ProbeSeconds * 1000, qApp, &QCoreApplication::quit);
+        });
     });
     QCoreApplication::exec();
     stop.store(true);
@@ -358,6 +358,7 @@ RunFigures runOnce(std::uint32_t entries, int seconds, int rate)
     figures.noiseLoad = (loadStart + loadAverage()) / 2;
     service.stopMonitors();
     figures.cpuPercent = 100.0 * cpu / wall;
+    figures.p95Before = p95(before);
     figures.p95During = p95(during);
     figures.renumberings = db.layoutGeneration.load() - generation;
     {
