@@ -27,6 +27,18 @@ std::uint32_t unixTimeFromFileTime(std::uint64_t fileTime)
 }
 
 Database::Database() = default;
+
+std::uint64_t Database::folderKeyOf(const void *db, std::uint32_t index)
+{
+    const auto &folders = static_cast<const Database *>(db)->folders;
+    return index < folders.size() ? frnKey(folders[index].letter, folders[index].frn) : 0;
+}
+
+std::uint64_t Database::recordKeyOf(const void *db, std::uint32_t id)
+{
+    const auto &records = static_cast<const Database *>(db)->records;
+    return id < records.size() ? frnKey(records[id].letter, records[id].frn) : 0;
+}
 Database::~Database() = default;
 
 std::pair<const char *, std::uint32_t> Database::recordName(const FileRecord &record) const

@@ -406,8 +406,8 @@ bool Database::compact(std::unique_lock<std::mutex> &lock)
     // valid presorted orders) drops the removed ids and stays sorted. The
     // records the order did not hold yet are merged after it, as appends
     // are. Only an order that was not built is sorted from scratch.
-    if (frnMapsBuilt)
-        recordMap.renumberValues(newIdOf, IdRenumbering::Removed);
+    if (frnMapsBuilt && !recordMap.renumberValues(newIdOf, IdRenumbering::Removed))
+        frnMapsBuilt = 0; // held a removed record: made again below
     ensureFrnMaps();
     const bool orderComplete = nameIndex.built && nameIndex.nameOrder.size() <= newIdOf.oldSize();
     if (!orderComplete) {

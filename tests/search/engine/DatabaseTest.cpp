@@ -56,16 +56,26 @@ TEST(NamePool, CutsLongNamesAndKeepsOffsetsContiguousAcrossChunks)
 
 TEST(FrnMap, MatchesReferenceMapUnderRandomInsertsAndErases)
 {
-    seek::FrnMap map;
+    // The map stores indices into its owner's table and reads the keys back
+    // from it: here a table of keys, one entry per insert.
+    std::vector<std::uint64_t> entries;
+    seek::FrnMap map(
+        [](const void *owner, std::uint32_t value) {
+            const auto &table = *static_cast<const std::vector<std::uint64_t> *>(owner);
+            return value < table.size() ? table[value] : 0;
+        },
+        &entries);
     std::unordered_map<std::uint64_t, std::uint32_t> reference;
     std::mt19937_64 rng(7);
     for (int step = 0; step < 20000; ++step) {
-        // A small key space forces long probe runs and many erases.
+        // A small key space forces long probe runs, many erases and entries
+        // whose 16 hash bits agree, so that keys are read back.
         const std::uint64_t key = rng() % 3000;
         if (rng() % 3 == 0) {
             EXPECT_EQ(map.erase(key), key != 0 && reference.erase(key) == 1);
         } else {
-            const std::uint32_t value = std::uint32_t(rng());
+            entries.push_back(key);
+            const std::uint32_t value = std::uint32_t(entries.size() - 1);
             map.insert(key, value);
             if (key != 0)
                 reference[key] = value;
