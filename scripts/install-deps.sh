@@ -9,7 +9,7 @@ packages=(
     libcurl4-openssl-dev libssl-dev openssl ca-certificates
     libjsoncpp-dev libsqlite3-dev libpugixml-dev zlib1g-dev libzip-dev
     libglib2.0-dev libxcb1-dev libxcb-randr0-dev libxcb-screensaver0-dev libxcb-keysyms1-dev libxcb-xtest0-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libpcre2-dev
     xvfb xauth x11-utils dbus fonts-noto-cjk xdg-utils
     plocate fd-find
     python3-ephem python3-lunardate
