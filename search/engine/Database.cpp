@@ -26,6 +26,23 @@ std::uint32_t unixTimeFromFileTime(std::uint64_t fileTime)
     return std::uint32_t(seconds);
 }
 
+namespace {
+
+// Makes room for one more entry in a full large table by an eighth of its
+// size rather than by the doubling push_back does: a table of millions that
+// a load sized exactly would otherwise carry up to its own size again in
+// unused capacity after the first change. Appends stay amortised constant;
+// small tables grow as push_back grows them.
+template<typename T>
+void growByAnEighth(std::vector<T> &table)
+{
+    constexpr std::size_t Large = 1 << 16;
+    if (table.size() == table.capacity() && table.size() >= Large)
+        table.reserve(table.size() + table.size() / 8);
+}
+
+} // namespace
+
 Database::Database() = default;
 
 std::uint64_t Database::folderKeyOf(const void *db, std::uint32_t index)
@@ -142,6 +159,7 @@ std::uint32_t Database::addFolder(const FolderEntry &entry, const char *name, st
     const auto stored = names.append(name, length);
     f.nameOffset = stored.first;
     f.nameLength = stored.second;
+    growByAnEighth(folders);
     folders.push_back(f);
     const std::uint32_t index = std::uint32_t(folders.size() - 1);
     if (frnMapsBuilt && f.frn != 0)
@@ -156,6 +174,7 @@ std::uint32_t Database::addRecord(const FileRecord &record, const char *name, st
     const auto stored = names.append(name, length);
     r.nameOffset = stored.first;
     r.nameLength = stored.second;
+    growByAnEighth(records);
     records.push_back(r);
     const std::uint32_t id = std::uint32_t(records.size() - 1);
     if (frnMapsBuilt && r.frn != 0 && !r.isTombstone())

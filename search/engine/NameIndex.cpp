@@ -307,6 +307,9 @@ void NameIndex::appendNewFiles(const Database &db, std::uint32_t firstNewId)
         nameDirCount = std::uint32_t(dirs + newDirs.size());
     } else {
         // As in the merge above, a new id goes after old ids with the same name.
+        const std::size_t total = nameOrder.size() + newDirs.size() + newFiles.size();
+        if (nameOrder.capacity() < total)
+            nameOrder.reserve(total + std::max<std::size_t>(1024, total / 64));
         for (std::uint32_t id : newDirs) {
             auto pos = std::upper_bound(nameOrder.begin(), nameOrder.begin() + nameDirCount, id, less);
             nameOrder.insert(pos, id);
