@@ -1,7 +1,8 @@
 // Query speed of the search engine over the synthetic catalogues of
 // bench_catalog with 1,000,000 and 10,000,000 entries: in-process, warm,
 // p95 over repeated runs, with a plain parallel memmem over the same packed
-// names as the yardstick.
+// names as the yardstick of substrings and PCRE2 itself (JIT, over every
+// name as stored) as that of regular expressions with many hits.
 //
 //   bench_query [--entries N] [--runs R] [--class substring|prefix|ext|and|regex]
 //
@@ -17,6 +18,9 @@
 #include <vector>
 
 #include <QtGlobal>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
 #include "bench/common/SyntheticEntries.h"
 #include "search/engine/Database.h"
@@ -68,13 +72,14 @@ size_t runQuery(seek::Database &db, const std::string &text, int limit)
     return r.ids.size();
 }
 
-// Every name tested with memmem (case-sensitive), in record order, on the
-// same number of threads, collecting hit ids per thread.
-size_t plainMemmem(const seek::Database &db, const char *needle, unsigned threads)
+// Every name tested with `test(thread, bytes, length)`, in record order, on
+// the same number of threads as the engine's scans, collecting hit ids per
+// thread; the number of hits.
+template<typename Test>
+size_t scanNames(const seek::Database &db, unsigned threads, const Test &test)
 {
     const size_t n = db.records.size();
     const size_t chunk = (n + threads - 1) / threads;
-    const size_t needleLength = std::strlen(needle);
     std::vector<std::vector<uint32_t>> hits(threads);
     // On the engine's scan threads, so that both pay the same to start.
     seek::ScanPool::instance().run(threads, [&](size_t t) {
@@ -95,7 +100,7 @@ size_t plainMemmem(const seek::Database &db, const char *needle, unsigned thread
                     lo = it->base;
                     hi = it->base + it->used;
                 }
-                if (memmem(base + (r.nameOffset - lo), r.nameLength, needle, needleLength))
+                if (test(t, base + (r.nameOffset - lo), r.nameLength))
                     hits[t].push_back(uint32_t(id));
             }
         }
@@ -104,6 +109,39 @@ size_t plainMemmem(const seek::Database &db, const char *needle, unsigned thread
     for (unsigned t = 0; t < threads; ++t)
         total += hits[t].size();
     return total;
+}
+
+// Every name tested with memmem (case-sensitive).
+size_t plainMemmem(const seek::Database &db, const char *needle, unsigned threads)
+{
+    const size_t needleLength = std::strlen(needle);
+    return scanNames(db, threads, [&](size_t, const char *name, size_t length) {
+        return memmem(name, length, needle, needleLength) != nullptr;
+    });
+}
+
+// Every name matched by PCRE2 itself, caseless, UTF-8, JIT-compiled, one
+// match block a thread: the limit of a regular-expression scan over the
+// names as they are stored. -1 when the pattern does not compile.
+long pcre2Scan(const seek::Database &db, const char *pattern, unsigned threads)
+{
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
+                                     PCRE2_UTF | PCRE2_CASELESS | PCRE2_NO_UTF_CHECK, &error, &offset, nullptr);
+    if (!code)
+        return -1;
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    std::vector<pcre2_match_data *> blocks(threads);
+    for (pcre2_match_data *&block : blocks)
+        block = pcre2_match_data_create_from_pattern(code, nullptr);
+    const size_t hits = scanNames(db, threads, [&](size_t t, const char *name, size_t length) {
+        return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(name), length, 0, 0, blocks[t], nullptr) >= 0;
+    });
+    for (pcre2_match_data *block : blocks)
+        pcre2_match_data_free(block);
+    pcre2_code_free(code);
+    return long(hits);
 }
 
 // The floor: memmem over the raw name arenas, front to back, split over the
@@ -137,6 +175,38 @@ size_t arenaMemmem(const seek::Database &db, const char *needle, unsigned thread
     for (unsigned t = 0; t < threads; ++t)
         total += counts[t];
     return total;
+}
+
+// The regex yardstick: a pattern with many hits, the engine without a limit
+// beside PCRE2 over every name, in turns.
+void regexYardstick(seek::Database &db, int runs, const char *suffix, std::vector<std::string> &figures)
+{
+    const unsigned threads = std::min(std::max(1u, std::thread::hardware_concurrency()), seek::kMaxScanThreads);
+    char line[128];
+    const char *const pattern = "[0-9]{4}";
+    const std::string query = std::string("regex:") + pattern;
+    std::vector<double> regexEngine, regexLimit;
+    size_t regexHits = 0;
+    long limitHits = 0;
+    runQuery(db, query, 0);
+    pcre2Scan(db, pattern, threads);
+    for (int r = 0; r < runs; ++r) {
+        auto s = Clock::now();
+        regexHits = runQuery(db, query, 0);
+        regexEngine.push_back(msSince(s));
+        s = Clock::now();
+        limitHits = pcre2Scan(db, pattern, threads);
+        regexLimit.push_back(msSince(s));
+    }
+    std::printf("  unlimited \"%s\": engine p95 %.2f ms (%zu hits), PCRE2-JIT per name p95 %.2f ms (%ld hits)\n",
+                query.c_str(), p95(regexEngine), regexHits, p95(regexLimit), limitHits);
+    std::snprintf(line, sizeof line, "figure regex_many_p95_ms_%s %.2f ms", suffix, p95(regexEngine));
+    figures.push_back(line);
+    std::snprintf(line, sizeof line, "figure pcre2_scan_p95_ms_%s %.2f ms", suffix, p95(regexLimit));
+    figures.push_back(line);
+    std::snprintf(line, sizeof line, "figure regex_pcre2_ratio_%s %.2f x (goal 2)", suffix,
+                  p95(regexEngine) / p95(regexLimit));
+    figures.push_back(line);
 }
 
 void benchSize(uint32_t entries, int runs, const char *suffix, const std::string &only, std::vector<std::string> &figures)
@@ -178,6 +248,8 @@ void benchSize(uint32_t entries, int runs, const char *suffix, const std::string
         figures.push_back(line);
     }
 
+    if (only.empty() || only == "regex")
+        regexYardstick(db, runs, suffix, figures);
     if (!only.empty())
         return;
     // The yardstick: full scans without a limit on both sides.

@@ -41,10 +41,11 @@
 #include <vector>
 
 #include "search/engine/Database.h"
+#include "search/engine/FolderPathCache.h"
 #include "search/engine/IndexService.h"
-#include "search/engine/PathResolver.h"
 #include "search/engine/QueryEngine.h"
 #include "search/engine/QueryParser.h"
+#include "search/engine/RecordPaths.h"
 #include "search/engine/SystemIndexVolumes.h"
 
 namespace {
@@ -197,13 +198,19 @@ size_t answer(Engine &engine, const std::string &text, std::FILE *sink)
     const seek::SearchResult r = seek::QueryEngine::runExclusive(engine.db, seek::parseQuery(text), options);
     engine.service.resumeMonitors();
     if (sink) {
-        std::lock_guard<std::mutex> lock(engine.db.catalogueMutex);
-        seek::PathResolver paths(&engine.db);
-        for (std::uint32_t id : r.ids) {
-            if (id >= engine.db.records.size())
+        // The paths are made as the result views make them: in bulk, each
+        // folder resolved once, on the scan pool's threads.
+        QVector<QString> paths;
+        {
+            std::lock_guard<std::mutex> lock(engine.db.catalogueMutex);
+            seek::FolderPathCache folders(&engine.db);
+            paths = seek::recordPathTexts(folders, r.ids.data(), r.ids.size());
+        }
+        for (const QString &text : paths) {
+            if (text.isEmpty())
                 continue;
-            const std::string path = paths.fullPath(id);
-            std::fwrite(path.data(), 1, path.size(), sink);
+            const QByteArray path = QFile::encodeName(text);
+            std::fwrite(path.constData(), 1, std::size_t(path.size()), sink);
             std::fputc('\n', sink);
         }
     }

@@ -12,6 +12,8 @@
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/menu/FacileMenuItem.h"
 
+#include "platform/windowmanager.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
@@ -29,6 +31,9 @@ namespace {
 
 constexpr int kSaveDelayMs = 300;
 constexpr int kMessageDelayMs = 10;
+// The moment above other windows after showAndActivate: from, to (ms).
+constexpr int kAboveOnMs = 100;
+constexpr int kAboveOffMs = 200;
 constexpr int kTrayMenuWidth = 160;
 
 // The window's texts belong to the context "MainWindow".
@@ -180,6 +185,16 @@ void MainWindow::showAndActivate()
     ensureOnScreen(false);
     raise();
     activateWindow();
+    // Once above the windows that are kept on top, then back among the
+    // normal ones.
+    QTimer::singleShot(kAboveOnMs, this, [this] {
+        if (effectiveWinId() != 0)
+            platform::setWindowKeepAbove(effectiveWinId(), true);
+    });
+    QTimer::singleShot(kAboveOffMs, this, [this] {
+        if (effectiveWinId() != 0)
+            platform::setWindowKeepAbove(effectiveWinId(), false);
+    });
 }
 
 void MainWindow::slotShowMaximized(bool b)

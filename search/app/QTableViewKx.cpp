@@ -562,20 +562,36 @@ void QTableViewKx::updateGeometries()
     // QTableView sets the viewport margins to the headers' sizes; the rows
     // keep their space at the sides and below, and the header stays above
     // the viewport, as wide as it.
+    //
+    // The vertical scroll bar is decided once per pass, from the rows and
+    // the viewport height the table's own margins leave (that height does
+    // not depend on the bar: the horizontal one is always off), and held
+    // while QTableView lays out with its margins and measures the range for
+    // a viewport without ours. Left to show itself as needed, the bar would
+    // follow each of the two measures in turn and flip without end for row
+    // counts around the page height.
     if (m_inGeometries)
         return;
     m_inGeometries = true;
-    QTableView::updateGeometries();
     const int headerHeight = m_header->isHidden() ? 0 : m_header->height();
-    setViewportMargins(SideMargin, TopMargin + headerHeight, SideMargin, BottomMargin);
+    const int top = TopMargin + headerHeight;
+    const int viewportHeight = std::max(0, height() - 2 * frameWidth() - top - BottomMargin);
+    const int length = verticalHeader()->length();
+    const bool asNeeded = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
+    if (asNeeded)
+        setVerticalScrollBarPolicy(length > viewportHeight ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    QTableView::updateGeometries();
+    QScrollBar *bar = verticalScrollBar();
+    bar->setPageStep(viewportHeight);
+    bar->setRange(0, std::max(0, length - viewportHeight));
+    setViewportMargins(SideMargin, top, SideMargin, BottomMargin);
     // A hidden header still sizes the stretched name column of compact mode.
     const QRect area = viewport()->geometry();
     m_header->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
-    // The base measured the scroll range for the viewport before the margins.
-    QScrollBar *bar = verticalScrollBar();
-    const int length = verticalHeader()->length();
-    bar->setPageStep(viewport()->height());
-    bar->setRange(0, std::max(0, length - viewport()->height()));
+    // The range now says what the held bar showed, so letting it follow the
+    // range again changes nothing.
+    if (asNeeded)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_inGeometries = false;
 }
 

@@ -26,7 +26,36 @@ std::uint32_t unixTimeFromFileTime(std::uint64_t fileTime)
     return std::uint32_t(seconds);
 }
 
+namespace {
+
+// Makes room for one more entry in a full large table by an eighth of its
+// size rather than by the doubling push_back does: a table of millions that
+// a load sized exactly would otherwise carry up to its own size again in
+// unused capacity after the first change. Appends stay amortised constant;
+// small tables grow as push_back grows them.
+template<typename T>
+void growByAnEighth(std::vector<T> &table)
+{
+    constexpr std::size_t Large = 1 << 16;
+    if (table.size() == table.capacity() && table.size() >= Large)
+        table.reserve(table.size() + table.size() / 8);
+}
+
+} // namespace
+
 Database::Database() = default;
+
+std::uint64_t Database::folderKeyOf(const void *db, std::uint32_t index)
+{
+    const auto &folders = static_cast<const Database *>(db)->folders;
+    return index < folders.size() ? frnKey(folders[index].letter, folders[index].frn) : 0;
+}
+
+std::uint64_t Database::recordKeyOf(const void *db, std::uint32_t id)
+{
+    const auto &records = static_cast<const Database *>(db)->records;
+    return id < records.size() ? frnKey(records[id].letter, records[id].frn) : 0;
+}
 Database::~Database() = default;
 
 std::pair<const char *, std::uint32_t> Database::recordName(const FileRecord &record) const
@@ -130,6 +159,7 @@ std::uint32_t Database::addFolder(const FolderEntry &entry, const char *name, st
     const auto stored = names.append(name, length);
     f.nameOffset = stored.first;
     f.nameLength = stored.second;
+    growByAnEighth(folders);
     folders.push_back(f);
     const std::uint32_t index = std::uint32_t(folders.size() - 1);
     if (frnMapsBuilt && f.frn != 0)
@@ -144,6 +174,7 @@ std::uint32_t Database::addRecord(const FileRecord &record, const char *name, st
     const auto stored = names.append(name, length);
     r.nameOffset = stored.first;
     r.nameLength = stored.second;
+    growByAnEighth(records);
     records.push_back(r);
     const std::uint32_t id = std::uint32_t(records.size() - 1);
     if (frnMapsBuilt && r.frn != 0 && !r.isTombstone())
@@ -478,8 +509,21 @@ bool Database::replaceVolume(std::uint8_t letter, const Database &other)
 
     std::vector<FolderEntry> newFolders;
     std::vector<FileRecord> newRecords;
-    newFolders.reserve((folders.size() + other.folders.size()) * 102 / 100);
-    newRecords.reserve((records.size() + other.records.size()) * 102 / 100);
+    // Room for what the new tables hold, the other volumes' entries that
+    // stay and the new volume's, with a little slack for the changes that
+    // follow; not for the entries that go.
+    std::size_t folderCount = 0;
+    std::size_t recordCount = 0;
+    for (const FolderEntry &f : folders)
+        folderCount += f.letter != letter;
+    for (const FolderEntry &f : other.folders)
+        folderCount += f.letter == letter;
+    for (const FileRecord &r : records)
+        recordCount += r.letter != letter && !r.isTombstone();
+    for (const FileRecord &r : other.records)
+        recordCount += r.letter == letter && !r.isTombstone();
+    newFolders.reserve(folderCount * 102 / 100);
+    newRecords.reserve(recordCount * 102 / 100);
     NamePool newNames;
 
     auto restore = [&newNames](const Database &src, std::uint32_t offset, std::uint16_t length) {

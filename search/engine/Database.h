@@ -77,8 +77,8 @@ public:
     std::atomic<std::uint64_t> layoutGeneration{1};
     std::atomic<std::int32_t> unlockedReaders{0}; // tasks reading the pool outside the mutex
 
-    FrnMap folderMap; // FRN key -> folder index
-    FrnMap recordMap; // FRN key -> record id (live records only)
+    FrnMap folderMap{&Database::folderKeyOf, this}; // FRN key -> folder index
+    FrnMap recordMap{&Database::recordKeyOf, this}; // FRN key -> record id (live records only)
     // (slot, folder, name) -> live record, for changes reported by name;
     // built on first use and kept current by itself (see its header).
     ParentNameIndex parentNameIndex;
@@ -183,6 +183,9 @@ public:
     std::function<void()> unlockedReadHook;
 
 private:
+    // The FRN key of a folder and of a record, as the FRN maps read them back.
+    static std::uint64_t folderKeyOf(const void *db, std::uint32_t index);
+    static std::uint64_t recordKeyOf(const void *db, std::uint32_t id);
     void tombstone(std::uint32_t id);
     void bumpEpoch() { epoch.fetch_add(1, std::memory_order_relaxed); }
     bool anyMountPoint() const;

@@ -2,6 +2,7 @@
 // extension buckets and presorted orders.
 
 #include "Database.h"
+#include "IdRenumbering.h"
 #include "search/engine/SearchLog.h"
 
 #include "NameSortKey_p.h"
@@ -380,28 +381,47 @@ bool Database::compact(std::unique_lock<std::mutex> &lock)
 {
     if (tombstones == 0)
         return true;
-    std::vector<FileRecord> live;
-    live.reserve(records.size() - std::min<std::size_t>(tombstones, records.size()));
-    std::vector<std::uint32_t> newIdOf(records.size(), ParentNameIndex::Removed);
+    // In place: the table keeps its capacity, so the appends that follow
+    // do not make it grow (and copy every record) again.
+    std::vector<std::uint32_t> removed;
+    removed.reserve(tombstones);
+    std::size_t kept = 0;
     for (std::size_t id = 0; id < records.size(); ++id) {
-        if (records[id].isTombstone())
+        if (records[id].isTombstone()) {
+            removed.push_back(std::uint32_t(id));
             continue;
-        newIdOf[id] = std::uint32_t(live.size());
-        live.push_back(records[id]);
+        }
+        if (kept != id)
+            records[kept] = records[id];
+        ++kept;
     }
-    records.swap(live);
-    std::vector<FileRecord>().swap(live);
+    const IdRenumbering newIdOf(std::move(removed), std::uint32_t(records.size()));
+    records.resize(kept);
     tombstones = 0;
-    // Every id-based structure goes with the old numbering: the name order,
-    // the presorted orders and the extension buckets.
-    nameIndex.reset();
-    dropFrnMaps();
-    ensureFrnMaps();
-    searchIndexReady = 0;
-    searchIndexDirty = 1;
     layoutGeneration.fetch_add(1);
     parentNameIndex.renumber(newIdOf, layoutGeneration.load());
-    return rebuildSearchIndex(lock);
+    // The live records keep their order, so every id-based structure
+    // follows in one linear pass instead of being made again: the record
+    // map's values are renumbered in place, and the name order (with the
+    // valid presorted orders) drops the removed ids and stays sorted. The
+    // records the order did not hold yet are merged after it, as appends
+    // are. Only an order that was not built is sorted from scratch.
+    if (frnMapsBuilt && !recordMap.renumberValues(newIdOf, IdRenumbering::Removed))
+        frnMapsBuilt = 0; // held a removed record: made again below
+    ensureFrnMaps();
+    const bool orderComplete = nameIndex.built && nameIndex.nameOrder.size() <= newIdOf.oldSize();
+    if (!orderComplete) {
+        nameIndex.reset();
+        searchIndexReady = 0;
+        searchIndexDirty = 1;
+        return rebuildSearchIndex(lock);
+    }
+    const std::uint32_t ordered = nameIndex.dropRemovedIds(newIdOf);
+    nameIndex.appendNewFiles(*this, ordered);
+    const bool usable = searchIndexUsable();
+    searchIndexReady = usable ? 1 : 0;
+    searchIndexDirty = usable ? 0 : 1;
+    return usable || rebuildSearchIndex(lock);
 }
 
 void Database::ensureExtensionBucket(const char *ext, std::uint32_t length)

@@ -2,6 +2,11 @@
 
 namespace seek {
 
+FrnMap::FrnMap(KeyOf keyOf, const void *owner)
+    : m_keyOf(keyOf)
+    , m_owner(owner)
+{}
+
 std::uint64_t FrnMap::fmix64(std::uint64_t x)
 {
     x ^= x >> 33;
@@ -18,43 +23,45 @@ std::size_t FrnMap::capacityFor(std::uint32_t count)
 
 void FrnMap::rehash(std::size_t capacity)
 {
-    std::vector<std::uint64_t> keys(capacity, 0);
-    std::vector<std::uint32_t> values(capacity, 0);
-    for (std::size_t i = 0; i < m_keys.size(); ++i) {
-        const std::uint64_t k = m_keys[i];
-        if (k == 0)
+    std::vector<std::uint32_t> values(capacity, Empty);
+    std::vector<std::uint16_t> tags(capacity, 0);
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        if (m_values[i] == Empty)
             continue;
-        std::size_t slot = std::size_t(fmix64(k) % capacity);
-        while (keys[slot] != 0)
+        const std::uint64_t hash = fmix64(keyAt(i));
+        std::size_t slot = slotOf(hash, capacity);
+        while (values[slot] != Empty)
             slot = slot + 1 == capacity ? 0 : slot + 1;
-        keys[slot] = k;
         values[slot] = m_values[i];
+        tags[slot] = m_tags[i];
     }
-    m_keys.swap(keys);
     m_values.swap(values);
+    m_tags.swap(tags);
 }
 
 void FrnMap::insert(std::uint64_t key, std::uint32_t value)
 {
-    if (key == 0)
+    if (key == 0 || value == Empty)
         return;
-    if (!m_keys.empty()) {
-        std::size_t slot = home(key);
-        while (m_keys[slot] != 0) {
-            if (m_keys[slot] == key) {
+    const std::uint64_t hash = fmix64(key);
+    const std::uint16_t tag = tagOf(hash);
+    if (!m_values.empty()) {
+        std::size_t slot = slotOf(hash, m_values.size());
+        while (m_values[slot] != Empty) {
+            if (holds(slot, key, tag)) {
                 m_values[slot] = value;
                 return;
             }
-            slot = slot + 1 == m_keys.size() ? 0 : slot + 1;
+            slot = slot + 1 == m_values.size() ? 0 : slot + 1;
         }
     }
-    if (double(m_count) + 1 > 0.8 * double(m_keys.size()))
+    if (double(m_count) + 1 > 0.8 * double(m_values.size()))
         rehash(capacityFor(m_count));
-    std::size_t slot = home(key);
-    while (m_keys[slot] != 0)
-        slot = slot + 1 == m_keys.size() ? 0 : slot + 1;
-    m_keys[slot] = key;
+    std::size_t slot = slotOf(hash, m_values.size());
+    while (m_values[slot] != Empty)
+        slot = slot + 1 == m_values.size() ? 0 : slot + 1;
     m_values[slot] = value;
+    m_tags[slot] = tag;
     ++m_count;
 }
 
@@ -62,14 +69,16 @@ bool FrnMap::find(std::uint64_t key, std::uint32_t *value) const
 {
     if (key == 0 || m_count == 0)
         return false;
-    std::size_t slot = home(key);
-    while (m_keys[slot] != 0) {
-        if (m_keys[slot] == key) {
+    const std::uint64_t hash = fmix64(key);
+    const std::uint16_t tag = tagOf(hash);
+    std::size_t slot = slotOf(hash, m_values.size());
+    while (m_values[slot] != Empty) {
+        if (holds(slot, key, tag)) {
             if (value)
                 *value = m_values[slot];
             return true;
         }
-        slot = slot + 1 == m_keys.size() ? 0 : slot + 1;
+        slot = slot + 1 == m_values.size() ? 0 : slot + 1;
     }
     return false;
 }
@@ -78,29 +87,32 @@ bool FrnMap::erase(std::uint64_t key)
 {
     if (key == 0 || m_count == 0)
         return false;
-    const std::size_t cap = m_keys.size();
-    std::size_t slot = home(key);
-    while (m_keys[slot] != key) {
-        if (m_keys[slot] == 0)
+    const std::size_t cap = m_values.size();
+    const std::uint64_t hash = fmix64(key);
+    const std::uint16_t tag = tagOf(hash);
+    std::size_t slot = slotOf(hash, cap);
+    while (!holds(slot, key, tag)) {
+        if (m_values[slot] == Empty)
             return false;
         slot = slot + 1 == cap ? 0 : slot + 1;
     }
+
     // Backward-shift deletion: pull later entries of the run into the hole
     // when their home slot does not lie cyclically between hole and entry.
     std::size_t hole = slot;
     std::size_t next = hole + 1 == cap ? 0 : hole + 1;
-    while (m_keys[next] != 0) {
-        const std::size_t h = home(m_keys[next]);
+    while (m_values[next] != Empty) {
+        const std::size_t h = slotOf(fmix64(keyAt(next)), cap);
         const bool stays = hole <= next ? (hole < h && h <= next) : (hole < h || h <= next);
         if (!stays) {
-            m_keys[hole] = m_keys[next];
             m_values[hole] = m_values[next];
+            m_tags[hole] = m_tags[next];
             hole = next;
         }
         next = next + 1 == cap ? 0 : next + 1;
     }
-    m_keys[hole] = 0;
-    m_values[hole] = 0;
+    m_values[hole] = Empty;
+    m_tags[hole] = 0;
     --m_count;
     return true;
 }
@@ -108,20 +120,20 @@ bool FrnMap::erase(std::uint64_t key)
 void FrnMap::reserveFor(std::uint32_t count)
 {
     const std::size_t cap = capacityFor(count);
-    if (cap > m_keys.size())
+    if (cap > m_values.size())
         rehash(cap);
 }
 
 void FrnMap::clear()
 {
-    std::vector<std::uint64_t>().swap(m_keys);
     std::vector<std::uint32_t>().swap(m_values);
+    std::vector<std::uint16_t>().swap(m_tags);
     m_count = 0;
 }
 
 std::size_t FrnMap::allocatedBytes() const
 {
-    return m_keys.capacity() * sizeof(std::uint64_t) + m_values.capacity() * sizeof(std::uint32_t);
+    return m_values.capacity() * sizeof(std::uint32_t) + m_tags.capacity() * sizeof(std::uint16_t);
 }
 
 } // namespace seek

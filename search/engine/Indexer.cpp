@@ -36,6 +36,15 @@ FileRecord metadataRecord(const platform::FileMetadata &m)
     return r;
 }
 
+// The record of a walked folder: its times, no size.
+FileRecord folderRecord(const platform::FileMetadata &m)
+{
+    FileRecord r = metadataRecord(m);
+    r.size = 0;
+    r.flags = RecordDirectory;
+    return r;
+}
+
 // The tables as they were before a read, to cut back to when it fails.
 struct TableMark
 {
@@ -200,14 +209,15 @@ bool Indexer::indexTree(std::uint8_t letter, const std::string &folderPath, cons
         r.flags = 0;
         db.addRecord(r, name, length);
     };
-    auto addDirectory = [&](std::uint64_t frn, std::uint32_t parent, const char *name, std::size_t length) {
+    auto addDirectory = [&](std::uint64_t frn, std::uint32_t parent, const FileRecord &meta, const char *name,
+                            std::size_t length) {
         FolderEntry f;
         f.frn = frn;
         f.parent = parent;
         f.letter = letter;
         const std::uint32_t index = db.addFolder(f, name, length);
         dirMap.emplace(frn, index);
-        FileRecord r;
+        FileRecord r = meta;
         r.frn = frn;
         r.parent = parent;
         r.letter = letter;
@@ -235,10 +245,11 @@ bool Indexer::indexTree(std::uint8_t letter, const std::string &folderPath, cons
                 continue; // the same folder seen twice (a second name of one folder)
             auto parent = dirMap.find(e.parentFrn);
             if (parent == dirMap.end()) {
-                deferred.push_back({e.frn, e.parentFrn, e.directory, metadataRecord(e.metadata),
+                deferred.push_back({e.frn, e.parentFrn, e.directory,
+                                    e.directory ? folderRecord(e.metadata) : metadataRecord(e.metadata),
                                     std::string(e.name, e.nameLength)});
             } else if (e.directory) {
-                addDirectory(e.frn, parent->second, e.name, e.nameLength);
+                addDirectory(e.frn, parent->second, folderRecord(e.metadata), e.name, e.nameLength);
             } else {
                 addFile(e.frn, parent->second, metadataRecord(e.metadata), e.name, e.nameLength);
             }
@@ -271,7 +282,7 @@ bool Indexer::indexTree(std::uint8_t letter, const std::string &folderPath, cons
                 left.push_back(d);
             } else if (d.directory) {
                 if (!dirMap.count(d.frn))
-                    addDirectory(d.frn, parent->second, d.name.data(), d.name.size());
+                    addDirectory(d.frn, parent->second, d.meta, d.name.data(), d.name.size());
             } else {
                 addFile(d.frn, parent->second, d.meta, d.name.data(), d.name.size());
             }
@@ -344,7 +355,7 @@ bool Indexer::scanFolders(const std::string &rootPath, std::uint8_t letter, cons
                 f.letter = letter;
                 const std::uint32_t index = db.addFolder(f, e.name, e.nameLength);
                 folderOf.emplace(e.frn, index);
-                FileRecord r;
+                FileRecord r = folderRecord(e.metadata);
                 r.frn = f.frn;
                 r.parent = parent->second;
                 r.letter = letter;

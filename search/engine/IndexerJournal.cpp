@@ -21,7 +21,11 @@ namespace seek {
 
 namespace {
 
-constexpr std::size_t EntriesPerRead = 512; // about what a 64 KiB journal buffer holds
+// Entries per journal read, and so per batch: the name order takes the
+// records a batch appended in one merge, which costs a pass over the whole
+// order, so a batch should hold what a poll under steady change brings
+// (a few thousand entries), not a fraction of it.
+constexpr std::size_t EntriesPerRead = 4096;
 
 using namespace platform;
 
@@ -29,6 +33,18 @@ bool sameBytes(std::pair<const char *, std::uint32_t> stored, const char *name, 
 {
     length = std::min<std::size_t>(length, MaxNameLength);
     return stored.second == length && (length == 0 || std::memcmp(stored.first, name, length) == 0);
+}
+
+// A folder record's times as the journal read them (none when it read none);
+// a folder has no size.
+FileRecord folderTimes(const FileRecord *metadata)
+{
+    FileRecord r;
+    if (metadata) {
+        r.mtime = metadata->mtime;
+        r.ctime = metadata->ctime;
+    }
+    return r;
 }
 
 } // namespace
@@ -153,7 +169,7 @@ bool Indexer::applyUsnRecord(std::uint8_t letter, VolumeHandle *volume, std::uin
                 db.epoch.fetch_add(1);
                 touched = true;
             }
-            FileRecord r;
+            FileRecord r = folderTimes(metadata);
             r.frn = frn;
             r.parent = parent;
             r.letter = letter;
@@ -161,7 +177,8 @@ bool Indexer::applyUsnRecord(std::uint8_t letter, VolumeHandle *volume, std::uin
             std::uint32_t id = 0;
             if (db.findRecordByFrn(letter, frn, &id)) {
                 const FileRecord &stored = db.records[id];
-                if (stored.parent != parent || !sameBytes(db.recordName(stored), name, length)) {
+                const bool newTimes = metadata && (stored.mtime != r.mtime || stored.ctime != r.ctime);
+                if (stored.parent != parent || !sameBytes(db.recordName(stored), name, length) || newTimes) {
                     db.updateRecordByFrn(letter, frn, r, name, length);
                     touched = true;
                 }
@@ -175,7 +192,7 @@ bool Indexer::applyUsnRecord(std::uint8_t letter, VolumeHandle *volume, std::uin
             f.parent = parent;
             f.letter = letter;
             db.addFolder(f, name, length);
-            FileRecord r;
+            FileRecord r = folderTimes(metadata);
             r.frn = frn;
             r.parent = parent;
             r.letter = letter;
@@ -307,15 +324,21 @@ bool Indexer::applyEntry(std::uint8_t letter, VolumeHandle *volume, const Journa
             }
             return true;
         }
-        if (isDirectory || db.records[id].isDirectory())
+        const bool folder = isDirectory || db.records[id].isDirectory();
+        if (folder && !basicInfo)
             return true;
         // A data or attribute change of a known file refreshes its size and
-        // times (an append changes both).
+        // times (an append changes both); an attribute change of a folder
+        // its times.
         FileRecord incoming = meta;
         if (!haveMeta) {
             std::string path = db.recordPath(id);
             if (!readFileMetadata(volume, &incoming, frn, path))
                 return true;
+        }
+        if (folder) {
+            incoming.size = 0;
+            incoming.flags = RecordDirectory;
         }
         const FileRecord &stored = db.records[id];
         if (stored.size == incoming.size && stored.mtime == incoming.mtime && stored.ctime == incoming.ctime)

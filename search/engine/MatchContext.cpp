@@ -5,6 +5,16 @@
 
 namespace seek {
 
+void MatchContext::keepAsciiCasesApart(QString &text)
+{
+    for (QChar &c : text) {
+        if (c.unicode() == 0x212A) // KELVIN SIGN
+            c = QChar(0xF8F0);
+        else if (c.unicode() == 0x017F) // LATIN SMALL LETTER LONG S
+            c = QChar(0xF8F1);
+    }
+}
+
 MatchContext::MatchContext(const QueryNode &query)
     : m_query(query)
 {
@@ -16,19 +26,14 @@ void MatchContext::collect(const QueryNode &node)
     if (node.kind == Term) {
         if ((node.termType == RegexName || node.termType == RegexPath) && !m_regexes.count(node.text)) {
             CompiledRegex compiled;
-            compiled.expression = QRegularExpression(QString::fromUtf8(node.text.data(), int(node.text.size())),
-                                                     QRegularExpression::CaseInsensitiveOption);
+            QString pattern = QString::fromUtf8(node.text.data(), int(node.text.size()));
+            keepAsciiCasesApart(pattern);
+            compiled.expression = QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
             // Compile now, once, rather than on the first match of some scan thread.
             compiled.expression.optimize();
             compiled.valid = compiled.expression.isValid();
-            if (compiled.valid) {
+            if (compiled.valid)
                 compiled.literals = requiredRegexLiterals(node.text);
-                compiled.literalsForAll = true;
-                for (const std::string &literal : compiled.literals) {
-                    if (literal.find_first_of("ks") != std::string::npos)
-                        compiled.literalsForAll = false;
-                }
-            }
             m_regexes.emplace(node.text, std::move(compiled));
         } else if (node.termType == UnderFolders && !m_folderLists.count(node.text)) {
             m_folderLists.emplace(node.text, splitRootList(node.text));

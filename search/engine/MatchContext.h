@@ -19,13 +19,19 @@ class MatchContext
 public:
     struct CompiledRegex
     {
-        QRegularExpression expression;  // case-insensitive; may be invalid (matches nothing)
+        // Case-insensitive, over text passed through keepAsciiCasesApart;
+        // may be invalid (matches nothing).
+        QRegularExpression expression;
         bool valid = false;
-        std::vector<std::string> literals;  // ASCII runs every match contains (folded)
-        // The literals may also rule out non-ASCII subjects: they hold no
-        // letter whose case partner lies outside ASCII (k: KELVIN SIGN, s: LONG S).
-        bool literalsForAll = false;
+        std::vector<std::string> literals; // ASCII runs every match contains (folded)
     };
+
+    // The regular-expression engine folds case by Unicode, where KELVIN SIGN
+    // equals "k" and LONG S equals "s"; the engine's case rule (TextMatch.h)
+    // has no non-ASCII character equal an ASCII one. Patterns and subjects
+    // both go through this, which puts those two characters in place of
+    // private-use ones without case, so that they equal only themselves.
+    static void keepAsciiCasesApart(QString &text);
 
     explicit MatchContext(const QueryNode &query);
 

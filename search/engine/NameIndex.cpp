@@ -1,6 +1,7 @@
 #include "NameIndex.h"
 
 #include "Database.h"
+#include "IdRenumbering.h"
 
 #include <algorithm>
 #include <cctype>
@@ -218,6 +219,42 @@ void NameIndex::clearExtensionBuckets()
     extensionBuckets.clear();
 }
 
+namespace {
+
+// Drops the removed ids of one order and renumbers the others; `leading`
+// (when given) counts the directories at its front and is recounted.
+void renumberOrder(std::vector<std::uint32_t> &order, const IdRenumbering &newIdOf, std::uint32_t *leading)
+{
+    std::size_t kept = 0;
+    std::uint32_t leadingKept = 0;
+    const std::size_t lead = leading ? std::min<std::size_t>(*leading, order.size()) : 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::uint32_t id = newIdOf(order[i]);
+        if (id == IdRenumbering::Removed)
+            continue;
+        leadingKept += i < lead;
+        order[kept++] = id;
+    }
+    order.resize(kept);
+    if (leading)
+        *leading = leadingKept;
+}
+
+} // namespace
+
+std::uint32_t NameIndex::dropRemovedIds(const IdRenumbering &newIdOf)
+{
+    renumberOrder(nameOrder, newIdOf, &nameDirCount);
+    if (pathOrderValid)
+        renumberOrder(pathOrder, newIdOf, &pathDirCount);
+    if (sizeOrderValid)
+        renumberOrder(sizeOrder, newIdOf, nullptr);
+    if (dateOrderValid)
+        renumberOrder(dateOrder, newIdOf, nullptr);
+    clearExtensionBuckets();
+    return std::uint32_t(nameOrder.size());
+}
+
 void NameIndex::appendNewFiles(const Database &db, std::uint32_t firstNewId)
 {
     const std::uint32_t size = std::uint32_t(db.records.size());
@@ -238,32 +275,41 @@ void NameIndex::appendNewFiles(const Database &db, std::uint32_t firstNewId)
         // Stable: new names equal to each other keep the order of their ids.
         std::stable_sort(newDirs.begin(), newDirs.end(), less);
         std::stable_sort(newFiles.begin(), newFiles.end(), less);
-        std::vector<std::uint32_t> merged;
-        merged.reserve(nameOrder.size() + newDirs.size() + newFiles.size() + 1024);
-        // Old ids win ties: a new id goes first only when strictly smaller.
-        // Each new id finds its place by a binary search from the place of
-        // the one before, and the old ids between are copied as a block, so
-        // the catalogue lock is held for a copy of the order, not for a
-        // name comparison per entry.
-        auto mergePart = [&](std::vector<std::uint32_t>::const_iterator oldBegin,
-                             std::vector<std::uint32_t>::const_iterator oldEnd,
-                             const std::vector<std::uint32_t> &fresh) {
-            auto o = oldBegin;
-            for (std::uint32_t id : fresh) {
-                const auto place = std::upper_bound(o, oldEnd, id, less);
-                merged.insert(merged.end(), o, place);
-                merged.push_back(id);
+        // In place, from the back: the order grows by the new ids, and each
+        // new id finds its place by a binary search below the place of the
+        // one after it, the old ids above it moving up as a block. The
+        // catalogue lock is held for one move of the order, not for a name
+        // comparison per entry, and no second order is allocated; the slack
+        // grows with the order so that steady appends rarely reallocate.
+        // Old ids win ties: a new id goes after the old ones equal to it.
+        const std::size_t dirs = nameDirCount;
+        const std::size_t files = nameOrder.size() - dirs;
+        const std::size_t total = nameOrder.size() + newDirs.size() + newFiles.size();
+        if (nameOrder.capacity() < total)
+            nameOrder.reserve(total + std::max<std::size_t>(1024, total / 64));
+        nameOrder.resize(total);
+        auto mergeBack = [&](std::vector<std::uint32_t>::iterator oldBegin,
+                             std::vector<std::uint32_t>::iterator oldEnd, const std::vector<std::uint32_t> &fresh,
+                             std::vector<std::uint32_t>::iterator out) {
+            auto o = oldEnd;
+            for (auto id = fresh.rbegin(); id != fresh.rend(); ++id) {
+                const auto place = std::upper_bound(oldBegin, o, *id, less);
+                out = std::move_backward(place, o, out);
+                *--out = *id;
                 o = place;
             }
-            merged.insert(merged.end(), o, oldEnd);
+            if (out != o)
+                std::move_backward(oldBegin, o, out); // the old ids below every new one
         };
-        mergePart(nameOrder.begin(), nameOrder.begin() + nameDirCount, newDirs);
-        const std::uint32_t dirCount = std::uint32_t(merged.size());
-        mergePart(nameOrder.begin() + nameDirCount, nameOrder.end(), newFiles);
-        nameOrder.swap(merged);
-        nameDirCount = dirCount;
+        const auto begin = nameOrder.begin();
+        mergeBack(begin + long(dirs), begin + long(dirs + files), newFiles, nameOrder.end());
+        mergeBack(begin, begin + long(dirs), newDirs, begin + long(dirs + newDirs.size()));
+        nameDirCount = std::uint32_t(dirs + newDirs.size());
     } else {
         // As in the merge above, a new id goes after old ids with the same name.
+        const std::size_t total = nameOrder.size() + newDirs.size() + newFiles.size();
+        if (nameOrder.capacity() < total)
+            nameOrder.reserve(total + std::max<std::size_t>(1024, total / 64));
         for (std::uint32_t id : newDirs) {
             auto pos = std::upper_bound(nameOrder.begin(), nameOrder.begin() + nameDirCount, id, less);
             nameOrder.insert(pos, id);

@@ -25,6 +25,7 @@
 namespace seek {
 
 class Database;
+class IdRenumbering;
 
 struct PrefixRanges
 {
@@ -58,6 +59,14 @@ public:
     void dropPresortedOrders();
     // Empties the extension buckets (keeps the hash map's settings).
     void clearExtensionBuckets();
+
+    // Follows a compaction that kept the order of the live records
+    // (`newIdOf(old id)` is the new id, or IdRenumbering::Removed): the name order and the
+    // valid presorted orders lose the removed ids and take the new ids in
+    // one pass each, which keeps them sorted, ties by id included; the
+    // extension buckets are emptied. Returns how many ids nameOrder holds
+    // now (the records after them are for appendNewFiles).
+    std::uint32_t dropRemovedIds(const IdRenumbering &newIdOf);
 
     // Merges the records firstNewId .. end of the table into nameOrder and
     // the existing extension buckets. Does nothing when not built.

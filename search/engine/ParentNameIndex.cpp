@@ -1,6 +1,7 @@
 #include "ParentNameIndex.h"
 
 #include "Database.h"
+#include "IdRenumbering.h"
 
 #include <cstring>
 
@@ -69,19 +70,29 @@ void ParentNameIndex::buildUnlocked(Database &db)
     m_generation = generation;
 }
 
-void ParentNameIndex::renumber(const std::vector<std::uint32_t> &newIdOf, std::uint64_t generation)
+void ParentNameIndex::renumber(const IdRenumbering &newIdOf, std::uint64_t generation)
 {
     if (m_slots.empty())
         return;
     for (std::uint32_t &slot : m_slots) {
         if (slot == Empty || slot == Removed)
             continue;
-        slot = slot < newIdOf.size() ? newIdOf[slot] : Removed;
+        const std::uint32_t id = newIdOf(slot);
+        slot = id == IdRenumbering::Removed ? Removed : id;
     }
     // The records the table held are those before the first one it did not.
     std::uint32_t covered = 0;
-    for (std::uint32_t old = 0; old < m_covered && old < newIdOf.size(); ++old)
-        covered += newIdOf[old] != Removed;
+    if (m_covered > 0) {
+        const std::uint32_t last = std::min(m_covered, newIdOf.oldSize()) - 1;
+        // The live ids below m_covered are renumbered to 0 .. covered - 1.
+        for (std::uint32_t old = last + 1; old-- > 0;) {
+            const std::uint32_t id = newIdOf(old);
+            if (id != IdRenumbering::Removed) {
+                covered = id + 1;
+                break;
+            }
+        }
+    }
     m_covered = covered;
     m_generation = generation;
 }

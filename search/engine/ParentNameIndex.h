@@ -19,6 +19,7 @@
 namespace seek {
 
 class Database;
+class IdRenumbering;
 
 class ParentNameIndex
 {
@@ -34,9 +35,9 @@ public:
     // nothing is installed.
     void buildUnlocked(Database &db);
     // Follows a compaction that kept the order of the live records:
-    // `newIdOf[old id]` is the record's new id, or Removed for a record that
+    // `newIdOf(old id)` is the record's new id, or Removed for a record that
     // went. Saves the full rebuild that a new layout would otherwise cause.
-    void renumber(const std::vector<std::uint32_t> &newIdOf, std::uint64_t generation);
+    void renumber(const IdRenumbering &newIdOf, std::uint64_t generation);
     static constexpr std::uint32_t Removed = 0xFFFFFFFEu;
     std::size_t allocatedBytes() const { return m_slots.capacity() * sizeof(std::uint32_t); }
 

@@ -95,7 +95,7 @@ std::string requiredNameLiteral(const QueryNode &node, const MatchContext &conte
         break;
     case RegexName:
         if (const MatchContext::CompiledRegex *regex = context.regex(node.text)) {
-            if (regex->valid && regex->literalsForAll) {
+            if (regex->valid) {
                 std::string best;
                 for (const std::string &literal : regex->literals)
                     if (literal.size() > best.size())

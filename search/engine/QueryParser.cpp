@@ -43,6 +43,12 @@ bool onlyStars(const std::string &s)
     return true;
 }
 
+// Whether the term read so far is a "regex:" term (the modifier in any case).
+bool isRegexModifier(const std::string &text)
+{
+    return text.size() >= 6 && asciiLower(text.substr(0, 6)) == "regex:";
+}
+
 } // namespace
 
 QueryParser::QueryParser(const std::string &text)
@@ -126,7 +132,9 @@ QueryNode QueryParser::parseTerm()
     std::string text;
     while (!atEnd()) {
         const char c = m_text[m_pos];
-        if (!inQuotes && (isBlank((unsigned char)c) || c == '<' || c == '>' || c == '|'))
+        // In a regular expression "|" is its alternation, not an OR of terms.
+        const bool alternation = c == '|' && !quoted && isRegexModifier(text);
+        if (!inQuotes && (isBlank((unsigned char)c) || c == '<' || c == '>' || (c == '|' && !alternation)))
             break;
         ++m_pos;
         if (c == '"') {

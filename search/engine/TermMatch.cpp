@@ -49,6 +49,7 @@ const QString &subjectFor(std::string_view text)
             out[k] = QLatin1Char(text[k]);
     } else {
         buffer = QString::fromUtf8(text.data(), int(text.size()));
+        MatchContext::keepAsciiCasesApart(buffer);
     }
     return buffer;
 }
@@ -58,9 +59,10 @@ bool regexMatches(std::string_view subject, const MatchContext::CompiledRegex *c
     if (!compiled || !compiled->valid)
         return false;
     // Every match holds the literal; a subject without it (compared with A-Z
-    // folded, as the expression compares ASCII letters) cannot match. UTF-8
-    // needs no decoding for this: its multi-byte sequences hold no ASCII.
-    if (!compiled->literals.empty() && (compiled->literalsForAll || isAscii(subject))) {
+    // folded, as the expression compares ASCII letters, and only with ASCII
+    // ones) cannot match. UTF-8 needs no decoding for this: its multi-byte
+    // sequences hold no ASCII.
+    if (!compiled->literals.empty()) {
         for (const std::string &literal : compiled->literals) {
             if (!containsFolded(subject.data(), subject.size(), literal))
                 return false;

@@ -125,9 +125,50 @@ void QFramelessWindowHelper::attachPanelShape()
     // there over the panel's white.
     if (!m_window)
         return;
+    // The search program's resizable window is cut to its panel too (its
+    // strips give way to a resize from the panel's edge, startEdgeResize);
+    // maximised, the panel fills the window.
+    if (m_resizable && m_search) {
+        const QPointer<QWidget> window = m_window;
+        const auto margined =
+            TranslucentWindow::roundedPanel(QMargins(kMargin, kMargin, kMargin, kMargin), m_cornerRadius);
+        const auto filling = TranslucentWindow::roundedPanel(QMargins(), 0);
+        TranslucentWindow::attach(m_window, [window, margined, filling](const QRect &rect) {
+            const bool fills = window && (window->isMaximized() || window->isFullScreen());
+            return fills ? filling(rect) : margined(rect);
+        });
+        return;
+    }
     const int margin = m_resizable ? 0 : kMargin;
     TranslucentWindow::attach(m_window, TranslucentWindow::roundedPanel(QMargins(margin, margin, margin, margin),
                                                                         m_resizable ? 0 : m_cornerRadius));
+}
+
+bool QFramelessWindowHelper::startEdgeResize(QObject *watched, QEvent *event)
+{
+    // A window cut to its panel has no shadow strips to drag: a press on
+    // the panel's outermost pixels hands the resize to the window system.
+    constexpr int kEdgeGrip = 4;
+    if (event->type() != QEvent::MouseButtonPress || !m_window || !m_resizable || m_window->isMaximized())
+        return false;
+    const auto *press = static_cast<QMouseEvent *>(event);
+    auto *widget = qobject_cast<QWidget *>(watched);
+    const TranslucentWindow *shape = TranslucentWindow::of(m_window);
+    if (press->button() != Qt::LeftButton || !widget || widget->window() != m_window || !shape
+        || shape->composited() || !m_window->windowHandle())
+        return false;
+    const QPoint p = m_window->mapFromGlobal(press->globalPos());
+    const QRect panel = m_window->rect().marginsRemoved(QMargins(kMargin, kMargin, kMargin, kMargin));
+    Qt::Edges edges;
+    if (p.x() < panel.left() + kEdgeGrip)
+        edges |= Qt::LeftEdge;
+    else if (p.x() > panel.right() - kEdgeGrip)
+        edges |= Qt::RightEdge;
+    if (p.y() < panel.top() + kEdgeGrip)
+        edges |= Qt::TopEdge;
+    else if (p.y() > panel.bottom() - kEdgeGrip)
+        edges |= Qt::BottomEdge;
+    return edges && m_window->windowHandle()->startSystemResize(edges);
 }
 
 void QFramelessWindowHelper::setBordersVisible(bool visible)
@@ -406,7 +447,7 @@ bool QFramelessWindowHelper::blocksSystemMenuKey(QObject *watched, QEvent *event
 
 bool QFramelessWindowHelper::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_search && blocksSystemMenuKey(watched, event))
+    if (m_search && (blocksSystemMenuKey(watched, event) || startEdgeResize(watched, event)))
         return true;
     if (!m_window || watched != m_window)
         return QObject::eventFilter(watched, event);
@@ -459,6 +500,8 @@ bool QFramelessWindowHelper::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::WindowStateChange:
         onWindowStateChanged();
+        if (TranslucentWindow *shape = TranslucentWindow::of(m_window))
+            shape->refresh(); // a maximised window's panel fills it
         break;
     case QEvent::UngrabMouse:
         if (!m_search)

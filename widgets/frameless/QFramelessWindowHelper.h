@@ -189,6 +189,7 @@ private:
     int effectiveNotifyDelay() const { return m_search ? 0 : notifyDelayMs; }
     bool clampsToWorkArea() const { return !m_search && clampToWorkArea; }
     bool blocksSystemMenuKey(QObject *watched, QEvent *event) const;
+    bool startEdgeResize(QObject *watched, QEvent *event);
     QPoint windowGlobalPos() const;
     void moveWindowTo(const QPoint &globalTopLeft);
     void clampWindowPosition();

@@ -217,3 +217,87 @@ TEST(QTableViewKx, ActiveRowAndToolTips)
     EXPECT_FALSE(table.currentIndex().isValid());
     EXPECT_TRUE(table.selectionModel()->selectedRows().isEmpty());
 }
+
+namespace {
+
+// Counts the relayouts a table goes through: resizes of its viewport and
+// the vertical scroll bar showing or hiding.
+class LayoutCounter : public QObject
+{
+public:
+    explicit LayoutCounter(QTableViewKx &table)
+        : m_table(table)
+    {
+        table.viewport()->installEventFilter(this);
+        table.verticalScrollBar()->installEventFilter(this);
+    }
+    int layouts = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool viewportResize = watched == m_table.viewport() && event->type() == QEvent::Resize;
+        const bool barToggle = watched == m_table.verticalScrollBar()
+                               && (event->type() == QEvent::Show || event->type() == QEvent::Hide);
+        if (viewportResize || barToggle)
+            ++layouts;
+        // A layout that keeps posting itself would run the event loop
+        // forever: fixing the bar ends it, so the test fails instead.
+        if (layouts > 1000 && m_table.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            m_table.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        return false;
+    }
+
+private:
+    QTableViewKx &m_table;
+};
+
+// Runs the event loop for a fixed number of passes (every posted event and
+// due zero-time timer each pass); a layout that keeps posting itself again
+// shows as a count that grows with the passes.
+void runEventPasses(int passes)
+{
+    for (int i = 0; i < passes; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+} // namespace
+
+TEST(QTableViewKx, LayoutSettlesForRowCountsAroundThePageHeight)
+{
+    // From one row to a count around the page height, in both modes: the
+    // scroll bar is decided once and the view stops relayouting.
+    for (auto mode : {QTableViewKx::ViewCompact, QTableViewKx::ViewDetail}) {
+        const int rowHeight = mode == QTableViewKx::ViewCompact ? 48 : 54;
+        const int height = 400;
+        const int pageRows = height / rowHeight;
+        for (int rows = pageRows - 1; rows <= pageRows + 1; ++rows) {
+            for (int extra = -10; extra <= 10; extra += 2) {
+                SCOPED_TRACE(QStringLiteral("mode %1, %2 rows, height %3")
+                                 .arg(int(mode))
+                                 .arg(rows)
+                                 .arg(height + extra)
+                                 .toStdString());
+                RecordingModel one(1);
+                RecordingModel many(rows);
+                QTableViewKx table;
+                table.setViewMode(mode);
+                table.setModel(&one);
+                table.resize(500, height + extra);
+                table.show();
+                runEventPasses(20);
+                LayoutCounter counter(table);
+                table.setModel(&many);
+                runEventPasses(100);
+                const int settled = counter.layouts;
+                EXPECT_LE(settled, 8);
+                runEventPasses(100);
+                EXPECT_EQ(counter.layouts, settled) << "the layout keeps posting itself";
+                const bool needsBar = table.verticalHeader()->length() > table.viewport()->height();
+                EXPECT_EQ(table.verticalScrollBar()->isVisible(), needsBar);
+            }
+        }
+    }
+}

@@ -56,16 +56,26 @@ TEST(NamePool, CutsLongNamesAndKeepsOffsetsContiguousAcrossChunks)
 
 TEST(FrnMap, MatchesReferenceMapUnderRandomInsertsAndErases)
 {
-    seek::FrnMap map;
+    // The map stores indices into its owner's table and reads the keys back
+    // from it: here a table of keys, one entry per insert.
+    std::vector<std::uint64_t> entries;
+    seek::FrnMap map(
+        [](const void *owner, std::uint32_t value) {
+            const auto &table = *static_cast<const std::vector<std::uint64_t> *>(owner);
+            return value < table.size() ? table[value] : 0;
+        },
+        &entries);
     std::unordered_map<std::uint64_t, std::uint32_t> reference;
     std::mt19937_64 rng(7);
     for (int step = 0; step < 20000; ++step) {
-        // A small key space forces long probe runs and many erases.
+        // A small key space forces long probe runs, many erases and entries
+        // whose 16 hash bits agree, so that keys are read back.
         const std::uint64_t key = rng() % 3000;
         if (rng() % 3 == 0) {
             EXPECT_EQ(map.erase(key), key != 0 && reference.erase(key) == 1);
         } else {
-            const std::uint32_t value = std::uint32_t(rng());
+            entries.push_back(key);
+            const std::uint32_t value = std::uint32_t(entries.size() - 1);
             map.insert(key, value);
             if (key != 0)
                 reference[key] = value;
@@ -391,6 +401,24 @@ TEST(Database, SameVolumeContentAndReplaceVolume)
     }
     EXPECT_EQ(dNames, (std::vector<std::string>{"sub", "three", "four", "five"}));
     EXPECT_EQ(db.recordPath(std::uint32_t(db.records.size() - 1)), "D:/sub/five");
+}
+
+// Replacing a volume reserves room for what the new tables hold, not for
+// the old volume's entries as well.
+TEST(Database, ReplacingAWholeVolumeReservesOnlyWhatTheNewOneNeeds)
+{
+    std::vector<std::string> many;
+    for (int i = 0; i < 2000; ++i)
+        many.push_back("old-" + std::to_string(i));
+    std::vector<std::string> fewer(many.begin(), many.begin() + 1000);
+    Database db;
+    fillWalkedVolume(db, 'D', many);
+    Database other;
+    fillWalkedVolume(other, 'D', fewer);
+    ASSERT_TRUE(db.replaceVolume('D', other));
+    EXPECT_EQ(db.records.size(), other.records.size());
+    EXPECT_LE(db.records.capacity(), other.records.size() * 102 / 100 + 1);
+    EXPECT_LE(db.folders.capacity(), other.folders.size() * 102 / 100 + 1);
 }
 
 // The (folder, name) lookup follows a compaction by renumbering its ids

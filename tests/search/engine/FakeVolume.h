@@ -23,6 +23,7 @@ struct FakeVolumeScript
         std::string name;
         bool directory;
         std::uint64_t size;
+        std::int64_t mtime = 1600000000; // last-write time the walk reads
     };
     std::uint32_t serial = 0x1234;
     platform::JournalData journal{0xAB, 1, 1, 1};
@@ -102,7 +103,7 @@ public:
             e.directory = item.directory;
             e.metadata.valid = true;
             e.metadata.size = item.size;
-            e.metadata.mtime = 1600000000;
+            e.metadata.mtime = item.mtime;
             sink(&e, 1);
         }
         return !(options.cancelRequested && options.cancelRequested());

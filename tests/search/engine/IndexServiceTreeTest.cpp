@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -55,6 +57,18 @@ TEST(IndexServiceTreeTest, BuildsSavesLoadsQueriesAndFollowsANewFile)
         IndexService service(&db, std::make_unique<seek::SystemIndexVolumes>(QStringList{tree}));
         ASSERT_TRUE(ensure(service));
         EXPECT_EQ(find(db, "report"), std::vector<std::string>{root + "/docs/report-2024.pdf"});
+        // A folder carries the last-write time the walk read, as a file does.
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        const auto folderTime = QFileInfo(tree + "/docs").lastModified().toSecsSinceEpoch();
+        bool seen = false;
+        for (std::uint32_t id = 0; id < db.records.size(); ++id) {
+            if (db.records[id].isTombstone() || db.recordPath(id) != root + "/docs")
+                continue;
+            seen = true;
+            EXPECT_TRUE(db.records[id].isDirectory());
+            EXPECT_EQ(db.records[id].mtime, std::uint32_t(folderTime));
+        }
+        EXPECT_TRUE(seen);
     }
     // Made while no program ran: the loaded index does not know it yet.
     ASSERT_TRUE(touch(tree + "/docs/minutes.txt"));

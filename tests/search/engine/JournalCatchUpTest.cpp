@@ -26,7 +26,9 @@ protected:
     void SetUp() override
     {
         script = std::make_shared<FakeVolumeScript>();
-        script->items = {{10, 5, "a", true, 0}, {11, 10, "x.txt", false, 5}, {12, 5, "b", true, 0},
+        script->items = {{10, 5, "a", true, 0, 1600000010},
+                         {11, 10, "x.txt", false, 5},
+                         {12, 5, "b", true, 0, 1600000020},
                          {13, 12, "y", false, 7}};
         scope = std::make_unique<enginetest::FakeVolumeScope>(script);
         seek::Indexer indexer(&db);
@@ -48,10 +50,23 @@ protected:
 
     std::uint64_t sizeOf(const std::string &path)
     {
-        for (std::uint32_t id = 0; id < db.records.size(); ++id)
-            if (!db.records[id].isTombstone() && db.recordPath(id) == path)
-                return db.records[id].size;
-        return ~0ull;
+        const seek::FileRecord *r = recordOf(db, path);
+        return r ? r->size : ~0ull;
+    }
+
+    static const seek::FileRecord *recordOf(const seek::Database &catalogue, const std::string &path)
+    {
+        for (std::uint32_t id = 0; id < catalogue.records.size(); ++id)
+            if (!catalogue.records[id].isTombstone() && catalogue.recordPath(id) == path)
+                return &catalogue.records[id];
+        return nullptr;
+    }
+
+    // The last-write time of a live record; 1 when there is none.
+    std::uint32_t mtimeOf(const std::string &path, const seek::Database *catalogue = nullptr)
+    {
+        const seek::FileRecord *r = recordOf(catalogue ? *catalogue : db, path);
+        return r ? r->mtime : 1;
     }
 
     seek::Database db;
@@ -67,6 +82,10 @@ TEST_F(CatchUp, ReadsTheTableWithRootAndPaths)
     EXPECT_EQ(db.volumes[0].journalId, 0xABu);
     EXPECT_EQ(db.volumes[0].mountPoint, "/v");
     EXPECT_EQ(sizeOf("/v/a/x.txt"), 5u);
+    // Folders keep the times the walk read, as files do.
+    EXPECT_EQ(mtimeOf("/v/a"), 1600000010u);
+    EXPECT_EQ(mtimeOf("/v/b"), 1600000020u);
+    EXPECT_EQ(mtimeOf("/v/a/x.txt"), 1600000000u);
 }
 
 TEST_F(CatchUp, ReasonTable)
@@ -145,6 +164,56 @@ TEST_F(CatchUp, DataChangesOfAKnownFileUpdateItsSize)
     ASSERT_TRUE(catchUp(&changed));
     EXPECT_TRUE(changed);
     EXPECT_EQ(livePaths(db, Slot).size(), 4u);
+}
+
+TEST_F(CatchUp, FolderTimesFollowTheJournal)
+{
+    struct Step
+    {
+        const char *what;
+        std::function<void(FakeVolumeScript &)> entries;
+        const char *path;
+        std::uint32_t mtime;
+    };
+    const std::vector<Step> steps = {
+        {"attribute change of a folder",
+         [](FakeVolumeScript &s) { s.add(10, JournalBasicInfoChange, 5, "a", true, 0, 1700000300); }, "/v/a",
+         1700000300},
+        {"new folder", [](FakeVolumeScript &s) { s.add(30, Create, 5, "new", true, 0, 1700000400); }, "/v/new",
+         1700000400},
+        {"folder renamed",
+         [](FakeVolumeScript &s) {
+             s.add(12, OldName, 5, "b", true);
+             s.add(12, NewName, 5, "c", true, 0, 1700000500);
+         },
+         "/v/c", 1700000500},
+        {"folder moved into another",
+         [](FakeVolumeScript &s) { s.add(30, NewName, 10, "new", true, 0, 1700000600); }, "/v/a/new", 1700000600},
+        {"attribute change of a file leaves its folder",
+         [](FakeVolumeScript &s) { s.add(11, JournalBasicInfoChange, 10, "x.txt", false, 5, 1700000700); }, "/v/a",
+         1700000300},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::uint64_t before = db.volumes[0].nextUsn;
+        step.entries(*script);
+        bool changed = false;
+        ASSERT_TRUE(catchUp(&changed));
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(mtimeOf(step.path), step.mtime);
+        const seek::FileRecord *r = recordOf(db, step.path);
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(r->isDirectory());
+        EXPECT_EQ(r->size, 0u);
+
+        // Replaying the same entries changes nothing.
+        db.volumes[0].nextUsn = before;
+        const std::uint64_t epoch = db.epoch.load();
+        ASSERT_TRUE(catchUp(&changed));
+        EXPECT_EQ(mtimeOf(step.path), step.mtime);
+        EXPECT_EQ(db.epoch.load(), epoch);
+    }
+    EXPECT_EQ(livePaths(db, Slot), (std::vector<std::string>{"/v/a", "/v/a/new", "/v/a/x.txt", "/v/c", "/v/c/y"}));
 }
 
 TEST_F(CatchUp, BrokenContinuityAsksForARebuildWithoutTouchingTheCatalogue)
@@ -247,6 +316,8 @@ TEST_F(CatchUp, WithoutAJournalTheTreeIsWalkedWithoutFileNumbers)
     EXPECT_EQ(livePaths(walked, letter), (std::vector<std::string>{"/v/a", "/v/a/x.txt", "/v/b", "/v/b/y"}));
     for (const seek::FileRecord &r : walked.records)
         EXPECT_TRUE(r.isDirectory() ? r.frn >= 1000 : r.frn == 0);
+    EXPECT_EQ(mtimeOf("/v/a", &walked), 1600000010u);
+    EXPECT_EQ(mtimeOf("/v/b", &walked), 1600000020u);
     // Nothing of the failed journal read is left behind.
     EXPECT_EQ(walked.records.size(), 4u);
 }

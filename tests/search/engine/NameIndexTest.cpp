@@ -1,5 +1,7 @@
 #include "CatalogueFixture.h"
 
+#include "search/engine/IdRenumbering.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,6 +205,113 @@ TEST(NameIndex, CompactionDeferredWhileResultsAreShown)
     EXPECT_EQ(db.tombstones, 0u);
     EXPECT_EQ(db.layoutGeneration.load(), generation + 1);
     EXPECT_EQ(db.records.size(), 9u);
+}
+
+TEST(NameIndex, IdRenumberingMatchesCountingTheRemovedIdsBelow)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<std::uint32_t> removed;
+        std::uint32_t oldSize;
+    };
+    const Case cases[] = {{"nothing removed", {}, 10},
+                          {"first and last", {0, 9999}, 10000},
+                          {"both sides of a block boundary", {4095, 4096, 4097}, 10000},
+                          {"a whole block and more", {}, 9000},
+                          {"empty table", {}, 0}};
+    for (Case c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.removed.empty() && c.oldSize == 9000)
+            for (std::uint32_t id = 4000; id < 8300; ++id)
+                c.removed.push_back(id);
+        const seek::IdRenumbering renumber(c.removed, c.oldSize);
+        std::uint32_t below = 0;
+        for (std::uint32_t id = 0; id < c.oldSize + 2; ++id) {
+            const bool gone = std::binary_search(c.removed.begin(), c.removed.end(), id);
+            const std::uint32_t expected = id >= c.oldSize || gone ? seek::IdRenumbering::Removed : id - below;
+            ASSERT_EQ(renumber(id), expected) << id;
+            below += gone;
+        }
+    }
+}
+
+// Compaction drops the tombstones from the orders it has instead of sorting
+// again, merges the records the order did not hold yet, and gives what a
+// fresh sort gives, equal names in id order.
+TEST(NameIndex, CompactionKeepsTheOrdersWithoutSortingAgain)
+{
+    struct Case
+    {
+        const char *what;
+        bool appendsPending; // records appended in a batch, not merged yet
+        bool presorted;      // size and date orders made before
+    };
+    const Case cases[] = {{"order complete", false, false},
+                          {"appends pending", true, false},
+                          {"presorted orders kept", false, true},
+                          {"appends pending with presorted orders", true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mt19937 rng(7);
+        Database db;
+        const std::uint32_t root = addRoot(db, 'C');
+        const char *const names[] = {"b", "A", "a", "c.txt", "B.txt", "\xC3\x84"};
+        std::uint64_t frn = 100;
+        for (int i = 0; i < 300; ++i)
+            addFile(db, root, names[rng() % 6], ++frn, rng() % 7, rng() % 5, rng() % 9 == 0);
+        ASSERT_TRUE(db.tryEnsureSearchIndex(true));
+        if (c.presorted) {
+            db.ensureSizeOrder();
+            db.ensureDateOrder();
+        }
+        for (std::uint32_t id = 0; id < db.records.size(); id += 3)
+            db.removeRecord(id);
+        if (c.appendsPending) {
+            db.batchDepth = 1;
+            for (int i = 0; i < 40; ++i)
+                addFile(db, root, names[rng() % 6], ++frn, rng() % 7, rng() % 5, rng() % 9 == 0);
+            db.batchDepth = 0;
+            ASSERT_LT(db.nameIndex.nameOrder.size(), db.records.size());
+        }
+        int sorts = 0;
+        db.unlockedReadHook = [&sorts] { ++sorts; };
+        ASSERT_TRUE(locked(db, &Database::compact));
+        EXPECT_EQ(sorts, 0);
+        db.unlockedReadHook = nullptr;
+
+        const std::uint32_t n = std::uint32_t(db.records.size());
+        EXPECT_EQ(db.tombstones, 0u);
+        ASSERT_TRUE(db.searchIndexUsable());
+        EXPECT_TRUE(db.searchIndexReady);
+        std::vector<std::uint32_t> reference(n);
+        for (std::uint32_t i = 0; i < n; ++i)
+            reference[i] = i;
+        std::stable_sort(reference.begin(), reference.end(), [&db](std::uint32_t a, std::uint32_t b) {
+            return seek::compareNameDirsFirst(db, a, b) < 0;
+        });
+        EXPECT_EQ(db.nameIndex.nameOrder, reference);
+        std::uint32_t dirs = 0;
+        for (const seek::FileRecord &r : db.records)
+            dirs += r.isDirectory();
+        EXPECT_EQ(db.nameIndex.nameDirCount, dirs);
+        for (std::uint32_t id = 0; id < n; ++id) {
+            std::uint32_t found = 0;
+            ASSERT_TRUE(db.findRecordByFrn('C', db.records[id].frn, &found)) << id;
+            EXPECT_EQ(found, id);
+        }
+        EXPECT_EQ(db.recordMap.count(), n);
+        if (c.presorted && !c.appendsPending) {
+            ASSERT_TRUE(db.nameIndex.sizeOrderValid && db.nameIndex.dateOrderValid);
+            std::vector<std::uint32_t> bySize = reference, byDate = reference;
+            std::sort(bySize.begin(), bySize.end(),
+                      [&db](std::uint32_t a, std::uint32_t b) { return seek::sizeLess(db, a, b); });
+            std::sort(byDate.begin(), byDate.end(),
+                      [&db](std::uint32_t a, std::uint32_t b) { return seek::dateLess(db, a, b); });
+            EXPECT_EQ(db.nameIndex.sizeOrder, bySize);
+            EXPECT_EQ(db.nameIndex.dateOrder, byDate);
+        }
+    }
 }
 
 TEST(NameIndex, CompactionEmptiesExtensionBuckets)

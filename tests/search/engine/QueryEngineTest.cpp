@@ -402,6 +402,12 @@ TEST(QueryEngine, CasePartnersOutsideAsciiGetOneAnswerFromEveryPlan)
         {"s*.txt", {"set.txt"}},
         {"\xC3\xA4pfel", {"\xC3\x84pfel.txt", "\xC3\xA4pfel.doc", "\xC3\x84PFEL.sh"}},
         {"*\xC3\x84PF*", {"\xC3\x84pfel.txt", "\xC3\xA4pfel.doc", "\xC3\x84PFEL.sh"}},
+        {"regex:key", {"key.txt", "KEY.md"}},
+        {"regex:^.ey", {"key.txt", kelvin + "ey.txt", "KEY.md"}},
+        {"regex:run\\.sh$", {"run.sh"}},
+        {"regex:\\.sh$", {"run.sh", "\xC3\x84PFEL.sh"}},
+        {"regex:^" + longS, {longS + "et.txt"}},
+        {"regex:^\xC3\xA4pfel", {"\xC3\x84pfel.txt", "\xC3\xA4pfel.doc", "\xC3\x84PFEL.sh"}},
     };
     // A few names alone (one thread), and among 60,000 others (several).
     for (uint32_t filler : {0u, 60000u}) {

@@ -58,6 +58,12 @@ TEST(QueryParser, ParsesToExpectedTrees)
         {"regex:", "Regex\"\""},
         {"regex:a:b", "Regex\"a:b\""},
         {"ReGeX:x", "Regex\"x\""},
+        {"regex:(a|b)c", "Regex\"(a|b)c\""}, // "|" is the expression's own
+        {"regex:a|b", "Regex\"a|b\""},
+        {"regex:a | b", "Or(Regex\"a\",Contains\"b\")"}, // blanks still end the term
+        {"x|regex:a|b", "Or(Contains\"x\",Regex\"a|b\")"},
+        {"<regex:a|b> c", "And(Regex\"a|b\",Contains\"c\")"},
+        {"\"regex:a\"|b", "Or(Contains\"regex:a\",Contains\"b\")"},
         {"\"regex:abc\"", "Contains\"regex:abc\""},
         {"\"a b\"", "Contains\"a b\""},
         {"ab\"c d\"e", "Contains\"abc de\""},
@@ -71,7 +77,7 @@ TEST(QueryParser, ParsesToExpectedTrees)
         {"docs/a*", "PathWild\"docs/a*\""},
         {"file:/tmp", "And(Files,PathContains\"/tmp\")"},
         {"a\\b", "Contains\"a\\b\""},
-        {"a\\b*", "Wild\"a\\b*\""},          // a backslash is an ordinary name character here
+        {"a\\b*", "Wild\"a\\b*\""}, // a backslash is an ordinary name character here
         {"C:x", "Contains\"C:x\""},
         {"*", "All"},
         {"***", "All"},
@@ -81,8 +87,11 @@ TEST(QueryParser, ParsesToExpectedTrees)
         {"a?c", "Wild\"a?c\""},
         {"   \t ", "All"},
         {"", "All"},
-        {"\xE3\x80\x80", "Contains\"\xE3\x80\x80\""},   // U+3000 is no blank
-        {"a\xE3\x80\x80" "b", "Contains\"a\xE3\x80\x80" "b\""},
+        {"\xE3\x80\x80", "Contains\"\xE3\x80\x80\""}, // U+3000 is no blank
+        {"a\xE3\x80\x80"
+         "b",
+         "Contains\"a\xE3\x80\x80"
+         "b\""},
     };
     for (const ParseCase &c : cases)
         EXPECT_EQ(parseQuery(c.query).debugString(), c.tree) << "query: " << c.query;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "SearchTestCatalogue.h"
+#include "search/engine/MatchContext.h"
 #include "search/engine/QueryEngine.h"
 #include "search/engine/QueryParser.h"
 #include "search/engine/RegexLiteral.h"
@@ -66,9 +67,20 @@ std::string randomPattern(std::mt19937 &rng)
     return p;
 }
 
+// The expression as the engine applies it: under its case rule, where no
+// character outside ASCII equals an ASCII letter.
+QRegularExpression engineExpression(const std::string &pattern)
+{
+    QString text = QString::fromUtf8(pattern.data(), int(pattern.size()));
+    MatchContext::keepAsciiCasesApart(text);
+    return QRegularExpression(text, QRegularExpression::CaseInsensitiveOption);
+}
+
 bool expressionMatches(const QRegularExpression &re, const std::string &name)
 {
-    return re.match(QString::fromUtf8(name.data(), int(name.size()))).hasMatch();
+    QString subject = QString::fromUtf8(name.data(), int(name.size()));
+    MatchContext::keepAsciiCasesApart(subject);
+    return re.match(subject).hasMatch();
 }
 
 } // namespace
@@ -118,25 +130,17 @@ TEST(RegexPrefilter, NeverDropsANameTheExpressionMatches)
     int checkedPatterns = 0;
     for (int round = 0; round < 400; ++round) {
         const std::string pattern = randomPattern(rng);
-        const QRegularExpression re(QString::fromUtf8(pattern.data(), int(pattern.size())),
-                                    QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression re = engineExpression(pattern);
         if (!re.isValid())
             continue;
         ++checkedPatterns;
         const Literals literals = requiredRegexLiterals(pattern);
-        // As the engine uses them: on every name, unless a literal holds a
-        // letter with a case partner outside ASCII ("k", "s"); then on ASCII
-        // names only.
-        bool forAll = true;
-        for (const std::string &literal : literals)
-            forAll = forAll && literal.find_first_of("ks") == std::string::npos;
+        // As the engine uses them: on every name.
         std::set<uint32_t> expected;
         for (uint32_t id = 0; id < names.size(); ++id) {
             if (!expressionMatches(re, names[id]))
                 continue;
             expected.insert(id);
-            if (!forAll && !isAscii(names[id]))
-                continue;
             for (const std::string &literal : literals)
                 EXPECT_TRUE(containsFolded(names[id].data(), names[id].size(), literal))
                         << "\"" << pattern << "\" matches \"" << names[id] << "\" without \"" << literal << "\"";

@@ -47,8 +47,8 @@ TEST(TermMatch, NameTermsOnSuppliedNames)
         {"*.txt", "a.txt.bak", false},
         {"*abc*", "xABCx", true},
         {"*a*b*", "xaxbx", true},
-        {"\xC3\x84", "\xC3\xA4", true},                                  // Ä finds ä
-        {"\xE6\x96\x87\xE4\xBB\xB6", "\xE6\x96\x87\xE4\xBB\xB6.doc", true},  // 文件, by bytes
+        {"\xC3\x84", "\xC3\xA4", true},                                     // Ä finds ä
+        {"\xE6\x96\x87\xE4\xBB\xB6", "\xE6\x96\x87\xE4\xBB\xB6.doc", true}, // 文件, by bytes
         {"ext:jpg", "A.JPG", true},
         {"ext:jpg", "a.jpeg", false},
         {"ext:jpg", "jpg", false},
@@ -62,8 +62,11 @@ TEST(TermMatch, NameTermsOnSuppliedNames)
         {"regex:^re.*\\.pdf$", "Report.PDF", true},
         {"regex:^re.*\\.pdf$", "review.pdf", true},
         {"regex:a+b", "xAAB", true},
-        {"regex:k", "\xE2\x84\xAA", true},          // KELVIN SIGN folds to k: no literal shortcut
-        {"regex:pdf$", "\xE6\x96\x87.PDF", true},    // literal found in a UTF-8 name
+        {"regex:k", "\xE2\x84\xAA", false},           // KELVIN SIGN is not k, as for every term
+        {"regex:\xE2\x84\xAA", "\xE2\x84\xAA", true}, // but itself
+        {"regex:run\\.sh$", "run.\xC5\xBFh", false},  // nor LONG S s
+        {"regex:\xC3\xA4", "\xC3\x84", true},         // other letters outside ASCII keep their case partners
+        {"regex:pdf$", "\xE6\x96\x87.PDF", true},     // literal found in a UTF-8 name
         {"regex:pdf$", "\xE6\x96\x87.doc", false},
         {"a !b", "ac", true},
         {"a !b", "ab", false},

@@ -1,0 +1,152 @@
+// Cold start of the search engine: a saved index of N synthetic entries
+// (1,000,000 by default, the entries of bench_catalog) is loaded by a fresh
+// process, which makes its name order usable and answers one query. Beside
+// it, as the machine's limit, a fresh process reads the same file and does
+// nothing else. Both run in turns, several times, and the medians are
+// printed, so that the ratio holds on a busy machine.
+//
+//   bench_coldstart [--entries N] [--runs R] [--query TEXT]
+//
+// Output ends with "figure <name> <value> <unit>" lines.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "bench/common/SyntheticEntries.h"
+#include "search/engine/Database.h"
+#include "search/engine/QueryEngine.h"
+#include "search/engine/QueryParser.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// The child's work; prints the milliseconds from its start to the answer.
+int childLoad(const char *path, const char *query)
+{
+    const auto start = Clock::now();
+    seek::Database db;
+    {
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        QString error;
+        if (!db.load(QString::fromLocal8Bit(path), &error)) {
+            std::fprintf(stderr, "load failed: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    db.tryEnsureSearchIndex(true);
+    const seek::SearchResult r = seek::QueryEngine::runExclusive(db, seek::parseQuery(query), {});
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::printf("%.3f %zu\n", ms, r.ids.size());
+    return 0;
+}
+
+int childRead(const char *path)
+{
+    const auto start = Clock::now();
+    QFile f(QString::fromLocal8Bit(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return 1;
+    std::vector<char> buffer(1 << 20);
+    qint64 total = 0, got = 0;
+    while ((got = f.read(buffer.data(), qint64(buffer.size()))) > 0)
+        total += got;
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::printf("%.3f %lld\n", ms, static_cast<long long>(total));
+    return 0;
+}
+
+// Runs this program again with `arguments`; the child's first number, the
+// wall time of the whole child (process start included) in `wallMs`.
+bool runChild(const QStringList &arguments, double *childMs, double *wallMs, std::string *rest)
+{
+    QProcess child;
+    const auto start = Clock::now();
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        return false;
+    *wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const QByteArray out = child.readAllStandardOutput().trimmed();
+    const int space = out.indexOf(' ');
+    *childMs = out.left(space).toDouble();
+    *rest = out.mid(space + 1).toStdString();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qInstallMessageHandler(quietMessages);
+    if (argc >= 3 && !std::strcmp(argv[1], "--child-load"))
+        return childLoad(argv[2], argc >= 4 ? argv[3] : "report");
+    if (argc >= 3 && !std::strcmp(argv[1], "--child-read"))
+        return childRead(argv[2]);
+
+    QCoreApplication app(argc, argv);
+    std::uint32_t entries = 1000000;
+    int runs = 7;
+    std::string query = "report";
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--entries") && i + 1 < argc)
+            entries = std::uint32_t(std::max(1L, std::strtol(argv[++i], nullptr, 10)));
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--query") && i + 1 < argc)
+            query = argv[++i];
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("searchIndex.db"));
+    {
+        seek::Database db;
+        benchdata::fillSyntheticCatalogue(db, entries);
+        if (!db.save(path, false)) {
+            std::fprintf(stderr, "save failed\n");
+            return 1;
+        }
+    }
+    std::vector<double> loadMs, loadWallMs, readMs, readWallMs;
+    std::string hits;
+    for (int run = 0; run < runs; ++run) {
+        double child = 0, wall = 0;
+        std::string rest;
+        if (!runChild({QStringLiteral("--child-read"), path}, &child, &wall, &rest))
+            return 1;
+        readMs.push_back(child);
+        readWallMs.push_back(wall);
+        if (!runChild({QStringLiteral("--child-load"), path, QString::fromStdString(query)}, &child, &wall, &hits))
+            return 1;
+        loadMs.push_back(child);
+        loadWallMs.push_back(wall);
+    }
+    std::printf("# %u entries, file %lld bytes, query \"%s\" answers %s ids; medians of %d fresh processes each\n",
+                entries, static_cast<long long>(QFile(path).size()), query.c_str(), hits.c_str(), runs);
+    std::printf("figure cold_start_ms %.1f ms\n", median(loadMs));
+    std::printf("figure cold_start_process_ms %.1f ms\n", median(loadWallMs));
+    std::printf("figure cold_start_limit_read_ms %.1f ms\n", median(readMs));
+    std::printf("figure cold_start_limit_read_process_ms %.1f ms\n", median(readWallMs));
+    std::printf("figure cold_start_ratio %.2f x\n", median(loadMs) / std::max(0.001, median(readMs)));
+    return 0;
+}
