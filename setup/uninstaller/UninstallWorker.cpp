@@ -15,6 +15,7 @@
 #include "platform/dataprotection.h"
 #include "platform/registry.h"
 #include "platform/process.h"
+#include "platform/userfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -140,6 +141,7 @@ void UninstallWorker::RemoveUserRecords()
         QDir().rmdir(folder);
         folder = QFileInfo(folder).absolutePath();
     }
+    RemoveUserSuiteFolders();
 }
 
 void UninstallWorker::UnregisterShellExtension(const QString &folder)
@@ -277,6 +279,22 @@ int UninstallWorker::DeleteFolderRecursive(const QString &folder)
     }
     QDir().rmdir(base);
     return 1;
+}
+
+void RemoveUserSuiteFolders()
+{
+    using platform::SuiteFolder;
+    for (SuiteFolder kind : {SuiteFolder::Apps, SuiteFolder::Data, SuiteFolder::Cache, SuiteFolder::Config,
+                             SuiteFolder::State}) {
+        const QString folder = platform::suiteFolder(kind);
+        const QFileInfo info(folder);
+        if (folder.isEmpty() || QDir::cleanPath(folder) == QLatin1String("/"))
+            continue;
+        if (info.isSymLink())
+            QFile::remove(folder);
+        else if (info.isDir() && !QDir(folder).removeRecursively())
+            qCWarning(lcSetup, "could not delete all of %s", qUtf8Printable(folder));
+    }
 }
 
 bool IsMainProgram64Bit(const QString &uninstallerPath)
