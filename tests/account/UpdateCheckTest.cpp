@@ -247,6 +247,7 @@ TEST(UpdateCheck, AnInstallTheUserCannotWriteHearsOfTheReleaseButFetchesNothing)
                                     UpdateServer::md5(kUpdater));
     xml.replace("https://127.0.0.1/none", server.url("/files/updater").toUtf8());
     server.setDescription(xml);
+    writeManifest(dir, {"changed.dll"});
     const QFile::Permissions mode = QFile::permissions(dir.path());
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
                                                       | QFile::ReadOther | QFile::ExeOther));
