@@ -115,9 +115,9 @@ protected:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
         qputenv("TMPDIR", QFile::encodeName(m_root + QStringLiteral("/tmp")));
         qputenv("XDG_STATE_HOME", QFile::encodeName(m_home + QStringLiteral("/.local/state")));
-        ASSERT_TRUE(QFile::encodeName(platform::baseFolder(platform::BaseFolder::ConfigHome)).startsWith(QFile::encodeName(m_home)));
-        ASSERT_TRUE(QFile::encodeName(platform::baseFolder(platform::BaseFolder::CacheHome)).startsWith(QFile::encodeName(m_home)));
-        ASSERT_TRUE(QFile::encodeName(platform::baseFolder(platform::BaseFolder::DataHome)).startsWith(QFile::encodeName(m_home)));
+        for (platform::BaseFolder base : {platform::BaseFolder::ConfigHome, platform::BaseFolder::CacheHome,
+                                          platform::BaseFolder::DataHome, platform::BaseFolder::StateHome})
+            ASSERT_TRUE(platform::baseFolder(base).startsWith(m_home + QLatin1Char('/'))) << int(base);
         qunsetenv("NORVO_INSTALL_DIR");
         // The programs (and the uninstaller in this process) reach the
         // local API host through the user's settings.
