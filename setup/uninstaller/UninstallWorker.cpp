@@ -13,8 +13,8 @@
 
 #include "platform/autostart.h"
 #include "platform/dataprotection.h"
-#include "platform/registry.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "platform/userfolders.h"
 
 #include <QCoreApplication>
@@ -284,8 +284,8 @@ int UninstallWorker::DeleteFolderRecursive(const QString &folder)
 void RemoveUserSuiteFolders()
 {
     using platform::SuiteFolder;
-    for (SuiteFolder kind : {SuiteFolder::Apps, SuiteFolder::Data, SuiteFolder::Cache, SuiteFolder::Config,
-                             SuiteFolder::State}) {
+    for (SuiteFolder kind :
+         {SuiteFolder::Apps, SuiteFolder::Data, SuiteFolder::Cache, SuiteFolder::Config, SuiteFolder::State}) {
         const QString folder = platform::suiteFolder(kind);
         const QFileInfo info(folder);
         if (folder.isEmpty() || QDir::cleanPath(folder) == QLatin1String("/"))

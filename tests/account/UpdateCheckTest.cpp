@@ -239,18 +239,17 @@ TEST(UpdateCheck, AnInstallTheUserCannotWriteHearsOfTheReleaseButFetchesNothing)
     const QByteArray changed = "new changed content";
     server.serve("updater", {kUpdater});
     server.serve("changed.dll", {changed});
-    QByteArray xml = descriptionXml("3.08.001",
-                                    "<lastchanges>" + note("3.08.001", "版本:3.08.001 [2026-12-01]\n更快的搜索")
-                                        + "</lastchanges>"
-                                        + fileXml("changed.dll", server.url("/files/changed.dll"),
-                                                  UpdateServer::md5(changed), changed.size()),
-                                    UpdateServer::md5(kUpdater));
+    QByteArray xml = descriptionXml(
+        "3.08.001",
+        "<lastchanges>" + note("3.08.001", "版本:3.08.001 [2026-12-01]\n更快的搜索") + "</lastchanges>"
+            + fileXml("changed.dll", server.url("/files/changed.dll"), UpdateServer::md5(changed), changed.size()),
+        UpdateServer::md5(kUpdater));
     xml.replace("https://127.0.0.1/none", server.url("/files/updater").toUtf8());
     server.setDescription(xml);
     writeManifest(dir, {"changed.dll"});
     const QFile::Permissions mode = QFile::permissions(dir.path());
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                                                      | QFile::ReadOther | QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
     QUpdateManager *updates = QUpdateManager::instance();
     const int result = runCheck(1);
     const int state = updates->updateState;

@@ -121,8 +121,10 @@ protected:
         qunsetenv("NORVO_INSTALL_DIR");
         // The programs (and the uninstaller in this process) reach the
         // local API host through the user's settings.
-        const QString settings = platform::suitePath(platform::SuiteFolder::Config, QStringLiteral("settings.ini"));
-        ASSERT_TRUE(m_server.dir().writeFile(settings, m_server.dir().readFile(QStringLiteral("config/settings.ini"))));
+        const QString settings =
+            platform::suitePath(platform::SuiteFolder::Config, QStringLiteral("settings.ini"));
+        ASSERT_TRUE(
+            m_server.dir().writeFile(settings, m_server.dir().readFile(QStringLiteral("config/settings.ini"))));
         m_userSettings = settings;
         QStaticManager::instance()->reloadServerSettings();
         m_env = QProcessEnvironment::systemEnvironment();
@@ -288,9 +290,11 @@ TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
     // Install into a prefix the user may write: the programs go to the
     // program folder below it, nothing is recorded for a user yet.
     const QString prefix = m_server.dir().path();
-    ASSERT_EQ(run(QStringLiteral(NORVO_CMAKE),
-                  {QStringLiteral("--install"), QStringLiteral(NORVO_BUILD_DIR), QStringLiteral("--prefix"), prefix}, m_env),
-              0);
+    ASSERT_EQ(
+        run(QStringLiteral(NORVO_CMAKE),
+            {QStringLiteral("--install"), QStringLiteral(NORVO_BUILD_DIR), QStringLiteral("--prefix"), prefix},
+            m_env),
+        0);
     m_install = prefix + QStringLiteral("/" NORVO_PROGRAM_DIR);
     ASSERT_TRUE(platform::programFolderUpdatable(m_install));
     EXPECT_TRUE(Registry::stringValue(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(),
@@ -334,9 +338,11 @@ TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
     EXPECT_EQ(Registry::stringValue(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(),
                                     QStringLiteral("UninstallString")),
               path(InstallRecord::UninstallerName()));
-    EXPECT_EQ(Registry::stringValue(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("AppPath")),
-              m_install);
-    EXPECT_TRUE(QFileInfo::exists(InstallRecord::DesktopShortcut(QStaticManager::instance()->productTitle(false))));
+    EXPECT_EQ(
+        Registry::stringValue(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("AppPath")),
+        m_install);
+    EXPECT_TRUE(
+        QFileInfo::exists(InstallRecord::DesktopShortcut(QStaticManager::instance()->productTitle(false))));
     recoveredByTheMainProgram(before);
     killedUpdate(2);
     EXPECT_NE(describe(snapshot(m_install)), describe(before)); // mixed until the next start
@@ -361,7 +367,8 @@ TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
                    && md5Hex(readAll(path(QStringLiteral("norvoSearch")))) == md5Hex(search)
                    && Registry::stringValue(RegistryHive::ClassesRoot, QString::fromLatin1(kClassKey), QString())
                           .endsWith(QStringLiteral("NorvoMenuShellExtension_1.5.so")));
-    })) << "journal " << QFileInfo::exists(updatejournal::journalPath(m_install)) << ", registered "
+    })) << "journal "
+        << QFileInfo::exists(updatejournal::journalPath(m_install)) << ", registered "
         << qPrintable(Registry::stringValue(RegistryHive::ClassesRoot, QString::fromLatin1(kClassKey), QString()))
         << ", log:\n"
         << updaterLog().constData();

@@ -217,12 +217,14 @@ TEST(UserSuiteFolders, GoWithTheirContentAndNothingElse)
         QFile f(path);
         return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
     };
-    const QStringList suite = {QStringLiteral(".config/norvo/settings.ini"), QStringLiteral(".config/norvo/private/key"),
+    const QStringList suite = {QStringLiteral(".config/norvo/settings.ini"),
+                               QStringLiteral(".config/norvo/private/key"),
                                QStringLiteral(".cache/norvo/update_temp/norvoSearch"),
                                QStringLiteral(".local/share/norvo/todo/todo.db"),
                                QStringLiteral(".local/share/norvo/apps/tool/bin/tool"),
                                QStringLiteral(".local/state/norvo/updater.log")};
-    const QStringList others = {QStringLiteral(".config/user-dirs.dirs"), QStringLiteral(".config/norvo-notes.txt"),
+    const QStringList others = {QStringLiteral(".config/user-dirs.dirs"),
+                                QStringLiteral(".config/norvo-notes.txt"),
                                 QStringLiteral(".local/share/applications/other.desktop"),
                                 QStringLiteral("Desktop/mine.txt"), QStringLiteral("elsewhere/kept.txt")};
     for (const QString &f : suite + others)
@@ -240,7 +242,8 @@ TEST(UserSuiteFolders, GoWithTheirContentAndNothingElse)
     }
     for (const QString &f : others)
         EXPECT_TRUE(QFileInfo::exists(home + QLatin1Char('/') + f)) << qPrintable(f);
-    for (const char *base : {".config", ".cache", ".local/share", ".local/state", ".local/share/applications", "Desktop"})
+    for (const char *base :
+         {".config", ".cache", ".local/share", ".local/state", ".local/share/applications", "Desktop"})
         EXPECT_TRUE(QFileInfo(home + QLatin1Char('/') + QLatin1String(base)).isDir()) << base;
 
     for (auto it = saved.crbegin(); it != saved.crend(); ++it) {
