@@ -188,9 +188,37 @@ void UninstallWorker::RemoveShortcuts()
 
 void UninstallWorker::RemoveInstallFolder(const QString &folder)
 {
+    RemovePrefixFiles(folder);
     QStringList items;
     if (LoadDeleteLists(items, folder))
         DeleteListedItems(items, folder);
+}
+
+void UninstallWorker::RemovePrefixFiles(const QString &folder)
+{
+    const QString prefix = InstallRecord::PrefixOf(folder);
+    if (prefix.isEmpty())
+        return;
+    const QString base = prefix + QLatin1Char('/');
+    const DeleteList listed =
+        DeleteListFile::Load(folder + InstallRecord::InternalListName(), InstallRecord::PrefixSectionName(), base);
+    for (const QString &item : listed.items) {
+        // Only listed files: a folder below the prefix (bin/, share/...)
+        // is shared with everything else installed there.
+        if (item.endsWith(QStringLiteral("/*.*")) || !DeleteListFile::IsSafeItem(item, base)) {
+            qCWarning(lcSetup, "left alone: \"%s\" is not a file below the install prefix", qUtf8Printable(item));
+            continue;
+        }
+        const QFileInfo info(base + item);
+        if (!info.isSymLink() && (!info.exists() || info.isDir()))
+            continue;
+        QFile::remove(info.filePath());
+        SetUninstallProgress(m_progress < 99 ? m_progress + 0.5f : 99);
+        // The suite's own folder there (share/doc/norvo) goes once empty.
+        const QString parent = info.absolutePath();
+        if (QFileInfo(parent).fileName() == InstallRecord::MainProgramName() && isEmptyFolder(parent))
+            QDir().rmdir(parent);
+    }
 }
 
 bool UninstallWorker::LoadDeleteLists(QStringList &items, const QString &folder)

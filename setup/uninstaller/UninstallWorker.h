@@ -4,7 +4,8 @@
 // unregisters the shell extension, deletes the menu, desktop and autostart
 // entries and the suite's registry values, stops the listed programs and
 // deletes the items of the installer's delete lists (only those inside the
-// install folder), removes the install folder when it is empty, sends the
+// install folder, and the listed files below the install prefix beside it:
+// links, menu entries, icons, documentation), removes the install folder when it is empty, sends the
 // reason survey, deletes the running user's suite folders (settings,
 // cache, data, logs) and shows the desktop icons again. Progress rises 0, 5,
 // 10, ... 35, then by 0.5 per deleted file up to at most 99, then 100; it
@@ -49,6 +50,7 @@ private:
     void RemoveShortcuts();
     void RemoveUserRecords();
     void RemoveInstallFolder(const QString &folder);
+    void RemovePrefixFiles(const QString &folder);
     bool LoadDeleteLists(QStringList &items, const QString &folder);
     void DeleteListedItems(const QStringList &items, const QString &folder);
     int DeleteFolderRecursive(const QString &folder);

@@ -297,6 +297,9 @@ TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
         0);
     m_install = prefix + QStringLiteral("/" NORVO_PROGRAM_DIR);
     ASSERT_TRUE(platform::programFolderUpdatable(m_install));
+    ASSERT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/norvo")).isSymLink());
+    ASSERT_TRUE(QFileInfo(prefix + QStringLiteral("/share/applications/norvo.desktop")).isFile());
+    ASSERT_TRUE(QFileInfo(prefix + QStringLiteral("/share/doc/norvo/copyright")).isFile());
     EXPECT_TRUE(Registry::stringValue(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(),
                                       QStringLiteral("UninstallString"))
                     .isEmpty());
@@ -427,24 +430,35 @@ TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
     }
 
     // What is left: the uninstaller's own file (it removes itself once it
-    // has ended), nothing in the registry, the menu, the desktop or the
-    // user's suite folders (settings, cache, data, logs).
+    // has ended), nothing else below the prefix (links, menu entries,
+    // icons, documentation go), nothing in the registry, the menu, the
+    // desktop or the user's suite folders (settings, cache, data, logs);
+    // only what this test made itself: the server settings in the sandbox
+    // and the user's folder names.
     // (The runtime and temporary folders are the system's to clear.)
     QStringList left;
-    for (const QString &folder : {m_install, m_home, Registry::rootPath()}) {
+    for (const QString &folder : {prefix, m_home, Registry::rootPath()}) {
         QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
-            if (!it.fileInfo().isDir())
+            if (!it.fileInfo().isDir() || it.fileInfo().isSymLink())
                 left << QDir(m_root).relativeFilePath(it.filePath());
         }
     }
     left.sort();
+    const QString prefixName = QDir(m_root).relativeFilePath(prefix);
     const QString installName = QDir(m_root).relativeFilePath(m_install);
     const QString homeName = QDir(m_root).relativeFilePath(m_home);
-    EXPECT_EQ(left, (QStringList{homeName + QStringLiteral("/.config/user-dirs.dirs"), installName + QStringLiteral("/Uninstall")}))
+    EXPECT_EQ(left, (QStringList{homeName + QStringLiteral("/.config/user-dirs.dirs"),
+                                 prefixName + QStringLiteral("/config/server.pem"),
+                                 prefixName + QStringLiteral("/config/settings.ini"),
+                                 installName + QStringLiteral("/Uninstall")}))
         << qPrintable(left.join(QLatin1Char('\n')));
+    // The suite's own folders below the prefix go once empty; the shared
+    // ones (bin/, share/applications) stay.
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/share/doc/norvo")));
+    EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/share/applications")).isDir());
     EXPECT_FALSE(QFileInfo::exists(Registry::rootPath()));
     // Folders the user owns apart from the suite stay.
     EXPECT_TRUE(QFileInfo(m_home + QStringLiteral("/Desktop")).isDir());

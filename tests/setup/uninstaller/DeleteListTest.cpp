@@ -253,3 +253,30 @@ TEST(UserSuiteFolders, GoWithTheirContentAndNothingElse)
             qputenv(it->first.constData(), it->second);
     }
 }
+
+// The files an install puts below its prefix beside the program folder are
+// listed relative to the prefix in their own section, which an update's
+// additions to the list keep; the program folder's prefix is found from
+// its place below it.
+TEST(DeleteLists, ThePrefixFilesHaveTheirOwnSection)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString prefix = dir.path() + QStringLiteral("/p");
+    const QString program = prefix + QStringLiteral("/" NORVO_PROGRAM_DIR);
+    ASSERT_TRUE(QDir().mkpath(program));
+    EXPECT_EQ(InstallRecord::PrefixOf(program), prefix);
+    EXPECT_EQ(InstallRecord::PrefixOf(program + QLatin1Char('/')), prefix);
+    EXPECT_TRUE(InstallRecord::PrefixOf(dir.path()).isEmpty());
+    const QStringList inPrefix = {QStringLiteral("bin/norvo"), QStringLiteral("share/applications/norvo.desktop"),
+                                  QStringLiteral("share/doc/norvo/copyright")};
+    ASSERT_TRUE(InstallRecordWriter::WriteLists(program, {QStringLiteral("norvo")}, nullptr, inPrefix));
+    const QString list = program + QLatin1Char('/') + InstallRecord::InternalListName();
+    ASSERT_TRUE(InstallRecord::AppendInstalledFiles(list, {QStringLiteral("NorvoMenuShellExtension_1.5.so")}));
+    const DeleteList internal = DeleteListFile::Load(list, "Internal", program + QLatin1Char('/'));
+    EXPECT_EQ(internal.items, (QStringList{QStringLiteral("norvo"), QStringLiteral("NorvoMenuShellExtension_1.5.so")}));
+    const DeleteList beside =
+        DeleteListFile::Load(list, InstallRecord::PrefixSectionName(), prefix + QLatin1Char('/'));
+    EXPECT_TRUE(beside.counts);
+    EXPECT_EQ(beside.items, inPrefix);
+}
