@@ -21,7 +21,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: norvo_install_entries <program folder> <installed file>... [-- <prefix file>...]\n");
+        std::fprintf(stderr,
+                     "usage: norvo_install_entries <program folder> <installed file>... [-- <prefix file>...]\n");
         return 2;
     }
     SetSetupProgram(SetupProgram::Uninstaller);

@@ -99,8 +99,8 @@ QByteArray InstallRecordWriter::DesktopEntry(const QString &name, const QString 
     return entry;
 }
 
-bool InstallRecordWriter::WriteLists(const QString &installFolder, const QStringList &installedFiles, QString *error,
-                                     const QStringList &prefixFiles)
+bool InstallRecordWriter::WriteLists(const QString &installFolder, const QStringList &installedFiles,
+                                     QString *error, const QStringList &prefixFiles)
 {
     const QString folder = QDir::cleanPath(QFileInfo(installFolder).absoluteFilePath());
     if (!QFileInfo(folder).isDir())

@@ -21,8 +21,8 @@ class InstallRecordWriter
 public:
     // The install step's part: the two delete lists in `installFolder`,
     // nothing outside it. `prefixFiles`: relative to the install prefix.
-    static bool WriteLists(const QString &installFolder, const QStringList &installedFiles, QString *error = nullptr,
-                           const QStringList &prefixFiles = {});
+    static bool WriteLists(const QString &installFolder, const QStringList &installedFiles,
+                           QString *error = nullptr, const QStringList &prefixFiles = {});
 
     // The whole record of an older install step: the lists, then the
     // registry values and the menu, uninstall and desktop entries of the

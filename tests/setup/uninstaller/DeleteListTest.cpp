@@ -274,7 +274,8 @@ TEST(DeleteLists, ThePrefixFilesHaveTheirOwnSection)
     const QString list = program + QLatin1Char('/') + InstallRecord::InternalListName();
     ASSERT_TRUE(InstallRecord::AppendInstalledFiles(list, {QStringLiteral("NorvoMenuShellExtension_1.5.so")}));
     const DeleteList internal = DeleteListFile::Load(list, "Internal", program + QLatin1Char('/'));
-    EXPECT_EQ(internal.items, (QStringList{QStringLiteral("norvo"), QStringLiteral("NorvoMenuShellExtension_1.5.so")}));
+    EXPECT_EQ(internal.items,
+              (QStringList{QStringLiteral("norvo"), QStringLiteral("NorvoMenuShellExtension_1.5.so")}));
     const DeleteList beside =
         DeleteListFile::Load(list, InstallRecord::PrefixSectionName(), prefix + QLatin1Char('/'));
     EXPECT_TRUE(beside.counts);
