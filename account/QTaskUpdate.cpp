@@ -346,7 +346,11 @@ void QTaskUpdate::run()
         return;
     }
     m_config = config;
-    if (!refreshUpdater()) {
+    // The system's package manager updates an install the user may not
+    // write: the check still tells what is new, but neither the updater
+    // nor a file of the install is fetched.
+    const bool updatable = platform::programFolderUpdatable(installFolder());
+    if (updatable && !refreshUpdater()) {
         manager->endCheck();
         Q_EMIT manager->sigUpdateCheckResult(QUpdateManager::UpdaterFailed);
         return;
@@ -356,7 +360,7 @@ void QTaskUpdate::run()
     manager->publishCheck(state, m_newRecord, m_history);
     manager->endCheck();
     Q_EMIT manager->sigUpdateCheckResult(QUpdateManager::CheckSucceeded);
-    if (state == 0)
+    if (state == 0 || !updatable)
         return;
     manager->downloading = true;
     manager->setActiveTask(this);

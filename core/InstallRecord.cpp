@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "platform/userfolders.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 
@@ -81,6 +82,15 @@ QString InstallRecord::MenuUninstallShortcut(const QString &clientName, const QS
                             : folder + QLatin1Char('/') + uninstallWord + clientName + QStringLiteral(".desktop");
 }
 
+QString InstallRecord::PrefixOf(const QString &programFolder)
+{
+    const QString folder = QDir::cleanPath(programFolder);
+    const QString suffix = QLatin1Char('/') + QLatin1String(NORVO_PROGRAM_DIR);
+    if (!folder.endsWith(suffix) || folder.size() == suffix.size())
+        return QString();
+    return folder.left(folder.size() - suffix.size());
+}
+
 QString InstallRecord::InternalListName()
 {
     return QStringLiteral("Uninstall.xml");
@@ -89,6 +99,11 @@ QString InstallRecord::InternalListName()
 QString InstallRecord::ExternalListName()
 {
     return QStringLiteral("Uninstall-Default.xml");
+}
+
+const char *InstallRecord::PrefixSectionName()
+{
+    return "Prefix";
 }
 
 bool InstallRecord::AppendInstalledFiles(const QString &listFile, const QStringList &names, QString *error)

@@ -46,9 +46,17 @@ public:
     static QString MenuShortcut(const QString &clientName);
     static QString MenuUninstallShortcut(const QString &clientName, const QString &uninstallWord);
 
+    // The install prefix of the program folder `programFolder`
+    // (<prefix>/lib/norvo as "cmake --install" lays it out), without a
+    // trailing "/"; empty when the folder does not lie there.
+    static QString PrefixOf(const QString &programFolder);
+
     // The delete lists in the install folder.
     static QString InternalListName(); // "Uninstall.xml"
     static QString ExternalListName(); // "Uninstall-Default.xml"
+    // The section of the internal list that names the files below the
+    // install prefix beside the program folder.
+    static const char *PrefixSectionName(); // "Prefix"
 
     // Adds `names` (relative to the install folder) as Internal/File entries
     // to the delete list `listFile`, once each, so that the uninstaller also

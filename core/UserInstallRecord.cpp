@@ -18,9 +18,6 @@ namespace userinstall {
 
 namespace {
 
-// The program folder below the prefix, as the install rules lay it out.
-const char kProgramDir[] = NORVO_PROGRAM_DIR;
-
 bool writeUninstallEntry(const QString &folder, const QString &version, const QString &clientName,
                          const QString &websiteUrl)
 {
@@ -61,12 +58,10 @@ bool makeShortcut(const QString &menuEntry, const QString &clientName)
 
 QString installedMenuEntry(const QString &installFolder)
 {
-    const QString folder = QDir::cleanPath(installFolder);
-    const QString suffix = QLatin1Char('/') + QLatin1String(kProgramDir);
-    if (!folder.endsWith(suffix))
+    const QString prefix = InstallRecord::PrefixOf(installFolder);
+    if (prefix.isEmpty())
         return QString();
-    const QString entry =
-        folder.left(folder.size() - suffix.size()) + QStringLiteral("/share/applications/norvo.desktop");
+    const QString entry = prefix + QStringLiteral("/share/applications/norvo.desktop");
     return QFileInfo(entry).isFile() ? entry : QString();
 }
 

@@ -36,7 +36,8 @@ struct DeleteList
 class DeleteListFile
 {
 public:
-    // Reads `file`; `section` is "Internal" or "External".
+    // Reads `file`; `section` is "Internal", "External" or, for the files
+    // below the install prefix, "Prefix" (with the prefix as `installFolder`).
     static DeleteList Load(const QString &file, const char *section, const QString &installFolder);
     static QString ItemText(const QString &path, const QString &installFolder);
     // True for a relative item without ".." that lies inside `installFolder`

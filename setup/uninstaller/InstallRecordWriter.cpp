@@ -56,15 +56,21 @@ QString InstallRecordWriter::IconName()
     return QStringLiteral("norvo.svg");
 }
 
-QByteArray InstallRecordWriter::InternalList(const QStringList &installedFiles)
+QByteArray InstallRecordWriter::InternalList(const QStringList &installedFiles, const QStringList &prefixFiles)
 {
     pugi::xml_document doc;
-    pugi::xml_node internal = doc.append_child("Uninstall").append_child("Internal");
+    pugi::xml_node root = doc.append_child("Uninstall");
+    pugi::xml_node internal = root.append_child("Internal");
     for (const QString &file : installedFiles) {
         if (file == InstallRecord::UninstallerName() || file == InstallRecord::InternalListName()
             || file == InstallRecord::ExternalListName())
             continue;
         internal.append_child("File").append_attribute("path").set_value(file.toUtf8().constData());
+    }
+    if (!prefixFiles.isEmpty()) {
+        pugi::xml_node prefix = root.append_child(InstallRecord::PrefixSectionName());
+        for (const QString &file : prefixFiles)
+            prefix.append_child("File").append_attribute("path").set_value(file.toUtf8().constData());
     }
     return xmlText(doc);
 }
@@ -96,12 +102,14 @@ QByteArray InstallRecordWriter::DesktopEntry(const QString &name, const QString 
     });
 }
 
-bool InstallRecordWriter::WriteLists(const QString &installFolder, const QStringList &installedFiles, QString *error)
+bool InstallRecordWriter::WriteLists(const QString &installFolder, const QStringList &installedFiles,
+                                     QString *error, const QStringList &prefixFiles)
 {
     const QString folder = QDir::cleanPath(QFileInfo(installFolder).absoluteFilePath());
     if (!QFileInfo(folder).isDir())
         return fail(error, QStringLiteral("no install folder ") + folder);
-    if (!WriteStringToFile(folder + QLatin1Char('/') + InstallRecord::InternalListName(), InternalList(installedFiles))
+    if (!WriteStringToFile(folder + QLatin1Char('/') + InstallRecord::InternalListName(),
+                           InternalList(installedFiles, prefixFiles))
         || !WriteStringToFile(folder + QLatin1Char('/') + InstallRecord::ExternalListName(), ExternalList()))
         return fail(error, QStringLiteral("cannot write the delete lists in ") + folder);
     return true;

@@ -13,8 +13,9 @@
 
 #include "platform/autostart.h"
 #include "platform/dataprotection.h"
-#include "platform/registry.h"
 #include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/userfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -140,6 +141,7 @@ void UninstallWorker::RemoveUserRecords()
         QDir().rmdir(folder);
         folder = QFileInfo(folder).absolutePath();
     }
+    RemoveUserSuiteFolders();
 }
 
 void UninstallWorker::UnregisterShellExtension(const QString &folder)
@@ -186,9 +188,37 @@ void UninstallWorker::RemoveShortcuts()
 
 void UninstallWorker::RemoveInstallFolder(const QString &folder)
 {
+    RemovePrefixFiles(folder);
     QStringList items;
     if (LoadDeleteLists(items, folder))
         DeleteListedItems(items, folder);
+}
+
+void UninstallWorker::RemovePrefixFiles(const QString &folder)
+{
+    const QString prefix = InstallRecord::PrefixOf(folder);
+    if (prefix.isEmpty())
+        return;
+    const QString base = prefix + QLatin1Char('/');
+    const DeleteList listed =
+        DeleteListFile::Load(folder + InstallRecord::InternalListName(), InstallRecord::PrefixSectionName(), base);
+    for (const QString &item : listed.items) {
+        // Only listed files: a folder below the prefix (bin/, share/...)
+        // is shared with everything else installed there.
+        if (item.endsWith(QStringLiteral("/*.*")) || !DeleteListFile::IsSafeItem(item, base)) {
+            qCWarning(lcSetup, "left alone: \"%s\" is not a file below the install prefix", qUtf8Printable(item));
+            continue;
+        }
+        const QFileInfo info(base + item);
+        if (!info.isSymLink() && (!info.exists() || info.isDir()))
+            continue;
+        QFile::remove(info.filePath());
+        SetUninstallProgress(m_progress < 99 ? m_progress + 0.5f : 99);
+        // The suite's own folder there (share/doc/norvo) goes once empty.
+        const QString parent = info.absolutePath();
+        if (QFileInfo(parent).fileName() == InstallRecord::MainProgramName() && isEmptyFolder(parent))
+            QDir().rmdir(parent);
+    }
 }
 
 bool UninstallWorker::LoadDeleteLists(QStringList &items, const QString &folder)
@@ -277,6 +307,22 @@ int UninstallWorker::DeleteFolderRecursive(const QString &folder)
     }
     QDir().rmdir(base);
     return 1;
+}
+
+void RemoveUserSuiteFolders()
+{
+    using platform::SuiteFolder;
+    for (SuiteFolder kind :
+         {SuiteFolder::Apps, SuiteFolder::Data, SuiteFolder::Cache, SuiteFolder::Config, SuiteFolder::State}) {
+        const QString folder = platform::suiteFolder(kind);
+        const QFileInfo info(folder);
+        if (folder.isEmpty() || QDir::cleanPath(folder) == QLatin1String("/"))
+            continue;
+        if (info.isSymLink())
+            QFile::remove(folder);
+        else if (info.isDir() && !QDir(folder).removeRecursively())
+            qCWarning(lcSetup, "could not delete all of %s", qUtf8Printable(folder));
+    }
 }
 
 bool IsMainProgram64Bit(const QString &uninstallerPath)

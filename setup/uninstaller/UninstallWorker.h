@@ -4,8 +4,10 @@
 // unregisters the shell extension, deletes the menu, desktop and autostart
 // entries and the suite's registry values, stops the listed programs and
 // deletes the items of the installer's delete lists (only those inside the
-// install folder), removes the install folder when it is empty, sends the
-// reason survey and shows the desktop icons again. Progress rises 0, 5,
+// install folder, and the listed files below the install prefix beside it:
+// links, menu entries, icons, documentation), removes the install folder when it is empty, sends the
+// reason survey, deletes the running user's suite folders (settings,
+// cache, data, logs) and shows the desktop icons again. Progress rises 0, 5,
 // 10, ... 35, then by 0.5 per deleted file up to at most 99, then 100; it
 // is posted to the window (UninstallerMessages.h) unless the window has
 // closed. Every step is tried whatever the earlier ones did; nothing is
@@ -48,6 +50,7 @@ private:
     void RemoveShortcuts();
     void RemoveUserRecords();
     void RemoveInstallFolder(const QString &folder);
+    void RemovePrefixFiles(const QString &folder);
     bool LoadDeleteLists(QStringList &items, const QString &folder);
     void DeleteListedItems(const QStringList &items, const QString &folder);
     int DeleteFolderRecursive(const QString &folder);
@@ -57,6 +60,13 @@ private:
     float m_progress = 0;
     QString m_installedVersion;
 };
+
+// Deletes the suite's folders of the running user (platform/userfolders.h:
+// configuration, cache, data with the downloaded tools, state with the
+// logs), each with everything in it. A folder that is a link goes as a
+// link; nothing a link points at is entered. The base folders they lie in
+// (~/.config, ~/.local/share, ...) stay.
+void RemoveUserSuiteFolders();
 
 // Whether the main program beside the uninstaller (the last "Uninstall" of
 // its path replaced by "norvo") is a 64-bit program.

@@ -5,12 +5,12 @@
 #include "UpdaterMessages.h"
 
 #include "setup/common/CMessageBox.h"
-#include "core/InstallRecord.h"
 #include "setup/common/SetupUtils.h"
 #include "setup/common/StringTable.h"
 #include "setup/common/UpdateLog.h"
 
 #include "core/Crypto.h"
+#include "core/InstallRecord.h"
 #include "core/QStaticManager.h"
 #include "core/UpdateJournal.h"
 
@@ -334,6 +334,12 @@ int UpdateEngine::UnpackArchives()
 int UpdateEngine::ReplaceInstalledFiles(const QList<UpdateItem> &items)
 {
     const QString dest = DestinationFolder();
+    // What the user may not write (a package of the system) is updated by
+    // the package manager, never replaced here, also not by root.
+    if (!platform::programFolderUpdatable(dest)) {
+        UPDATE_LOG(1, "%s belongs to the system's package manager; nothing is replaced", qUtf8Printable(dest));
+        return UPDATE_MOVE_FAILED;
+    }
     QLockFile lock(updatejournal::lockPath(dest));
     // Only a lock whose process is gone is stale: a replace may take long.
     lock.setStaleLockTime(0);

@@ -227,6 +227,44 @@ TEST(UpdateCheck, AnOutdatedUpdaterIsReplacedAndAWrongOneFailsTheCheck)
     EXPECT_EQ(runCheck(), QUpdateManager::UpdaterFailed);
 }
 
+// An install the user may not write is the system package manager's: the
+// check tells what is new, but neither the updater nor a file is fetched.
+TEST(UpdateCheck, AnInstallTheUserCannotWriteHearsOfTheReleaseButFetchesNothing)
+{
+    UpdateServer server;
+    ASSERT_TRUE(server.isValid());
+    testsupport::TempInstallDir &dir = server.dir();
+    dir.writeFile(QStringLiteral("updater"), "old updater");
+    dir.writeFile(QStringLiteral("changed.dll"), "old");
+    const QByteArray changed = "new changed content";
+    server.serve("updater", {kUpdater});
+    server.serve("changed.dll", {changed});
+    QByteArray xml = descriptionXml(
+        "3.08.001",
+        "<lastchanges>" + note("3.08.001", "版本:3.08.001 [2026-12-01]\n更快的搜索") + "</lastchanges>"
+            + fileXml("changed.dll", server.url("/files/changed.dll"), UpdateServer::md5(changed), changed.size()),
+        UpdateServer::md5(kUpdater));
+    xml.replace("https://127.0.0.1/none", server.url("/files/updater").toUtf8());
+    server.setDescription(xml);
+    writeManifest(dir, {"changed.dll"});
+    const QFile::Permissions mode = QFile::permissions(dir.path());
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    QUpdateManager *updates = QUpdateManager::instance();
+    const int result = runCheck(1);
+    const int state = updates->updateState;
+    const UpdateRecord record = updates->updateInfo();
+    QFile::setPermissions(dir.path(), mode);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(record.title, QStringLiteral("版本:3.08.001"));
+    EXPECT_EQ(dir.readFile(QStringLiteral("updater")), QByteArray("old updater"));
+    EXPECT_EQ(server.requestsOf("updater"), 0);
+    EXPECT_EQ(server.requestsOf("changed.dll"), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("cache/update_temp/changed.dll"))));
+    EXPECT_FALSE(updates->downloading);
+}
+
 TEST(UpdateCheck, ReleaseNotesAreSplitIntoTitleSubtitleAndChanges)
 {
     struct Case

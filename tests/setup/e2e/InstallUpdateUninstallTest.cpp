@@ -1,22 +1,26 @@
 // The suite as a user meets it, with the real programs of this build: it is
-// installed with "cmake --install", the main program's update check fetches
-// an update from the local API host (a changed search program and a new
-// version of the shell extension), the real updater installs it, is killed
-// in the middle of its install step three times and every interrupted
-// install is made whole again at the next start of the main program or the
-// updater, every program of the updated install starts, and the
-// uninstaller removes the suite; what is left is listed.
+// installed with "cmake --install" into a prefix the user may write (the
+// programs in <prefix>/lib/norvo, what they write in the user's XDG
+// folders), the main program's first start records it and its update check
+// fetches an update from the local API host (a changed search program and a
+// new version of the shell extension), the real updater installs it, is
+// killed in the middle of its install step three times and every
+// interrupted install is made whole again at the next start of the main
+// program or the updater, every program of the updated install starts, and
+// the uninstaller removes the suite; what is left is listed.
 
 #include "tests/account/UpdateServer.h"
 #include "tests/setup/uninstaller/UninstallerFixture.h"
 
-#include "account/QUpdateManager.h"
+#include "core/InstallRecord.h"
+#include "core/QStaticManager.h"
 #include "core/QtLocalPeer.h"
 #include "core/UpdateJournal.h"
 #include "tests/support/ProgramSandbox.h"
 
 #include "platform/dataprotection.h"
 #include "platform/duilib/UIButton.h"
+#include "platform/userfolders.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -49,9 +53,8 @@ QByteArray md5Hex(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
 }
 
-// Every file of the install as shipped: what the programs make at run time
-// (config/, cache/, data/, apps/) and the delete lists, which an update may
-// extend, are left out.
+// Every file of the program folder: the programs write nothing there, only
+// an update does; the delete lists, which an update may extend, are left out.
 QMap<QString, FileState> snapshot(const QString &install)
 {
     QMap<QString, FileState> files;
@@ -59,10 +62,7 @@ QMap<QString, FileState> snapshot(const QString &install)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = QDir(install).relativeFilePath(path);
-        const QString top = name.section(QLatin1Char('/'), 0, 0);
-        if (QStringList{QStringLiteral("config"), QStringLiteral("cache"), QStringLiteral("data"), QStringLiteral("apps"),
-                        QStringLiteral("Uninstall.xml"), QStringLiteral("Uninstall-Default.xml")}
-                .contains(top))
+        if (name == InstallRecord::InternalListName() || name == InstallRecord::ExternalListName())
             continue;
         files.insert(name, {md5Hex(readAll(path)), QFile::permissions(path)});
     }
@@ -107,11 +107,26 @@ protected:
                                  "XDG_DESKTOP_DIR=\"" + m_home.toUtf8() + "/Desktop\"\n");
         // This process finds the programs' windows in the same private
         // runtime folder as they publish them.
-        for (const char *name : {"HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
+        // The installed layout: no single folder for everything; the
+        // user's folders are the sandbox's (the XDG folders below HOME).
+        for (const char *name : {"HOME", "XDG_RUNTIME_DIR", "TMPDIR", "XDG_STATE_HOME", "NORVO_INSTALL_DIR"})
             m_saved.append({name, qgetenv(name)});
         qputenv("HOME", QFile::encodeName(m_home));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
         qputenv("TMPDIR", QFile::encodeName(m_root + QStringLiteral("/tmp")));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_home + QStringLiteral("/.local/state")));
+        for (platform::BaseFolder base : {platform::BaseFolder::ConfigHome, platform::BaseFolder::CacheHome,
+                                          platform::BaseFolder::DataHome, platform::BaseFolder::StateHome})
+            ASSERT_TRUE(platform::baseFolder(base).startsWith(m_home + QLatin1Char('/'))) << int(base);
+        qunsetenv("NORVO_INSTALL_DIR");
+        // The programs (and the uninstaller in this process) reach the
+        // local API host through the user's settings.
+        const QString settings =
+            platform::suitePath(platform::SuiteFolder::Config, QStringLiteral("settings.ini"));
+        ASSERT_TRUE(
+            m_server.dir().writeFile(settings, m_server.dir().readFile(QStringLiteral("config/settings.ini"))));
+        m_userSettings = settings;
+        QStaticManager::instance()->reloadServerSettings();
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         platform::setSecretServiceAllowed(false);
@@ -120,12 +135,28 @@ protected:
     void TearDown() override
     {
         testsupport::endProcesses(m_started);
-        for (const auto &saved : qAsConst(m_saved))
-            qputenv(saved.first, saved.second);
+        for (const auto &saved : qAsConst(m_saved)) {
+            if (saved.second.isNull())
+                qunsetenv(saved.first);
+            else
+                qputenv(saved.first, saved.second);
+        }
+        if (!m_userSettings.isEmpty())
+            QFile::remove(m_userSettings);
+        QStaticManager::instance()->reloadServerSettings();
     }
 
     QString install() const { return m_install; }
     QString path(const QString &name) const { return m_install + QLatin1Char('/') + name; }
+    // What the main program downloads and the updater reads, in the user's cache.
+    QString updateTemp(const QString &name) const
+    {
+        return platform::suitePath(platform::SuiteFolder::Cache, QStringLiteral("update_temp/") + name);
+    }
+    QByteArray updaterLog() const
+    {
+        return readAll(platform::suitePath(platform::SuiteFolder::State, QStringLiteral("updater.log")));
+    }
 
     int run(const QString &program, const QStringList &arguments, const QProcessEnvironment &env, int timeoutMs = 120000)
     {
@@ -172,18 +203,24 @@ protected:
         testsupport::endProcesses(m_started);
     }
 
-    // The main program's update check and download, in this process.
+    // The installed main program's own update check, shortly after its
+    // start: it compares the files of its program folder with the
+    // description and downloads what differs into the user's cache.
     void download()
     {
-        QUpdateManager *updates = QUpdateManager::instance();
-        QSignalSpy checked(updates, &QUpdateManager::sigUpdateCheckResult);
-        QSignalSpy finished(updates, &QUpdateManager::sigDownloadFinished);
-        updates->startCheck(1);
-        ASSERT_TRUE(checked.wait(30000));
-        ASSERT_EQ(checked.first().first().toInt(), 0);
-        ASSERT_EQ(updates->updateState, 1);
-        ASSERT_TRUE(finished.wait(60000));
-        ASSERT_EQ(finished.first().first().toInt(), 0);
+        QProcess *norvo = startProgram(QStringLiteral("norvo"));
+        const bool downloaded = waitUntil(
+            [&] {
+                return norvo->state() != QProcess::Running
+                       || (QFileInfo::exists(updateTemp(QStringLiteral("updateconfig.xml")))
+                           && md5Hex(readAll(updateTemp(QStringLiteral("norvoSearch")))) == m_searchMd5
+                           && md5Hex(readAll(updateTemp(QStringLiteral("NorvoMenuShellExtension_1.5.so"))))
+                                  == m_extensionMd5);
+            },
+            60000);
+        EXPECT_TRUE(downloaded);
+        EXPECT_EQ(norvo->state(), QProcess::Running) << "exit code " << norvo->exitCode();
+        testsupport::endProcesses(m_started);
     }
 
     // The real updater, as the main program starts it.
@@ -199,7 +236,7 @@ protected:
         p->setStandardErrorFile(QProcess::nullDevice());
         p->start(path(QStringLiteral("updater")),
                  {QStringLiteral("/replace"), QStringLiteral("/config"),
-                  path(QStringLiteral("cache/update_temp/updateconfig.xml")), QStringLiteral("3.07.009")});
+                  updateTemp(QStringLiteral("updateconfig.xml")), QStringLiteral("3.07.009")});
         EXPECT_TRUE(p->waitForStarted(10000));
         return p;
     }
@@ -238,6 +275,9 @@ protected:
     QString m_home;
     QString m_runtime;
     QString m_install;
+    QString m_userSettings;
+    QByteArray m_searchMd5;
+    QByteArray m_extensionMd5;
     QProcessEnvironment m_env;
     QList<QProcess *> m_started;
     QList<QPair<const char *, QByteArray>> m_saved;
@@ -247,20 +287,25 @@ protected:
 
 TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
 {
-    // Install.
-    ASSERT_EQ(run(QStringLiteral(NORVO_CMAKE),
-                  {QStringLiteral("--install"), QStringLiteral(NORVO_BUILD_DIR), QStringLiteral("--prefix"),
-                   m_server.dir().path()},
-                  m_env),
-              0);
-    const QString uninstaller =
-        Registry::stringValue(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(), QStringLiteral("UninstallString"));
-    m_install = QFileInfo(uninstaller).absolutePath();
-    // The main program's check compares with the install it runs from.
-    ASSERT_EQ(QFileInfo(m_install).canonicalFilePath(), QFileInfo(m_server.dir().path()).canonicalFilePath());
+    // Install into a prefix the user may write: the programs go to the
+    // program folder below it, nothing is recorded for a user yet.
+    const QString prefix = m_server.dir().path();
+    ASSERT_EQ(
+        run(QStringLiteral(NORVO_CMAKE),
+            {QStringLiteral("--install"), QStringLiteral(NORVO_BUILD_DIR), QStringLiteral("--prefix"), prefix},
+            m_env),
+        0);
+    m_install = prefix + QStringLiteral("/" NORVO_PROGRAM_DIR);
+    ASSERT_TRUE(platform::programFolderUpdatable(m_install));
+    ASSERT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/norvo")).isSymLink());
+    ASSERT_TRUE(QFileInfo(prefix + QStringLiteral("/share/applications/norvo.desktop")).isFile());
+    ASSERT_TRUE(QFileInfo(prefix + QStringLiteral("/share/doc/norvo/copyright")).isFile());
+    EXPECT_TRUE(Registry::stringValue(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(),
+                                      QStringLiteral("UninstallString"))
+                    .isEmpty());
     // The main program started here builds no search index behind the test's back.
     {
-        QFile settings(path(QStringLiteral("config/settings.ini")));
+        QFile settings(m_userSettings);
         ASSERT_TRUE(settings.open(QIODevice::Append));
         settings.write("\n[Generals]\nAutoInitSearchIndex=false\n");
     }
@@ -272,6 +317,8 @@ TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
     // The update: a changed search program and the next extension version.
     const QByteArray search = readAll(path(QStringLiteral("norvoSearch"))) + "\nupdate 3.08.001\n";
     const QByteArray extension = readAll(path(QStringLiteral("NorvoMenuShellExtension_1.4.so"))) + "\nversion 1.5\n";
+    m_searchMd5 = md5Hex(search);
+    m_extensionMd5 = md5Hex(extension);
     m_server.serve("norvoSearch", {search});
     m_server.serve("NorvoMenuShellExtension_1.5.so", {extension});
     auto fileXml = [&](const QByteArray &name, const QByteArray &bytes) -> QByteArray {
@@ -293,6 +340,18 @@ TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
     // the last are made whole by the main program, the second by the next
     // updater (which then finds no description and is closed).
     killedUpdate(1);
+    // The first start recorded the install for this user: the uninstall
+    // entry names the uninstaller of the program folder the main program
+    // runs from (and its update check compared with), and the desktop has
+    // its shortcut.
+    EXPECT_EQ(Registry::stringValue(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(),
+                                    QStringLiteral("UninstallString")),
+              path(InstallRecord::UninstallerName()));
+    EXPECT_EQ(
+        Registry::stringValue(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("AppPath")),
+        m_install);
+    EXPECT_TRUE(
+        QFileInfo::exists(InstallRecord::DesktopShortcut(QStaticManager::instance()->productTitle(false))));
     recoveredByTheMainProgram(before);
     killedUpdate(2);
     EXPECT_NE(describe(snapshot(m_install)), describe(before)); // mixed until the next start
@@ -302,7 +361,7 @@ TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
         EXPECT_TRUE(waitUntil([&] { return PostQuitToWindow(QStringLiteral("NorvoUpdater"), QString::fromUtf8(kWindowTitle)); }));
         EXPECT_TRUE(next->waitForFinished(30000));
         testsupport::endProcesses(m_started);
-        EXPECT_TRUE(readAll(path(QStringLiteral("cache/updater.log"))).contains("rolled back an interrupted install"));
+        EXPECT_TRUE(updaterLog().contains("rolled back an interrupted install"));
         EXPECT_EQ(describe(snapshot(m_install)), describe(before));
     }
     killedUpdate(3);
@@ -317,10 +376,11 @@ TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
                    && md5Hex(readAll(path(QStringLiteral("norvoSearch")))) == md5Hex(search)
                    && Registry::stringValue(RegistryHive::ClassesRoot, QString::fromLatin1(kClassKey), QString())
                           .endsWith(QStringLiteral("NorvoMenuShellExtension_1.5.so")));
-    })) << "journal " << QFileInfo::exists(updatejournal::journalPath(m_install)) << ", registered "
+    })) << "journal "
+        << QFileInfo::exists(updatejournal::journalPath(m_install)) << ", registered "
         << qPrintable(Registry::stringValue(RegistryHive::ClassesRoot, QString::fromLatin1(kClassKey), QString()))
         << ", log:\n"
-        << readAll(path(QStringLiteral("cache/updater.log"))).constData();
+        << updaterLog().constData();
     ASSERT_EQ(updater->state(), QProcess::Running) << "the updater ended before its finished page";
     ASSERT_TRUE(PostQuitToWindow(QStringLiteral("NorvoUpdater"), QString::fromUtf8(kWindowTitle)));
     ASSERT_TRUE(updater->waitForFinished(30000));
@@ -376,24 +436,35 @@ TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
     }
 
     // What is left: the uninstaller's own file (it removes itself once it
-    // has ended), nothing in the registry, the menu, the desktop or the
-    // user's configuration.
+    // has ended), nothing else below the prefix (links, menu entries,
+    // icons, documentation go), nothing in the registry, the menu, the
+    // desktop or the user's suite folders (settings, cache, data, logs);
+    // only what this test made itself: the server settings in the sandbox
+    // and the user's folder names.
     // (The runtime and temporary folders are the system's to clear.)
     QStringList left;
-    for (const QString &folder : {m_install, m_home, Registry::rootPath()}) {
+    for (const QString &folder : {prefix, m_home, Registry::rootPath()}) {
         QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
-            if (!it.fileInfo().isDir())
+            if (!it.fileInfo().isDir() || it.fileInfo().isSymLink())
                 left << QDir(m_root).relativeFilePath(it.filePath());
         }
     }
     left.sort();
+    const QString prefixName = QDir(m_root).relativeFilePath(prefix);
     const QString installName = QDir(m_root).relativeFilePath(m_install);
     const QString homeName = QDir(m_root).relativeFilePath(m_home);
-    EXPECT_EQ(left, (QStringList{homeName + QStringLiteral("/.config/user-dirs.dirs"), installName + QStringLiteral("/Uninstall")}))
+    EXPECT_EQ(left, (QStringList{homeName + QStringLiteral("/.config/user-dirs.dirs"),
+                                 prefixName + QStringLiteral("/config/server.pem"),
+                                 prefixName + QStringLiteral("/config/settings.ini"),
+                                 installName + QStringLiteral("/Uninstall")}))
         << qPrintable(left.join(QLatin1Char('\n')));
+    // The suite's own folders below the prefix go once empty; the shared
+    // ones (bin/, share/applications) stay.
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/share/doc/norvo")));
+    EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/share/applications")).isDir());
     EXPECT_FALSE(QFileInfo::exists(Registry::rootPath()));
     // Folders the user owns apart from the suite stay.
     EXPECT_TRUE(QFileInfo(m_home + QStringLiteral("/Desktop")).isDir());

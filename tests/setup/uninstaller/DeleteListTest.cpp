@@ -188,3 +188,96 @@ TEST(DeleteLists, AProcessEntryStopsTheRunningProgramBeforeFilesGo)
     EXPECT_FALSE(IsProcessRunning(pid));
     EXPECT_FALSE(root.exists(QStringLiteral("norvo")));
 }
+
+// The user's own suite folders outside the install folder: each goes with
+// what is inside; the base folders, the user's other folders and whatever a
+// linked suite folder points at stay.
+TEST(UserSuiteFolders, GoWithTheirContentAndNothingElse)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString home = root.path() + QStringLiteral("/home");
+    QList<QPair<QByteArray, QByteArray>> saved;
+    auto setEnv = [&](const char *name, const QByteArray &value) {
+        saved.append({name, qgetenv(name)});
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    setEnv("NORVO_INSTALL_DIR", QByteArray());
+    setEnv("HOME", QFile::encodeName(home));
+    setEnv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    setEnv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
+    setEnv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+    setEnv("XDG_STATE_HOME", QFile::encodeName(home + QStringLiteral("/.local/state")));
+    auto write = [&](const QString &relative) {
+        const QString path = home + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    };
+    const QStringList suite = {QStringLiteral(".config/norvo/settings.ini"),
+                               QStringLiteral(".config/norvo/private/key"),
+                               QStringLiteral(".cache/norvo/update_temp/norvoSearch"),
+                               QStringLiteral(".local/share/norvo/todo/todo.db"),
+                               QStringLiteral(".local/share/norvo/apps/tool/bin/tool"),
+                               QStringLiteral(".local/state/norvo/updater.log")};
+    const QStringList others = {QStringLiteral(".config/user-dirs.dirs"),
+                                QStringLiteral(".config/norvo-notes.txt"),
+                                QStringLiteral(".local/share/applications/other.desktop"),
+                                QStringLiteral("Desktop/mine.txt"), QStringLiteral("elsewhere/kept.txt")};
+    for (const QString &f : suite + others)
+        ASSERT_TRUE(write(f)) << qPrintable(f);
+    // A link inside a suite folder, and the state folder as a link.
+    ASSERT_TRUE(QFile::link(home + QStringLiteral("/elsewhere"), home + QStringLiteral("/.cache/norvo/linked")));
+    ASSERT_TRUE(QDir(home + QStringLiteral("/.local/state/norvo")).removeRecursively());
+    ASSERT_TRUE(QFile::link(home + QStringLiteral("/elsewhere"), home + QStringLiteral("/.local/state/norvo")));
+
+    RemoveUserSuiteFolders();
+
+    for (const char *folder : {".config/norvo", ".cache/norvo", ".local/share/norvo", ".local/state/norvo"}) {
+        const QFileInfo info(home + QLatin1Char('/') + QLatin1String(folder));
+        EXPECT_FALSE(info.exists() || info.isSymLink()) << folder;
+    }
+    for (const QString &f : others)
+        EXPECT_TRUE(QFileInfo::exists(home + QLatin1Char('/') + f)) << qPrintable(f);
+    for (const char *base :
+         {".config", ".cache", ".local/share", ".local/state", ".local/share/applications", "Desktop"})
+        EXPECT_TRUE(QFileInfo(home + QLatin1Char('/') + QLatin1String(base)).isDir()) << base;
+
+    for (auto it = saved.crbegin(); it != saved.crend(); ++it) {
+        if (it->second.isNull())
+            qunsetenv(it->first.constData());
+        else
+            qputenv(it->first.constData(), it->second);
+    }
+}
+
+// The files an install puts below its prefix beside the program folder are
+// listed relative to the prefix in their own section, which an update's
+// additions to the list keep; the program folder's prefix is found from
+// its place below it.
+TEST(DeleteLists, ThePrefixFilesHaveTheirOwnSection)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString prefix = dir.path() + QStringLiteral("/p");
+    const QString program = prefix + QStringLiteral("/" NORVO_PROGRAM_DIR);
+    ASSERT_TRUE(QDir().mkpath(program));
+    EXPECT_EQ(InstallRecord::PrefixOf(program), prefix);
+    EXPECT_EQ(InstallRecord::PrefixOf(program + QLatin1Char('/')), prefix);
+    EXPECT_TRUE(InstallRecord::PrefixOf(dir.path()).isEmpty());
+    const QStringList inPrefix = {QStringLiteral("bin/norvo"), QStringLiteral("share/applications/norvo.desktop"),
+                                  QStringLiteral("share/doc/norvo/copyright")};
+    ASSERT_TRUE(InstallRecordWriter::WriteLists(program, {QStringLiteral("norvo")}, nullptr, inPrefix));
+    const QString list = program + QLatin1Char('/') + InstallRecord::InternalListName();
+    ASSERT_TRUE(InstallRecord::AppendInstalledFiles(list, {QStringLiteral("NorvoMenuShellExtension_1.5.so")}));
+    const DeleteList internal = DeleteListFile::Load(list, "Internal", program + QLatin1Char('/'));
+    EXPECT_EQ(internal.items,
+              (QStringList{QStringLiteral("norvo"), QStringLiteral("NorvoMenuShellExtension_1.5.so")}));
+    const DeleteList beside =
+        DeleteListFile::Load(list, InstallRecord::PrefixSectionName(), prefix + QLatin1Char('/'));
+    EXPECT_TRUE(beside.counts);
+    EXPECT_EQ(beside.items, inPrefix);
+}

@@ -9,6 +9,8 @@
 #include "setup/common/CMessageBox.h"
 #include "setup/common/SetupUtils.h"
 
+#include "core/UpdateJournal.h"
+
 #include "platform/registry.h"
 #include "platform/windowmessages.h"
 
@@ -163,6 +165,30 @@ TEST(UpdaterSafety, AFailedUpdateRegistersNoLibrary)
     EXPECT_EQ(folder.read(QStringLiteral("norvo")), QByteArray("old"));
     for (const FakeProcesses::Start &s : processes.starts())
         EXPECT_FALSE(s.program.endsWith(QLatin1String("regsvr32"))) << qPrintable(s.arguments.join(' '));
+}
+
+// An install the user may not write belongs to the system's package
+// manager: the updater replaces nothing there, also when it could (root).
+TEST(UpdaterSafety, AFolderTheUserCannotWriteIsNeverReplaced)
+{
+    SkinScope skin(SetupProgram::Updater);
+    testsupport::FakeDesktopLayer desktop;
+    FakeProcesses processes;
+    UpdaterFolder folder;
+    folder.installed(QStringLiteral("norvo"), "old");
+    folder.describe({folder.newFile(QStringLiteral("norvo"), "new"),
+                     folder.newFile(QStringLiteral("NorvoMenuShellExtension_1.5.so"), "library")});
+    const QFile::Permissions mode = QFile::permissions(folder.root());
+    ASSERT_TRUE(QFile::setPermissions(folder.root(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                         | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    UpdaterRun run;
+    runUpdater(run, folder, folder.settings(), quickOptions(), {CMessageBox::ResultNo});
+    QFile::setPermissions(folder.root(), mode);
+    EXPECT_EQ(run.result, UPDATE_MOVE_FAILED);
+    EXPECT_EQ(folder.read(QStringLiteral("norvo")), QByteArray("old"));
+    EXPECT_FALSE(folder.exists(QStringLiteral("NorvoMenuShellExtension_1.5.so")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("norvo.bak")));
+    EXPECT_FALSE(QFileInfo::exists(updatejournal::journalPath(folder.root())));
 }
 
 TEST(UpdaterSafety, ASecondUpdaterWaitsUntilTheFilesAreConsistent)
