@@ -5,6 +5,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
+# Includes between libraries keep to the map in docs/architecture.md.
+"$root/scripts/check-layering.py"
 "$root/scripts/build.sh"
 # shellcheck source=xvfb.sh
 . "$root/scripts/xvfb.sh"
