@@ -1,7 +1,7 @@
 // The account requests against the local HTTPS server: what each one sends
 // (method, path, query key, headers, the decrypted body) and how each reads
 // the replies a broken or refusing server gives.
-#include "AccountServer.h"
+#include "tests/support/AccountServer.h"
 
 #include "core/Account/QTaskForgetToReset.h"
 #include "core/Account/QTaskGetUserInfo.h"

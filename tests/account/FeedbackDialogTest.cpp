@@ -1,7 +1,7 @@
 // The feedback dialog: the description limits, choosing and removing
 // screenshots, what reaches the local server, and a message that could not
 // be sent being reported while the dialog stays open.
-#include "AccountServer.h"
+#include "tests/support/AccountServer.h"
 
 #include "account/FeedbackScreenshotSlot.h"
 #include "account/FeedbackUploadAddSlot.h"

@@ -1,7 +1,7 @@
 // The login dialog driven like a user would, against the local server:
 // password login, SMS-code login through the captcha step, registration and
 // the two-step reset; the local checks and the countdown.
-#include "AccountServer.h"
+#include "tests/support/AccountServer.h"
 
 #include "account/QDialogLogin.h"
 #include "account/QImageCodeWidget.h"

@@ -2,7 +2,7 @@
 // sends and how it reads replies; fetching, merging and showing notices with
 // the unread badge; read states that survive a restart, also when a notice
 // was opened before the store had its row; and which notice links open.
-#include "AccountServer.h"
+#include "tests/support/AccountServer.h"
 
 #include "account/QViewMessage.h"
 #include "core/Account/QTaskGetMessages.h"

@@ -1,6 +1,6 @@
 // The user manager: its readers, user.ini with the protected token, and the
 // login status sequences against the local server.
-#include "AccountServer.h"
+#include "tests/support/AccountServer.h"
 
 #include "core/Manager/UserIniFile.h"
 #include "platform/atomicfile.h"

@@ -1,7 +1,7 @@
 #include "core/QShortcutManager.h"
 #include "core/QxtGlobalShortcut.h"
 #include "tests/core/FakeHotkeys.h"
-#include "tests/core/SettingsTestFixture.h"
+#include "tests/support/SettingsTestFixture.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "tests/account/AccountServer.h"
+#include "tests/support/AccountServer.h"
 #include "tests/todo/TodoTestUtil.h"
 #include "core/QStaticManager.h"
 #include "todo/data/QTaskSyncTodo.h"

@@ -1,8 +1,8 @@
 #include "core/DesktopWindowHelpers.h"
 #include "platform/crashhandler.h"
 #include "platform/desktoplayer.h"
-#include "tests/platform/x11/DesktopPlayer.h"
-#include "tests/platform/x11/X11TestClient.h"
+#include "tests/support/x11/DesktopPlayer.h"
+#include "tests/support/x11/X11TestClient.h"
 
 #include <QCoreApplication>
 #include <QDir>

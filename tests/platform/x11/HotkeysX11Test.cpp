@@ -1,7 +1,7 @@
 #include "core/QShortcutManager.h"
 #include "core/QxtGlobalShortcut.h"
 #include "platform/hotkeys.h"
-#include "tests/platform/x11/X11TestClient.h"
+#include "tests/support/x11/X11TestClient.h"
 
 #include <QCoreApplication>
 #include <QProcess>

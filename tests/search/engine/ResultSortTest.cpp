@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "SearchTestCatalogue.h"
-#include "WaitFor.h"
+#include "tests/support/WaitFor.h"
 #include "search/engine/ResultSort.h"
 #include "search/engine/SortWorker.h"
 
