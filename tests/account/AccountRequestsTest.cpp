@@ -154,6 +154,7 @@ TEST(AccountRequests, UserInfoReplies)
         {"missing keys", {{200, "{\"data\":{}}"}}, 0, "", true, false, 1},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         server.reply("/user/info", c.replies);
         server.clearSeen();
         const QList<QVariant> args = run(new QTaskGetUserInfo("tok"), &QTaskGetUserInfo::sigResult);
@@ -278,6 +279,7 @@ TEST(AccountRequests, CaptchaAndSmsCodeReplies)
         {"{\"code\":5,\"message\":{}}", -101, QStringLiteral("数据异常")},
     };
     for (const auto &c : sms) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - sms);
         server.reply("/api/common/msgCode/*", c.reply);
         args = run(new QTaskRefreshVerifyCode("13812345678", 3, QString()), &QTaskRefreshVerifyCode::sigResult);
         EXPECT_EQ(args[0].toInt(), c.code) << c.reply.constData();

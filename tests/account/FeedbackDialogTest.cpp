@@ -117,6 +117,7 @@ TEST(QDialogFeedback, DescriptionLimits)
          QStringLiteral("请详细描述您遇到的问题和希望的优化方案（不少于15个字）")},
     };
     for (const auto &c : refused) {
+        SCOPED_TRACE(c.text.toStdString());
         edit->setPlainText(c.text);
         edit->setWarning(false);
         dialog.onSubmitClicked();

@@ -240,6 +240,7 @@ TEST(QDialogLogin, LocalChecksSendNothing)
         {QStringLiteral("1381234abcd"), true, QString()},
     };
     for (const auto &c : phones) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - phones);
         message.clear();
         EXPECT_EQ(QDialogLogin::validatePhone(c.phone, message), c.valid) << qPrintable(c.phone);
         EXPECT_EQ(message, c.message);

@@ -103,6 +103,7 @@ TEST(MessageCentre, NoticeRequestAndReplies)
         {"an id that is text", {200, notices("{\"id\":\"abc\"}," + item(3, "c", "y"))}, {}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         server.reply("/notice/list", {c.reply});
         server.clearSeen();
         const QList<MessageNode> list = fetch(QStringLiteral("tok-n"));

@@ -234,6 +234,7 @@ TEST(QShortcutManager, RefusedChangeKeepsThePreviousKey)
          QStringLiteral("快捷键冲突：切换桌面分区置顶（%1）").arg(seq("Ctrl+W").toString(QKeySequence::NativeText))},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         conflicts.clear();
         EXPECT_FALSE(f.manager->setShortcut(c.kind, seq(c.refused), true)) << c.kind;
         ASSERT_EQ(conflicts.count(), 1) << c.kind;

@@ -318,6 +318,7 @@ TEST_F(TodoManagerTest, AFailedSyncTellsWhetherTheLocalDataWasKept)
     };
     logIn(kAccount, QStringLiteral("tok"));
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         resetManager();
         ASSERT_TRUE(writeDocument(userTodoFilePath(kAccount),
                                   document({todo(QStringLiteral("loc"), QStringLiteral("local"), QStringLiteral("2024/01/01 Mon"))},

@@ -120,6 +120,7 @@ TEST_F(TodoSync, MergeTable)
          {"a", "local"}, "local text", false},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         server.clearSeen();
         QTodoCloud l = local;
         l.uploaded = c.localUploaded;
@@ -231,6 +232,7 @@ TEST_F(TodoSync, FailuresKeepTheLocalDocument)
          {{200, "ok!"}}, todoerror::kNotJson, true, {"c"}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         server.clearSeen();
         ASSERT_TRUE(writeLocal(local));
         server.reply("/user/getTodo", c.fetch);
@@ -375,6 +377,7 @@ TEST_F(TodoSync, SavesGoToTheOwnersFile)
         {"nothing to save", QByteArray(), kAccount, QString(), 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         QFile::remove(accountFile());
         QFile::remove(guestTodoFilePath());
         const TaskRun run = runTask(0, kAccount, c.saveText, c.saveUser);

@@ -86,8 +86,10 @@ TEST_F(FrequentManagerTest, RemovingDeletesOnlyTheIconsNoOtherItemUses)
     const QString program = makeProgram(QStringLiteral("bin/tool"));
     const QString twinA = makeFile(QStringLiteral("a/report.txt"), "same words\n");
     const QString twinB = makeFile(QStringLiteral("b/report.txt"), "same words\n");
-    for (const QString &path : {folder, program, twinA, twinB})
+    for (const QString &path : {folder, program, twinA, twinB}) {
+        SCOPED_TRACE(path.toStdString());
         ASSERT_GT(store()->addPathItem(QString(), path, QFileInfo(path).isDir() ? 1 : 0), 0);
+    }
     store()->addSpecialItem(FrequentSpecialControlPanel, QStringLiteral("控制面板"), 0);
     store()->addItem(4, -1, QStringLiteral("工具"), QString(), 0);
     QList<QFrequentData> records;
@@ -237,6 +239,7 @@ TEST_F(FrequentManagerTest, AReorderTextThatIsNoListIsIgnored)
 TEST_F(FrequentManagerTest, AFileOfAnotherShapeIsKeptBesideTheNewOne)
 {
     for (const char *text : {"{\"a\":1}", "[1,2]", "[{\"path\":\"/x\"} ,", "[{\"index\":1}, \"word\"]"}) {
+        SCOPED_TRACE(text);
         store()->resetForTests();
         ASSERT_TRUE(writeList(text));
         store()->load();

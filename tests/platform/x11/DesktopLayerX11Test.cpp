@@ -356,6 +356,7 @@ TEST_F(X11Desktop, IconsComeBackAtExitOnSigtermAndAfterACrash)
         {"crash", "crash,restore", true, 1, true},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         const std::string name = std::string(c.mode) + " after " + c.installs;
         QTemporaryDir dumps;
         ASSERT_TRUE(dumps.isValid());

@@ -32,6 +32,7 @@ protected:
         QDir root(m_dir.path());
         root.mkpath(QStringLiteral("tree/docs"));
         for (const char *file : {"tree/docs/foo-report.txt", "tree/docs/food.pdf", "tree/bar.txt"}) {
+            SCOPED_TRACE(file);
             QFile f(root.filePath(QString::fromLatin1(file)));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
