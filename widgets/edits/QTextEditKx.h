@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/FieldChrome.h"
+#include "widgets/FieldChromeProperties.h"
 
 #include <QColor>
 #include <QIcon>
@@ -18,7 +18,7 @@ class QTextEditKxChromeOverlay;
 // The minimum height is counted in text lines: with chrome
 // max(lines * lineHeight + 26, 38), without chrome 0. The frame is inset by
 // the glow spread so that the focus glow is drawn inside the widget.
-class QTextEditKx : public QTextEdit
+class QTextEditKx : public FieldChromeProperties<QTextEdit>
 {
     Q_OBJECT
     Q_PROPERTY(int glowSpread READ glowSpread WRITE setGlowSpread)
@@ -42,34 +42,6 @@ class QTextEditKx : public QTextEdit
 public:
     explicit QTextEditKx(QWidget *parent = nullptr);
 
-    int glowSpread() const { return m_chrome.glowSpread(); }
-    void setGlowSpread(int spread);
-    bool glowEnabled() const { return m_chrome.glowEnabled(); }
-    void setGlowEnabled(bool on);
-    QColor glowColor() const { return m_chrome.glowColor(); }
-    void setGlowColor(const QColor &color);
-    int cornerRadius() const { return m_chrome.cornerRadius(); }
-    void setCornerRadius(int radius);
-    QColor borderColor() const { return m_chrome.borderColor(); }
-    void setBorderColor(const QColor &color);
-    QColor focusBorderColor() const { return m_chrome.focusBorderColor(); }
-    void setFocusBorderColor(const QColor &color);
-    QColor backgroundColor() const { return m_chrome.backgroundColor(); }
-    void setBackgroundColor(const QColor &color);
-    QColor hoverBackgroundColor() const { return m_chrome.hoverBackgroundColor(); }
-    void setHoverBackgroundColor(const QColor &color);
-    QIcon leadingIcon() const { return m_chrome.leadingIcon(); }
-    void setLeadingIcon(const QIcon &icon);
-    QIcon trailingIcon() const { return m_chrome.trailingIcon(); }
-    void setTrailingIcon(const QIcon &icon);
-    int leadingIconSize() const { return m_chrome.leadingIconSize(); }
-    void setLeadingIconSize(int size);
-    int trailingIconSize() const { return m_chrome.trailingIconSize(); }
-    void setTrailingIconSize(int size);
-    double leadingIconOpacity() const { return m_chrome.leadingIconOpacity(); }
-    void setLeadingIconOpacity(double opacity);
-    bool trailingIconAutoHide() const { return m_chrome.trailingIconAutoHide(); }
-    void setTrailingIconAutoHide(bool on);
     int minimumLineCount() const { return m_minimumLineCount; }
     void setMinimumLineCount(int lines);
     bool chromeEnabled() const { return m_chromeEnabled; }
@@ -102,6 +74,8 @@ signals:
     void warningTextChanged(const QString &text);
 
 protected:
+    void chromeRelayout() override { refresh(); }
+    void chromeRepaint() override { repaintChrome(); }
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -132,7 +106,6 @@ private:
     void paintOverlay(QPainter *painter) const;
     bool isEmpty() const;
 
-    FieldChrome m_chrome;
     int m_minimumLineCount = 3;
     bool m_chromeEnabled = true;
     QTextEditKxChromeOverlay *m_overlay = nullptr;
