@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build ccache pkg-config git
+    clang-format
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5x11extras5-dev
     libcurl4-openssl-dev libssl-dev openssl ca-certificates
     libjsoncpp-dev libsqlite3-dev libpugixml-dev zlib1g-dev libzip-dev

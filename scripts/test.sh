@@ -16,6 +16,8 @@ if [ "${1:-}" = "--sanitize" ]; then
     export NORVO_BUILD_DIR="$build"
 fi
 "$root/scripts/install-deps.sh"
+# Includes between libraries keep to the map in docs/architecture.md.
+"$root/scripts/check-layering.py"
 "$root/scripts/build.sh"
 # shellcheck source=xvfb.sh
 . "$root/scripts/xvfb.sh"

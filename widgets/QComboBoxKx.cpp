@@ -10,7 +10,8 @@
 
 #include <algorithm>
 
-QComboBoxKx::QComboBoxKx(QWidget *parent) : QComboBox(parent), m_chrome(this)
+QComboBoxKx::QComboBoxKx(QWidget *parent)
+    : FieldChromeProperties(parent)
 {
     m_chrome.setTrailingIconAutoHide(false);
     m_chrome.setHoverBorderFollowsBorder(false);
@@ -116,89 +117,6 @@ void QComboBoxKx::onDropdownClosed()
 
 // The frame's colours and sizes only repaint; glowSpread is kept for the
 // callers but the combo draws no glow band (focus tints the whole field).
-void QComboBoxKx::setGlowSpread(int spread)
-{
-    if (m_chrome.setGlowSpread(spread))
-        update();
-}
-
-void QComboBoxKx::setGlowEnabled(bool on)
-{
-    if (m_chrome.setGlowEnabled(on))
-        update();
-}
-
-void QComboBoxKx::setGlowColor(const QColor &c)
-{
-    if (m_chrome.setGlowColor(c))
-        update();
-}
-
-void QComboBoxKx::setCornerRadius(int r)
-{
-    if (m_chrome.setCornerRadius(r))
-        update();
-}
-
-void QComboBoxKx::setBorderColor(const QColor &c)
-{
-    if (m_chrome.setBorderColor(c))
-        update();
-}
-
-void QComboBoxKx::setFocusBorderColor(const QColor &c)
-{
-    if (m_chrome.setFocusBorderColor(c))
-        update();
-}
-
-void QComboBoxKx::setBackgroundColor(const QColor &c)
-{
-    if (m_chrome.setBackgroundColor(c))
-        update();
-}
-
-void QComboBoxKx::setHoverBackgroundColor(const QColor &c)
-{
-    if (m_chrome.setHoverBackgroundColor(c))
-        update();
-}
-
-void QComboBoxKx::setLeadingIcon(const QIcon &icon)
-{
-    m_chrome.setLeadingIcon(icon);
-    restyle();
-}
-
-void QComboBoxKx::setTrailingIcon(const QIcon &icon)
-{
-    m_chrome.setTrailingIcon(icon);
-    restyle();
-}
-
-void QComboBoxKx::setLeadingIconSize(int size)
-{
-    if (m_chrome.setLeadingIconSize(size))
-        restyle();
-}
-
-void QComboBoxKx::setTrailingIconSize(int size)
-{
-    if (m_chrome.setTrailingIconSize(size))
-        restyle();
-}
-
-void QComboBoxKx::setLeadingIconOpacity(double opacity)
-{
-    if (m_chrome.setLeadingIconOpacity(opacity))
-        update();
-}
-
-void QComboBoxKx::setTrailingIconAutoHide(bool on)
-{
-    if (m_chrome.setTrailingIconAutoHide(on))
-        restyle();
-}
 
 void QComboBoxKx::setShowDropdownIndicator(bool on)
 {

@@ -5,7 +5,7 @@
 // button that reports trailingIconClicked), a painted chevron, and its own
 // drop-down window with a soft shadow.
 
-#include "widgets/FieldChrome.h"
+#include "widgets/FieldChromeProperties.h"
 
 #include <QComboBox>
 #include <QIcon>
@@ -13,57 +13,16 @@
 class ComboBoxKxPopup;
 class QToolButton;
 
-class QComboBoxKx : public QComboBox
+class QComboBoxKx : public FieldChromeProperties<QComboBox>
 {
     Q_OBJECT
-    Q_PROPERTY(int glowSpread READ glowSpread WRITE setGlowSpread)
-    Q_PROPERTY(bool glowEnabled READ glowEnabled WRITE setGlowEnabled)
-    Q_PROPERTY(QColor glowColor READ glowColor WRITE setGlowColor)
-    Q_PROPERTY(int cornerRadius READ cornerRadius WRITE setCornerRadius)
-    Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor)
-    Q_PROPERTY(QColor focusBorderColor READ focusBorderColor WRITE setFocusBorderColor)
-    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)
-    Q_PROPERTY(QColor hoverBackgroundColor READ hoverBackgroundColor WRITE setHoverBackgroundColor)
-    Q_PROPERTY(QIcon leadingIcon READ leadingIcon WRITE setLeadingIcon)
-    Q_PROPERTY(QIcon trailingIcon READ trailingIcon WRITE setTrailingIcon)
-    Q_PROPERTY(int leadingIconSize READ leadingIconSize WRITE setLeadingIconSize)
-    Q_PROPERTY(int trailingIconSize READ trailingIconSize WRITE setTrailingIconSize)
-    Q_PROPERTY(double leadingIconOpacity READ leadingIconOpacity WRITE setLeadingIconOpacity)
-    Q_PROPERTY(bool trailingIconAutoHide READ trailingIconAutoHide WRITE setTrailingIconAutoHide)
+    NORVO_FIELD_CHROME_PROPERTIES
     Q_PROPERTY(bool showDropdownIndicator READ showDropdownIndicator WRITE setShowDropdownIndicator)
 
 public:
     explicit QComboBoxKx(QWidget *parent = nullptr);
     ~QComboBoxKx() override;
 
-    int glowSpread() const { return m_chrome.glowSpread(); }
-    void setGlowSpread(int spread);
-    bool glowEnabled() const { return m_chrome.glowEnabled(); }
-    void setGlowEnabled(bool on);
-    QColor glowColor() const { return m_chrome.glowColor(); }
-    void setGlowColor(const QColor &c);
-    int cornerRadius() const { return m_chrome.cornerRadius(); }
-    void setCornerRadius(int r);
-    QColor borderColor() const { return m_chrome.borderColor(); }
-    void setBorderColor(const QColor &c);
-    QColor focusBorderColor() const { return m_chrome.focusBorderColor(); }
-    void setFocusBorderColor(const QColor &c);
-    QColor backgroundColor() const { return m_chrome.backgroundColor(); }
-    void setBackgroundColor(const QColor &c);
-    QColor hoverBackgroundColor() const { return m_chrome.hoverBackgroundColor(); }
-    void setHoverBackgroundColor(const QColor &c);
-    QIcon leadingIcon() const { return m_chrome.leadingIcon(); }
-    void setLeadingIcon(const QIcon &icon);
-    QIcon trailingIcon() const { return m_chrome.trailingIcon(); }
-    void setTrailingIcon(const QIcon &icon);
-    int leadingIconSize() const { return m_chrome.leadingIconSize(); }
-    void setLeadingIconSize(int size);
-    int trailingIconSize() const { return m_chrome.trailingIconSize(); }
-    void setTrailingIconSize(int size);
-    double leadingIconOpacity() const { return m_chrome.leadingIconOpacity(); }
-    void setLeadingIconOpacity(double opacity);
-    bool trailingIconAutoHide() const { return m_chrome.trailingIconAutoHide(); }
-    void setTrailingIconAutoHide(bool on);
     bool showDropdownIndicator() const { return m_showDropdownIndicator; }
     void setShowDropdownIndicator(bool on);
     QColor textColor() const { return m_textColor; }
@@ -86,6 +45,7 @@ signals:
     void trailingIconClicked();
 
 protected:
+    void chromeRelayout() override { restyle(); }
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -104,7 +64,6 @@ private:
     void updateTrailingButton();
     void restyle();
 
-    FieldChrome m_chrome;
     ComboBoxKxPopup *m_popup = nullptr;
     bool m_showDropdownIndicator = true;
     QColor m_textColor = QColor(92, 97, 120);

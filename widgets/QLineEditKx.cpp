@@ -24,7 +24,8 @@ QString colourName(const QColor &c)
 
 } // namespace
 
-QLineEditKx::QLineEditKx(QWidget *parent) : QLineEdit(parent), m_chrome(this)
+QLineEditKx::QLineEditKx(QWidget *parent)
+    : FieldChromeProperties(parent)
 {
     const bool search = widgetOptions().searchLineEdits;
     m_chrome.setHoverBorderFollowsBorder(!search);
@@ -215,54 +216,6 @@ void QLineEditKx::setTextInsets(int left, int top, int right, int bottom)
     updateTextMargins();
 }
 
-void QLineEditKx::setGlowSpread(int spread)
-{
-    if (m_chrome.setGlowSpread(spread))
-        update();
-}
-
-void QLineEditKx::setGlowEnabled(bool on)
-{
-    if (m_chrome.setGlowEnabled(on))
-        update();
-}
-
-void QLineEditKx::setGlowColor(const QColor &c)
-{
-    if (m_chrome.setGlowColor(c))
-        update();
-}
-
-void QLineEditKx::setCornerRadius(int r)
-{
-    if (m_chrome.setCornerRadius(r))
-        update();
-}
-
-void QLineEditKx::setBorderColor(const QColor &c)
-{
-    if (m_chrome.setBorderColor(c))
-        update();
-}
-
-void QLineEditKx::setFocusBorderColor(const QColor &c)
-{
-    if (m_chrome.setFocusBorderColor(c))
-        update();
-}
-
-void QLineEditKx::setBackgroundColor(const QColor &c)
-{
-    if (m_chrome.setBackgroundColor(c))
-        update();
-}
-
-void QLineEditKx::setHoverBackgroundColor(const QColor &c)
-{
-    if (m_chrome.setHoverBackgroundColor(c))
-        update();
-}
-
 QColor QLineEditKx::textColor() const
 {
     return m_textColor.isValid() ? m_textColor : kDefaultText;
@@ -287,42 +240,6 @@ void QLineEditKx::setPlaceholderTextColor(const QColor &c)
         return;
     m_placeholderTextColor = c.isValid() ? c : QColor();
     applyTextColors();
-}
-
-void QLineEditKx::setLeadingIcon(const QIcon &icon)
-{
-    m_chrome.setLeadingIcon(icon);
-    relayout();
-}
-
-void QLineEditKx::setTrailingIcon(const QIcon &icon)
-{
-    m_chrome.setTrailingIcon(icon);
-    relayout();
-}
-
-void QLineEditKx::setLeadingIconSize(int size)
-{
-    if (m_chrome.setLeadingIconSize(size))
-        relayout();
-}
-
-void QLineEditKx::setTrailingIconSize(int size)
-{
-    if (m_chrome.setTrailingIconSize(size))
-        relayout();
-}
-
-void QLineEditKx::setLeadingIconOpacity(double opacity)
-{
-    if (m_chrome.setLeadingIconOpacity(opacity))
-        update();
-}
-
-void QLineEditKx::setTrailingIconAutoHide(bool on)
-{
-    if (m_chrome.setTrailingIconAutoHide(on))
-        relayout();
 }
 
 QSize QLineEditKx::sizeHint() const

@@ -7,70 +7,29 @@
 // the field is empty). The field is at most 38 px tall; its frame is inset
 // by the glow spread so that the glow is drawn inside the widget.
 
-#include "widgets/FieldChrome.h"
+#include "widgets/FieldChromeProperties.h"
 
 #include <QIcon>
 #include <QLineEdit>
 
 class QToolButton;
 
-class QLineEditKx : public QLineEdit
+class QLineEditKx : public FieldChromeProperties<QLineEdit>
 {
     Q_OBJECT
-    Q_PROPERTY(int glowSpread READ glowSpread WRITE setGlowSpread)
-    Q_PROPERTY(bool glowEnabled READ glowEnabled WRITE setGlowEnabled)
-    Q_PROPERTY(QColor glowColor READ glowColor WRITE setGlowColor)
-    Q_PROPERTY(int cornerRadius READ cornerRadius WRITE setCornerRadius)
-    Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor)
-    Q_PROPERTY(QColor focusBorderColor READ focusBorderColor WRITE setFocusBorderColor)
-    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)
-    Q_PROPERTY(QColor hoverBackgroundColor READ hoverBackgroundColor WRITE setHoverBackgroundColor)
+    NORVO_FIELD_CHROME_PROPERTIES
     Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor)
     Q_PROPERTY(QColor placeholderTextColor READ placeholderTextColor WRITE setPlaceholderTextColor)
-    Q_PROPERTY(QIcon leadingIcon READ leadingIcon WRITE setLeadingIcon)
-    Q_PROPERTY(QIcon trailingIcon READ trailingIcon WRITE setTrailingIcon)
-    Q_PROPERTY(int leadingIconSize READ leadingIconSize WRITE setLeadingIconSize)
-    Q_PROPERTY(int trailingIconSize READ trailingIconSize WRITE setTrailingIconSize)
-    Q_PROPERTY(double leadingIconOpacity READ leadingIconOpacity WRITE setLeadingIconOpacity)
-    Q_PROPERTY(bool trailingIconAutoHide READ trailingIconAutoHide WRITE setTrailingIconAutoHide)
     Q_PROPERTY(bool warning READ warning WRITE setWarningFlag NOTIFY warningChanged)
     Q_PROPERTY(QString warningText READ warningText WRITE setWarningText NOTIFY warningTextChanged)
 
 public:
     explicit QLineEditKx(QWidget *parent = nullptr);
 
-    int glowSpread() const { return m_chrome.glowSpread(); }
-    void setGlowSpread(int spread);
-    bool glowEnabled() const { return m_chrome.glowEnabled(); }
-    void setGlowEnabled(bool on);
-    QColor glowColor() const { return m_chrome.glowColor(); }
-    void setGlowColor(const QColor &c);
-    int cornerRadius() const { return m_chrome.cornerRadius(); }
-    void setCornerRadius(int r);
-    QColor borderColor() const { return m_chrome.borderColor(); }
-    void setBorderColor(const QColor &c);
-    QColor focusBorderColor() const { return m_chrome.focusBorderColor(); }
-    void setFocusBorderColor(const QColor &c);
-    QColor backgroundColor() const { return m_chrome.backgroundColor(); }
-    void setBackgroundColor(const QColor &c);
-    QColor hoverBackgroundColor() const { return m_chrome.hoverBackgroundColor(); }
-    void setHoverBackgroundColor(const QColor &c);
     QColor textColor() const;
     void setTextColor(const QColor &c);
     QColor placeholderTextColor() const;
     void setPlaceholderTextColor(const QColor &c);
-    QIcon leadingIcon() const { return m_chrome.leadingIcon(); }
-    void setLeadingIcon(const QIcon &icon);
-    QIcon trailingIcon() const { return m_chrome.trailingIcon(); }
-    void setTrailingIcon(const QIcon &icon);
-    int leadingIconSize() const { return m_chrome.leadingIconSize(); }
-    void setLeadingIconSize(int size);
-    int trailingIconSize() const { return m_chrome.trailingIconSize(); }
-    void setTrailingIconSize(int size);
-    double leadingIconOpacity() const { return m_chrome.leadingIconOpacity(); }
-    void setLeadingIconOpacity(double opacity);
-    bool trailingIconAutoHide() const { return m_chrome.trailingIconAutoHide(); }
-    void setTrailingIconAutoHide(bool on);
     bool warning() const { return m_chrome.warning(); }
     QString warningText() const { return m_chrome.warningText(); }
     void setWarningText(const QString &text);
@@ -99,6 +58,7 @@ signals:
     void enterPressed(const QString &sText);
 
 protected:
+    void chromeRelayout() override { relayout(); }
     void updateTextMargins();
     void updateTrailingButton();
     void layoutTrailingButton();
@@ -134,7 +94,6 @@ private:
     void warningUpdated();
     int fieldHeight() const;
 
-    FieldChrome m_chrome;
     QColor m_textColor;
     QColor m_placeholderTextColor;
     int m_configuredHeight = 38;

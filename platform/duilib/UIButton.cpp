@@ -60,31 +60,14 @@ void CButtonUI::SetAttribute(const QString &name, const QString &value)
 
 void CButtonUI::DoEvent(TEventUI &event)
 {
-    switch (event.Type) {
-    case UIEVENT_MOUSEENTER:
-        m_bHot = true;
-        Invalidate();
-        break;
-    case UIEVENT_MOUSELEAVE:
-        m_bHot = false;
-        Invalidate();
-        break;
-    case UIEVENT_BUTTONDOWN:
-        m_bPushed = true;
-        Invalidate();
-        break;
-    case UIEVENT_BUTTONUP: {
-        const bool wasPushed = m_bPushed;
-        m_bPushed = false;
-        Invalidate();
-        if (wasPushed && event.lParam != 0)
-            Activate();
-        break;
-    }
-    default:
+    const TPressState::Change change = m_press.Follow(event);
+    if (change == TPressState::None) {
         CLabelUI::DoEvent(event);
-        break;
+        return;
     }
+    Invalidate();
+    if (change == TPressState::Released)
+        Activate();
 }
 
 void CButtonUI::keyPressEvent(QKeyEvent *event)
@@ -100,9 +83,9 @@ void CButtonUI::keyPressEvent(QKeyEvent *event)
 QColor CButtonUI::CurrentTextColor() const
 {
     if (m_bEnabled) {
-        if (m_bPushed && m_dwPushedTextColor.isValid())
+        if (m_press.pushed && m_dwPushedTextColor.isValid())
             return m_dwPushedTextColor;
-        if (m_bHot && m_dwHotTextColor.isValid())
+        if (m_press.hot && m_dwHotTextColor.isValid())
             return m_dwHotTextColor;
         if (hasFocus() && m_dwFocusedTextColor.isValid())
             return m_dwFocusedTextColor;
@@ -116,9 +99,9 @@ void CButtonUI::PaintBkColor(QPainter &painter)
     if (!m_bEnabled) {
         if (m_dwDisabledBkColor.isValid())
             fill = m_dwDisabledBkColor;
-    } else if (m_bPushed && m_dwPushedBkColor.isValid()) {
+    } else if (m_press.pushed && m_dwPushedBkColor.isValid()) {
         fill = m_dwPushedBkColor;
-    } else if ((m_bHot || m_bPushed) && m_dwHotBkColor.isValid()) {
+    } else if ((m_press.hot || m_press.pushed) && m_dwHotBkColor.isValid()) {
         fill = m_dwHotBkColor;
     }
     FillShape(painter, fill);
@@ -126,14 +109,14 @@ void CButtonUI::PaintBkColor(QPainter &painter)
 
 void CButtonUI::PaintStatusImage(QPainter &painter)
 {
-    const QString image = m_images.Pick(m_bEnabled, m_bHot, m_bPushed, hasFocus());
+    const QString image = m_images.Pick(m_bEnabled, m_press.hot, m_press.pushed, hasFocus());
     if (!image.isEmpty())
         DrawImage(painter, image);
 }
 
 void CButtonUI::PaintBorder(QPainter &painter)
 {
-    if (m_bEnabled && m_bHot && m_dwHotBorderColor.isValid() && m_nBorderSize > 0) {
+    if (m_bEnabled && m_press.hot && m_dwHotBorderColor.isValid() && m_nBorderSize > 0) {
         const int size = m_pManager ? qMax(1, m_pManager->Scale(m_nBorderSize)) : m_nBorderSize;
         CRenderEngine::DrawRoundRect(painter, rect(), BorderRadius(), QColor(), m_dwHotBorderColor, size);
         return;

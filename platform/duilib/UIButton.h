@@ -24,8 +24,8 @@ public:
     // Sends "click" as a press would; false when the button is disabled.
     virtual bool Activate();
 
-    bool IsHot() const { return m_bHot; }
-    bool IsPushed() const { return m_bPushed; }
+    bool IsHot() const { return m_press.hot; }
+    bool IsPushed() const { return m_press.pushed; }
 
     void SetAttribute(const QString &name, const QString &value) override;
     void DoEvent(TEventUI &event) override;
@@ -38,8 +38,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     QColor CurrentTextColor() const override;
 
-    bool m_bHot = false;
-    bool m_bPushed = false;
+    TPressState m_press;
     TStateImages m_images;
     QColor m_dwHotBkColor;
     QColor m_dwPushedBkColor;

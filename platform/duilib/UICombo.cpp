@@ -237,34 +237,19 @@ void CComboUI::SetPos(const QRect &rc)
 
 void CComboUI::DoEvent(TEventUI &event)
 {
-    switch (event.Type) {
-    case UIEVENT_MOUSEENTER:
-        m_bHot = true;
-        Invalidate();
-        break;
-    case UIEVENT_MOUSELEAVE:
-        m_bHot = false;
-        Invalidate();
-        break;
-    case UIEVENT_BUTTONDOWN:
-        m_bPushed = true;
-        Invalidate();
-        break;
-    case UIEVENT_BUTTONUP:
-        if (m_bPushed && event.lParam != 0)
-            Activate();
-        m_bPushed = false;
-        Invalidate();
-        break;
-    default:
+    const TPressState::Change change = m_press.Follow(event);
+    if (change == TPressState::None) {
         CContainerUI::DoEvent(event);
-        break;
+        return;
     }
+    Invalidate();
+    if (change == TPressState::Released)
+        Activate();
 }
 
 void CComboUI::PaintStatusImage(QPainter &painter)
 {
-    const QString image = m_images.Pick(m_bEnabled, m_bHot, m_bPushed || IsDropped(), false);
+    const QString image = m_images.Pick(m_bEnabled, m_press.hot, m_press.pushed || IsDropped(), false);
     if (!image.isEmpty())
         DrawImage(painter, image);
 }

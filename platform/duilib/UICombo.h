@@ -52,8 +52,7 @@ private:
     bool TakesMousePress() const override { return true; }
 
     int m_iCurSel = -1;
-    bool m_bHot = false;
-    bool m_bPushed = false;
+    TPressState m_press;
     TStateImages m_images;
     QMargins m_rcTextPadding;
     int m_iFont = -1;

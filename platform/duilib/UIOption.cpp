@@ -78,7 +78,7 @@ void COptionUI::PaintStatusImage(QPainter &painter)
 {
     if (m_bSelected) {
         QString image = m_sSelectedImage;
-        if (m_bHot && !m_sSelectedHotImage.isEmpty())
+        if (m_press.hot && !m_sSelectedHotImage.isEmpty())
             image = m_sSelectedHotImage;
         if (!image.isEmpty()) {
             DrawImage(painter, image);

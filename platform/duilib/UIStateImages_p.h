@@ -1,7 +1,10 @@
 #pragma once
 
-// The pictures of a pressable control's states (normalimage, hotimage,
-// pushedimage, focusedimage, disabledimage), shared by buttons and combos.
+// What buttons and combos share as pressable controls: the pictures of their
+// states (normalimage, hotimage, pushedimage, focusedimage, disabledimage)
+// and the hot and pushed state followed from their mouse events.
+
+#include "UIDefines.h"
 
 #include <QString>
 
@@ -41,6 +44,41 @@ struct TStateImages
         if (focused_ && !focused.isEmpty())
             return focused;
         return normal;
+    }
+};
+
+struct TPressState
+{
+    bool hot = false;
+    bool pushed = false;
+
+    enum Change {
+        None,     // not a mouse event of the state: the control handles it
+        Changed,  // hot or pushed changed: the control repaints
+        Released, // a press was released over the control: it repaints and activates
+    };
+
+    // Entering sets hot, leaving clears it; a press sets pushed, a release
+    // clears it and is a click when the press was ours and ended over the
+    // control (lParam not 0).
+    Change Follow(const TEventUI &event)
+    {
+        switch (event.Type) {
+        case UIEVENT_MOUSEENTER:
+        case UIEVENT_MOUSELEAVE:
+            hot = event.Type == UIEVENT_MOUSEENTER;
+            return Changed;
+        case UIEVENT_BUTTONDOWN:
+            pushed = true;
+            return Changed;
+        case UIEVENT_BUTTONUP: {
+            const bool wasPushed = pushed;
+            pushed = false;
+            return wasPushed && event.lParam != 0 ? Released : Changed;
+        }
+        default:
+            return None;
+        }
     }
 };
 

@@ -1,7 +1,7 @@
 // The account requests against the local HTTPS server: what each one sends
 // (method, path, query key, headers, the decrypted body) and how each reads
 // the replies a broken or refusing server gives.
-#include "AccountServer.h"
+#include "tests/support/AccountServer.h"
 
 #include "core/Account/QTaskForgetToReset.h"
 #include "core/Account/QTaskGetUserInfo.h"
@@ -154,6 +154,7 @@ TEST(AccountRequests, UserInfoReplies)
         {"missing keys", {{200, "{\"data\":{}}"}}, 0, "", true, false, 1},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         server.reply("/user/info", c.replies);
         server.clearSeen();
         const QList<QVariant> args = run(new QTaskGetUserInfo("tok"), &QTaskGetUserInfo::sigResult);
@@ -278,6 +279,7 @@ TEST(AccountRequests, CaptchaAndSmsCodeReplies)
         {"{\"code\":5,\"message\":{}}", -101, QStringLiteral("数据异常")},
     };
     for (const auto &c : sms) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - sms);
         server.reply("/api/common/msgCode/*", c.reply);
         args = run(new QTaskRefreshVerifyCode("13812345678", 3, QString()), &QTaskRefreshVerifyCode::sigResult);
         EXPECT_EQ(args[0].toInt(), c.code) << c.reply.constData();

@@ -1,7 +1,7 @@
 // The feedback dialog: the description limits, choosing and removing
 // screenshots, what reaches the local server, and a message that could not
 // be sent being reported while the dialog stays open.
-#include "AccountServer.h"
+#include "tests/support/AccountServer.h"
 
 #include "account/FeedbackScreenshotSlot.h"
 #include "account/FeedbackUploadAddSlot.h"
@@ -117,6 +117,7 @@ TEST(QDialogFeedback, DescriptionLimits)
          QStringLiteral("请详细描述您遇到的问题和希望的优化方案（不少于15个字）")},
     };
     for (const auto &c : refused) {
+        SCOPED_TRACE(c.text.toStdString());
         edit->setPlainText(c.text);
         edit->setWarning(false);
         dialog.onSubmitClicked();

@@ -1,7 +1,7 @@
 // The login dialog driven like a user would, against the local server:
 // password login, SMS-code login through the captcha step, registration and
 // the two-step reset; the local checks and the countdown.
-#include "AccountServer.h"
+#include "tests/support/AccountServer.h"
 
 #include "account/QDialogLogin.h"
 #include "account/QImageCodeWidget.h"
@@ -240,6 +240,7 @@ TEST(QDialogLogin, LocalChecksSendNothing)
         {QStringLiteral("1381234abcd"), true, QString()},
     };
     for (const auto &c : phones) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - phones);
         message.clear();
         EXPECT_EQ(QDialogLogin::validatePhone(c.phone, message), c.valid) << qPrintable(c.phone);
         EXPECT_EQ(message, c.message);

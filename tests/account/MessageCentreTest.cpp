@@ -2,7 +2,7 @@
 // sends and how it reads replies; fetching, merging and showing notices with
 // the unread badge; read states that survive a restart, also when a notice
 // was opened before the store had its row; and which notice links open.
-#include "AccountServer.h"
+#include "tests/support/AccountServer.h"
 
 #include "account/QViewMessage.h"
 #include "core/Account/QTaskGetMessages.h"
@@ -106,6 +106,7 @@ TEST(MessageCentre, NoticeRequestAndReplies)
         {"an id that is text", {200, notices("{\"id\":\"abc\"}," + item(3, "c", "y"))}, {}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         server.reply("/notice/list", {c.reply});
         server.clearSeen();
         const QList<MessageNode> list = fetch(QStringLiteral("tok-n"));

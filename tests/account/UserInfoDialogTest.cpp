@@ -2,7 +2,7 @@
 // against the local server (nothing sent without a change, the note kept,
 // an unknown gender kept, the region sent as shown, avatar pick and reset,
 // a refused save), and the values a dialog opened after a save shows.
-#include "AccountServer.h"
+#include "tests/support/AccountServer.h"
 
 #include "account/QDialogImagePicker.h"
 #include "account/QDialogUserInfo.h"

@@ -1,6 +1,6 @@
 // The user manager: its readers, user.ini with the protected token, and the
 // login status sequences against the local server.
-#include "AccountServer.h"
+#include "tests/support/AccountServer.h"
 
 #include "core/Manager/UserIniFile.h"
 #include "platform/atomicfile.h"
@@ -115,6 +115,7 @@ TEST(QUserManager, TokenIsStoredProtected)
         stored.left(stored.size() - 4) + QStringLiteral("AAA="), // a damaged blob
     };
     for (const QString &value : cases) {
+        SCOPED_TRACE(value.toStdString());
         ASSERT_TRUE(norvo::writeUserIniValue(norvo::UserIniKey::Token, value));
         users->reloadAccount();
         EXPECT_EQ(users->token(), QString()) << qPrintable(value);

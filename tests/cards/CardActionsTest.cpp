@@ -71,6 +71,7 @@ TEST(FileClipboard, WritesEveryFormatAndReadsTheModeBack)
     const QString odd = dir.filePath(QStringLiteral("a#b%20c?d.txt"));
     const QString plain = dir.filePath(QStringLiteral("报告.txt"));
     for (const QString &p : {odd, plain}) {
+        SCOPED_TRACE(p.toStdString());
         QFile f(p);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -284,6 +285,7 @@ TEST_F(CardActionsTest, PasteMovesAfterACutAndCopiesOtherwise)
     };
     int n = 0;
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         const QString source = file(QStringLiteral("pasted-%1.txt").arg(++n));
         ASSERT_TRUE(platform::setClipboardFiles({source}, c.mode, c.dropEffect));
         QTest::keyClick(files->listView(), Qt::Key_V, Qt::ControlModifier);

@@ -38,6 +38,7 @@ TEST_F(CardBarsTest, TitleBarButtonsReportAndFlipTheirState)
         {bar.skinButton(), 3, "个性化", "icon-skin.svg"},
     };
     for (const Step &s : steps) {
+        SCOPED_TRACE(testing::Message() << "case " << &s - steps);
         s.button->click();
         ASSERT_FALSE(ops.isEmpty());
         EXPECT_EQ(ops.takeLast().at(0).toInt(), s.op);

@@ -152,6 +152,7 @@ TEST_F(CardDragTest, FilesDroppedOntoALauncherStartItAsADoubleClickWouldWithTheF
     const QString view = programs + QStringLiteral("/view");
     const QString one = programs + QStringLiteral("/single");
     for (const QString &program : {view, one}) {
+        SCOPED_TRACE(program.toStdString());
         ASSERT_TRUE(m_dir.writeFile(program, "#!/bin/sh\n"));
         ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
     }

@@ -99,6 +99,7 @@ TEST_F(CardItemTest, ShortcutArrowSizeAndPlace)
         {0, 48, 16}, {0, 32, 10}, {0, 64, 16}, {0, 18, 8}, {1, 18, 6}, {1, 36, 10}, {1, 26, 8},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         const QRect icon(15, 5, c.side, c.side);
         const QRect a = QCardItem::shortcutArrowRect(icon, c.style);
         EXPECT_EQ(a.size(), QSize(c.arrow, c.arrow)) << c.style << " " << c.side;
@@ -176,6 +177,7 @@ TEST_F(CardItemTest, SpecialItemsHaveNamesIconsAndAPin)
         {QCardItem::SpecialControlPanel, "控制面板"},
     };
     for (const auto &s : specials) {
+        SCOPED_TRACE(testing::Message() << "case " << &s - specials);
         item.setSpecialId(s.id);
         item.applySpecialItem(48);
         EXPECT_EQ(item.item().baseName, QString::fromUtf8(s.name));

@@ -3,7 +3,7 @@
 // card's own paste, and the rename editor for the items made through it
 // (deadlines on a fake clock).
 #include "tests/cards/DesktopCardFixture.h"
-#include "tests/desktop/contextmenu/FakeShellMenu.h"
+#include "tests/support/FakeShellMenu.h"
 #include "tests/support/Screenshots.h"
 
 #include "cards/DesktopFileFallbackMenu.h"

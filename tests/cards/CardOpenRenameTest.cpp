@@ -243,6 +243,7 @@ TEST_F(CardOpenRenameTest, ARefusedRenameShowsWhyAndChangesNothing)
         {".", "重命名失败，名称不能包含“/”，也不能是“.”或“..”。"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
         testsupport::MessageBoxAnswers boxes(1);
         files->renameItem(row, c.name);
         EXPECT_EQ(boxes.texts, QStringList{c.message}) << qPrintable(c.name);

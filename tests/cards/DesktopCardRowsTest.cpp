@@ -231,6 +231,7 @@ TEST_F(DesktopCardTest, OfTwoLookAlikeRowsTheFirstTakesTheRenamedFile)
     const QString b = make(QStringLiteral("b.txt"), "same");
     const QDateTime when = QDateTime::currentDateTime().addSecs(-60);
     for (const QString &p : {a, b}) {
+        SCOPED_TRACE(p.toStdString());
         QFile f(p);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));

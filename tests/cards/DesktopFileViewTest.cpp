@@ -161,6 +161,7 @@ TEST_F(DesktopFileViewTest, ARenameIsReportedOnlyForANewNonEmptyName)
     callbacks.onRenameCommitted = [&committed](DesktopFileRow *, const QString &name) { committed << name; };
     view->setCallbacks(callbacks);
     for (const QString &typed : {QStringLiteral("old"), QString(), QStringLiteral("new")}) {
+        SCOPED_TRACE(typed.toStdString());
         ASSERT_TRUE(view->startRename(row));
         auto *editor = qobject_cast<QLineEditKx *>(view->indexWidget(view->fileModel()->indexOf(row)));
         ASSERT_NE(editor, nullptr);

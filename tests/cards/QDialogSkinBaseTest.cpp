@@ -161,6 +161,7 @@ TEST_F(SkinBaseTest, ParksAtTheNearestWorkAreaEdge)
     };
     makeCard(cases[0].g);
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         card->setGeometry(c.g);
         QRect from, to;
         ASSERT_TRUE(card->edgeParkGeometry(from, to));
@@ -230,6 +231,7 @@ TEST_F(SkinBaseTest, ReleaseAfterAMoveDropsTheMergeBackups)
     const QStringList backups = {dir + QStringLiteral("desktop_docs.ini.split.bak"),
                                  dir + QStringLiteral("desktop_docs.json.split.bak")};
     for (const QString &b : backups) {
+        SCOPED_TRACE(b.toStdString());
         QFile f(b);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -238,8 +240,10 @@ TEST_F(SkinBaseTest, ReleaseAfterAMoveDropsTheMergeBackups)
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(50, 50), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     // A release without a move keeps them.
     QApplication::sendEvent(card, &release);
-    for (const QString &b : backups)
+    for (const QString &b : backups) {
+        SCOPED_TRACE(b.toStdString());
         EXPECT_TRUE(QFile::exists(b));
+    }
     card->move(320, 110);
     card->slotPositionChanged(QPoint());
     QMouseEvent again(QEvent::MouseButtonRelease, QPointF(50, 50), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);

@@ -1,7 +1,7 @@
 // The skin picker: the starting chip, previews, confirming and cancelling.
 #include "cards/QDialogSkin.h"
 #include "core/QSettingManager.h"
-#include "tests/core/SettingsTestFixture.h"
+#include "tests/support/SettingsTestFixture.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QSettingSwitchKx.h"
 #include "widgets/QSkinChipItemKx.h"

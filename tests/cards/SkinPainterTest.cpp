@@ -80,6 +80,7 @@ TEST(SkinPainter, GradientDirections)
         {7, 0, {50, 50}, {50, 0}}, // an unknown kind is an angle
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         const QLinearGradient g = skinLinearGradient(SkinGradient{c.kind, c.angle, stops, 2}, b);
         EXPECT_NEAR(g.start().x(), c.start.x(), 1e-9);
         EXPECT_NEAR(g.start().y(), c.start.y(), 1e-9);
@@ -181,14 +182,17 @@ TEST(SkinPainter, ResourcePaths)
         {nullptr, "x/", ""}, {"", "x/", ""}, {"a.svg", "", "a.svg"}, {"a.svg", "x/", "x/a.svg"},
         {"a.svg", "x\\", "x\\a.svg"}, {"a.svg", "x", "x/a.svg"},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         EXPECT_EQ(skinResourcePath(c.name, QString::fromLatin1(c.folder)), QLatin1String(c.path));
+    }
     EXPECT_EQ(skinArtPath("a.svg"), QStringLiteral(":/skins/res/skins/a.svg"));
 }
 
 TEST(SkinPainter, RoundedPanelBorderOnlyWhenVisible)
 {
     for (int alpha : {0, 255}) {
+        SCOPED_TRACE(testing::Message() << alpha);
         QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);

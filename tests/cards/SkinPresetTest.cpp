@@ -61,6 +61,7 @@ TEST(SkinPresetTable, ColourConversionRoundsHalfUpAndClamps)
         {0.0f, 0}, {1.0f, 255}, {0.14f, 36}, {0.52f, 133}, {0.16f, 41}, {0.5f, 128}, {1.5f, 255}, {-0.2f, 0},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         const QColor color = SkinColor{10, 20, 30, c.alpha}.toColor();
         EXPECT_EQ(color.alpha(), c.a) << c.alpha;
         EXPECT_EQ(color.rgb() & 0xFFFFFF, 0x0A141Eu);

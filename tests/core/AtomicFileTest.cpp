@@ -169,7 +169,9 @@ TEST(AtomicFile, InjectedShortAndLostWritesNeverReplaceTheTarget)
     const QString target = folder + QStringLiteral("/target.bin");
     const QByteArray update(8192, 'n');
     for (const auto &f : faults) {
+        SCOPED_TRACE(testing::Message() << "case " << &f - faults);
         for (const Writer &w : kWriters) {
+            SCOPED_TRACE(w.name);
             ASSERT_TRUE(writeFileAtomically(target, goodContent()));
             {
                 FaultScope scope(f.fault, f.after);

@@ -22,6 +22,7 @@ TEST(CustomsFilter, ExtensionTestOnlyForATypeWithAList)
         {CustomTypeOwnList, {QStringLiteral(".md")}, true},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         QCustomsData rules;
         rules.organizeDir = QStringLiteral("/data/box");
         rules.typeId = c.typeId;

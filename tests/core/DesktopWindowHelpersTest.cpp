@@ -1,5 +1,5 @@
 #include "core/DesktopWindowHelpers.h"
-#include "tests/core/FakeDesktopLayer.h"
+#include "tests/support/FakeDesktopLayer.h"
 
 #include <gtest/gtest.h>
 

@@ -168,6 +168,7 @@ TEST_F(FileOperations, CollisionsGetAFreeNameAndNothingIsReplaced)
         {"photos.2024", true, "photos.2024 (2)"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         const QString name = QString::fromUtf8(c.name);
         const QString inner = c.folder ? QStringLiteral("/f.txt") : QString();
         write(QStringLiteral("target/") + name + inner, "old");
@@ -401,6 +402,7 @@ TEST_F(FileOperations, TasksReportTheirResultAndDeleteThemselves)
         {true, "a.txt", false, true},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item << (c.confirm ? ", confirmed" : ", declined"));
         const bool confirm = c.confirm;
         platform::setTrashConfirmation([confirm](const QStringList &, quintptr) { return confirm; });
         auto *task = new QTaskDeleteFilesToRecycle({path(QString::fromUtf8(c.item))});

@@ -1,4 +1,4 @@
-#include "SettingsTestFixture.h"
+#include "tests/support/SettingsTestFixture.h"
 
 #include "core/PartitionList.h"
 #include "core/QDeskSettingManger.h"

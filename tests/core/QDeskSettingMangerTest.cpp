@@ -1,4 +1,4 @@
-#include "SettingsTestFixture.h"
+#include "tests/support/SettingsTestFixture.h"
 
 #include "core/QDeskSettingManger.h"
 
@@ -80,6 +80,7 @@ TEST_F(DeskSettingsTest, BrokenValuesReadAsDefaults)
         {"[Generals]\nexpanded=0\n", [](const QDeskSettingManger &d) { return !d.expanded(); }},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
         ASSERT_TRUE(m_dir.writeFile(partition(), "[Generals]\nfilterType=1\n" + c.line));
         QDeskSettingManger desk(partition());
         EXPECT_TRUE(c.holds(desk)) << c.line.constData();

@@ -1,4 +1,4 @@
-#include "SettingsTestFixture.h"
+#include "tests/support/SettingsTestFixture.h"
 
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
@@ -85,6 +85,7 @@ TEST_F(SettingsTest, FirstLaunchFollowsWhatTheFileHolds)
         {"[Server]\nApiHost=127.0.0.1:8443\n", true},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
         ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/settings.ini"), c.file));
         EXPECT_EQ(restart()->isFirstClientLaunch(), c.first) << c.file.constData();
     }
@@ -199,6 +200,7 @@ TEST_F(SettingsTest, StoredIconSizeOutsideItsRangeReadsAsDefault)
     struct Case { const char *stored; int read; };
     const Case cases[] = {{"10", 4}, {"-1", 4}, {"9", 9}, {"0", 0}, {"3", 3}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
         ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/settings.ini"),
                                     QByteArray("[Desktop]\nDeskIconSize=") + c.stored + "\n"));
         EXPECT_EQ(restart()->deskIconSize(), c.read) << c.stored;

@@ -1,7 +1,7 @@
 #include "core/QShortcutManager.h"
 #include "core/QxtGlobalShortcut.h"
 #include "tests/core/FakeHotkeys.h"
-#include "tests/core/SettingsTestFixture.h"
+#include "tests/support/SettingsTestFixture.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -234,6 +234,7 @@ TEST(QShortcutManager, RefusedChangeKeepsThePreviousKey)
          QStringLiteral("快捷键冲突：切换桌面分区置顶（%1）").arg(seq("Ctrl+W").toString(QKeySequence::NativeText))},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         conflicts.clear();
         EXPECT_FALSE(f.manager->setShortcut(c.kind, seq(c.refused), true)) << c.kind;
         ASSERT_EQ(conflicts.count(), 1) << c.kind;

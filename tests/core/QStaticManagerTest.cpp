@@ -59,8 +59,10 @@ TEST(QStaticManager, EndpointTable)
         {s->websiteUrl(), QStringLiteral("https://web.test")},
         {s->privacyUrl(), QStringLiteral("https://web.test/private.html")},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         EXPECT_EQ(c.actual, c.expected);
+    }
 }
 
 TEST(QStaticManager, BadServerSettingsFallBackToTheDefaults)

@@ -316,6 +316,7 @@ TEST(QtLocalPeer, StaleSocketOfACrashedInstanceIsReplaced)
     // listening (a socket bound and closed without unlinking), or any other
     // file at the name.
     for (const bool realSocket : {true, false}) {
+        SCOPED_TRACE(testing::Message() << realSocket);
         const QString id = uniqueId();
         const QByteArray path = QFile::encodeName(QtLocalPeer::serverPath(id));
         ASSERT_FALSE(path.isEmpty());
@@ -481,6 +482,7 @@ TEST(QtLocalPeer, ALockFileThatIsNotOursTurnsTheChannelOffInsteadOfMeaningAnothe
          "belongs to another user", true},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         if (leftOutWithoutRoot(c.needsRoot, c.name))
             continue;
         RuntimeScope runtime;

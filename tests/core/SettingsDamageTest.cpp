@@ -1,4 +1,4 @@
-#include "SettingsTestFixture.h"
+#include "tests/support/SettingsTestFixture.h"
 
 #include "core/Manager/UserIniFile.h"
 #include "core/QDeskSettingManger.h"

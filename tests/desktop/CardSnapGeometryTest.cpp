@@ -30,6 +30,7 @@ TEST(CardSnapGeometry, AlignsStartEdgesWithStickyThresholds)
         {9, true, -9}, {14, true, -14}, {15, true, 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset);
         SnapResult previous;
         if (c.sticky) {
             previous.xTarget = id(kA);

@@ -16,7 +16,7 @@
 #include "platform/rootbackground_p.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
 
-#include "tests/core/FakeDesktopLayer.h"
+#include "tests/support/FakeDesktopLayer.h"
 #include "tests/desktop/FakeWallpaperSource.h"
 #include "tests/support/TempInstallDir.h"
 

@@ -45,6 +45,7 @@ TEST(EyeGuardRamp, EntriesAt255MatchTheTemperatureTable)
         {2000, 65025, 34901, 0},     {2001, 65025, 34914, 3580},
     };
     for (const RampCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kelvin);
         const platform::GammaRamp ramp = eyeGuardRamp(c.kelvin);
         ASSERT_TRUE(ramp.isValid());
         ASSERT_EQ(ramp.red.size(), 256);

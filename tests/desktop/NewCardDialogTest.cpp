@@ -258,6 +258,7 @@ TEST_F(NewCardDialogTest, OnlyTheCreateButtonConfirms)
         {"window system", [](QDialogNewCard &d) { d.windowHandle()->close(); }, QDialogEx::ResultClosed},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
         QDialogNewCard d;
         d.setOrganizeDir(m_folder);
         bool done = false;

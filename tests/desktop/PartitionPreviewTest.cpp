@@ -44,10 +44,14 @@ TEST(PartitionPreview, CountsWhatThePartitionWouldShow)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     for (const char *name : {"plan.pdf", "plan.docx", "Plan-old.pdf", "notes.pdf", "~$plan.docx", "plan.tmp",
-                             ".plan-hidden.pdf"})
+                             ".plan-hidden.pdf"}) {
+        SCOPED_TRACE(name);
         ASSERT_TRUE(touchFile(tmp.filePath(name)));
-    for (const char *name : {"plans", "Planning", "photos", ".plan-cache"})
+    }
+    for (const char *name : {"plans", "Planning", "photos", ".plan-cache"}) {
+        SCOPED_TRACE(name);
         ASSERT_TRUE(QDir().mkpath(tmp.filePath(name)));
+    }
     ASSERT_TRUE(touchFile(tmp.filePath("plans/plan-inside.pdf")));
     ASSERT_TRUE(QFile::link(tmp.filePath("plan.pdf"), tmp.filePath("plan-link.pdf")));
 

@@ -126,6 +126,7 @@ TEST_F(WallpaperSourceTest, StyleAndColourComeFromTheSettingsElseTheDesktop)
          {QString(), QStringLiteral("sideways"), QString()}, 6, 0, dark},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         m_desktop.set(c.desktop);
         setWallpaperChoice(c.choice);
         const WallpaperStyle style = currentWallpaperStyle();

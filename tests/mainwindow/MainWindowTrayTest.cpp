@@ -225,6 +225,7 @@ TEST_F(MainTaskDispatcher, UnknownTasksOnlyBringTheWindowForward)
 {
     MainWindow window;
     for (int id : {0, 4, 99}) {
+        SCOPED_TRACE(testing::Message() << id);
         window.hide();
         Q_EMIT window.sigMainTask(QMainTask{id, 0, -1, -1});
         EXPECT_FALSE(window.isVisible()); // queued

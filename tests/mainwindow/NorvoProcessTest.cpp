@@ -30,17 +30,17 @@
 
 namespace {
 
-class NorvoProcesses : public ::testing::Test
+class NorvoProcesses : public testsupport::ProgramProcesses
 {
 protected:
+    NorvoProcesses() : ProgramProcesses(QStringLiteral("norvo")) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_program = QCoreApplication::applicationDirPath() + QStringLiteral("/norvo");
-        if (!QFileInfo(m_program).isExecutable())
-            GTEST_SKIP() << "the norvo program is not built";
+        ProgramProcesses::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         QDir root(m_dir.path());
-        m_env = testsupport::programSandbox(root.path());
         // The main window reports received messages in its debug output.
         m_env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("norvo.mainwindow.debug=true"));
         m_socket = root.filePath(QStringLiteral("run/")) + QtLocalPeer::pipeName(QStringLiteral("NorvoClient"));
@@ -68,21 +68,10 @@ protected:
 
     void TearDown() override
     {
-        testsupport::endProcesses(m_started);
+        ProgramProcesses::TearDown();
         // A relaunched instance is not our child: find it by its environment.
         for (qint64 pid : relaunchedPids())
             ::kill(pid_t(pid), SIGKILL);
-    }
-
-    QProcess *start(const QStringList &arguments)
-    {
-        auto *p = new QProcess;
-        p->setProcessEnvironment(m_env);
-        p->setProgram(m_program);
-        p->setArguments(arguments);
-        p->start();
-        m_started.append(p);
-        return p;
     }
 
     bool waitForServer(int ms = 10000)
@@ -164,15 +153,11 @@ protected:
         return events() >= n;
     }
 
-    QTemporaryDir m_dir;
     std::mutex m_bodiesMutex; // the server's thread appends
     QList<QByteArray> m_bodies;
     testsupport::TestHttpsServer m_server; // after what its handler uses
     testsupport::TestRsaKeyPair m_keys;
-    QString m_program;
     QString m_socket;
-    QProcessEnvironment m_env;
-    QList<QProcess *> m_started;
 };
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "core/QStaticManager.h"
 #include "mainwindow/QDialogAbout.h"
 #include "tests/support/RecordingProcesses.h"
-#include "tests/core/SettingsTestFixture.h"
+#include "tests/support/SettingsTestFixture.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
 

@@ -44,6 +44,7 @@ TEST(Autostart, ExecQuotingRoundTrips)
         {QStringLiteral("/opt/semi;colon&(x)/norvo"), QStringLiteral("-x")},
     };
     for (const QStringList &command : commands) {
+        SCOPED_TRACE(command.join(QLatin1Char(' ')).toStdString());
         const QString exec = platform::joinDesktopExec(command);
         EXPECT_FALSE(exec.contains(QLatin1Char('\n')));
         EXPECT_EQ(platform::splitDesktopExec(exec), command) << exec.toStdString();
@@ -70,8 +71,10 @@ TEST(Autostart, NamesThatLeaveTheFolderAreRefused)
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     // Where each name would lead: files that must neither appear nor go.
     QDir(config).mkpath(QStringLiteral("autostart/sub"));
-    for (const char *victim : {"victim.desktop", "autostart/sub/victim.desktop", "autostart/..desktop"})
+    for (const char *victim : {"victim.desktop", "autostart/sub/victim.desktop", "autostart/..desktop"}) {
+        SCOPED_TRACE(victim);
         ASSERT_TRUE(dir.writeFile(config + QLatin1Char('/') + QLatin1String(victim), "mine"));
+    }
     auto tree = [&] {
         QStringList files;
         QDirIterator it(dir.path() + QStringLiteral("/.."), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
@@ -145,6 +148,7 @@ TEST(Autostart, EntriesThatDoNotRunThisProgram)
         {"garbage\x01\x02", false},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
         ASSERT_TRUE(writeEntry(c.text));
         EXPECT_EQ(platform::taskPointsToExecutable(kTask, exe), c.on) << c.text;
     }

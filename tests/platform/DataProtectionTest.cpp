@@ -32,6 +32,7 @@ TEST(DataProtection, RoundTripAndRefusals)
     secretStore[4] = 's'; // a key the secret service would have to hold
     const QByteArray refused[] = {QByteArray(), QByteArray("token-in-clear"), tampered, secretStore, blob.left(20)};
     for (const QByteArray &b : refused) {
+        SCOPED_TRACE(b.toStdString());
         QString error;
         plain = "unchanged";
         EXPECT_FALSE(platform::unprotectForCurrentUser(b, &plain, &error)) << b.toHex().constData();

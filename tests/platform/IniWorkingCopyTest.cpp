@@ -137,6 +137,7 @@ TEST(IniWorkingCopy, FoldersOfEndedProcessesAreCleared)
     const QString ended = QStringLiteral("norvo-ini-%1-AbCdEf").arg(child);
     const QString running = QStringLiteral("norvo-ini-%1-AbCdEf").arg(::getppid());
     for (const QString &name : {ended, running}) {
+        SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(QDir(temp.path()).mkdir(name));
         ASSERT_TRUE(QFile(temp.filePath(name + QStringLiteral("/1.ini"))).open(QIODevice::WriteOnly));
     }

@@ -228,6 +228,7 @@ TEST_F(PowerLoginManager, ActionsAreNotForcedByDefault)
         {PowerAction::LogOff, {"GetSessionByPID", "Kill"}, kOwnSession, {QStringLiteral("all"), 15}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         QString error;
         EXPECT_TRUE(m_backend->perform(c.action, false, &error)) << qPrintable(error);
         const QList<Received> calls = m_fake->take();
@@ -252,6 +253,7 @@ TEST_F(PowerLoginManager, ForcedActionsSkipTheInhibitorCheck)
         {PowerAction::LogOff, {"GetSessionByPID", "Terminate"}, {}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         EXPECT_TRUE(m_backend->perform(c.action, true, nullptr));
         const QList<Received> calls = m_fake->take();
         ASSERT_EQ(members(calls), c.calls);

@@ -255,6 +255,7 @@ TEST_F(TrashTree, ALinkWhoseTargetIsGoneGoesToTheTrashToo)
     ASSERT_TRUE(QDir().mkpath(m_root + QStringLiteral("/a")) && QDir().mkpath(m_root + QStringLiteral("/b")));
     // Two dangling links of one name: the second gets a name of its own.
     for (const char *folder : {"a", "b"}) {
+        SCOPED_TRACE(folder);
         const QString link = path(QString::fromLatin1(folder) + QStringLiteral("/dead link%"));
         ASSERT_TRUE(QFile::link(path(QStringLiteral("gone")), link));
         QString trashed;

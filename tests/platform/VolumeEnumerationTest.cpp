@@ -2,7 +2,7 @@
 #include "platform/volumes/treejournal_p.h"
 #include "platform/volumes/volumetesthooks_p.h"
 
-#include "VolumeTreeFixture.h"
+#include "tests/support/VolumeTreeFixture.h"
 
 #include <gtest/gtest.h>
 

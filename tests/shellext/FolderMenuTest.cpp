@@ -84,6 +84,7 @@ TEST(FolderMenu, EntriesForEachState)
 TEST(FolderMenu, InsertsAtTheGivenPositionAmongTheHostsItems)
 {
     for (const bool running : {false, true}) {
+        SCOPED_TRACE(testing::Message() << running);
         MenuModel menu;
         fillHostItems(&menu);
         ASSERT_EQ(insertFolderMenu(&menu, 1, 7, CMF_NORMAL, {true, running}), MakeSuccessResult(4));
@@ -223,6 +224,7 @@ TEST(FolderMenuState, InstallFolderMustBeAbsoluteAndHoldTheProgram)
         {install + QStringLiteral("/norvo"), QString()},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.appPath.toStdString());
         sandbox.setAppPath(c.appPath);
         EXPECT_EQ(installFolder(), c.folder) << qPrintable(c.appPath);
         EXPECT_EQ(MakeProgramPath(), c.folder.isEmpty() ? QString() : c.folder + QStringLiteral("/norvo"));
@@ -312,6 +314,7 @@ TEST(FolderMenuInvoke, InitializeKeepsTheFolderPath)
     };
     CShellExtClass *object = new CShellExtClass;
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.location);
         ItemIdList *list = c.location ? ItemIdList::create(c.location) : nullptr;
         EXPECT_EQ(object->Initialize(list, nullptr, nullptr), S_OK);
         ItemIdList::free(list); // the object keeps a copy of its own
@@ -339,6 +342,7 @@ TEST(FolderMenuInvoke, RunningProgramGetsTheMessageAndNothingStarts)
         {3, QStringLiteral("NewCustomCard=/data/My Files")},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset);
         testsupport::ProcessRecorder recorder;
         received.clear();
         EXPECT_EQ(invokeFolderMenuCommand(c.offset, QStringLiteral("/data/My Files")), S_OK);

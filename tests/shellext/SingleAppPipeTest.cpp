@@ -113,6 +113,7 @@ TEST(SingleAppPipe, NameIsTheServersName)
     ASSERT_FALSE(shortChecksumId.isEmpty());
     for (const QString &id : {QStringLiteral("NorvoClient"), QStringLiteral("NorvoSearch"), QStringLiteral("abc"),
                               QStringLiteral("诺沃桌面程序甲乙"), QStringLiteral("a/b c:d"), shortChecksumId}) {
+        SCOPED_TRACE(id.toStdString());
         EXPECT_EQ(SingleAppPipeName(id), QtLocalPeer::pipeName(id)) << qPrintable(id);
         EXPECT_TRUE(SingleAppPipeName(id).endsWith(QLatin1Char('-') + session));
     }

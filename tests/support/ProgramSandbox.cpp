@@ -1,7 +1,9 @@
 #include "ProgramSandbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace testsupport {
 
@@ -37,6 +39,31 @@ void endProcesses(QList<QProcess *> &processes)
         delete p;
     }
     processes.clear();
+}
+
+void ProgramProcesses::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    m_program = QCoreApplication::applicationDirPath() + QLatin1Char('/') + m_name;
+    if (!QFileInfo(m_program).isExecutable())
+        GTEST_SKIP() << "the " << m_name.toStdString() << " program is not built";
+    m_env = programSandbox(m_dir.path());
+}
+
+void ProgramProcesses::TearDown()
+{
+    endProcesses(m_started);
+}
+
+QProcess *ProgramProcesses::start(const QStringList &arguments)
+{
+    auto *p = new QProcess;
+    p->setProcessEnvironment(m_env);
+    p->setProgram(m_program);
+    p->setArguments(arguments);
+    p->start();
+    m_started.append(p);
+    return p;
 }
 
 } // namespace testsupport

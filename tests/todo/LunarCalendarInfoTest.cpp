@@ -117,6 +117,7 @@ TEST(LunarCalendarInfo, OutOfRangeDatesAreEmpty)
 {
     const QDate outside[] = {QDate(1901, 2, 18), QDate(1901, 1, 1), QDate(1900, 6, 1), QDate(2100, 1, 1)};
     for (const QDate &d : outside) {
+        SCOPED_TRACE(testing::Message() << "case " << &d - outside);
         const Texts t = textsOf(d.year(), d.month(), d.day());
         EXPECT_TRUE(t.solarFestival.isEmpty() && t.solarTerm.isEmpty() && t.lunarFestival.isEmpty()
                     && t.month.isEmpty() && t.day.isEmpty());
@@ -141,6 +142,7 @@ TEST(LunarCalendarInfo, SolarTermsOf2024MatchThePublishedDates)
     }
     // Exactly 24 terms a year, none on a 15th, none before 1970.
     for (int year : {1970, 2024, 2099}) {
+        SCOPED_TRACE(testing::Message() << year);
         int count = 0;
         for (QDate d(year, 1, 1); d.year() == year; d = d.addDays(1)) {
             const bool term = !info()->solarTerm(year, d.month(), d.day()).isEmpty();

@@ -1,4 +1,4 @@
-#include "tests/account/AccountServer.h"
+#include "tests/support/AccountServer.h"
 #include "tests/todo/TodoTestUtil.h"
 #include "todo/QDialogDesktopTodo.h"
 #include "todo/data/QTodoManager.h"

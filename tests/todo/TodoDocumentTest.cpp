@@ -214,6 +214,7 @@ TEST(TodoDocument, ReadErrorsLeaveAnEmptyDocument)
         {"words.json", QByteArray("not json at all"), todoerror::kDamaged},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         const QString path = docPath(dir, c.name);
         if (!c.content.isNull())
             ASSERT_TRUE(dir.writeFile(QStringLiteral("cache/desktopmgr/") + QLatin1String(c.name), c.content));

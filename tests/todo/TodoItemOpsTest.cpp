@@ -26,6 +26,7 @@ TEST(TodoItemOpsTest, RestoringPutsATodoOfADeletedGroupIntoTheDefaultGroup)
         {QStringLiteral("ID_GROUP_2_WORK"), false, QStringLiteral("ID_GROUP_2_WORK"), false},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.groupId.toStdString());
         QTodoData t;
         t.groupId = c.groupId;
         t.deleted = c.deleted;

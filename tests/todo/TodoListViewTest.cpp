@@ -179,6 +179,7 @@ TEST_F(ListFixture, RowButtonsReportTheirOperations)
     } cases[] = {{d->dateRect, Op::OpDate, "修改日期"}, {d->priorityRect, Op::OpPriority, "优先级"},
                  {d->moveRect, Op::OpMove, "移动分组"}, {data(today)->addRect, Op::OpAdd, "添加待办"}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         todoviews::sendMouse(view->viewport(), QEvent::MouseMove, c.rect.center(), Qt::NoButton);
         EXPECT_EQ(QTooltipsEx::instance(0)->text(), QString::fromUtf8(c.tip));
         ops.clear();

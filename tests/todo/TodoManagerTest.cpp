@@ -1,4 +1,4 @@
-#include "tests/account/AccountServer.h"
+#include "tests/support/AccountServer.h"
 #include "tests/todo/TodoTestUtil.h"
 #include "todo/data/QTodoGroup.h"
 #include "todo/data/QTodoManager.h"
@@ -345,6 +345,7 @@ TEST_F(TodoManagerTest, AFailedSyncTellsWhetherTheLocalDataWasKept)
     };
     logIn(kAccount, QStringLiteral("tok"));
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         resetManager();
         ASSERT_TRUE(writeDocument(userTodoFilePath(kAccount),
                                   document({todo(QStringLiteral("loc"), QStringLiteral("local"), QStringLiteral("2024/01/01 Mon"))},

@@ -60,6 +60,7 @@ TEST(TodoMigration, LegacyDocumentMovesOnce)
          {}, {}, guestDoc, accountDoc, {"G1"}, {"A1"}, false},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         testsupport::TempInstallDir dir;
         const auto put = [&](const QString &name, const QByteArray &content) {
             if (!content.isNull())

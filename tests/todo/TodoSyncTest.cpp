@@ -1,4 +1,4 @@
-#include "tests/account/AccountServer.h"
+#include "tests/support/AccountServer.h"
 #include "tests/todo/TodoTestUtil.h"
 #include "core/QStaticManager.h"
 #include "todo/data/QTaskSyncTodo.h"
@@ -121,6 +121,7 @@ TEST_F(TodoSync, MergeTable)
          {"a", "local"}, "local text", false},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         server.clearSeen();
         QTodoCloud l = local;
         l.uploaded = c.localUploaded;
@@ -232,6 +233,7 @@ TEST_F(TodoSync, FailuresKeepTheLocalDocument)
          {{200, "ok!"}}, todoerror::kNotJson, true, {"c"}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         server.clearSeen();
         ASSERT_TRUE(writeLocal(local));
         server.reply("/user/getTodo", c.fetch);
@@ -376,6 +378,7 @@ TEST_F(TodoSync, SavesGoToTheOwnersFile)
         {"nothing to save", QByteArray(), kAccount, QString(), 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         QFile::remove(accountFile());
         QFile::remove(guestTodoFilePath());
         const TaskRun run = runTask(0, kAccount, c.saveText, c.saveUser);

@@ -49,6 +49,7 @@ TEST(TodoTitleBar, ButtonsCarryTheirOperations)
         {bar.skinButton(), 4, "个性化"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         EXPECT_EQ(c.button->property("opt").toInt(), c.opt);
         EXPECT_EQ(c.button->toolTip(), QString::fromUtf8(c.tip));
         c.button->click();
@@ -101,6 +102,7 @@ TEST(TodoTitleBar, SetStateTable)
         {true, false, 0, "icon-desk-expand.svg", "收起", 0, "icon-desk-lock-idle.svg"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "expanded " << c.expanded << ", fixed " << c.fixed);
         bar.setState(c.expanded, c.fixed);
         EXPECT_EQ(bar.collapseButton()->property("value").toInt(), c.collapseValue);
         EXPECT_EQ(icon(bar.collapseButton()), QLatin1String(c.collapseIcon));

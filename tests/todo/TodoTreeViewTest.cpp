@@ -263,6 +263,7 @@ TEST_F(TreeFixture, DraggingTheRightEdgeKeepsTheWidthInRange)
         {240, 220, 220},
     };
     for (const Step &s : steps) {
+        SCOPED_TRACE(testing::Message() << s.x);
         moveTo(s.x);
         EXPECT_EQ(view->width(), s.width) << s.x;
         EXPECT_EQ(settings->todoLeftWidth(), s.setting) << s.x;

@@ -165,6 +165,7 @@ struct CardViews
 TEST(TodoViewsScreenshot, CardWithTreeAndList)
 {
     for (int skin : {0, QSkinManager::skinIds().value(12)}) {
+        SCOPED_TRACE(testing::Message() << skin);
         CardViews views(skin);
         views.card.show();
         QApplication::setActiveWindow(&views.card);
@@ -218,6 +219,7 @@ TEST(TodoViewsScreenshot, CalendarPage)
         if (lightSkin == 0 && QSkinManager::cardPaletteForSkin(id).color(CardPalette::Text) != QColor(Qt::white))
             lightSkin = id;
     for (int skin : {0, lightSkin}) {
+        SCOPED_TRACE(testing::Message() << skin);
         SkinnedCard card(skin);
         card.resize(460, 480);
         auto *layout = new QVBoxLayout(&card);

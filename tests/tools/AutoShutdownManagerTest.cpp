@@ -397,6 +397,7 @@ TEST_F(AutoShutdownManagerTest, NoticeTexts)
         {TaskPowerOff, TimeAfterDuration, 0, "电脑即将自动关闭电源，请及时保存您的工作。"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.taskType);
         manager.taskType = c.taskType;
         manager.timeType = c.timeType;
         EXPECT_EQ(manager.noticeText(c.msec), QString::fromUtf8(c.text));

@@ -319,6 +319,7 @@ TEST(CatchWindowTexts, PathsWrapAnywhereAndCpuHasOneDecimal)
         {QStringLiteral("/\U0001F600"), QStringLiteral("/") + z + QStringLiteral("\U0001F600")},
     };
     for (const auto &p : paths) {
+        SCOPED_TRACE(testing::Message() << "case " << &p - paths);
         EXPECT_EQ(QDialogToolCatchWindow::breakableText(p.path), p.shown) << qPrintable(p.path);
         EXPECT_EQ(QDialogToolCatchWindow::breakableText(p.path).remove(z), p.path);
     }

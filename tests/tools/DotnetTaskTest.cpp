@@ -133,6 +133,7 @@ TEST(DotnetInstall, TheInstallerRunsAsOneProgramAndTheRuntimeDecides)
 {
     testsupport::ProcessRecorder processes;
     for (const bool present : {true, false}) {
+        SCOPED_TRACE(testing::Message() << present);
         setDotNetRuntimeCheck([present](QString *) { return present; });
         QTaskInstallDotnet task;
         task.installerPath = QStringLiteral("/tmp/Norvo Data/download/ndp48 installer.bin");

@@ -86,8 +86,10 @@ TEST_F(FrequentManagerTest, RemovingDeletesOnlyTheIconsNoOtherItemUses)
     const QString program = makeProgram(QStringLiteral("bin/tool"));
     const QString twinA = makeFile(QStringLiteral("a/report.txt"), "same words\n");
     const QString twinB = makeFile(QStringLiteral("b/report.txt"), "same words\n");
-    for (const QString &path : {folder, program, twinA, twinB})
+    for (const QString &path : {folder, program, twinA, twinB}) {
+        SCOPED_TRACE(path.toStdString());
         ASSERT_GT(store()->addPathItem(QString(), path, QFileInfo(path).isDir() ? 1 : 0), 0);
+    }
     store()->addSpecialItem(FrequentSpecialControlPanel, QStringLiteral("控制面板"), 0);
     store()->addItem(4, -1, QStringLiteral("工具"), QString(), 0);
     QList<QFrequentData> records;
@@ -241,6 +243,7 @@ TEST_F(FrequentManagerTest, AFileOfAnotherShapeIsKeptBesideTheNewOne)
     const QByteArray deep = QByteArray(1001, '[') + QByteArray(1001, ']');
     for (const QByteArray &text : {QByteArray("{\"a\":1}"), QByteArray("[1,2]"), QByteArray("[{\"path\":\"/x\"} ,"),
                                    QByteArray("[{\"index\":1}, \"word\"]"), deep}) {
+        SCOPED_TRACE(text.left(40).constData());
         store()->resetForTests();
         ASSERT_TRUE(writeList(text));
         store()->load();

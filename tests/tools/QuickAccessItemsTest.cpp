@@ -306,6 +306,7 @@ TEST_F(QuickAccessItemsTest, RenamingChangesOnlyTheNameShown)
     for (const Case &c : {Case{QStringLiteral("Projects"), QStringLiteral("工程")},
                           Case{QStringLiteral("此电脑"), QStringLiteral("我的电脑")},
                           Case{QStringLiteral("工具"), QStringLiteral("我的工具")}}) {
+        SCOPED_TRACE(c.caption.toStdString());
         QQuickItem *tile = tileNamed(panel, c.caption);
         ASSERT_TRUE(tile) << qPrintable(c.caption);
         emit panel->sigMenuActionClicked(QDialogQuickAccess::ActionRename, tile);

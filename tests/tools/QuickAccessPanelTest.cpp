@@ -168,6 +168,7 @@ TEST_F(QuickAccessPanelTest, WhatHidesThePanelAndThePin)
         {"the hot key again", true, true, [](QDialogQuickAccess *p) { p->togglePanel(); }},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         QDialogQuickAccess *panel = showPanel();
         EXPECT_TRUE(QTest::qWaitFor([panel] { return panel->isActiveWindow(); }, 2000)) << c.what;
         if (panel->isPinned() != c.pinned)
@@ -188,6 +189,7 @@ TEST_F(QuickAccessPanelTest, WhatHidesThePanelAndThePin)
     const Look looks[] = {{"取消固定 · 失焦自动隐藏", "Esc 关闭 · 已固定 · 可拖入添加"},
                           {"固定 · 失焦不隐藏，方便拖入", "Esc 关闭 · 固定后可拖入添加"}};
     for (const Look &look : looks) {
+        SCOPED_TRACE(look.tooltip);
         panel->pinButton()->click();
         EXPECT_EQ(panel->pinButton()->toolTip(), QString::fromUtf8(look.tooltip));
         EXPECT_EQ(panel->footerLabel()->text(), QString::fromUtf8(look.footer));

@@ -32,6 +32,7 @@ TEST(SelectionRubberBandStyle, FrameAndFillInDevicePixels)
     EXPECT_EQ(style.styleHint(QStyle::SH_RubberBand_Mask), 0);
     const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
     for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << ratio);
         const QImage image = drawBand(ratio);
         const int w = int(ratio); // the frame's width in device pixels
         const auto at = [&image](int x, int y) { return image.pixelColor(x, y); };

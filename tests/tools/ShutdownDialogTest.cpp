@@ -154,6 +154,7 @@ TEST_F(ShutdownDialogTest, ATaskDueAtOnceIsConfirmedFirst)
     open();
     QAutoShutdownManager *manager = QAutoShutdownManager::instance();
     for (int timeType : {TimeAfterDuration, TimeWhenIdle}) {
+        SCOPED_TRACE(testing::Message() << timeType);
         dialog->taskGroup()->button(TaskRestart)->click();
         dialog->timeGroup()->button(timeType)->click();
         QLineEditKx *hours = timeType == TimeAfterDuration ? dialog->durationHourEdit() : dialog->idleHourEdit();

@@ -149,6 +149,7 @@ TEST_F(ShutdownFloatTest, CancelOnlyAfterConfirmation)
     start(TaskShutdown, TimeAfterDuration, "00:30");
     QSignalSpy stopped(panel, &QDialogShutdownFloat::sigStopTask);
     for (int keep : {int(QDialogEx::ResultNo), int(QDialogEx::ResultClosed)}) {
+        SCOPED_TRACE(testing::Message() << keep);
         boxes.answer = keep;
         panel->cancelButton()->click();
         EXPECT_TRUE(manager->running);

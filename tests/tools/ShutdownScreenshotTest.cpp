@@ -71,6 +71,7 @@ TEST_F(ShutdownScreenshot, PanelOfEachTimeType)
         {TaskSleep, TimeWhenIdle, "00:10", "shutdown-float-idle.png"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.taskType);
         ASSERT_EQ(manager->startTask(c.taskType, c.timeType, QString::fromLatin1(c.text), false), 0);
         panel->showFloatFrom(QPoint(100, 100));
         ASSERT_TRUE(testsupport::waitForSlides(panel));

@@ -56,6 +56,7 @@ TEST(ToolCatalog, RowsInTableOrderAndLookups)
     EXPECT_EQ(QToolManager::instance()->toolInfo(100).name, QStringLiteral("自动关机助手"));
     EXPECT_TRUE(QToolManager::instance()->toolInfo(100).scenario.isEmpty());
     for (int missing : {1, 8, -1}) {
+        SCOPED_TRACE(testing::Message() << missing);
         const ToolInfo none = QToolManager::instance()->toolInfo(missing);
         EXPECT_EQ(none.id, -1);
         EXPECT_TRUE(none.name.isEmpty() && none.program.isEmpty());

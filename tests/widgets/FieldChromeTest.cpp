@@ -1,4 +1,7 @@
 #include "widgets/FieldChrome.h"
+#include "widgets/QComboBoxKx.h"
+#include "widgets/QLineEditKx.h"
+#include "widgets/edits/QTextEditKx.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -84,4 +87,44 @@ TEST(FieldChrome, TrailingButtonFollowsIconAutoHideAndPermission)
     }
     EXPECT_EQ(chrome.trailingExtent(), 24 + 8);
     EXPECT_EQ(chrome.leadingExtent(), 0);
+}
+
+// Style sheets and callers set the shared properties by name: every Kx field
+// has them on its meta-object, and a value set by name is the one read back.
+TEST(FieldChrome, EveryFieldHasTheSharedPropertiesByName)
+{
+    QLineEditKx line;
+    QTextEditKx text;
+    QComboBoxKx combo;
+    const struct
+    {
+        const char *property;
+        QVariant value;
+    } values[] = {
+        {"glowSpread", 5},
+        {"glowEnabled", false},
+        {"glowColor", QColor(1, 2, 3)},
+        {"cornerRadius", 9},
+        {"borderColor", QColor(4, 5, 6)},
+        {"focusBorderColor", QColor(7, 8, 9)},
+        {"backgroundColor", QColor(10, 11, 12)},
+        {"hoverBackgroundColor", QColor(13, 14, 15)},
+        {"leadingIconSize", 18},
+        {"trailingIconSize", 20},
+        {"leadingIconOpacity", 0.5},
+        {"trailingIconAutoHide", true},
+    };
+    for (QWidget *field : std::initializer_list<QWidget *>{&line, &text, &combo}) {
+        const QMetaObject *meta = field->metaObject();
+        for (const char *name : {"leadingIcon", "trailingIcon"}) {
+            SCOPED_TRACE(std::string(meta->className()) + " " + name);
+            EXPECT_GE(meta->indexOfProperty(name), 0);
+        }
+        for (const auto &v : values) {
+            SCOPED_TRACE(std::string(meta->className()) + " " + v.property);
+            ASSERT_GE(meta->indexOfProperty(v.property), 0);
+            EXPECT_TRUE(field->setProperty(v.property, v.value));
+            EXPECT_EQ(field->property(v.property), v.value);
+        }
+    }
 }

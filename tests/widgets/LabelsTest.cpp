@@ -42,6 +42,7 @@ TEST(ColorLabelTest, FixedSidesAndColour)
         {-7, "red", -2},                // any negative side is free
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         QLabel *label = createColorLabel(&parent, c.height, QString::fromLatin1(c.color), c.width);
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->parent(), &parent);

@@ -273,6 +273,7 @@ TEST(MenuTest, WithoutAPointTheMenuOpensBesideTheCursor)
     const Case cases[] = {{{200, 150}, false, false}, {{S.right() - 5, 150}, true, false},
                           {{200, S.bottom() - 5}, false, true}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         QCursor::setPos(c.cursor);
         ASSERT_EQ(QCursor::pos(), c.cursor);
         QPointer<FacileMenu> menu = new FacileMenu;

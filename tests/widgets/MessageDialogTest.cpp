@@ -70,6 +70,7 @@ TEST(MessageDialog, ResultsFollowTheMessageBoxScheme)
         {0x24, true, true, CloseByWindowSystem, 8},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         AutoAnswer answer([&c](MessageDialog *box) {
             ASSERT_NE(box, nullptr);
             if (c.tick) {
@@ -107,6 +108,7 @@ TEST(MessageDialog, ButtonsAndDefaultFollowTheFlags)
         {0x47, 1, "ok"},  // an unknown button set shows OK alone
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         MessageDialog box(nullptr, QStringLiteral("标题"), c.flags);
         box.setButtonTexts(QStringLiteral("确定"), QStringLiteral("否"), QStringLiteral("取消"));
         box.build(QStringLiteral("文本"), QString());
@@ -179,6 +181,7 @@ TEST(MessageDialog, TakesItsNaturalSizeCentredOnItsOwnerInBothPrograms)
     struct Case { bool search; const char *picture; };
     const Case cases[] = {{false, "message-dialog-main.png"}, {true, "message-dialog-search.png"}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.picture);
         setWidgetOptions(c.search ? searchProgramWidgetOptions() : WidgetOptions());
         QWidget owner;
         owner.setGeometry(60, 40, 656, 536);

@@ -26,6 +26,7 @@ TEST(RoundWidgetTest, RadiiAreClampedToTheSizeAtTheTime)
         {QSize(10, 10), {10, 10, 10, 10}, {5, 5, 5, 5}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         QRoundWidget w;
         w.resize(c.size);
         w.setRadius(c.in.tl, c.in.tr, c.in.br, c.in.bl);
@@ -144,6 +145,7 @@ TEST(WorkAreaTest, FourStepsInOrder)
         {QRect(10, 10, 0, 50), QRect(10, 10, 0, 50), false},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         QRect r = c.in;
         EXPECT_EQ(clampRectToArea(&r, work), c.moved);
         EXPECT_EQ(r, c.out);

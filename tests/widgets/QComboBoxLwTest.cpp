@@ -65,6 +65,7 @@ TEST(QNorvoTimeEdit, PadsToTwoDigits)
         const char *shown;
     } cases[] = {{"7", "07"}, {"", "00"}, {"07", "07"}, {"123", "123"}};
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         QNorvoTimeEdit field;
         QLineEdit edit;
         QObject::connect(&edit, &QLineEdit::textEdited, &field, &QNorvoTimeEdit::slotTextChanged);

@@ -108,6 +108,7 @@ TEST(QDateEditKx, PopupOpensAboveNearTheBottomAndStaysOnScreen)
         {"right edge", QPoint(screen.right() - 120, 100), false},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         Field f(c.at);
         f.edit->openPopup();
         ASSERT_NE(f.edit->popup(), nullptr);

@@ -38,6 +38,7 @@ TEST(QDialogInputeText, ValidatesBeforeConfirming)
         {QStringLiteral(" 工作 "), true},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
         QDialogInputeText dialog(nullptr, QStringLiteral("新建分组"), QStringLiteral("请输入新的分组名称"),
                                  QStringLiteral("我的分组"));
         EXPECT_EQ(dialog.size(), QSize(416, 214));
@@ -72,6 +73,7 @@ TEST(QDialogInputeText, ClosingWithoutConfirmingIsNeverZero)
         {"enter confirms", [](QDialogEx *d) { emit static_cast<QDialogInputeText *>(d)->edit->returnPressed(); }, 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         QDialogInputeText dialog(nullptr, QStringLiteral("新建分组"), QStringLiteral("名称"), QStringLiteral("x"));
         ASSERT_FALSE(dialog.helper()->closeButton.isNull());
         EXPECT_EQ(dialog.helper()->closeButton->property("btn").toInt(),

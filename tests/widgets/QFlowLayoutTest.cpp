@@ -102,6 +102,7 @@ TEST(QFlowLayout, InsertWidgetPositions)
     };
     const Case cases[] = {{-1, 2}, {2, 2}, {99, 2}, {0, 0}, {1, 1}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.index);
         Panel panel;
         panel.add(10, 10);
         panel.add(10, 10);

@@ -66,6 +66,7 @@ TEST(QFramelessWindowHelper, TitleZoneArmsADragOnlyUpToTitleHeight)
         {10, true, false},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         Window w;
         if (c.maximized)
             w.widget.showMaximized();
@@ -87,6 +88,7 @@ TEST(QFramelessWindowHelper, TitleDragMovesTheWindowAndKeepsItInTheWorkArea)
         {true, {5000, 5000}, {work.right() - 300 + 1, work.bottom() - 200 + 1}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         Window w;
         w.helper->clampToWorkArea = c.clamp;
         QSignalSpy positions(w.helper, &QFramelessWindowHelper::sigPosChanged);

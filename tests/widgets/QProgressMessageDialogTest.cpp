@@ -38,6 +38,7 @@ TEST(QProgressMessageDialog, ButtonRowsFollowTheFlags)
         {{true, true, false, true}, false, false, false, QSize(430, QWIDGETSIZE_MAX), 163},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         QPointer<QProgressMessageDialog> d = makeDialog(c.o);
         EXPECT_EQ(d->cancelButton() != nullptr, c.cancel);
         if (d->cancelButton())

@@ -114,6 +114,7 @@ TEST(QShadowBorder, DragsResizeWithinMinimumAndMaximum)
         {BR, {5, 7}, QRect(100, 100, 305, 207)},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.strip);
         Window w;
         w.helper->setResizable(true);
         QShadowBorder *strip = w.strip(c.strip);

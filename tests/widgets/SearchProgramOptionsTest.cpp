@@ -116,6 +116,7 @@ TEST_F(SearchProgramOptionsTest, ShadowStripsKeepRadiusEightAndResizeTheWindowDi
         {BR, {-5, -7}, QRect(174, 100, 656, 593)},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.strip);
         QShadowBorder *strip = w.strip(c.strip);
         QSignalSpy sizes(strip, &QShadowBorder::sigSizeChanged);
         const QPoint start = strip->mapToGlobal(edgeGrabPoint(strip));
@@ -232,6 +233,7 @@ TEST_F(SearchProgramOptionsTest, SearchWindowSizesAndPlainTitleBar)
         {false, QStringLiteral("color:#1A1E2E;font-size:13px;font-weight:600"), 1},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.search ? "search program options" : "default options");
         setWidgetOptions(c.search ? searchProgramWidgetOptions() : WidgetOptions());
         QWidget window;
         QFramelessWindowHelper helper(&window);

@@ -40,7 +40,8 @@ private:
     QTextEditKx *m_edit;
 };
 
-QTextEditKx::QTextEditKx(QWidget *parent) : QTextEdit(parent), m_chrome(this)
+QTextEditKx::QTextEditKx(QWidget *parent)
+    : FieldChromeProperties(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(false);
@@ -178,90 +179,6 @@ void QTextEditKx::setTrailingSvgIcon(const QString &source, const QColor &color)
 }
 
 // --- setters ---------------------------------------------------------------
-
-void QTextEditKx::setGlowSpread(int spread)
-{
-    if (m_chrome.setGlowSpread(spread))
-        repaintChrome();
-}
-
-void QTextEditKx::setGlowEnabled(bool on)
-{
-    if (m_chrome.setGlowEnabled(on))
-        repaintChrome();
-}
-
-void QTextEditKx::setGlowColor(const QColor &color)
-{
-    if (m_chrome.setGlowColor(color))
-        repaintChrome();
-}
-
-void QTextEditKx::setBorderColor(const QColor &color)
-{
-    if (m_chrome.setBorderColor(color))
-        repaintChrome();
-}
-
-void QTextEditKx::setFocusBorderColor(const QColor &color)
-{
-    if (m_chrome.setFocusBorderColor(color))
-        repaintChrome();
-}
-
-void QTextEditKx::setBackgroundColor(const QColor &color)
-{
-    if (m_chrome.setBackgroundColor(color))
-        repaintChrome();
-}
-
-void QTextEditKx::setHoverBackgroundColor(const QColor &color)
-{
-    if (m_chrome.setHoverBackgroundColor(color))
-        repaintChrome();
-}
-
-void QTextEditKx::setCornerRadius(int radius)
-{
-    if (m_chrome.setCornerRadius(radius))
-        repaintChrome();
-}
-
-void QTextEditKx::setLeadingIcon(const QIcon &icon)
-{
-    m_chrome.setLeadingIcon(icon);
-    refresh();
-}
-
-void QTextEditKx::setTrailingIcon(const QIcon &icon)
-{
-    m_chrome.setTrailingIcon(icon);
-    refresh();
-}
-
-void QTextEditKx::setLeadingIconSize(int size)
-{
-    if (m_chrome.setLeadingIconSize(size))
-        refresh();
-}
-
-void QTextEditKx::setTrailingIconSize(int size)
-{
-    if (m_chrome.setTrailingIconSize(size))
-        refresh();
-}
-
-void QTextEditKx::setLeadingIconOpacity(double opacity)
-{
-    if (m_chrome.setLeadingIconOpacity(opacity))
-        update();
-}
-
-void QTextEditKx::setTrailingIconAutoHide(bool on)
-{
-    if (m_chrome.setTrailingIconAutoHide(on))
-        refresh();
-}
 
 void QTextEditKx::setMinimumLineCount(int lines)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/FieldChrome.h"
+#include "widgets/FieldChromeProperties.h"
 
 #include <QColor>
 #include <QIcon>
@@ -18,23 +18,10 @@ class QTextEditKxChromeOverlay;
 // The minimum height is counted in text lines: with chrome
 // max(lines * lineHeight + 26, 38), without chrome 0. The frame is inset by
 // the glow spread so that the focus glow is drawn inside the widget.
-class QTextEditKx : public QTextEdit
+class QTextEditKx : public FieldChromeProperties<QTextEdit>
 {
     Q_OBJECT
-    Q_PROPERTY(int glowSpread READ glowSpread WRITE setGlowSpread)
-    Q_PROPERTY(bool glowEnabled READ glowEnabled WRITE setGlowEnabled)
-    Q_PROPERTY(QColor glowColor READ glowColor WRITE setGlowColor)
-    Q_PROPERTY(int cornerRadius READ cornerRadius WRITE setCornerRadius)
-    Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor)
-    Q_PROPERTY(QColor focusBorderColor READ focusBorderColor WRITE setFocusBorderColor)
-    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)
-    Q_PROPERTY(QColor hoverBackgroundColor READ hoverBackgroundColor WRITE setHoverBackgroundColor)
-    Q_PROPERTY(QIcon leadingIcon READ leadingIcon WRITE setLeadingIcon)
-    Q_PROPERTY(QIcon trailingIcon READ trailingIcon WRITE setTrailingIcon)
-    Q_PROPERTY(int leadingIconSize READ leadingIconSize WRITE setLeadingIconSize)
-    Q_PROPERTY(int trailingIconSize READ trailingIconSize WRITE setTrailingIconSize)
-    Q_PROPERTY(double leadingIconOpacity READ leadingIconOpacity WRITE setLeadingIconOpacity)
-    Q_PROPERTY(bool trailingIconAutoHide READ trailingIconAutoHide WRITE setTrailingIconAutoHide)
+    NORVO_FIELD_CHROME_PROPERTIES
     Q_PROPERTY(int minimumLineCount READ minimumLineCount WRITE setMinimumLineCount)
     Q_PROPERTY(bool chromeEnabled READ chromeEnabled WRITE setChromeEnabled)
     Q_PROPERTY(bool warning READ warning WRITE setWarningFlag NOTIFY warningChanged)
@@ -42,34 +29,6 @@ class QTextEditKx : public QTextEdit
 public:
     explicit QTextEditKx(QWidget *parent = nullptr);
 
-    int glowSpread() const { return m_chrome.glowSpread(); }
-    void setGlowSpread(int spread);
-    bool glowEnabled() const { return m_chrome.glowEnabled(); }
-    void setGlowEnabled(bool on);
-    QColor glowColor() const { return m_chrome.glowColor(); }
-    void setGlowColor(const QColor &color);
-    int cornerRadius() const { return m_chrome.cornerRadius(); }
-    void setCornerRadius(int radius);
-    QColor borderColor() const { return m_chrome.borderColor(); }
-    void setBorderColor(const QColor &color);
-    QColor focusBorderColor() const { return m_chrome.focusBorderColor(); }
-    void setFocusBorderColor(const QColor &color);
-    QColor backgroundColor() const { return m_chrome.backgroundColor(); }
-    void setBackgroundColor(const QColor &color);
-    QColor hoverBackgroundColor() const { return m_chrome.hoverBackgroundColor(); }
-    void setHoverBackgroundColor(const QColor &color);
-    QIcon leadingIcon() const { return m_chrome.leadingIcon(); }
-    void setLeadingIcon(const QIcon &icon);
-    QIcon trailingIcon() const { return m_chrome.trailingIcon(); }
-    void setTrailingIcon(const QIcon &icon);
-    int leadingIconSize() const { return m_chrome.leadingIconSize(); }
-    void setLeadingIconSize(int size);
-    int trailingIconSize() const { return m_chrome.trailingIconSize(); }
-    void setTrailingIconSize(int size);
-    double leadingIconOpacity() const { return m_chrome.leadingIconOpacity(); }
-    void setLeadingIconOpacity(double opacity);
-    bool trailingIconAutoHide() const { return m_chrome.trailingIconAutoHide(); }
-    void setTrailingIconAutoHide(bool on);
     int minimumLineCount() const { return m_minimumLineCount; }
     void setMinimumLineCount(int lines);
     bool chromeEnabled() const { return m_chromeEnabled; }
@@ -102,6 +61,8 @@ signals:
     void warningTextChanged(const QString &text);
 
 protected:
+    void chromeRelayout() override { refresh(); }
+    void chromeRepaint() override { repaintChrome(); }
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -132,7 +93,6 @@ private:
     void paintOverlay(QPainter *painter) const;
     bool isEmpty() const;
 
-    FieldChrome m_chrome;
     int m_minimumLineCount = 3;
     bool m_chromeEnabled = true;
     QTextEditKxChromeOverlay *m_overlay = nullptr;

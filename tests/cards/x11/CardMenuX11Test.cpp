@@ -3,7 +3,7 @@
 // "新建文件夹" from a card's background menu makes the folder and opens its
 // rename editor.
 #include "tests/cards/DesktopCardFixture.h"
-#include "tests/desktop/contextmenu/FakeShellMenu.h"
+#include "tests/support/FakeShellMenu.h"
 
 #include "cards/DesktopFileFallbackMenu.h"
 #include "cards/NewItemRename.h"

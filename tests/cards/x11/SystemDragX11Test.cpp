@@ -41,6 +41,7 @@ TEST(SystemDragX11, ItemsDraggedOutReachAnotherProgramAsFiles)
     ASSERT_TRUE(dir.isValid());
     const QStringList paths = {dir.filePath(QStringLiteral("a #1.txt")), dir.filePath(QStringLiteral("50% off?.txt"))};
     for (const QString &p : paths) {
+        SCOPED_TRACE(p.toStdString());
         QFile f(p);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }

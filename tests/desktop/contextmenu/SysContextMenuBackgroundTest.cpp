@@ -1,7 +1,7 @@
 // The folder background menu: the folder's verbs, "打开路径", the new-item
 // entries with the user's templates, the registered folder-menu extension,
 // the caller's verb interception and the fallback without extensions.
-#include "FakeShellMenu.h"
+#include "tests/support/FakeShellMenu.h"
 
 #include "desktop/contextmenu/ShellMenuPrimitives.h"
 #include "desktop/contextmenu/ShellVerbMenu.h"

@@ -2,7 +2,7 @@
 // or not at all, the waiter's protocol, the back-off after a time-out, the
 // entries it hides and adds, the verbs it keeps for the caller, and the
 // apartment's stop at quit.
-#include "FakeShellMenu.h"
+#include "tests/support/FakeShellMenu.h"
 
 #include "desktop/contextmenu/ShellMenuPrimitives.h"
 #include "desktop/contextmenu/SysContextMenu.h"

@@ -9,8 +9,8 @@
 #include "desktop/WallpaperSource_p.h"
 
 #include "core/QSettingManager.h"
-#include "tests/platform/x11/DesktopPlayer.h"
-#include "tests/platform/x11/X11TestClient.h"
+#include "tests/support/x11/DesktopPlayer.h"
+#include "tests/support/x11/X11TestClient.h"
 #include "tests/support/TempInstallDir.h"
 
 #include <QGuiApplication>

@@ -9,8 +9,8 @@
 #include "platform/desktoplayer.h"
 #include "platform/windowmessages.h"
 #include "platform/x11/properties.h"
-#include "tests/platform/x11/DesktopPlayer.h"
-#include "tests/platform/x11/X11TestClient.h"
+#include "tests/support/x11/DesktopPlayer.h"
+#include "tests/support/x11/X11TestClient.h"
 #include "tests/support/ProgramSandbox.h"
 
 #include <QCoreApplication>

@@ -120,6 +120,7 @@ TEST(JournalRing, BurstsOfDataChangesToOneNameBecomeOneEntryAtTheEnd)
         {"a delete", entry(10, JournalFileDelete | JournalClose), false},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         JournalRing ring;
         ring.start();
         ring.append(entry(10, JournalDataOverwrite, "f", true, 5));

@@ -4,7 +4,7 @@
 // selection back, dying with its window).
 #include "platform/compositing.h"
 #include "platform/compositing_p.h"
-#include "tests/platform/x11/X11TestClient.h"
+#include "tests/support/x11/X11TestClient.h"
 
 #include <QX11Info>
 

@@ -1,8 +1,8 @@
 #include "core/DesktopWindowHelpers.h"
 #include "platform/crashhandler.h"
 #include "platform/desktoplayer.h"
-#include "tests/platform/x11/DesktopPlayer.h"
-#include "tests/platform/x11/X11TestClient.h"
+#include "tests/support/x11/DesktopPlayer.h"
+#include "tests/support/x11/X11TestClient.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -358,6 +358,7 @@ TEST_F(X11Desktop, IconsComeBackAtExitOnSigtermAndAfterACrash)
         {"crash", "crash,restore", true, 1, true},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         const std::string name = std::string(c.mode) + " after " + c.installs;
         QTemporaryDir dumps;
         ASSERT_TRUE(dumps.isValid());

@@ -2,7 +2,7 @@
 // connection, as another program makes them, and this program's own.
 
 #include "platform/foreignwindows.h"
-#include "tests/platform/x11/X11TestClient.h"
+#include "tests/support/x11/X11TestClient.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 #include "core/QShortcutManager.h"
 #include "core/QxtGlobalShortcut.h"
 #include "platform/hotkeys.h"
-#include "tests/platform/x11/X11TestClient.h"
+#include "tests/support/x11/X11TestClient.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -81,6 +81,7 @@ TEST(X11Hotkeys, DefaultKeysAreGrabbedAndFire)
         {XK_Control_L, XK_space, &peek},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         f.other.type({c.modifier}, c.key);
         ASSERT_TRUE(c.spy->count() == 1 || c.spy->wait(Wait)) << std::hex << c.key;
         EXPECT_EQ(c.spy->count(), 1);
@@ -159,6 +160,7 @@ TEST(X11Hotkeys, HeldKeysRepeatOnlyWhenAllowed)
         {XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_LOCK, &onces, 2},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         for (const auto &e : events) {
             xcb_key_press_event_t ev;
             std::memset(&ev, 0, sizeof ev);

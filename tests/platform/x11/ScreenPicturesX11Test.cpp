@@ -2,7 +2,7 @@
 // the test's own X server.
 #include "platform/gammaramp.h"
 #include "platform/rootbackground.h"
-#include "tests/platform/x11/X11TestClient.h"
+#include "tests/support/x11/X11TestClient.h"
 
 #include <QX11Info>
 

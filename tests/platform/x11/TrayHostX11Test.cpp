@@ -2,7 +2,7 @@
 // taking the selection "_NET_SYSTEM_TRAY_S0", then lets it go the two ways
 // a panel does (handing it back, dying with its window).
 #include "platform/tray.h"
-#include "tests/platform/x11/X11TestClient.h"
+#include "tests/support/x11/X11TestClient.h"
 
 #include <QX11Info>
 

@@ -4,7 +4,7 @@
 // requests (which only one client may do) and reads the client messages a
 // program sends to the root, such as _NET_WM_STATE changes.
 
-#include "tests/platform/x11/X11TestClient.h"
+#include "tests/support/x11/X11TestClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

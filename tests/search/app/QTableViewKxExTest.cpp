@@ -48,6 +48,7 @@ protected:
 TEST_F(FlatResultList, WithoutKeywordOnlyTheStartHintShowsAndWebRowsDoNotCount)
 {
     for (const QString &keyword : {QString(), QStringLiteral("   ")}) {
+        SCOPED_TRACE(keyword.toStdString());
         m_list.setKeyword(keyword);
         m_list.updateFlatLayout();
         EXPECT_TRUE(m_list.startHint()->isVisible());

@@ -34,8 +34,10 @@ TEST(ResultRowLayout, EditorsAndCells)
         {QRect(0, 0, 500, 48), QRect(QPoint(55, 23 - 17), QPoint(487, 23 - 17 + 19))},
         {QRect(0, 0, 100, 48), QRect(QPoint(55, 23 - 17), QPoint(94, 23 - 17 + 19))}, // at least 40 wide
     };
-    for (const auto &k : compact)
+    for (const auto &k : compact) {
+        SCOPED_TRACE(testing::Message() << "case " << &k - compact);
         EXPECT_EQ(compactEditorRect(k.item, 16, 16), k.expected);
+    }
     EXPECT_EQ(detailEditorRect(QRect(0, 54, 300, 54)), QRect(56, 54 + 13, 234, 28));
     EXPECT_EQ(detailEditorRect(QRect(0, 0, 80, 20)), QRect(56, 2, 40, 16));
     EXPECT_EQ(detailIconTile(detailCell(QRect(0, 0, 200, 54))), QRect(10, 9, 36, 36));

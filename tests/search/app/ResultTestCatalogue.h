@@ -14,7 +14,7 @@
 
 #include "search/engine/Database.h"
 #include "search/engine/SearchResultData.h"
-#include "tests/search/engine/WaitFor.h"
+#include "tests/support/WaitFor.h"
 
 namespace resulttest {
 

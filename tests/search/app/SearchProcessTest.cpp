@@ -19,19 +19,20 @@
 
 namespace {
 
-class SearchProcesses : public ::testing::Test
+class SearchProcesses : public testsupport::ProgramProcesses
 {
 protected:
+    SearchProcesses() : ProgramProcesses(QStringLiteral("norvoSearch")) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_program = QCoreApplication::applicationDirPath() + QStringLiteral("/norvoSearch");
-        if (!QFileInfo(m_program).isExecutable())
-            GTEST_SKIP() << "the norvoSearch program is not built";
+        ProgramProcesses::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         QDir root(m_dir.path());
-        m_env = testsupport::programSandbox(root.path());
         root.mkpath(QStringLiteral("tree/docs"));
         for (const char *file : {"tree/docs/foo-report.txt", "tree/docs/food.pdf", "tree/bar.txt"}) {
+            SCOPED_TRACE(file);
             QFile f(root.filePath(QString::fromLatin1(file)));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
@@ -40,19 +41,6 @@ protected:
         m_socket = root.filePath(QStringLiteral("run/"))
                    + QtLocalPeer::pipeName(QString::fromLatin1(searchapp::applicationId()));
         m_data = root.filePath(QStringLiteral("install/data"));
-    }
-
-    void TearDown() override { testsupport::endProcesses(m_started); }
-
-    QProcess *start(const QStringList &arguments)
-    {
-        auto *p = new QProcess;
-        p->setProcessEnvironment(m_env);
-        p->setProgram(m_program);
-        p->setArguments(arguments);
-        p->start();
-        m_started.append(p);
-        return p;
     }
 
     // Collects what `p` wrote to its error stream until `text` appears.
@@ -80,12 +68,8 @@ protected:
         return QDir(m_data).entryList({QStringLiteral("searchIndex*.db")}, QDir::Files);
     }
 
-    QTemporaryDir m_dir;
-    QString m_program;
     QString m_socket;
     QString m_data;
-    QProcessEnvironment m_env;
-    QList<QProcess *> m_started;
     QHash<QProcess *, QString> m_output;
 };
 

@@ -122,6 +122,7 @@ TEST(SearchResultModelEdit, RenameNeverReplacesAnotherFile)
         {"d.txt", ""},
     };
     for (const auto &k : refused) {
+        SCOPED_TRACE(testing::Message() << "case " << &k - refused);
         EXPECT_FALSE(model.renameRow(rowOf(model, k.from), QString::fromUtf8(k.to))) << k.from << " -> " << k.to;
         EXPECT_EQ(contentOf(c.base() + "/c.txt"), QByteArray("lower"));
         EXPECT_EQ(contentOf(c.base() + "/C.txt"), QByteArray("upper"));

@@ -84,6 +84,7 @@ TEST(SearchResultModel, PassesTheModelTesterInEveryModeAndSortOrder)
     const SearchResultDataPtr results[] = {c.idList(every), c.range(SearchResultData::AllByName),
                                            c.range(SearchResultData::AllBySlot)};
     for (const SearchResultDataPtr &result : results) {
+        SCOPED_TRACE(testing::Message() << "case " << &result - results);
         SearchResultModel model;
         model.setCatalogue(&c.db);
         TesterFailureLog log;
@@ -197,6 +198,7 @@ TEST(SearchResultModel, CountsCategoriesOnThePoolFromTwentyThousandRowsAndStopsA
         bool counted;
     } cases[] = {{19999, false, true}, {20000, true, true}, {200000, true, true}, {200001, false, false}};
     for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.rows);
         SearchResultModel model;
         model.setCatalogue(&c.db);
         QVector<CategoryCounts> seen; // the counts as each signal found them

@@ -48,6 +48,7 @@ TEST_F(SearchSettings, SavedValuesAreReadAndBrokenOnesGiveTheirDefaults)
         {"\xff\xfe garbage [[[\n", QPoint(0, 0), QSize(640, 520), 0, true},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.ini.toStdString());
         QSettingManager::resetInstanceForTests();
         ASSERT_TRUE(m_install.writeFile(QStringLiteral("config/settings.ini"), c.ini));
         QSettingManager *s = QSettingManager::instance();
@@ -129,6 +130,7 @@ TEST_F(SearchSettings, FixedValuesAndCrashLogsNeverTravelInTheClear)
          QStringLiteral("https://test-api.norvo.cn/api/common/uploadLogFile")},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.ini.toStdString());
         QSettingManager::resetInstanceForTests();
         ASSERT_TRUE(m_install.writeFile(QStringLiteral("config/settings.ini"), c.ini));
         EXPECT_EQ(statics->logUploadUrl(), c.url) << c.ini.constData();

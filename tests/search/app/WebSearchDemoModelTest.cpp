@@ -51,8 +51,10 @@ TEST(WebSearchDemoModel, PagesAndTexts)
         quint64 bytes;
         const char *text;
     } sizes[] = {{1023, "1023 B"}, {1024, "1 KB"}, {1048575, "1023 KB"}, {1048576, "1 MB"}, {1572864, "1 MB"}};
-    for (const auto &k : sizes)
+    for (const auto &k : sizes) {
+        SCOPED_TRACE(testing::Message() << "case " << &k - sizes);
         EXPECT_EQ(SearchResultDemoModel::sizeText(k.bytes), QString::fromUtf8(k.text));
+    }
     const QDateTime now = QDateTime::currentDateTime();
     EXPECT_EQ(SearchResultDemoModel::timeText(now), QStringLiteral("今天 ") + now.toString(QStringLiteral("HH:mm")));
     EXPECT_EQ(SearchResultDemoModel::timeText(QDateTime(QDate(2001, 3, 7), QTime(9, 5))), QStringLiteral("2001/3/7"));

@@ -244,8 +244,10 @@ TEST(Database, PathsFollowMountPoints)
         {db.recordPath(dirRecord), "/a/b"},
         {db.recordPath(999), ""},
     };
-    for (const Case &k : cases)
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.path);
         EXPECT_EQ(k.path, k.expected);
+    }
 
     // Removing a folder leaves the paths below it resolvable.
     EXPECT_TRUE(db.removeFolderByFrn('C', 101));

@@ -100,6 +100,7 @@ TEST(IndexFileDamage, EverySingleBitFlipOfASavedFileIsRefused)
 {
     QTemporaryDir dir;
     for (bool transform : {false, true}) {
+        SCOPED_TRACE(testing::Message() << transform);
         const QString saved = dir.filePath("saved.db");
         Database db;
         fillTiny(db, true);
@@ -129,6 +130,7 @@ TEST(IndexFileDamage, FilesWithoutTheTrailerAreStillRead)
                  transformed),
     };
     for (const QByteArray &file : files) {
+        SCOPED_TRACE(file.toStdString());
         const QString path = dir.filePath("old.db");
         ASSERT_TRUE(writeFile(path, file));
         Database db;
@@ -237,6 +239,7 @@ TEST(IndexFileDamage, StructurallyInvalidContentIsRefused)
         {"mount point of slot 'Z'", true, mountLetter('Z'), true},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         Bytes payload = tinyPayload(c.mount);
         ASSERT_EQ(payload.size(), c.mount ? 242u : 236u);
         c.edit(payload);

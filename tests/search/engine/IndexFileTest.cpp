@@ -145,6 +145,7 @@ TEST(IndexFile, RoundTripsThroughBothWritersWithDenseIds)
 {
     struct Case { bool transform; bool mounts; };
     for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.transform);
         QTemporaryDir dir;
         const QString path = dir.filePath("searchIndex.db");
         Database db;
@@ -306,6 +307,7 @@ TEST(IndexFile, RejectsBrokenFilesWithTheirErrorText)
          "database payload parse failed"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         ASSERT_TRUE(writeFile(path, c.bytes));
         Database db;
         fillSample(db, false);

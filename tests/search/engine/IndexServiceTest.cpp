@@ -211,6 +211,7 @@ TEST_F(IndexServiceTest, UnreadableIndexFileIsRebuilt)
         broken << install.readFile("crafted.db");
     }
     for (const QByteArray &bytes : broken) {
+        SCOPED_TRACE(bytes.toStdString());
         ASSERT_TRUE(install.writeFile("data/searchIndex.db", bytes));
         seek::Database db;
         auto service = makeService(&db);

@@ -109,6 +109,7 @@ TEST(NameIndex, AppendsKeepTheIndexReady)
 TEST(NameIndex, NamesEqualWithoutCaseJoinAfterTheOldOnesAsAFreshBuildPlacesThem)
 {
     for (int added : {1, 2, 8, 9, 20, 21}) {
+        SCOPED_TRACE(testing::Message() << added);
         // The last one among many other names, which a fresh build sorts in parts.
         const int others = added == 21 ? 40000 : 0;
         Database db;

@@ -120,6 +120,7 @@ TEST(QueryEngine, AgreesWithBruteForceAtTheThreadThresholds)
         bool index;
     } sizes[] = {{4999, true}, {5000, true}, {49999, true}, {50000, true}, {50000, false}, {5000, false}};
     for (const auto &size : sizes) {
+        SCOPED_TRACE(testing::Message() << "case " << &size - sizes);
         Database cat;
         fillCatalogue(cat, size.records, size.records, size.index ? 0 : 97);
         if (size.index)
@@ -157,6 +158,7 @@ TEST(QueryEngine, SubstringScanOfTheArenasKeepsToRecordNames)
 {
     for (uint32_t count : {3000u, 130000u}) {
         for (bool index : {false, true}) {
+            SCOPED_TRACE(testing::Message() << index);
             Database cat;
             std::mt19937 rng(count + index);
             const uint32_t root = querytest::addMountedRoot(cat);
@@ -351,6 +353,7 @@ TEST(QueryEngine, WholeOrderScansKeepTheFirstHitsInNameOrder)
     fillCatalogue(cat, 300000, 11);
     ASSERT_TRUE(cat.tryEnsureSearchIndex(true));
     for (const char *text : {"a", "b !re", "ext:jpg;png", "!x"}) {
+        SCOPED_TRACE(text);
         const QueryNode query = parseQuery(text);
         std::vector<uint32_t> expected;
         {
@@ -412,6 +415,7 @@ TEST(QueryEngine, CasePartnersOutsideAsciiGetOneAnswerFromEveryPlan)
     // A few names alone (one thread), and among 60,000 others (several).
     for (uint32_t filler : {0u, 60000u}) {
         for (bool index : {true, false}) {
+            SCOPED_TRACE(testing::Message() << index);
             Database cat;
             const uint32_t root = querytest::addMountedRoot(cat);
             std::mt19937 rng(filler + index);

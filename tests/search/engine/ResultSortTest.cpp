@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "SearchTestCatalogue.h"
-#include "WaitFor.h"
+#include "tests/support/WaitFor.h"
 #include "search/engine/ResultSort.h"
 #include "search/engine/SortWorker.h"
 
@@ -118,7 +118,9 @@ TEST(ResultSort, StaleIdsAndCaseTwinFoldersKeepAConsistentOrder)
 
     std::mt19937 rng(7);
     for (int key : {SortByName, SortByPath}) {
+        SCOPED_TRACE(testing::Message() << key);
         for (bool descending : {false, true}) {
+            SCOPED_TRACE(testing::Message() << descending);
             const FileIdList expected = *sortFileIds(&db, std::make_shared<FileIdList>(base), key, descending);
             EXPECT_EQ(expected.back(), 5000u);
             EXPECT_EQ(expected[expected.size() - 3], 70u);

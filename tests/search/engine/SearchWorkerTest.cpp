@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "SearchTestCatalogue.h"
-#include "WaitFor.h"
+#include "tests/support/WaitFor.h"
 #include "search/engine/MonitorPauseHook.h"
 #include "search/engine/SearchRunState.h"
 #include "search/engine/SearchWorker.h"

@@ -6,7 +6,7 @@
 
 #include "platform/volumes/volumehandle.h"
 #include "platform/volumes/volumetesthooks_p.h"
-#include "tests/platform/VolumeTreeFixture.h"
+#include "tests/support/VolumeTreeFixture.h"
 
 #include "FakeVolume.h"
 

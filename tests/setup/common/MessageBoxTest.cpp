@@ -37,6 +37,7 @@ TEST(SetupMessageBox, StyleTableChoosesIconAndButtons)
     };
     SkinScope scope(SetupProgram::Updater);
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.style);
         MessageBoxScript script({CMessageBox::ResultOk});
         EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("文本"), QStringLiteral("标题"), c.style), 6);
         ASSERT_EQ(script.Shown().size(), 1);
@@ -109,6 +110,7 @@ TEST(SetupMessageBox, SizesItselfToItsText)
     const Case cases[] = {{QStringLiteral("短"), 168, 40}, {twoLines, 168, 40}, {threeLines, 186, 58}, {fiveLines, 222, 94}};
     int index = 0;
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
         MessageBoxScript script({CMessageBox::ResultOk});
         script.SetInspector([index](CMessageBox &box) {
             settle();

@@ -75,6 +75,7 @@ TEST(SetupUtils, DigitGroups)
         {{1, 10}, {1, 9}, 1}, {{1, 4, 1}, {1, 4}, 1}, {{2}, {1, 99}, 1}, {{1, 4}, {1, 4}, 0}, {{}, {0}, -1}, {{1, 2}, {1, 3}, -1},
     };
     for (const auto &o : order) {
+        SCOPED_TRACE(testing::Message() << "case " << &o - order);
         const int r = CompareDigitGroups(o.a, o.b);
         EXPECT_EQ((r > 0) - (r < 0), o.sign);
     }
@@ -183,8 +184,10 @@ TEST(SetupUtils, CenteredWindowRect)
         {{800, 600}, QRect(QPoint(100, 100), QPoint(699, 499))},
         {{500, 300}, QRect(QPoint(0, 0), QPoint(599, 399))},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         EXPECT_EQ(CenteredWindowRect(c.screen), c.rect);
+    }
 }
 
 TEST(SetupUtils, ProcessesAreMatchedByTheirFullPath)

@@ -145,6 +145,7 @@ TEST(SetupSkins, EveryPictureOfBothSkinsIsInItsArchiveAtEveryScale)
                                  QStringLiteral("lang_cn.xml")}},
     };
     for (const auto &skin : skins) {
+        SCOPED_TRACE(testing::Message() << "case " << &skin - skins);
         SkinScope scope(skin.program);
         ASSERT_TRUE(CPaintManagerUI::HasResourceZip());
         QStringList pictures = picturesOf(skin.files);

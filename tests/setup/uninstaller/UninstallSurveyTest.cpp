@@ -41,8 +41,10 @@ TEST(UninstallSurvey, StringEscapes)
         {"/ \x7F", "\"/ \x7F\""},
         {QByteArray(), "\"\""},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
         EXPECT_EQ(JsonString(c.in), c.out);
+    }
     EXPECT_EQ(Base64Encode(QByteArray()), QByteArray());
     EXPECT_EQ(Base64Encode("{}\n"), QByteArray("e30K"));
 }

@@ -7,7 +7,7 @@
 // shell extension registered, and the API host pointed at the local HTTPS
 // test server.
 
-#include "tests/core/FakeDesktopLayer.h"
+#include "tests/support/FakeDesktopLayer.h"
 #include "tests/setup/common/SetupTestHelpers.h"
 #include "tests/setup/common/SkinFixture.h"
 #include "tests/support/ServerScope.h"

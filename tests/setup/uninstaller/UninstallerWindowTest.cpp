@@ -248,6 +248,7 @@ TEST(UninstallerWindow, LeavingBeforeTheEndRemovesNothing)
         const char *button;
     };
     for (const Case c : {Case{0, "btn_cancel"}, Case{0, "btn_close"}, Case{1, "btn_close"}}) {
+        SCOPED_TRACE(testing::Message() << c.page);
         CWndMain::ResetSelfDeleteRequest();
         ResetSetupWindowClosing();
         QPointer<CWndMain> w = makeUninstallerWindow(root);

@@ -6,7 +6,7 @@
 // window with its engine until the window closes or shows its finished
 // page, recording the engine's messages and the boxes.
 
-#include "tests/core/FakeDesktopLayer.h"
+#include "tests/support/FakeDesktopLayer.h"
 #include "tests/setup/common/SetupTestHelpers.h"
 #include "tests/setup/common/SkinFixture.h"
 #include "tests/support/TempInstallDir.h"

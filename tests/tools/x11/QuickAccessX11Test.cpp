@@ -5,7 +5,7 @@
 // the drag-and-drop protocol become tiles. With NORVO_SCREENSHOT_DIR set the
 // screen is written there at each step.
 
-#include "tests/platform/x11/X11TestClient.h"
+#include "tests/support/x11/X11TestClient.h"
 #include "tests/support/Screenshots.h"
 #include "tests/tools/QuickAccessTestUtil.h"
 #include "cards/QDragItem.h"

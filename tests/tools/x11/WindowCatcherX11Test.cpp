@@ -4,7 +4,7 @@
 // that process. With NORVO_SCREENSHOT_DIR set the screen is written there at
 // each step.
 
-#include "tests/platform/x11/X11TestClient.h"
+#include "tests/support/x11/X11TestClient.h"
 #include "tests/support/Screenshots.h"
 #include "tests/tools/CatchWindowTestUtil.h"
 #include "tools/catcher/QDialogCatcher.h"

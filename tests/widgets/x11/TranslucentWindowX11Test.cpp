@@ -1,7 +1,7 @@
 // Translucent windows on an X server that runs no compositing manager (the
 // test display): what the screen shows at a popup menu's corners and in its
 // shadow margin is the window behind the menu, never black.
-#include "tests/platform/x11/X11TestClient.h"
+#include "tests/support/x11/X11TestClient.h"
 #include "tests/support/Screenshots.h"
 #include "widgets/menu/FacileMenu.h"
 
