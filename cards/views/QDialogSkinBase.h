@@ -30,6 +30,8 @@
 
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
+#include <QRegion>
 #include <QRect>
 #include <QSize>
 #include <QStringList>
@@ -124,7 +126,15 @@ public slots:
     void slotDesktopCardRadiusChanged(int nRadius);
     void slotDesktopCardShadowVisible(bool bVisible);
 
+    // Where the card takes the pointer (card coordinates): its panel, and
+    // while it can be resized the inner half of the shadow margin, its
+    // resize grip. Presses elsewhere in the margin, where the window is
+    // transparent, go to what lies beneath: the card below or the desktop.
+    QRegion inputRegion() const;
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     // Re-colours the subclass's own widgets; called after every skin change.
     virtual void applySkinColors(int skinId, bool preview) = 0;
     // Shows or hides what the collapsed layout leaves out (the body and the
@@ -148,6 +158,13 @@ protected:
     int m_collapsedHeight = 0;
 
 private:
+    // The widget beneath a global point, below this card among the host's
+    // children: a lower card that takes the pointer there, else the host.
+    QWidget *widgetBeneath(const QPoint &globalPos) const;
+    // A press passed on to what lies beneath: the rest of that press (moves,
+    // the release) goes there too.
+    QPointer<QWidget> m_pressPassedTo;
+
     void refreshHelperWorkArea();
     bool canStartTitleDrag(const QPoint &p) const;
     QPoint adjustMovePosition(const QPoint &p);
