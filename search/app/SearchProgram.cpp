@@ -11,6 +11,7 @@
 
 #include "core/QtLocalPeer.h"
 #include "desktop/contextmenu/SysContextMenu.h"
+#include "platform/qttranslations.h"
 #include "widgets/app/ApplicationStyle.h"
 #include "widgets/app/QtSingleApplication.h"
 
@@ -46,6 +47,7 @@ int runSearchProgram(int argc, char *argv[])
     }
 
     QtSingleApplication app(QString::fromLatin1(applicationId()), argc, argv);
+    platform::installToolkitTranslations(app);
     app.setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStaticManager::instance()->productTitle(true));
 

@@ -10,6 +10,7 @@
 
 #include "platform/duilib/UIManager.h"
 #include "platform/process.h"
+#include "platform/qttranslations.h"
 #include "platform/windowmessages.h"
 
 #include <QApplication>
@@ -66,6 +67,7 @@ void DeleteSilentDeniedMarker(const QString &updaterFolder)
 int RunUpdater(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    platform::installToolkitTranslations(app);
     QApplication::setApplicationName(QStringLiteral("updater"));
     QApplication::setQuitOnLastWindowClosed(false);
     SetSetupProgram(SetupProgram::Updater);
