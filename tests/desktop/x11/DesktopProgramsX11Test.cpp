@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QX11Info>
@@ -49,7 +50,7 @@ struct Scenario
     End end;
 };
 
-class X11DesktopPrograms : public ::testing::TestWithParam<Scenario>
+class X11OrganiserProgram : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -88,13 +89,17 @@ protected:
         }
     }
 
-    void startOrganiser()
+    void startOrganiser(const QStringList &arguments = {QStringLiteral("DesktopManager=Enable")})
     {
         m_program = std::make_unique<QProcess>();
         m_program->setProcessEnvironment(m_env);
         m_program->setProcessChannelMode(QProcess::ForwardedChannels);
-        m_program->start(QStringLiteral(NORVO_PROGRAM), {QStringLiteral("DesktopManager=Enable")});
+        m_program->start(QStringLiteral(NORVO_PROGRAM), arguments);
         ASSERT_TRUE(m_program->waitForStarted(10000));
+    }
+    QString installPath(const QString &relative) const
+    {
+        return QDir(m_dir.path()).filePath(QStringLiteral("install/") + relative);
     }
 
     // The organiser's host window on the screen; 0 while there is none.
@@ -177,6 +182,10 @@ protected:
     std::unique_ptr<DesktopPlayer> m_desktop;
 };
 
+class X11DesktopPrograms : public X11OrganiserProgram, public ::testing::WithParamInterface<Scenario>
+{
+};
+
 TEST_P(X11DesktopPrograms, NoEndingLeavesTheDesktopHiddenOrBlack)
 {
     const Scenario &s = GetParam();
@@ -237,5 +246,50 @@ const Scenario kScenarios[] = {
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, X11DesktopPrograms, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<Scenario> &info) { return std::string(info.param.name); });
+
+// Nobody turns the to-do card off: neither a quit, nor a SIGTERM, nor the
+// start after either leaves Desktop/TodoEnabled false, and the card is on
+// the desktop again after each start.
+TEST_F(X11OrganiserProgram, TheToDoCardStaysOnAcrossQuitSigtermAndTheNextStart)
+{
+    const struct
+    {
+        const char *name;
+        End end;
+    } endings[] = {{"quit request", End::Quit}, {"SIGTERM", End::Terminate}, {"SIGKILL", End::Kill}};
+    const QString settingsFile = installPath(QStringLiteral("config/settings.ini"));
+    const auto todoStillOn = [&] {
+        return QSettings(settingsFile, QSettings::IniFormat).value(QStringLiteral("Desktop/TodoEnabled"), true).toBool();
+    };
+    for (const auto &e : endings) {
+        SCOPED_TRACE(e.name);
+        startOrganiser();
+        ASSERT_TRUE(organiserShows());
+        // The to-do card's partition is there (it is made with the others).
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return QFileInfo::exists(installPath(QStringLiteral("cache/desktopmgr/desktop_todo.ini"))); }, 10000));
+        EXPECT_TRUE(todoStillOn()) << "while it runs";
+        switch (e.end) {
+        case End::Quit:
+            ASSERT_TRUE(askToQuit());
+            break;
+        case End::Terminate:
+            m_program->terminate();
+            break;
+        case End::Kill:
+            m_program->kill();
+            break;
+        }
+        ASSERT_TRUE(m_program->waitForFinished(15000));
+        EXPECT_TRUE(todoStillOn()) << "after the ending";
+    }
+    // And the start after all of them keeps it.
+    startOrganiser({});
+    ASSERT_TRUE(organiserShows());
+    EXPECT_TRUE(todoStillOn());
+    ASSERT_TRUE(askToQuit());
+    ASSERT_TRUE(m_program->waitForFinished(15000));
+    EXPECT_TRUE(todoStillOn());
+}
 
 } // namespace
