@@ -375,16 +375,13 @@ void QDialogSkinBase::slotDesktopCardShadowVisible(bool bVisible)
 
 // --- input through the transparent margin -------------------------------------------------------
 
-QRegion QDialogSkinBase::inputRegion() const
+QRect QDialogSkinBase::panelRect() const
 {
     const QRect panel = rect().adjusted(8, 8, -8, -8);
     // A card parked or folded to a strip is nothing but its strip.
     if (!panel.isValid() || m_folded || m_animating)
-        return QRegion(rect());
-    QRegion region(panel);
-    if (m_deskSettings.expanded() && !m_deskSettings.fixed())
-        region += QRegion(rect().adjusted(4, 4, -4, -4));
-    return region;
+        return rect();
+    return panel;
 }
 
 QWidget *QDialogSkinBase::widgetBeneath(const QPoint &globalPos) const
@@ -401,7 +398,7 @@ QWidget *QDialogSkinBase::widgetBeneath(const QPoint &globalPos) const
             || !w->geometry().contains(at))
             continue;
         if (auto *card = qobject_cast<QDialogSkinBase *>(w)) {
-            if (!card->inputRegion().contains(card->mapFromParent(at)))
+            if (!card->panelRect().contains(card->mapFromParent(at)))
                 continue;
         }
         QWidget *deepest = w->childAt(w->mapFromParent(at));
@@ -419,8 +416,14 @@ bool QDialogSkinBase::eventFilter(QObject *watched, QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         QWidget *target = m_pressPassedTo;
         const bool pressing = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
-        if (!target && pressing && !inputRegion().contains(mapFromGlobal(mouse->globalPos())))
+        if (!target && pressing && !panelRect().contains(mapFromGlobal(mouse->globalPos()))) {
             target = widgetBeneath(mouse->globalPos());
+            // Over the bare desktop the margin of a card that can be resized
+            // is its resize grip.
+            const bool resizable = m_deskSettings.expanded() && !m_deskSettings.fixed();
+            if (target == parentWidget() && resizable)
+                target = nullptr;
+        }
         if (target) {
             if (pressing)
                 m_pressPassedTo = target;

@@ -126,11 +126,11 @@ public slots:
     void slotDesktopCardRadiusChanged(int nRadius);
     void slotDesktopCardShadowVisible(bool bVisible);
 
-    // Where the card takes the pointer (card coordinates): its panel, and
-    // while it can be resized the inner half of the shadow margin, its
-    // resize grip. Presses elsewhere in the margin, where the window is
-    // transparent, go to what lies beneath: the card below or the desktop.
-    QRegion inputRegion() const;
+    // The card's panel (card coordinates): the margin around it is
+    // transparent. A press into the margin goes to the panel of a card
+    // beneath it; over the bare desktop it resizes a card that can be
+    // resized and goes to the desktop otherwise.
+    QRect panelRect() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -280,10 +280,11 @@ TEST_F(DesktopHostInputTest, OnlyARightClickOnTheBareDesktopShowsTheDesktopMenu)
     EXPECT_TRUE(notTodo);
 }
 
-// The transparent shadow margin of a card passes presses to what lies
-// beneath it, except the inner half of a resizable card's margin (its
-// resize grip); the press comes from the window system through the host's
-// window, as a real click does.
+// The transparent shadow margin of a card passes presses to the panel of a
+// card beneath it, whether or not the upper card can be resized; the press
+// comes from the window system through the host's window, as a real click
+// does. (Over the bare desktop the margin of a resizable card is its resize
+// grip: the card tests drag it.)
 TEST_F(DesktopHostInputTest, ClicksThroughACardsMarginReachTheCardBeneath)
 {
     const struct
@@ -293,8 +294,8 @@ TEST_F(DesktopHostInputTest, ClicksThroughACardsMarginReachTheCardBeneath)
         bool fixed; // the upper card is locked (not resizable)
         bool reachesBelow;
     } cases[] = {
-        {"outer half of the margin", 282, false, true},
-        {"inner half of a resizable card's margin", 286, false, false},
+        {"outer half of a resizable card's margin", 282, false, true},
+        {"inner half of a resizable card's margin", 286, false, true},
         {"inner half of a locked card's margin", 286, true, true},
         {"the panel of the upper card", 292, false, false},
     };
