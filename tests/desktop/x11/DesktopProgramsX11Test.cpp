@@ -12,6 +12,7 @@
 #include "tests/platform/x11/DesktopPlayer.h"
 #include "tests/platform/x11/X11TestClient.h"
 #include "tests/support/ProgramSandbox.h"
+#include "tests/support/ProgramWindows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -152,25 +153,29 @@ protected:
     // Asks the organiser to quit as the uninstaller does.
     bool askToQuit()
     {
-        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_env.value(QStringLiteral("XDG_RUNTIME_DIR"))));
-        QList<platform::RemoteWindow> windows;
-        QElapsedTimer t;
-        t.start();
-        while (windows.isEmpty() && t.elapsed() < 10000) {
-            windows = platform::findWindows(QStringLiteral("norvo"));
-            if (windows.isEmpty())
-                QTest::qWait(50);
+        const QString runtime = m_env.value(QStringLiteral("XDG_RUNTIME_DIR"));
+        const QList<platform::RemoteWindow> windows = testsupport::findProgramWindows(runtime, QStringLiteral("norvo"));
+        return windows.size() == 1 && testsupport::sendUninstallerQuit(runtime, windows.first());
+    }
+
+    // Ends the organiser the given way and waits until it has gone.
+    ::testing::AssertionResult endOrganiser(End end)
+    {
+        switch (end) {
+        case End::Quit:
+            if (!askToQuit())
+                return ::testing::AssertionFailure() << "the quit request was not delivered";
+            break;
+        case End::Terminate:
+            m_program->terminate();
+            break;
+        case End::Kill:
+            m_program->kill();
+            break;
         }
-        bool sent = false;
-        if (windows.size() == 1) {
-            platform::WindowMessage request;
-            request.message = 0x004A; // WM_COPYDATA
-            request.copyDataId = 0x11223344;
-            sent = platform::sendWindowMessage(windows.first(), request, 10000);
-        }
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
-        return sent;
+        if (!m_program->waitForFinished(15000))
+            return ::testing::AssertionFailure() << "the organiser did not end";
+        return ::testing::AssertionSuccess();
     }
 
     X11TestClient x;
@@ -213,18 +218,7 @@ TEST_P(X11DesktopPrograms, NoEndingLeavesTheDesktopHiddenOrBlack)
         EXPECT_TRUE(organiserShows()) << "after the desktop program started";
     }
 
-    switch (s.end) {
-    case End::Quit:
-        ASSERT_TRUE(askToQuit());
-        break;
-    case End::Terminate:
-        m_program->terminate();
-        break;
-    case End::Kill:
-        m_program->kill();
-        break;
-    }
-    ASSERT_TRUE(m_program->waitForFinished(15000));
+    ASSERT_TRUE(endOrganiser(s.end));
     if (s.end == End::Quit) {
         EXPECT_EQ(m_program->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(m_program->exitCode(), 0);
@@ -269,26 +263,14 @@ TEST_F(X11OrganiserProgram, TheToDoCardStaysOnAcrossQuitSigtermAndTheNextStart)
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return QFileInfo::exists(installPath(QStringLiteral("cache/desktopmgr/desktop_todo.ini"))); }, 10000));
         EXPECT_TRUE(todoStillOn()) << "while it runs";
-        switch (e.end) {
-        case End::Quit:
-            ASSERT_TRUE(askToQuit());
-            break;
-        case End::Terminate:
-            m_program->terminate();
-            break;
-        case End::Kill:
-            m_program->kill();
-            break;
-        }
-        ASSERT_TRUE(m_program->waitForFinished(15000));
+        ASSERT_TRUE(endOrganiser(e.end));
         EXPECT_TRUE(todoStillOn()) << "after the ending";
     }
     // And the start after all of them keeps it.
     startOrganiser({});
     ASSERT_TRUE(organiserShows());
     EXPECT_TRUE(todoStillOn());
-    ASSERT_TRUE(askToQuit());
-    ASSERT_TRUE(m_program->waitForFinished(15000));
+    ASSERT_TRUE(endOrganiser(End::Quit));
     EXPECT_TRUE(todoStillOn());
 }
 
