@@ -1,5 +1,5 @@
-#include "qttranslations.h"
 #include "platform/platformlog.h"
+#include "qttranslations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -327,7 +327,8 @@ void QCardItem::placeRenameEditor(QWidget *e, const QRect &r)
         if (line && view) {
             const QMargins text = line->textMargins();
             // QLineEdit keeps 2 px on either side of its text and one for the cursor.
-            const int needed = line->fontMetrics().horizontalAdvance(line->text()) + text.left() + text.right() + 5;
+            const int needed =
+                line->fontMetrics().horizontalAdvance(line->text()) + text.left() + text.right() + 5;
             const int widest = std::max(w, view->width() - 4);
             if (needed > w) {
                 w = std::min(needed, widest);

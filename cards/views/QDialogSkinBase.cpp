@@ -11,13 +11,13 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QMouseEvent>
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -410,8 +410,8 @@ QWidget *QDialogSkinBase::widgetBeneath(const QPoint &globalPos) const
 bool QDialogSkinBase::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseButtonRelease
-         || type == QEvent::MouseMove)
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
+         || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)
         && watched->isWidgetType()) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         QWidget *target = m_pressPassedTo;

@@ -31,8 +31,8 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
-#include <QRegion>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QStringList>
 

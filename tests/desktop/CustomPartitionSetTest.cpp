@@ -170,7 +170,8 @@ TEST_F(CustomPartitionSetTest, FromACardsMenuTheNewCardGoesToTheNearestFreePlace
         {"a card at the right edge of the work area, no free place left",
          [&]() -> QDialogSkinBase * {
              QDialogDesktopCard *edge = customCards(host).first();
-             edge->setCardGeometry(QRect(QPoint(work.right() - 20 - 272 + 1, work.top() + 40), QSize(272, 316)), true);
+             edge->setCardGeometry(QRect(QPoint(work.right() - 20 - 272 + 1, work.top() + 40), QSize(272, 316)),
+                                   true);
              return edge;
          },
          false},

@@ -248,7 +248,8 @@ TEST_F(NorvoProcesses, TheUninstallersQuitRequestEndsTheProgramWithZeroInOrder)
 
     // Look for the program's windows as the uninstaller does, in its runtime folder.
     const QString runtime = m_env.value(QStringLiteral("XDG_RUNTIME_DIR"));
-    const QList<platform::RemoteWindow> windows = testsupport::findProgramWindows(runtime, QStringLiteral("norvo"));
+    const QList<platform::RemoteWindow> windows =
+        testsupport::findProgramWindows(runtime, QStringLiteral("norvo"));
     ASSERT_EQ(windows.size(), 1);
     EXPECT_EQ(windows.first().pid, program->processId());
     EXPECT_TRUE(testsupport::sendUninstallerQuit(runtime, windows.first()));

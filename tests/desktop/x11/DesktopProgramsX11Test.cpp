@@ -67,7 +67,8 @@ protected:
         QFile ini(QDir(m_dir.path()).filePath(QStringLiteral("install/config/settings.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         // No server, no index build, no first-run guide over the desktop.
-        ini.write("[Server]\nApiHost=127.0.0.1:9\n[Generals]\nAutoInitSearchIndex=false\nFirstClientLaunch=false\n");
+        ini.write(
+            "[Server]\nApiHost=127.0.0.1:9\n[Generals]\nAutoInitSearchIndex=false\nFirstClientLaunch=false\n");
         ini.close();
         m_screen = QGuiApplication::primaryScreen()->geometry().size();
         m_background = x.createPixmap(m_screen, kRootBackground);
@@ -109,7 +110,8 @@ protected:
         const xcb_atom_t mark = x.atom("_NORVO_DESKTOP_HOST");
         const uint32_t pid = uint32_t(m_program ? m_program->processId() : 0);
         for (xcb_window_t w : x.stackingOrder()) {
-            const QVector<uint32_t> owner = platform::x11::readProperty32(x.connection(), w, mark, XCB_ATOM_CARDINAL, 1);
+            const QVector<uint32_t> owner =
+                platform::x11::readProperty32(x.connection(), w, mark, XCB_ATOM_CARDINAL, 1);
             if (!owner.isEmpty() && owner.first() == pid && x.mapState(w) == XCB_MAP_STATE_VIEWABLE)
                 return w;
         }
@@ -145,16 +147,17 @@ protected:
             QTest::qWait(50);
         }
         return ::testing::AssertionFailure()
-            << "desktop window " << desktop << " map state " << (desktop ? x.mapState(desktop) : -1) << ", host "
-            << shownHost() << ", screen samples: wallpaper " << wallpaper << ", stand-in " << standIn << ", black "
-            << black;
+               << "desktop window " << desktop << " map state " << (desktop ? x.mapState(desktop) : -1)
+               << ", host " << shownHost() << ", screen samples: wallpaper " << wallpaper << ", stand-in "
+               << standIn << ", black " << black;
     }
 
     // Asks the organiser to quit as the uninstaller does.
     bool askToQuit()
     {
         const QString runtime = m_env.value(QStringLiteral("XDG_RUNTIME_DIR"));
-        const QList<platform::RemoteWindow> windows = testsupport::findProgramWindows(runtime, QStringLiteral("norvo"));
+        const QList<platform::RemoteWindow> windows =
+            testsupport::findProgramWindows(runtime, QStringLiteral("norvo"));
         return windows.size() == 1 && testsupport::sendUninstallerQuit(runtime, windows.first());
     }
 
@@ -166,12 +169,8 @@ protected:
             if (!askToQuit())
                 return ::testing::AssertionFailure() << "the quit request was not delivered";
             break;
-        case End::Terminate:
-            m_program->terminate();
-            break;
-        case End::Kill:
-            m_program->kill();
-            break;
+        case End::Terminate: m_program->terminate(); break;
+        case End::Kill: m_program->kill(); break;
         }
         if (!m_program->waitForFinished(15000))
             return ::testing::AssertionFailure() << "the organiser did not end";
@@ -188,8 +187,7 @@ protected:
 };
 
 class X11DesktopPrograms : public X11OrganiserProgram, public ::testing::WithParamInterface<Scenario>
-{
-};
+{};
 
 TEST_P(X11DesktopPrograms, NoEndingLeavesTheDesktopHiddenOrBlack)
 {
@@ -197,7 +195,8 @@ TEST_P(X11DesktopPrograms, NoEndingLeavesTheDesktopHiddenOrBlack)
     if (s.desktopFirst) {
         m_desktop = std::make_unique<DesktopPlayer>("xfdesktop", "mapped");
         ASSERT_NE(m_desktop->window(), 0u);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return x.mapState(m_desktop->window()) == XCB_MAP_STATE_VIEWABLE; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return x.mapState(m_desktop->window()) == XCB_MAP_STATE_VIEWABLE; }, 5000));
     }
     startOrganiser();
     ASSERT_TRUE(organiserShows()) << "after the start";
@@ -239,7 +238,9 @@ const Scenario kScenarios[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, X11DesktopPrograms, ::testing::ValuesIn(kScenarios),
-                         [](const ::testing::TestParamInfo<Scenario> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Scenario> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Nobody turns the to-do card off: neither a quit, nor a SIGTERM, nor the
 // start after either leaves Desktop/TodoEnabled false, and the card is on
@@ -253,7 +254,9 @@ TEST_F(X11OrganiserProgram, TheToDoCardStaysOnAcrossQuitSigtermAndTheNextStart)
     } endings[] = {{"quit request", End::Quit}, {"SIGTERM", End::Terminate}, {"SIGKILL", End::Kill}};
     const QString settingsFile = installPath(QStringLiteral("config/settings.ini"));
     const auto todoStillOn = [&] {
-        return QSettings(settingsFile, QSettings::IniFormat).value(QStringLiteral("Desktop/TodoEnabled"), true).toBool();
+        return QSettings(settingsFile, QSettings::IniFormat)
+            .value(QStringLiteral("Desktop/TodoEnabled"), true)
+            .toBool();
     };
     for (const auto &e : endings) {
         SCOPED_TRACE(e.name);
@@ -261,7 +264,8 @@ TEST_F(X11OrganiserProgram, TheToDoCardStaysOnAcrossQuitSigtermAndTheNextStart)
         ASSERT_TRUE(organiserShows());
         // The to-do card's partition is there (it is made with the others).
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return QFileInfo::exists(installPath(QStringLiteral("cache/desktopmgr/desktop_todo.ini"))); }, 10000));
+            [&] { return QFileInfo::exists(installPath(QStringLiteral("cache/desktopmgr/desktop_todo.ini"))); },
+            10000));
         EXPECT_TRUE(todoStillOn()) << "while it runs";
         ASSERT_TRUE(endOrganiser(e.end));
         EXPECT_TRUE(todoStillOn()) << "after the ending";
