@@ -11,17 +11,17 @@
 
 #include "cards/QDragItem.h"
 #include "cards/QDrapHandler.h"
+#include "cards/skins/QSkinManager.h"
 #include "cards/views/DesktopFileModel.h"
 #include "cards/views/DesktopFileRow.h"
 #include "cards/views/DesktopFileView.h"
 #include "cards/views/QCardHost.h"
 #include "cards/views/QCardItem.h"
-#include "cards/skins/QSkinManager.h"
 #include "core/CardTypes.h"
 #include "core/FileOperations.h"
+#include "core/SystemUtils.h"
 #include "core/Tasks/QTaskDeleteFilesToRecycle.h"
 #include "core/Tasks/QTaskMoveFiles.h"
-#include "core/SystemUtils.h"
 #include "platform/fileentry.h"
 #include "platform/process.h"
 #include "widgets/tips/QTooltipsEx.h"
@@ -151,7 +151,8 @@ void QDialogDesktopCard::startCardDrag(DesktopFileRow *row)
     m_dragSourceRow = row;
     m_dropInsertionCell = QPoint(-2, -2);
     handler->beginDrag(items, icon, side, side, row->displayText());
-    handler->dragItem()->setTextColor(QSkinManager::cardPaletteForSkin(skinId()).color(CardPalette::TextSecondary));
+    handler->dragItem()->setTextColor(
+        QSkinManager::cardPaletteForSkin(skinId()).color(CardPalette::TextSecondary));
     handler->dragItem()->centreOn(QCursor::pos());
     handler->dragItem()->show();
     qCDebug(lcCards) << "drag of" << items.size() << "items from card" << cardType();
@@ -215,7 +216,8 @@ void QDialogDesktopCard::slotMouseGlobalPosChanged(QPoint pos)
         } else if (holder) {
             const int kind = dropTargetKindOf(holder);
             if (kind == DropOnFolder || kind == DropOnProgram) {
-                showHoverTip(kind == DropOnFolder ? moveTip(holder->displayText()) : openWithTip(holder->displayText()),
+                showHoverTip(kind == DropOnFolder ? moveTip(holder->displayText())
+                                                  : openWithTip(holder->displayText()),
                              pos);
                 return;
             }

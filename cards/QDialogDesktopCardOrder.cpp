@@ -220,7 +220,8 @@ void QDialogDesktopCard::moveSourceToInsertionCell()
         return;
     int target = m_rows.size();
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_listView->fileModel()->indexOf(m_rows.at(i)).isValid() && m_rows.at(i)->gridCell() == m_dropInsertionCell) {
+        if (m_listView->fileModel()->indexOf(m_rows.at(i)).isValid()
+            && m_rows.at(i)->gridCell() == m_dropInsertionCell) {
             target = i;
             break;
         }

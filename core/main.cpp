@@ -14,6 +14,7 @@
 #include "desktop/LauncherTrustPrompt.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/qttranslations.h"
 #include "platform/userfolders.h"
 #include "widgets/QIconEngineLw.h"
 #include "widgets/app/ApplicationStyle.h"
@@ -72,6 +73,7 @@ int main(int argc, char *argv[])
 
     auto *app = new QtSingleApplication(QStringLiteral("NorvoClient"), argc, argv);
     app->setQuitOnLastWindowClosed(false);
+    platform::installToolkitTranslations(*app);
     // A stable ASCII name: the window class (WM_CLASS "norvo", "norvo") and
     // the per-user folders follow it; the windows carry the product title.
     QStaticManager *statics = QStaticManager::instance();

@@ -44,7 +44,10 @@ const int kUnpinEvent = 102016;
 class PressActivatesHost final : public QObject
 {
 public:
-    explicit PressActivatesHost(QWidget *host) : QObject(host), m_host(host) {}
+    explicit PressActivatesHost(QWidget *host)
+        : QObject(host)
+        , m_host(host)
+    {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override

@@ -176,6 +176,10 @@ public:
     // A card position moved so that the card window lies inside the work area
     // (inset by 20 px, or 1 px where it does not fit so).
     QPoint clampCardPosToWorkArea(const QPoint &pos, const QSize &size) const;
+    // `pos` for a card of content `size` when its window overlaps no other
+    // visible card's panel there, else the nearest place in the work area
+    // where it overlaps none; `pos` again when there is no such place.
+    QPoint nearestFreeCardPos(const QPoint &pos, const QSize &size);
 
     CardCleanMode *cleanMode() const { return m_cleanMode; }
     const CardSnapper &snapper() const { return m_snapper; }

@@ -230,6 +230,40 @@ QDialogDesktopCard *QDialogDesktopManager::cardByType(int type) const
 
 // --- free places ---------------------------------------------------------------------------------------
 
+QPoint QDialogDesktopManager::nearestFreeCardPos(const QPoint &pos, const QSize &size)
+{
+    QRect work = workAreaRelativeToScreen();
+    if (!work.isValid())
+        work = QRect(0, 0, width(), height());
+    const QRect a = work.adjusted(kFreeInset, kFreeInset, -kFreeInset, -kFreeInset);
+    const QSize window = atLeastCardMinimum(size) + QSize(kShadow, kShadow);
+    QVector<QRect> panels;
+    for (QDialogSkinBase *card : cards()) {
+        if (card->isVisible() && card->geometry().isValid())
+            panels.append(card->geometry().adjusted(8, 8, -8, -8));
+    }
+    const auto freeAt = [&](const QPoint &p) {
+        const QRect inner = QRect(p, window).adjusted(8, 8, -8, -8);
+        return std::none_of(panels.cbegin(), panels.cend(), [&](const QRect &o) { return inner.intersects(o); });
+    };
+    if (freeAt(pos))
+        return pos;
+    QPoint best = pos;
+    qint64 bestDistance = -1;
+    for (int y = a.top(); y <= a.bottom() - window.height() + 1; y += kFreeGridStep) {
+        for (int x = a.left(); x <= a.right() - window.width() + 1; x += kFreeGridStep) {
+            const qint64 dx = x - pos.x();
+            const qint64 dy = y - pos.y();
+            const qint64 distance = dx * dx + dy * dy;
+            if ((bestDistance < 0 || distance < bestDistance) && freeAt(QPoint(x, y))) {
+                best = QPoint(x, y);
+                bestDistance = distance;
+            }
+        }
+    }
+    return best;
+}
+
 QRect QDialogDesktopManager::findFreeCardRect(const QSize &size, QDialogSkinBase *ignore)
 {
     QRect work = workAreaRelativeToScreen();

@@ -119,6 +119,9 @@ void QDialogDesktopManager::createCustomCard(QDialogSkinBase *anchor, const QStr
     } else {
         pos = findFreeCardRect(size, nullptr).topLeft();
     }
+    // The place computed above may lie over another card, which would hide
+    // it: the nearest free place of the same size instead.
+    pos = nearestFreeCardPos(clampCardPosToWorkArea(pos, size), size);
     createCustomCardFiles(rules, title, size, pos);
 }
 

@@ -12,9 +12,9 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QSet>
 #include <QSocketNotifier>
-#include <QGuiApplication>
 
 #include <atomic>
 #include <chrono>
@@ -388,7 +388,7 @@ public:
         bool ok = setOverrideRedirect(w, false);
         ok = setLayer(w, Atom::NetWmWindowTypeNormal,
                       {Atom::NetWmStateSticky, Atom::NetWmStateSkipTaskbar, Atom::NetWmStateSkipPager})
-            && ok;
+             && ok;
         return restack(w, XCB_STACK_MODE_ABOVE) && ok;
     }
 
@@ -483,9 +483,9 @@ private:
             const xcb_window_t top = m_scan.topLevelOf(snapshot.desktops.last());
             if (top && top != w) {
                 const uint32_t values[] = {top, XCB_STACK_MODE_ABOVE};
-                return x11::succeeded(conn(), xcb_configure_window_checked(
-                                                  conn(), w, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
-                                                  values));
+                return x11::succeeded(
+                    conn(), xcb_configure_window_checked(
+                                conn(), w, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values));
             }
         }
         return restack(w, XCB_STACK_MODE_BELOW);
@@ -495,8 +495,8 @@ private:
     bool setOverrideRedirect(xcb_window_t w, bool on)
     {
         const uint32_t value = on ? 1u : 0u;
-        return x11::succeeded(conn(), xcb_change_window_attributes_checked(conn(), w, XCB_CW_OVERRIDE_REDIRECT,
-                                                                           &value));
+        return x11::succeeded(conn(),
+                              xcb_change_window_attributes_checked(conn(), w, XCB_CW_OVERRIDE_REDIRECT, &value));
     }
 
     bool restack(xcb_window_t w, uint32_t mode)
@@ -620,17 +620,14 @@ struct DesktopLayerWatch::Private
             case XCB_UNMAP_NOTIFY:
             case XCB_REPARENT_NOTIFY:
             case XCB_CONFIGURE_NOTIFY:
-            case XCB_CIRCULATE_NOTIFY:
-                relevant = true;
-                break;
+            case XCB_CIRCULATE_NOTIFY: relevant = true; break;
             case XCB_PROPERTY_NOTIFY: {
                 const auto *p = reinterpret_cast<xcb_property_notify_event_t *>(event);
                 relevant = relevant || p->atom == x.atom(Atom::NetClientList)
-                    || p->atom == x.atom(Atom::NetClientListStacking);
+                           || p->atom == x.atom(Atom::NetClientListStacking);
                 break;
             }
-            default:
-                break;
+            default: break;
             }
             free(event);
         }
@@ -644,7 +641,8 @@ struct DesktopLayerWatch::Private
     }
 };
 
-DesktopLayerWatch::DesktopLayerWatch(std::function<void()> changed) : d(new Private)
+DesktopLayerWatch::DesktopLayerWatch(std::function<void()> changed)
+    : d(new Private)
 {
     d->changed = std::move(changed);
 }
@@ -662,8 +660,8 @@ bool DesktopLayerWatch::start()
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !d->x.ensure())
         return false;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    if (!x11::succeeded(d->x.get(), xcb_change_window_attributes_checked(d->x.get(), d->x.root(),
-                                                                          XCB_CW_EVENT_MASK, &mask)))
+    if (!x11::succeeded(d->x.get(),
+                        xcb_change_window_attributes_checked(d->x.get(), d->x.root(), XCB_CW_EVENT_MASK, &mask)))
         return false;
     d->notifier = new QSocketNotifier(xcb_get_file_descriptor(d->x.get()), QSocketNotifier::Read);
     QObject::connect(d->notifier, &QSocketNotifier::activated, [this] { d->readEvents(); });

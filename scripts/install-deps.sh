@@ -11,7 +11,7 @@ packages=(
     libjsoncpp-dev libsqlite3-dev libpugixml-dev zlib1g-dev libzip-dev
     libglib2.0-dev libxcb1-dev libxcb-randr0-dev libxcb-screensaver0-dev libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-res0-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libpcre2-dev
-    xvfb xauth x11-utils openbox dbus fonts-noto-cjk xdg-utils
+    xvfb xauth x11-utils openbox dbus fonts-noto-cjk xdg-utils qttranslations5-l10n
     plocate fd-find
     desktop-file-utils dpkg-dev file lintian
     python3-ephem python3-lunardate

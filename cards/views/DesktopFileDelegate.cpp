@@ -51,14 +51,23 @@ QWidget *DesktopFileDelegate::createEditor(QWidget *parent, const QStyleOptionVi
     auto *editor = new QLineEditKx(parent);
     editor->setProperty(kSourcePath, row->fileData().path);
     m_view->itemPainter()->styleRenameEditor(editor);
+    // The editor grows with the name as it is typed.
+    const QPersistentModelIndex persistent(index);
+    connect(editor, &QLineEdit::textChanged, editor, [this, editor, persistent] {
+        if (persistent.isValid())
+            m_view->itemPainter()->placeRenameEditor(editor, m_view->visualRect(persistent));
+    });
     return editor;
 }
 
 void DesktopFileDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     if (auto *line = qobject_cast<QLineEditKx *>(editor)) {
-        line->setText(index.data(Qt::EditRole).toString());
-        line->selectAll();
+        const QString name = index.data(Qt::EditRole).toString();
+        line->setText(name);
+        // All of it selected with the cursor at its start, so a name longer
+        // than the editor shows its beginning.
+        line->setSelection(name.size(), -name.size());
     }
 }
 

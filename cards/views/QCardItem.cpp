@@ -10,6 +10,7 @@
 #include "widgets/QLineEditKx.h"
 
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -317,8 +318,25 @@ void QCardItem::placeRenameEditor(QWidget *e, const QRect &r)
     const QMargins margins = m.margins(m_itemStyle);
     const int h = m.editorHeight;
     if (m_itemStyle == 0) {
-        e->setFixedSize(r.width() - 4, h);
-        e->move(r.left() + 2, r.top() + margins.top() + margins.bottom() + s);
+        // As wide as the tile, wider for a name that needs it (up to the
+        // view's width), centred under the tile: the whole name shows.
+        int w = r.width() - 4;
+        int x = r.left() + 2;
+        const auto *line = qobject_cast<const QLineEdit *>(e);
+        const QWidget *view = e->parentWidget();
+        if (line && view) {
+            const QMargins text = line->textMargins();
+            // QLineEdit keeps 2 px on either side of its text and one for the cursor.
+            const int needed =
+                line->fontMetrics().horizontalAdvance(line->text()) + text.left() + text.right() + 5;
+            const int widest = std::max(w, view->width() - 4);
+            if (needed > w) {
+                w = std::min(needed, widest);
+                x = std::max(2, std::min(r.center().x() - w / 2, view->width() - 2 - w));
+            }
+        }
+        e->setFixedSize(w, h);
+        e->move(x, r.top() + margins.top() + margins.bottom() + s);
         return;
     }
     const int x = margins.left() + s + margins.bottom();

@@ -7,14 +7,17 @@
 #include "core/QStaticManager.h"
 #include "widgets/DevicePixelRatio.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
+#include "widgets/frameless/QShadowBorder.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -78,6 +81,11 @@ QDialogSkinBase::QDialogSkinBase(const QString &iniPath, QWidget *parent)
     h->notifyDelayMs = kNotifyDelayMs;
     h->ensureNotifyTimers();
     refreshHelperWorkArea();
+    // The margin's strips and the card itself pass presses outside the
+    // input region on.
+    installEventFilter(this);
+    for (QShadowBorder *strip : findChildren<QShadowBorder *>(QString(), Qt::FindDirectChildrenOnly))
+        strip->installEventFilter(this);
 
     // A card is a child of the host's window, in the host's coordinates. It
     // is no native window of its own: the host paints the desktop picture
@@ -363,4 +371,70 @@ void QDialogSkinBase::slotDesktopCardShadowVisible(bool bVisible)
 {
     helper()->setShadowEnabled(bVisible);
     update();
+}
+
+// --- input through the transparent margin -------------------------------------------------------
+
+QRect QDialogSkinBase::panelRect() const
+{
+    const QRect panel = rect().adjusted(8, 8, -8, -8);
+    // A card parked or folded to a strip is nothing but its strip.
+    if (!panel.isValid() || m_folded || m_animating)
+        return rect();
+    return panel;
+}
+
+QWidget *QDialogSkinBase::widgetBeneath(const QPoint &globalPos) const
+{
+    QWidget *host = parentWidget();
+    if (!host || isWindow())
+        return nullptr;
+    const QPoint at = host->mapFromGlobal(globalPos);
+    const QObjectList &siblings = host->children();
+    // Children are in stacking order, the top last.
+    for (int i = siblings.indexOf(const_cast<QDialogSkinBase *>(this)) - 1; i >= 0; --i) {
+        auto *w = qobject_cast<QWidget *>(siblings.at(i));
+        if (!w || w->isWindow() || !w->isVisible() || w->testAttribute(Qt::WA_TransparentForMouseEvents)
+            || !w->geometry().contains(at))
+            continue;
+        if (auto *card = qobject_cast<QDialogSkinBase *>(w)) {
+            if (!card->panelRect().contains(card->mapFromParent(at)))
+                continue;
+        }
+        QWidget *deepest = w->childAt(w->mapFromParent(at));
+        return deepest ? deepest : w;
+    }
+    return host;
+}
+
+bool QDialogSkinBase::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
+         || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)
+        && watched->isWidgetType()) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        QWidget *target = m_pressPassedTo;
+        const bool pressing = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+        if (!target && pressing && !panelRect().contains(mapFromGlobal(mouse->globalPos()))) {
+            target = widgetBeneath(mouse->globalPos());
+            // Over the bare desktop the margin of a card that can be resized
+            // is its resize grip.
+            const bool resizable = m_deskSettings.expanded() && !m_deskSettings.fixed();
+            if (target == parentWidget() && resizable)
+                target = nullptr;
+        }
+        if (target) {
+            if (pressing)
+                m_pressPassedTo = target;
+            else if (type == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton)
+                m_pressPassedTo = nullptr;
+            QMouseEvent passed(type, target->mapFromGlobal(mouse->globalPos()), mouse->windowPos(),
+                               mouse->screenPos(), mouse->button(), mouse->buttons(), mouse->modifiers(),
+                               mouse->source());
+            QCoreApplication::sendEvent(target, &passed);
+            return true;
+        }
+    }
+    return QDialogEx::eventFilter(watched, event);
 }

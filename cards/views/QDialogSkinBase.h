@@ -30,7 +30,9 @@
 
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QStringList>
 
@@ -124,7 +126,15 @@ public slots:
     void slotDesktopCardRadiusChanged(int nRadius);
     void slotDesktopCardShadowVisible(bool bVisible);
 
+    // The card's panel (card coordinates): the margin around it is
+    // transparent. A press into the margin goes to the panel of a card
+    // beneath it; over the bare desktop it resizes a card that can be
+    // resized and goes to the desktop otherwise.
+    QRect panelRect() const;
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     // Re-colours the subclass's own widgets; called after every skin change.
     virtual void applySkinColors(int skinId, bool preview) = 0;
     // Shows or hides what the collapsed layout leaves out (the body and the
@@ -148,6 +158,13 @@ protected:
     int m_collapsedHeight = 0;
 
 private:
+    // The widget beneath a global point, below this card among the host's
+    // children: a lower card that takes the pointer there, else the host.
+    QWidget *widgetBeneath(const QPoint &globalPos) const;
+    // A press passed on to what lies beneath: the rest of that press (moves,
+    // the release) goes there too.
+    QPointer<QWidget> m_pressPassedTo;
+
     void refreshHelperWorkArea();
     bool canStartTitleDrag(const QPoint &p) const;
     QPoint adjustMovePosition(const QPoint &p);

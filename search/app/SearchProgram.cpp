@@ -13,6 +13,7 @@
 #include "core/StartUp.h"
 #include "platform/userfolders.h"
 #include "desktop/contextmenu/SysContextMenu.h"
+#include "platform/qttranslations.h"
 #include "widgets/app/ApplicationStyle.h"
 #include "widgets/app/QtSingleApplication.h"
 
@@ -56,6 +57,7 @@ int runSearchProgram(int argc, char *argv[])
     }
 
     QtSingleApplication app(QString::fromLatin1(applicationId()), argc, argv);
+    platform::installToolkitTranslations(app);
     app.setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStaticManager::instance()->productTitle(true));
     // Its menu entry (norvoSearch.desktop), for the desktop's task bar.

@@ -9,6 +9,7 @@
 
 #include "platform/duilib/UIManager.h"
 #include "platform/process.h"
+#include "platform/qttranslations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +38,7 @@ int RunUninstaller(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    platform::installToolkitTranslations(app);
     QApplication::setApplicationName(QStringLiteral("Uninstall"));
     QApplication::setQuitOnLastWindowClosed(false);
     QLockFile single(singleInstanceLock());

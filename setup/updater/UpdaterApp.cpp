@@ -11,6 +11,7 @@
 
 #include "platform/duilib/UIManager.h"
 #include "platform/process.h"
+#include "platform/qttranslations.h"
 #include "platform/userfolders.h"
 #include "platform/windowmessages.h"
 
@@ -91,6 +92,7 @@ void DeleteSilentDeniedMarker(const QString &updaterFolder)
 int RunUpdater(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    platform::installToolkitTranslations(app);
     QApplication::setApplicationName(QStringLiteral("updater"));
     QApplication::setQuitOnLastWindowClosed(false);
     SetSetupProgram(SetupProgram::Updater);

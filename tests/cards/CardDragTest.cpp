@@ -331,8 +331,8 @@ TEST_F(CardDragTest, AnOwnItemGoesIntoAFolderOnlyWithThePreviewWhollyOnIt)
         const int y = c.dy == 0 ? r.center().y() : c.dy < 0 ? r.top() + 2 : r.bottom() - 2;
         const QPoint at = view->viewport()->mapToGlobal(QPoint(r.center().x(), y));
         moveTo(at);
-        EXPECT_EQ(QTooltipsEx::instance(0)->isVisible() && QTooltipsEx::instance(0)->text().contains(
-                                                              QStringLiteral("移动到")),
+        EXPECT_EQ(QTooltipsEx::instance(0)->isVisible()
+                      && QTooltipsEx::instance(0)->text().contains(QStringLiteral("移动到")),
                   c.moves);
         release();
         if (c.moves)

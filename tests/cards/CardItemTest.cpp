@@ -220,6 +220,45 @@ TEST_F(CardItemTest, RenameEditorStyleAndPlace)
     EXPECT_EQ(editor.geometry(), QRect(44, 106, 191, 24));
 }
 
+// The rename editor of a tile shows the whole name when it fits the card's
+// width (it grows from the tile's width), and the name's start when even
+// that is too narrow.
+TEST_F(CardItemTest, TheRenameEditorShowsTheWholeNameThatFits)
+{
+    QWidget viewport;
+    viewport.resize(240, 300);
+    const struct
+    {
+        const char *name;
+        int style;
+        bool fits;
+    } cases[] = {
+        {"新建文件夹 (2)", 0, true},
+        {"Quarterly Q3", 0, true},
+        {"QQ", 0, true},
+        {"新建文件夹 (2)", 1, true},
+        {"一个非常非常长的名字，比整张卡片都要宽得多的文件夹名称", 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QCardItem item(c.style);
+        item.setAccentColors(accents());
+        QLineEditKx editor(&viewport);
+        item.styleRenameEditor(&editor);
+        const QString name = QString::fromUtf8(c.name);
+        editor.setText(name);
+        editor.setSelection(name.size(), -name.size());
+        item.placeRenameEditor(&editor, c.style == 0 ? QRect(81, 0, 78, 84) : QRect(0, 0, 240, 36));
+        EXPECT_GE(editor.x(), 0);
+        EXPECT_LE(editor.geometry().right(), viewport.width() - 1);
+        editor.grab(); // lays the text out as it is painted
+        const int y = editor.height() / 2;
+        EXPECT_EQ(editor.cursorPositionAt(QPoint(1, y)), 0) << "the first character shows";
+        if (c.fits)
+            EXPECT_EQ(editor.cursorPositionAt(QPoint(editor.width() - 2, y)), name.size()) << "and the last";
+    }
+}
+
 TEST_F(CardItemTest, LoadScaledImage)
 {
     QTemporaryDir dir;

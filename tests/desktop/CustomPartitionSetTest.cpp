@@ -22,6 +22,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <functional>
+
 using testsupport::CustomPartitionTest;
 
 namespace {
@@ -138,29 +140,64 @@ TEST_F(CustomPartitionSetTest, ACancelledDialogChangesNothing)
     EXPECT_EQ(QSettingManager::instance()->cardList(), before);
 }
 
-TEST_F(CustomPartitionSetTest, FromACardsMenuTheNewCardGoesBesideThatCard)
+// From a card's menu the new card goes 40 px beside that card, which would
+// cover it and its neighbours: it takes the nearest place where it covers no
+// card, with the built-in cards all present.
+TEST_F(CustomPartitionSetTest, FromACardsMenuTheNewCardGoesToTheNearestFreePlaceBesideThatCard)
 {
     QDialogDesktopManager &host = attachedHost();
     const QRect work = workAreaRelativeToScreen();
     answerDialogs(nullptr);
     QDialogDesktopCard *apps = host.cardByType(CardFilterApps);
     ASSERT_NE(apps, nullptr);
-    host.createCustomCard(apps, m_folder);
-    ASSERT_EQ(customCards(host).size(), 1);
-    QDialogDesktopCard *beside = customCards(host).first();
-    EXPECT_EQ(beside->deskSettings().pos(), QPoint(apps->x() + 40, std::max(apps->y(), work.top() + 20)))
-        << "40 px right of the card, inside the work area";
-    EXPECT_EQ(beside->deskSettings().size(), apps->helper()->contentSize());
-
-    // Next to the right edge: to the anchor's left.
-    QDeskSettingManger &s = beside->deskSettings();
-    beside->setCardGeometry(QRect(QPoint(work.right() - 20 - 272 + 1, work.top() + 40), QSize(272, 316)), true);
-    ASSERT_GT(beside->x() + beside->width() + 39, work.adjusted(20, 20, -20, -20).right());
-    host.createCustomCard(beside, m_folder);
-    ASSERT_EQ(customCards(host).size(), 2);
-    QDialogDesktopCard *left = customCards(host).at(1);
-    EXPECT_EQ(left->deskSettings().pos(), QPoint(beside->x() - 40 - beside->width(), beside->y()));
-    Q_UNUSED(s);
+    const auto coversNoCard = [&host](QDialogSkinBase *card) {
+        for (QDialogSkinBase *other : host.cards()) {
+            if (other != card && other->isVisible()
+                && other->geometry().adjusted(8, 8, -8, -8).intersects(card->geometry().adjusted(8, 8, -8, -8)))
+                return false;
+        }
+        return true;
+    };
+    const struct
+    {
+        const char *name;
+        std::function<QDialogSkinBase *()> anchor;
+        bool freePlaceLeft;
+    } cases[] = {
+        {"the applications card", [&] { return apps; }, true},
+        // On the 800 x 600 test screen no place is free any more: the card
+        // goes where the rule puts it, to the anchor's left.
+        {"a card at the right edge of the work area, no free place left",
+         [&]() -> QDialogSkinBase * {
+             QDialogDesktopCard *edge = customCards(host).first();
+             edge->setCardGeometry(QRect(QPoint(work.right() - 20 - 272 + 1, work.top() + 40), QSize(272, 316)),
+                                   true);
+             return edge;
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialogSkinBase *anchor = c.anchor();
+        const int before = customCards(host).size();
+        const QPoint wanted(anchor->x() + 40 + anchor->width() + 39 > work.adjusted(20, 20, -20, -20).right()
+                                ? anchor->x() - 40 - anchor->width()
+                                : anchor->x() + 40,
+                            anchor->y());
+        host.createCustomCard(anchor, m_folder);
+        ASSERT_EQ(customCards(host).size(), before + 1);
+        QDialogDesktopCard *made = customCards(host).last();
+        if (!c.freePlaceLeft) {
+            EXPECT_EQ(made->pos(), wanted);
+            continue;
+        }
+        EXPECT_TRUE(coversNoCard(made)) << "at " << made->x() << "," << made->y();
+        EXPECT_TRUE(work.contains(made->geometry()));
+        EXPECT_EQ(made->deskSettings().pos(), made->pos()) << "kept for the next start";
+        EXPECT_EQ(made->deskSettings().size(), anchor->helper()->contentSize());
+        const QPoint d = made->pos() - wanted;
+        EXPECT_LT(d.manhattanLength(), 2 * (anchor->width() + anchor->height())) << "beside the card, not far off";
+    }
 }
 
 TEST_F(CustomPartitionSetTest, FreePlacesAreTriedInTheirOrder)

@@ -14,10 +14,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -277,6 +278,48 @@ TEST_F(DesktopHostInputTest, OnlyARightClickOnTheBareDesktopShowsTheDesktopMenu)
     QCursor::setPos(host.mapToGlobal(QPoint(600, 500)));
     EXPECT_FALSE(host.isPointInCard(host.mapToGlobal(QPoint(600, 500)), &notTodo));
     EXPECT_TRUE(notTodo);
+}
+
+// The transparent shadow margin of a card passes presses to the panel of a
+// card beneath it, whether or not the upper card can be resized; the press
+// comes from the window system through the host's window, as a real click
+// does. (Over the bare desktop the margin of a resizable card is its resize
+// grip: the card tests drag it.)
+TEST_F(DesktopHostInputTest, ClicksThroughACardsMarginReachTheCardBeneath)
+{
+    const struct
+    {
+        const char *name;
+        int x;      // host coordinates: the upper card's margin runs from 280 to 287
+        bool fixed; // the upper card is locked (not resizable)
+        bool reachesBelow;
+    } cases[] = {
+        {"outer half of a resizable card's margin", 282, false, true},
+        {"inner half of a resizable card's margin", 286, false, true},
+        {"inner half of a locked card's margin", 286, true, true},
+        {"the panel of the upper card", 292, false, false},
+    };
+    QDialogDesktopManager &host = attachedHostWithoutPartitions();
+    auto *below = new TestCard(CardFilterFiles, true, QRect(100, 100, 200, 150));
+    host.addCard(below);
+    below->show();
+    auto *button = new QPushButton(QStringLiteral("下方按钮"), below);
+    button->setGeometry(160, 20, 38, 60); // host x 260 to 297
+    button->show();
+    auto *above = new TestCard(CardFilterFiles, true, QRect(280, 60, 200, 150));
+    host.addCard(above);
+    above->show();
+    above->raise();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        above->deskSettings().setFixed(c.fixed);
+        clicked.clear();
+        QTest::mouseClick(host.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(c.x, 150));
+        EXPECT_EQ(clicked.count(), c.reachesBelow ? 1 : 0);
+        EXPECT_FALSE(button->isDown()) << "the release reached the button too";
+    }
 }
 
 TEST_F(DesktopHostInputTest, TheBottomToastSitsCentredAboveTheWorkAreasBottom)

@@ -6,6 +6,7 @@
 #include "core/QtLocalPeer.h"
 #include "platform/windowmessages.h"
 #include "tests/support/ProgramSandbox.h"
+#include "tests/support/ProgramWindows.h"
 #include "tests/support/TestHttpsServer.h"
 #include "tests/support/TestRsaKeyPair.h"
 
@@ -238,24 +239,12 @@ TEST_F(NorvoProcesses, TheUninstallersQuitRequestEndsTheProgramWithZeroInOrder)
     ASSERT_TRUE(waitForServer()) << program->readAllStandardError().toStdString();
 
     // Look for the program's windows as the uninstaller does, in its runtime folder.
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_env.value(QStringLiteral("XDG_RUNTIME_DIR"))));
-    QList<platform::RemoteWindow> windows;
-    QElapsedTimer t;
-    t.start();
-    while (windows.isEmpty() && t.elapsed() < 10000) {
-        windows = platform::findWindows(QStringLiteral("norvo"));
-        if (windows.isEmpty())
-            QThread::msleep(50);
-    }
+    const QString runtime = m_env.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    const QList<platform::RemoteWindow> windows =
+        testsupport::findProgramWindows(runtime, QStringLiteral("norvo"));
     ASSERT_EQ(windows.size(), 1);
     EXPECT_EQ(windows.first().pid, program->processId());
-    platform::WindowMessage request;
-    request.message = 0x004A; // WM_COPYDATA, no data
-    request.copyDataId = 0x11223344;
-    const bool sent = platform::sendWindowMessage(windows.first(), request, 10000);
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    EXPECT_TRUE(sent);
+    EXPECT_TRUE(testsupport::sendUninstallerQuit(runtime, windows.first()));
 
     ASSERT_TRUE(program->waitForFinished(10000));
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);

@@ -12,6 +12,7 @@
 #include "tests/support/x11/DesktopPlayer.h"
 #include "tests/support/x11/X11TestClient.h"
 #include "tests/support/ProgramSandbox.h"
+#include "tests/support/ProgramWindows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QX11Info>
@@ -49,7 +51,7 @@ struct Scenario
     End end;
 };
 
-class X11DesktopPrograms : public ::testing::TestWithParam<Scenario>
+class X11OrganiserProgram : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -65,7 +67,8 @@ protected:
         QFile ini(QDir(m_dir.path()).filePath(QStringLiteral("install/config/settings.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         // No server, no index build, no first-run guide over the desktop.
-        ini.write("[Server]\nApiHost=127.0.0.1:9\n[Generals]\nAutoInitSearchIndex=false\nFirstClientLaunch=false\n");
+        ini.write(
+            "[Server]\nApiHost=127.0.0.1:9\n[Generals]\nAutoInitSearchIndex=false\nFirstClientLaunch=false\n");
         ini.close();
         m_screen = QGuiApplication::primaryScreen()->geometry().size();
         m_background = x.createPixmap(m_screen, kRootBackground);
@@ -88,13 +91,17 @@ protected:
         }
     }
 
-    void startOrganiser()
+    void startOrganiser(const QStringList &arguments = {QStringLiteral("DesktopManager=Enable")})
     {
         m_program = std::make_unique<QProcess>();
         m_program->setProcessEnvironment(m_env);
         m_program->setProcessChannelMode(QProcess::ForwardedChannels);
-        m_program->start(QStringLiteral(NORVO_PROGRAM), {QStringLiteral("DesktopManager=Enable")});
+        m_program->start(QStringLiteral(NORVO_PROGRAM), arguments);
         ASSERT_TRUE(m_program->waitForStarted(10000));
+    }
+    QString installPath(const QString &relative) const
+    {
+        return QDir(m_dir.path()).filePath(QStringLiteral("install/") + relative);
     }
 
     // The organiser's host window on the screen; 0 while there is none.
@@ -103,7 +110,8 @@ protected:
         const xcb_atom_t mark = x.atom("_NORVO_DESKTOP_HOST");
         const uint32_t pid = uint32_t(m_program ? m_program->processId() : 0);
         for (xcb_window_t w : x.stackingOrder()) {
-            const QVector<uint32_t> owner = platform::x11::readProperty32(x.connection(), w, mark, XCB_ATOM_CARDINAL, 1);
+            const QVector<uint32_t> owner =
+                platform::x11::readProperty32(x.connection(), w, mark, XCB_ATOM_CARDINAL, 1);
             if (!owner.isEmpty() && owner.first() == pid && x.mapState(w) == XCB_MAP_STATE_VIEWABLE)
                 return w;
         }
@@ -139,33 +147,34 @@ protected:
             QTest::qWait(50);
         }
         return ::testing::AssertionFailure()
-            << "desktop window " << desktop << " map state " << (desktop ? x.mapState(desktop) : -1) << ", host "
-            << shownHost() << ", screen samples: wallpaper " << wallpaper << ", stand-in " << standIn << ", black "
-            << black;
+               << "desktop window " << desktop << " map state " << (desktop ? x.mapState(desktop) : -1)
+               << ", host " << shownHost() << ", screen samples: wallpaper " << wallpaper << ", stand-in "
+               << standIn << ", black " << black;
     }
 
     // Asks the organiser to quit as the uninstaller does.
     bool askToQuit()
     {
-        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_env.value(QStringLiteral("XDG_RUNTIME_DIR"))));
-        QList<platform::RemoteWindow> windows;
-        QElapsedTimer t;
-        t.start();
-        while (windows.isEmpty() && t.elapsed() < 10000) {
-            windows = platform::findWindows(QStringLiteral("norvo"));
-            if (windows.isEmpty())
-                QTest::qWait(50);
+        const QString runtime = m_env.value(QStringLiteral("XDG_RUNTIME_DIR"));
+        const QList<platform::RemoteWindow> windows =
+            testsupport::findProgramWindows(runtime, QStringLiteral("norvo"));
+        return windows.size() == 1 && testsupport::sendUninstallerQuit(runtime, windows.first());
+    }
+
+    // Ends the organiser the given way and waits until it has gone.
+    ::testing::AssertionResult endOrganiser(End end)
+    {
+        switch (end) {
+        case End::Quit:
+            if (!askToQuit())
+                return ::testing::AssertionFailure() << "the quit request was not delivered";
+            break;
+        case End::Terminate: m_program->terminate(); break;
+        case End::Kill: m_program->kill(); break;
         }
-        bool sent = false;
-        if (windows.size() == 1) {
-            platform::WindowMessage request;
-            request.message = 0x004A; // WM_COPYDATA
-            request.copyDataId = 0x11223344;
-            sent = platform::sendWindowMessage(windows.first(), request, 10000);
-        }
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
-        return sent;
+        if (!m_program->waitForFinished(15000))
+            return ::testing::AssertionFailure() << "the organiser did not end";
+        return ::testing::AssertionSuccess();
     }
 
     X11TestClient x;
@@ -177,13 +186,17 @@ protected:
     std::unique_ptr<DesktopPlayer> m_desktop;
 };
 
+class X11DesktopPrograms : public X11OrganiserProgram, public ::testing::WithParamInterface<Scenario>
+{};
+
 TEST_P(X11DesktopPrograms, NoEndingLeavesTheDesktopHiddenOrBlack)
 {
     const Scenario &s = GetParam();
     if (s.desktopFirst) {
         m_desktop = std::make_unique<DesktopPlayer>("xfdesktop", "mapped");
         ASSERT_NE(m_desktop->window(), 0u);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return x.mapState(m_desktop->window()) == XCB_MAP_STATE_VIEWABLE; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return x.mapState(m_desktop->window()) == XCB_MAP_STATE_VIEWABLE; }, 5000));
     }
     startOrganiser();
     ASSERT_TRUE(organiserShows()) << "after the start";
@@ -204,18 +217,7 @@ TEST_P(X11DesktopPrograms, NoEndingLeavesTheDesktopHiddenOrBlack)
         EXPECT_TRUE(organiserShows()) << "after the desktop program started";
     }
 
-    switch (s.end) {
-    case End::Quit:
-        ASSERT_TRUE(askToQuit());
-        break;
-    case End::Terminate:
-        m_program->terminate();
-        break;
-    case End::Kill:
-        m_program->kill();
-        break;
-    }
-    ASSERT_TRUE(m_program->waitForFinished(15000));
+    ASSERT_TRUE(endOrganiser(s.end));
     if (s.end == End::Quit) {
         EXPECT_EQ(m_program->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(m_program->exitCode(), 0);
@@ -236,6 +238,44 @@ const Scenario kScenarios[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, X11DesktopPrograms, ::testing::ValuesIn(kScenarios),
-                         [](const ::testing::TestParamInfo<Scenario> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Scenario> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Nobody turns the to-do card off: neither a quit, nor a SIGTERM, nor the
+// start after either leaves Desktop/TodoEnabled false, and the card is on
+// the desktop again after each start.
+TEST_F(X11OrganiserProgram, TheToDoCardStaysOnAcrossQuitSigtermAndTheNextStart)
+{
+    const struct
+    {
+        const char *name;
+        End end;
+    } endings[] = {{"quit request", End::Quit}, {"SIGTERM", End::Terminate}, {"SIGKILL", End::Kill}};
+    const QString settingsFile = installPath(QStringLiteral("config/settings.ini"));
+    const auto todoStillOn = [&] {
+        return QSettings(settingsFile, QSettings::IniFormat)
+            .value(QStringLiteral("Desktop/TodoEnabled"), true)
+            .toBool();
+    };
+    for (const auto &e : endings) {
+        SCOPED_TRACE(e.name);
+        startOrganiser();
+        ASSERT_TRUE(organiserShows());
+        // The to-do card's partition is there (it is made with the others).
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return QFileInfo::exists(installPath(QStringLiteral("cache/desktopmgr/desktop_todo.ini"))); },
+            10000));
+        EXPECT_TRUE(todoStillOn()) << "while it runs";
+        ASSERT_TRUE(endOrganiser(e.end));
+        EXPECT_TRUE(todoStillOn()) << "after the ending";
+    }
+    // And the start after all of them keeps it.
+    startOrganiser({});
+    ASSERT_TRUE(organiserShows());
+    EXPECT_TRUE(todoStillOn());
+    ASSERT_TRUE(endOrganiser(End::Quit));
+    EXPECT_TRUE(todoStillOn());
+}
 
 } // namespace

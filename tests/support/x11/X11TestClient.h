@@ -11,9 +11,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QThread>
 #include <QList>
 #include <QRect>
+#include <QThread>
 #include <QVector>
 
 #include <X11/keysym.h>

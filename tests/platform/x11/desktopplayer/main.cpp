@@ -74,8 +74,9 @@ bool managedDesktopExists()
     const xcb_atom_t typeAtom = atom("_NET_WM_WINDOW_TYPE");
     const xcb_atom_t desktopAtom = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
     for (int i = 0; i < count; ++i) {
-        const auto type = platform::x11::reply(
-            xcb_get_property_reply, g_conn, xcb_get_property(g_conn, 0, clients[i], typeAtom, XCB_ATOM_ATOM, 0, 16));
+        const auto type =
+            platform::x11::reply(xcb_get_property_reply, g_conn,
+                                 xcb_get_property(g_conn, 0, clients[i], typeAtom, XCB_ATOM_ATOM, 0, 16));
         if (!type || type->format != 32)
             continue;
         const auto *types = static_cast<const xcb_atom_t *>(xcb_get_property_value(type.get()));

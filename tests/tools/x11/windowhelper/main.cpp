@@ -64,7 +64,8 @@ int main(int argc, char *argv[])
     hints[0] = 1u | 2u;
     for (int i = 0; i < 4; ++i)
         hints[1 + i] = uint32_t(std::atoi(argv[1 + i]));
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        hints);
     const uint32_t motif[5] = {2u, 0u, 0u, 0u, 0u};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_MOTIF_WM_HINTS"), atom(c, "_MOTIF_WM_HINTS"), 32, 5,
                         motif);
