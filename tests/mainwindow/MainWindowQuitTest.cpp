@@ -10,6 +10,8 @@
 #include "mainwindow/QSystemTray.h"
 #include "account/QDialogUpdate.h"
 #include "account/QUpdateManager.h"
+#include "tests/support/RecordingPower.h"
+#include "tools/shutdown/QAutoShutdownManager.h"
 
 #include <QDir>
 #include <QLabel>
@@ -207,4 +209,31 @@ TEST_F(MainWindowQuit, UpdateNowInTheUpdateDialogStartsTheUpdater)
     EXPECT_EQ(m_processes.starts.first().arguments,
               QStringList({QStringLiteral("/replace"), QStringLiteral("/config"), description, QStringLiteral("3.07.009")}));
     EXPECT_TRUE(window.isQuitting());
+}
+
+// Quitting stops the timers of a scheduled shutdown but keeps its task file:
+// a daily task is armed again at the next start of the program.
+TEST_F(MainWindowQuit, ADailyShutdownTaskOutlivesTheQuitAndResumesAtTheNextStart)
+{
+    testsupport::PowerRecorder power;
+    QAutoShutdownManager *shutdown = QAutoShutdownManager::instance();
+    ASSERT_EQ(shutdown->startTask(TaskShutdown, TimeDaily, QStringLiteral("06:00:00"), false), 0);
+    ASSERT_TRUE(QFileInfo::exists(QAutoShutdownManager::taskFilePath()));
+    {
+        MainWindow window;
+        window.quitApplication(true);
+        EXPECT_TRUE(window.quitSteps().contains(QStringLiteral("hide windows")));
+    }
+    EXPECT_FALSE(shutdown->running) << "no timer of this run survives the quit";
+    EXPECT_TRUE(QFileInfo::exists(QAutoShutdownManager::taskFilePath())) << "the task stays for the next start";
+
+    // The next start reads the file afresh.
+    QAutoShutdownManager nextStart;
+    EXPECT_EQ(nextStart.timeType, TimeDaily);
+    EXPECT_EQ(nextStart.timeText, QStringLiteral("06:00:00"));
+    EXPECT_TRUE(nextStart.resumeDailyTask());
+    EXPECT_TRUE(nextStart.running);
+    nextStart.stopTask(false);
+    shutdown->stopTask(true);
+    EXPECT_TRUE(power.calls.isEmpty());
 }
