@@ -237,25 +237,13 @@ QVector<int> closingBraces(const QByteArray &text)
 {
     QVector<int> closing(text.size(), -1);
     QVector<int> open;
-    bool inString = false;
-    bool escaped = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{') {
-            open.append(i);
-        } else if (c == '}' && !open.isEmpty()) {
-            closing[open.takeLast()] = i;
-        }
-    }
+    forEachJsonBracket(text, [&](int offset, char bracket) {
+        if (bracket == '{')
+            open.append(offset);
+        else if (bracket == '}' && !open.isEmpty())
+            closing[open.takeLast()] = offset;
+        return true;
+    });
     return closing;
 }
 
