@@ -1,7 +1,7 @@
 #include "fileicons.h"
 
-#include "fileicons_p.h"
 #include "fileentry.h"
+#include "fileicons_p.h"
 #include "imagereading.h"
 
 #include <QCryptographicHash>

@@ -16,8 +16,8 @@
 #include <QTextCodec>
 
 #include <atomic>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,7 +76,8 @@ QString newCopyPath()
         qstrncpy(g_copyFolder, folder.constData(), sizeof g_copyFolder);
     }
     ++g_liveCopies;
-    return QFile::decodeName(g_copyFolder) + QLatin1Char('/') + QString::number(++g_lastName) + QStringLiteral(".ini");
+    return QFile::decodeName(g_copyFolder) + QLatin1Char('/') + QString::number(++g_lastName)
+           + QStringLiteral(".ini");
 }
 
 void releaseCopyPath(const QString &copy)

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 const char kSkinResourceDir[] = ":/skins/res/skins/";
 
 namespace {

@@ -154,9 +154,9 @@ TEST(CardSnapGeometry, ASnapNeverPutsAnEdgeOntoOrPastTheWorkAreaEdge)
     struct Case
     {
         const char *name;
-        QRect target;       // inner rectangle of the card snapped to
-        QRect cardInner;    // the moved card, 4 px off the aligned position
-        int windowEdge;     // where the window's edge would land
+        QRect target;    // inner rectangle of the card snapped to
+        QRect cardInner; // the moved card, 4 px off the aligned position
+        int windowEdge;  // where the window's edge would land
         bool snaps;
     };
     // The window edge is 8 px outside the inner edge.
@@ -169,7 +169,8 @@ TEST(CardSnapGeometry, ASnapNeverPutsAnEdgeOntoOrPastTheWorkAreaEdge)
         {"left edge onto the work area's", QRect(8, 100, 100, 300), QRect(8 + 4, 600, 300, 300), 0, false},
         {"left edge past it", QRect(7, 100, 100, 300), QRect(7 + 4, 600, 300, 300), -1, false},
         {"bottom edge 1 px inside", QRect(100, 931, 200, 100), QRect(600, 731 - 4, 200, 300), 1038, true},
-        {"bottom edge onto the work area's", QRect(100, 932, 200, 100), QRect(600, 732 - 4, 200, 300), 1039, false},
+        {"bottom edge onto the work area's", QRect(100, 932, 200, 100), QRect(600, 732 - 4, 200, 300), 1039,
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -195,12 +195,14 @@ TEST_F(DesktopHostTest, PinningIsRefusedWhileACaptureRuns)
     ASSERT_FALSE(host.isPinnedTop());
     // Whatever the new picture sets off runs inside the capture.
     QList<bool> answers;
-    const QMetaObject::Connection during = QObject::connect(&host, &QDialogDesktopManager::sigWallapperChanged, &host,
-                                                            [&] { answers.append(host.setPinnedTop(true)); });
+    const QMetaObject::Connection during =
+        QObject::connect(&host, &QDialogDesktopManager::sigWallapperChanged, &host,
+                         [&] { answers.append(host.setPinnedTop(true)); });
     choosePicture(Qt::blue);
     const quint64 generation = host.captureGeneration();
     host.captureDesktopBackground();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.isEmpty() && host.captureGeneration() > generation; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !answers.isEmpty() && host.captureGeneration() > generation; }, 5000));
     QObject::disconnect(during);
     EXPECT_EQ(answers, QList<bool>{false}) << "refused during the capture";
     EXPECT_FALSE(host.isPinnedTop());

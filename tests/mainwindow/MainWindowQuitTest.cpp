@@ -3,13 +3,13 @@
 // tray balloon and the updater launch.
 #include "tests/mainwindow/MainWindowFixture.h"
 
+#include "account/QDialogUpdate.h"
+#include "account/QUpdateManager.h"
 #include "core/InstallDir.h"
 #include "core/Manager/QSqliteManager.h"
 #include "core/QLogWorker.h"
 #include "core/QStaticManager.h"
 #include "mainwindow/QSystemTray.h"
-#include "account/QDialogUpdate.h"
-#include "account/QUpdateManager.h"
 #include "tests/support/RecordingPower.h"
 #include "tools/shutdown/QAutoShutdownManager.h"
 

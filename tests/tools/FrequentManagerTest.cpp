@@ -228,8 +228,8 @@ TEST_F(FrequentManagerTest, AReorderTextThatIsNoListIsIgnored)
     store()->addPathItem(QString(), makeFolder(QStringLiteral("kept")), 1);
     const QByteArray before = fileText();
     const QByteArray deep = QByteArray(1001, '[') + QByteArray(1001, ']');
-    for (const QByteArray &text : {QByteArray(), QByteArray("{\"index\":0}"), QByteArray("3"), QByteArray("not json"),
-                                   QByteArray("[1,"), deep}) {
+    for (const QByteArray &text : {QByteArray(), QByteArray("{\"index\":0}"), QByteArray("3"),
+                                   QByteArray("not json"), QByteArray("[1,"), deep}) {
         store()->setFrequentJson(text.toStdString());
         EXPECT_EQ(fileText(), before) << text.left(40).constData();
         EXPECT_EQ(store()->count(), 1) << text.left(40).constData();
@@ -239,8 +239,9 @@ TEST_F(FrequentManagerTest, AReorderTextThatIsNoListIsIgnored)
 TEST_F(FrequentManagerTest, AFileOfAnotherShapeIsKeptBesideTheNewOne)
 {
     const QByteArray deep = QByteArray(1001, '[') + QByteArray(1001, ']');
-    for (const QByteArray &text : {QByteArray("{\"a\":1}"), QByteArray("[1,2]"), QByteArray("[{\"path\":\"/x\"} ,"),
-                                   QByteArray("[{\"index\":1}, \"word\"]"), deep}) {
+    for (const QByteArray &text :
+         {QByteArray("{\"a\":1}"), QByteArray("[1,2]"), QByteArray("[{\"path\":\"/x\"} ,"),
+          QByteArray("[{\"index\":1}, \"word\"]"), deep}) {
         store()->resetForTests();
         ASSERT_TRUE(writeList(text));
         store()->load();

@@ -344,15 +344,17 @@ int readTodoFile(const QString &path, QTodoCloud &doc)
     const QString broken = path + QStringLiteral(".broken");
     QString error;
     if (!writeFileAtomically(broken, bytes, &error)) {
-        qCWarning(lcTodo, "the to-do document %s is damaged (%s) and cannot be kept aside: %s; it is left as it is",
+        qCWarning(lcTodo,
+                  "the to-do document %s is damaged (%s) and cannot be kept aside: %s; it is left as it is",
                   qUtf8Printable(todoFileLabel(path)), qUtf8Printable(why),
                   qUtf8Printable(error.replace(path, todoFileLabel(path))));
         return todoerror::kNotJson;
     }
-    qCWarning(lcTodo, "the to-do document %s is damaged (%s); %d to-dos and %d groups could be read, "
-                      "the file was kept as %s.broken",
-              qUtf8Printable(todoFileLabel(path)), qUtf8Printable(why), int(doc.todos.size()), int(doc.groups.size()),
-              qUtf8Printable(todoFileLabel(path)));
+    qCWarning(lcTodo,
+              "the to-do document %s is damaged (%s); %d to-dos and %d groups could be read, "
+              "the file was kept as %s.broken",
+              qUtf8Printable(todoFileLabel(path)), qUtf8Printable(why), int(doc.todos.size()),
+              int(doc.groups.size()), qUtf8Printable(todoFileLabel(path)));
     doc.damagedFiles.append(QFileInfo(broken).fileName());
     return todoerror::kDamaged;
 }
@@ -362,12 +364,9 @@ bool todoFileMayBeReplaced(int readResult, const QString &path)
     switch (readResult) {
     case 0:
     case todoerror::kDamaged:
-    case todoerror::kEmptyFile:
-        return true;
-    case todoerror::kFileAccess:
-        return !QFileInfo::exists(path);
-    default:
-        return false;
+    case todoerror::kEmptyFile: return true;
+    case todoerror::kFileAccess: return !QFileInfo::exists(path);
+    default: return false;
     }
 }
 

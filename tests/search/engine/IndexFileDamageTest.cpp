@@ -269,8 +269,9 @@ TEST(IndexFileDamage, ANameCrossingThePayloadEndIsRefusedBeforeItIsRead)
         const QByteArray files[] = {
             plainFile(seek::IndexFileVersion, payload),
             checksummedFile(seek::IndexFileVersion, payload),
-            fileWith(header(seek::IndexFileVersion, seek::IndexFileTransformed, payload.size(), transformed.size()),
-                     transformed),
+            fileWith(
+                header(seek::IndexFileVersion, seek::IndexFileTransformed, payload.size(), transformed.size()),
+                transformed),
         };
         for (const QByteArray &file : files) {
             const Loaded loaded = loadBytes(dir, file);
