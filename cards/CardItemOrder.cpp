@@ -35,7 +35,8 @@ QMap<int, QString> readItemOrderFile(const QString &path)
         const QString broken = path + QStringLiteral(".broken");
         QString error;
         if (writeFileAtomically(broken, bytes, &error))
-            qCWarning(lcCards, "item order %s is damaged (%s); the default order is used and the file was kept as %s",
+            qCWarning(lcCards,
+                      "item order %s is damaged (%s); the default order is used and the file was kept as %s",
                       qUtf8Printable(path), qUtf8Printable(why), qUtf8Printable(broken));
         else
             qCWarning(lcCards, "item order %s is damaged (%s) and no copy could be kept: %s", qUtf8Printable(path),

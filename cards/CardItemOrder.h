@@ -33,9 +33,10 @@ extern const char *const kItemOrderControl;
 // index -> path, walked in increasing index. Empty when the file is
 // missing, empty, unreadable or not JSON (core/JsonRead.h), or when its root
 // is no array; such a damaged file is first copied to "<path>.broken" and
-// named in the log, since the card's next save replaces it; elements that are no objects are skipped; a later element with
-// the same index replaces the earlier one. A missing "path" reads as "", a
-// missing "index" as 0; a member of another type counts as missing.
+// named in the log, since the card's next save replaces it. Elements that
+// are no objects are skipped; a later element with the same index replaces
+// the earlier one. A missing "path" reads as "", a missing "index" as 0; a
+// member of another type counts as missing.
 QMap<int, QString> readItemOrderFile(const QString &path);
 
 // The styled JSON text for rows with these paths (special rows as their keys).

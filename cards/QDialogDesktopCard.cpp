@@ -240,7 +240,11 @@ void QDialogDesktopCard::later(int ms, const std::function<void()> &step)
 
 void QDialogDesktopCard::emitUpdateLayoutLater()
 {
-    later(kLayoutDelayMs, [this] { emit sigUpdateLayout(); });
+    ++m_layoutsPending;
+    later(kLayoutDelayMs, [this] {
+        --m_layoutsPending;
+        emit sigUpdateLayout();
+    });
 }
 
 // --- teardown --------------------------------------------------------------------------

@@ -142,6 +142,8 @@ public:
     QLabel *emptyLabel() const { return m_emptyLabel; }
     const QSet<QString> &claimedPaths() const { return m_claimedPaths; }
     bool isInitialLoad() const { return m_initialLoad; }
+    // A deferred relayout of the list (emitUpdateLayoutLater) is still to run.
+    bool isLayoutPending() const { return m_layoutsPending > 0; }
 
     // The applications card's re-order (QDialogDesktopCardOrder.cpp): the row
     // index a drop at a global
@@ -463,6 +465,7 @@ private:
 
     bool m_tornDown = false;
     bool m_initialLoad = true;
+    int m_layoutsPending = 0;
     bool m_listRefreshPending = false;
     bool m_placingWindow = false;
     bool m_specialRowsAdded = false;

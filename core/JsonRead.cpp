@@ -5,16 +5,16 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
-int jsonNestingDepth(const QByteArray &bytes, int stopAbove)
+void forEachJsonBracket(const QByteArray &bytes, const std::function<bool(int offset, char bracket)> &visit)
 {
-    int depth = 0;
-    int deepest = 0;
     bool inString = false;
     bool escaped = false;
-    for (const char c : bytes) {
+    for (int i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
         if (inString) {
             if (escaped)
                 escaped = false;
@@ -22,29 +22,27 @@ int jsonNestingDepth(const QByteArray &bytes, int stopAbove)
                 escaped = true;
             else if (c == '"')
                 inString = false;
-            continue;
-        }
-        switch (c) {
-        case '"':
+        } else if (c == '"') {
             inString = true;
-            break;
-        case '[':
-        case '{':
-            if (++depth > deepest) {
-                deepest = depth;
-                if (deepest > stopAbove)
-                    return deepest;
-            }
-            break;
-        case ']':
-        case '}':
-            if (depth > 0)
-                --depth;
-            break;
-        default:
-            break;
+        } else if ((c == '[' || c == '{' || c == ']' || c == '}') && !visit(i, c)) {
+            return;
         }
     }
+}
+
+int jsonNestingDepth(const QByteArray &bytes, int stopAbove)
+{
+    int depth = 0;
+    int deepest = 0;
+    forEachJsonBracket(bytes, [&](int, char c) {
+        if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            return deepest <= stopAbove;
+        }
+        if (depth > 0)
+            --depth;
+        return true;
+    });
     return deepest;
 }
 

@@ -23,6 +23,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class QJsonDocument;
 
 namespace Json {
@@ -45,6 +47,11 @@ bool readJson(const QByteArray &bytes, Json::Value *out, QString *error = nullpt
 // Parses bytes with QJsonDocument into *out (a null document on failure).
 bool readJson(const QByteArray &bytes, QJsonDocument *out, QString *error = nullptr,
               const JsonReadLimits &limits = {});
+
+// Calls visit(offset, bracket) for every [ ] { } of bytes that is not inside
+// a string, in order, until visit returns false. For readers of damaged
+// text as much as for the depth check.
+void forEachJsonBracket(const QByteArray &bytes, const std::function<bool(int offset, char bracket)> &visit);
 
 // The deepest nesting of arrays and objects in bytes, brackets inside
 // strings not counted; stops counting once past `stopAbove`.

@@ -122,12 +122,15 @@ void keepDamagedPartition(const QString &iniPath)
     QFile file(iniPath);
     QString error;
     if (!file.open(QIODevice::ReadOnly) || !writeFileAtomically(broken, file.readAll(), &error)) {
-        qCWarning(lcCore, "partition file %s describes no usable partition; no card is shown for it "
-                          "and no copy could be kept: %s", qPrintable(iniPath), qPrintable(error));
+        qCWarning(lcCore,
+                  "partition file %s describes no usable partition; no card is shown for it "
+                  "and no copy could be kept: %s",
+                  qPrintable(iniPath), qPrintable(error));
         return;
     }
-    qCWarning(lcCore, "partition file %s describes no usable partition; no card is shown for it, "
-                      "the file and its list entry are kept and a copy was kept as %s",
+    qCWarning(lcCore,
+              "partition file %s describes no usable partition; no card is shown for it, "
+              "the file and its list entry are kept and a copy was kept as %s",
               qPrintable(iniPath), qPrintable(broken));
 }
 
@@ -365,8 +368,10 @@ QStringList QSettingManager::cardList()
         }
         changed = true;
         if (damaged)
-            qCWarning(lcCore, "broken partition %s lies outside the partition folder; "
-                      "dropped from the list, files kept", qPrintable(p));
+            qCWarning(lcCore,
+                      "broken partition %s lies outside the partition folder; "
+                      "dropped from the list, files kept",
+                      qPrintable(p));
     }
 
     // Built-in files left behind in the old folder.

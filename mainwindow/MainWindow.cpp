@@ -90,8 +90,12 @@ MainWindow::~MainWindow()
     setEyeGuardTemperature(-1);
     if (m_publishedWindow)
         platform::withdrawWindow(m_publishedWindow);
-    if (m_framelessHelper)
+    if (m_framelessHelper) {
+        // The helper is no child of the window: it goes with it here.
         m_framelessHelper->detach();
+        delete m_framelessHelper;
+        m_framelessHelper = nullptr;
+    }
     if (mainWindowPointer == this)
         mainWindowPointer = nullptr;
 }

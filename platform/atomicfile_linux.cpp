@@ -70,7 +70,8 @@ void removeStaleTemporaries(const QByteArray &finalPath)
             hex = hex && std::isxdigit(uchar(c));
         if (!hex)
             continue;
-        const QByteArray path = QFile::encodeName(folder) + (folder.endsWith(QLatin1Char('/')) ? "" : "/") + encoded;
+        const QByteArray path =
+            QFile::encodeName(folder) + (folder.endsWith(QLatin1Char('/')) ? "" : "/") + encoded;
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;

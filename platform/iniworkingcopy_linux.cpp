@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,13 +33,10 @@ constexpr int kLockWaitMs = 5000;
 // The process's folder of working copies: made on demand, removed with its
 // last copy. Settings objects that live in static storage release their
 // copies during exit, after ordinary statics are gone: the name is kept in an
-// object that is never destroyed.
+// array that is never destroyed (no allocation, so nothing is left behind
+// either when this code lives in a library that is unloaded).
 QBasicMutex g_folderMutex;
-QByteArray &copyFolder()
-{
-    static QByteArray *const folder = new QByteArray;
-    return *folder;
-}
+char g_copyFolder[PATH_MAX] = {};
 int g_liveCopies = 0;
 std::atomic<bool> g_readFault{false};
 quint64 g_lastName = 0;
@@ -67,16 +65,19 @@ void removeFoldersOfEndedProcesses()
 QString newCopyPath()
 {
     QMutexLocker locker(&g_folderMutex);
-    if (copyFolder().isEmpty() || !QFileInfo(QFile::decodeName(copyFolder())).isDir()) {
+    if (!g_copyFolder[0] || !QFileInfo(QFile::decodeName(g_copyFolder)).isDir()) {
         removeFoldersOfEndedProcesses();
         QByteArray folder = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + kFolderPrefix
                                               + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
         if (!::mkdtemp(folder.data())) // mode 0700
             return QString();
-        copyFolder() = folder;
+        if (size_t(folder.size()) >= sizeof g_copyFolder)
+            return QString();
+        qstrncpy(g_copyFolder, folder.constData(), sizeof g_copyFolder);
     }
     ++g_liveCopies;
-    return QFile::decodeName(copyFolder()) + QLatin1Char('/') + QString::number(++g_lastName) + QStringLiteral(".ini");
+    return QFile::decodeName(g_copyFolder) + QLatin1Char('/') + QString::number(++g_lastName)
+           + QStringLiteral(".ini");
 }
 
 void releaseCopyPath(const QString &copy)
@@ -84,9 +85,9 @@ void releaseCopyPath(const QString &copy)
     QMutexLocker locker(&g_folderMutex);
     QFile::remove(copy);
     QFile::remove(copy + QStringLiteral(".lock"));
-    if (--g_liveCopies == 0 && !copyFolder().isEmpty()) {
-        ::rmdir(copyFolder().constData());
-        copyFolder().clear();
+    if (--g_liveCopies == 0 && g_copyFolder[0]) {
+        ::rmdir(g_copyFolder);
+        g_copyFolder[0] = '\0';
     }
 }
 

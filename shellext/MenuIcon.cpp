@@ -3,6 +3,7 @@
 #include "MenuIconPixels.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -13,7 +14,8 @@ namespace shellext {
 namespace {
 
 std::mutex g_bitmapMutex;
-const MenuBitmap *g_bitmap = nullptr;
+// Made once, freed with the library (menus keep copies of it).
+std::unique_ptr<MenuBitmap> g_bitmap;
 
 } // namespace
 
@@ -55,18 +57,17 @@ const MenuBitmap *menuBitmap()
 {
     std::lock_guard<std::mutex> lock(g_bitmapMutex);
     if (!g_bitmap) {
-        MenuBitmap *made = new (std::nothrow) MenuBitmap;
+        std::unique_ptr<MenuBitmap> made(new (std::nothrow) MenuBitmap);
         if (!made)
             return nullptr;
         try {
             *made = scaledBitmap(kMenuIconPixels, kMenuIconSize, platform::MenuModel::kSmallIconSize);
         } catch (const std::bad_alloc &) {
-            delete made;
             return nullptr;
         }
-        g_bitmap = made;
+        g_bitmap = std::move(made);
     }
-    return g_bitmap;
+    return g_bitmap.get();
 }
 
 } // namespace shellext

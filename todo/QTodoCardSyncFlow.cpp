@@ -35,7 +35,8 @@ QString QTodoCardSyncFlow::resultText(int ret, bool localKept)
 
 QString QTodoCardSyncFlow::damagedText(const QStringList &brokenCopies)
 {
-    return tr("待办文件已损坏，已载入能读取的待办，原文件已另存为 %1").arg(brokenCopies.join(QStringLiteral("、")));
+    return tr("待办文件已损坏，已载入能读取的待办，原文件已另存为 %1")
+        .arg(brokenCopies.join(QStringLiteral("、")));
 }
 
 void QTodoCardSyncFlow::start()

@@ -1,10 +1,12 @@
 #include "SkinPainter.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QRadialGradient>
 #include <QSvgRenderer>
 
@@ -339,13 +341,14 @@ QPixmap loadSkinTile(const QString &resourceDir, qreal dpr, const SkinPreset &pr
 
 QSvgRenderer *skinSvgRenderer(const QString &path)
 {
-    static QHash<QString, QSvgRenderer *> renderers;
-    QSvgRenderer *&renderer = renderers[path];
+    // Kept while the application lives, and freed with it.
+    static QHash<QString, QPointer<QSvgRenderer>> renderers;
+    QPointer<QSvgRenderer> &renderer = renderers[path];
     if (!renderer)
-        renderer = new QSvgRenderer(path);
+        renderer = new QSvgRenderer(path, QCoreApplication::instance());
     else if (!renderer->isValid())
         renderer->load(path);
-    return renderer;
+    return renderer.data();
 }
 
 void renderSkinSvg(QPainter *painter, const QString &path, const QRectF &rect, bool mirrorX, bool mirrorY)

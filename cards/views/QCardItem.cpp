@@ -5,8 +5,8 @@
 #include "core/ImageHelpers.h"
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
-#include "widgets/DevicePixelRatio.h"
 #include "platform/imagereading.h"
+#include "widgets/DevicePixelRatio.h"
 #include "widgets/QLineEditKx.h"
 
 #include <QFontMetrics>

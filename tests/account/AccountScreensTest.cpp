@@ -13,6 +13,8 @@
 #include "core/Manager/QMessageManager.h"
 #include "core/Manager/QUserManager.h"
 #include "core/QStaticManager.h"
+#include "tests/account/AccountServer.h"
+#include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TempInstallDir.h"
 #include "widgets/QLineEditKx.h"
@@ -255,6 +257,11 @@ TEST(AccountScreens, ProfilePickerMessagesFeedback)
     }
 
     {
+        // The submission goes to a local server that refuses it, and ends
+        // before the dialog does: no request outlives the test.
+        AccountServer server;
+        ASSERT_TRUE(server.start());
+        testsupport::MessageBoxAnswers answers(6);
         QDialogFeedback feedback(nullptr);
         feedback.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&feedback));
@@ -274,6 +281,7 @@ TEST(AccountScreens, ProfilePickerMessagesFeedback)
         feedback.onSubmitClicked();
         QApplication::processEvents();
         keep(shadowed(&feedback), QStringLiteral("feedback-sending"));
+        EXPECT_TRUE(QTest::qWaitFor([&feedback] { return !feedback.isSending(); }, 60000));
     }
     {
         QDialogFeedback feedback(nullptr);

@@ -190,9 +190,11 @@ protected:
     }
 
     // What the view shows, in order, once the deferred layout ran.
+    // The rows the card's list shows, once its deferred relayout has run.
     static QStringList shown(const QDialogDesktopCard *card)
     {
-        QTest::qWait(150);
+        EXPECT_TRUE(QTest::qWaitFor([card] { return !card->isLayoutPending(); }, 20000));
+        QCoreApplication::processEvents();
         QStringList out;
         for (DesktopFileRow *row : card->listView()->fileModel()->rows())
             out << row->displayText();

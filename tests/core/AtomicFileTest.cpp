@@ -231,7 +231,8 @@ TEST(AtomicFile, TemporaryFilesLeftByAnEndedWriterGoWithTheNextSave)
     };
     // A writer of the same target that still runs: its file is locked.
     leave(QStringLiteral(".index.dat.77aa01.tmp"), old);
-    const int held = ::open(QFile::encodeName(folder + QStringLiteral("/.index.dat.77aa01.tmp")).constData(), O_RDONLY);
+    const int held =
+        ::open(QFile::encodeName(folder + QStringLiteral("/.index.dat.77aa01.tmp")).constData(), O_RDONLY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
@@ -241,7 +242,7 @@ TEST(AtomicFile, TemporaryFilesLeftByAnEndedWriterGoWithTheNextSave)
         bool old;
         bool removed;
     } cases[] = {
-        {".index.dat.3fa9c2d1.tmp", true, true},  // left by a write that was killed
+        {".index.dat.3fa9c2d1.tmp", true, true}, // left by a write that was killed
         {".index.dat.0.tmp", true, true},
         {".index.dat.5b5b5b5b.tmp", false, false}, // just made: its writer may not hold the lock yet
         {".index.dat.notahex.tmp", true, false},   // not our naming
@@ -256,7 +257,8 @@ TEST(AtomicFile, TemporaryFilesLeftByAnEndedWriterGoWithTheNextSave)
     EXPECT_EQ(readAll(target), QByteArray("new"));
     for (const auto &c : cases)
         EXPECT_EQ(QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(c.name)), !c.removed) << c.name;
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/.index.dat.77aa01.tmp"))) << "a live writer's file stays";
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/.index.dat.77aa01.tmp")))
+        << "a live writer's file stays";
     ::close(held);
 
     // Its writer gone, the next save takes it too.

@@ -152,7 +152,7 @@ TEST_F(PartitionListTest, SweepKeepsRepairsAndDeletesOnlyWhatItOwns)
                                   cache("desktop_custom_3.ini"), cache("desktop_custom_4.ini"),
                                   cache("desktop_custom_5.ini"), cache("desktop_custom_6.ini"),
                                   cache("desktop_custom_7.ini"), cache("desktop_app.ini"),
-                                  cache("desktop_x.ini"), cache("desktop_y.ini")};
+                                  cache("desktop_x.ini"),        cache("desktop_y.ini")};
     EXPECT_EQ(QSettingManager::instance()->cardList(), expected);
     QSettingManager::instance()->sync();
     EXPECT_EQ(storedCardList(), expected);

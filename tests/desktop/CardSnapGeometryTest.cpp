@@ -147,3 +147,46 @@ TEST(CardSnapGeometry, ResizingAlignsTheMovingEdge)
     EXPECT_FALSE(snapResizeRect(QRect(0, 500, 300, 316), kWork, 2, min, max, {{id(kA), QRect(4, 100, 256, 300)}},
                                 SnapResult()).snaps());
 }
+
+// A snap never puts the card's far edge onto or past the work area's edge:
+// one pixel inside is the last place it may go.
+TEST(CardSnapGeometry, ASnapNeverPutsAnEdgeOntoOrPastTheWorkAreaEdge)
+{
+    struct Case
+    {
+        const char *name;
+        QRect target;    // inner rectangle of the card snapped to
+        QRect cardInner; // the moved card, 4 px off the aligned position
+        int windowEdge;  // where the window's edge would land
+        bool snaps;
+    };
+    // The window edge is 8 px outside the inner edge.
+    const Case cases[] = {
+        {"right edge 1 px inside", QRect(1811, 100, 100, 300), QRect(1811 - 200 - 4, 600, 300, 300), 1918, true},
+        {"right edge onto the work area's", QRect(1812, 100, 100, 300), QRect(1812 - 200 - 4, 600, 300, 300), 1919,
+         false},
+        {"right edge past it", QRect(1813, 100, 100, 300), QRect(1813 - 200 - 4, 600, 300, 300), 1920, false},
+        {"left edge 1 px inside", QRect(9, 100, 100, 300), QRect(9 + 4, 600, 300, 300), 1, true},
+        {"left edge onto the work area's", QRect(8, 100, 100, 300), QRect(8 + 4, 600, 300, 300), 0, false},
+        {"left edge past it", QRect(7, 100, 100, 300), QRect(7 + 4, 600, 300, 300), -1, false},
+        {"bottom edge 1 px inside", QRect(100, 931, 200, 100), QRect(600, 731 - 4, 200, 300), 1038, true},
+        {"bottom edge onto the work area's", QRect(100, 932, 200, 100), QRect(600, 732 - 4, 200, 300), 1039,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVector<SnapTarget> targets = {{id(kA), c.target}};
+        const QRect p = window(c.cardInner);
+        const SnapResult r = snapMoveRect(kWork, p, targets, SnapResult());
+        EXPECT_EQ(r.snaps(), c.snaps);
+        const QRect moved = p.translated(r.dx, r.dy);
+        EXPECT_GT(moved.left(), kWork.left());
+        EXPECT_LT(moved.right(), kWork.right());
+        EXPECT_LT(moved.bottom(), kWork.bottom());
+        if (c.snaps) {
+            const bool horizontal = c.target.top() == 100;
+            const int edge = horizontal ? (c.windowEdge > 960 ? moved.right() : moved.left()) : moved.bottom();
+            EXPECT_EQ(edge, c.windowEdge);
+        }
+    }
+}

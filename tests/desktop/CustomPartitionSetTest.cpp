@@ -352,6 +352,13 @@ TEST_F(CustomPartitionSetTest, DeletingAPartitionListedOutsideThePartitionFolder
     rules.organizeDir = normalizeDirPath(m_folder);
     writeCustomPartition(outside, QStringLiteral("外面"), rules);
     ASSERT_TRUE(m_dir.writeFile(m_dir.scratchPath() + QStringLiteral("/desktop_custom_1.json"), "[]"));
+    // Another partition of the same name lives in the partition folder: its
+    // pair must not go with the one listed elsewhere.
+    const QString twinIni = QSettingManager::desktopCacheDir() + QStringLiteral("desktop_custom_1.ini");
+    const QString twinJson = QSettingManager::desktopCacheDir() + QStringLiteral("desktop_custom_1.json");
+    writeCustomPartition(twinIni, QStringLiteral("里面"), rules);
+    ASSERT_TRUE(m_dir.writeFile(twinJson, "[{\"index\":0,\"path\":\"twin\"}]"));
+    const QByteArray twinIniBytes = m_dir.readFile(twinIni);
     QSettingManager::instance()->addCard(outside);
     QDialogDesktopCard *card = host.addCardWindow(outside);
     answerDialogs(nullptr, 6);
@@ -360,6 +367,8 @@ TEST_F(CustomPartitionSetTest, DeletingAPartitionListedOutsideThePartitionFolder
     EXPECT_TRUE(customCards(host).isEmpty());
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(QFile::exists(m_dir.scratchPath() + QStringLiteral("/desktop_custom_1.json")));
+    EXPECT_EQ(m_dir.readFile(twinIni), twinIniBytes);
+    EXPECT_EQ(m_dir.readFile(twinJson), QByteArray("[{\"index\":0,\"path\":\"twin\"}]"));
 }
 
 TEST_F(CustomPartitionSetTest, MergeThenSplitThenMergeRestoresEachSidesGeometry)

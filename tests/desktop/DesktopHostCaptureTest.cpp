@@ -3,6 +3,8 @@
 // colour with its retries when nothing gives one.
 #include "tests/desktop/DesktopHostFixture.h"
 
+#include "desktop/CardCleanMode.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -183,6 +185,63 @@ TEST_F(DesktopHostTest, AWallpaperChangeIsCapturedAgain)
     EXPECT_EQ(centreOf(host.desktopPixmap()), QColor(Qt::blue));
     QTest::qWait(1600);
     EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(DesktopHostTest, PinningIsRefusedWhileACaptureRuns)
+{
+    QDialogDesktopManager &host = makeHost();
+    choosePicture(Qt::red);
+    host.attachToDesktop();
+    ASSERT_FALSE(host.isPinnedTop());
+    // Whatever the new picture sets off runs inside the capture.
+    QList<bool> answers;
+    const QMetaObject::Connection during =
+        QObject::connect(&host, &QDialogDesktopManager::sigWallapperChanged, &host,
+                         [&] { answers.append(host.setPinnedTop(true)); });
+    choosePicture(Qt::blue);
+    const quint64 generation = host.captureGeneration();
+    host.captureDesktopBackground();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !answers.isEmpty() && host.captureGeneration() > generation; }, 5000));
+    QObject::disconnect(during);
+    EXPECT_EQ(answers, QList<bool>{false}) << "refused during the capture";
+    EXPECT_FALSE(host.isPinnedTop());
+    // Once it has ended, pinning works.
+    EXPECT_TRUE(host.setPinnedTop(true));
+    EXPECT_TRUE(host.setPinnedTop(false));
+}
+
+// Unpinned and pinned again while a capture runs: when the capture ends the
+// host is pinned, and clean mode, which waited for the capture, stays off.
+TEST(CardCleanModeTest, APinDuringTheWaitForACaptureKeepsCleanModeOff)
+{
+    bool pinned = false;
+    bool capturing = false;
+    CardCleanMode mode(CardCleanMode::Host{[] { return QList<QDialogSkinBase *>(); }, [] { return true; },
+                                           [&pinned] { return pinned; }, [&capturing] { return capturing; }});
+    mode.enter();
+    ASSERT_TRUE(mode.isOn());
+    const auto pin = [&] {
+        mode.rememberBeforePin();
+        mode.leave(true);
+        pinned = true;
+    };
+    pin();
+    EXPECT_FALSE(mode.isOn());
+
+    capturing = true;
+    pinned = false;
+    mode.resumeAfterUnpin(); // waits for the capture
+    EXPECT_FALSE(mode.isOn());
+    pin();
+    capturing = false;
+    QTest::qWait(400); // the wait's own retries (every 100 ms) come and go
+    EXPECT_FALSE(mode.isOn()) << "pinned when the capture ended";
+
+    // Unpinned for good, clean mode comes back.
+    pinned = false;
+    mode.resumeAfterUnpin();
+    EXPECT_TRUE(mode.isOn());
 }
 
 } // namespace

@@ -22,7 +22,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 class RecordingDesktopHost : public DesktopHost
 {
@@ -58,6 +61,13 @@ protected:
         ASSERT_TRUE(m_scope.dir.isValid());
         m_server.server().Post("/client/postLog", [](const httplib::Request &, httplib::Response &res) {
             res.set_content("{\"code\":0}", "application/json");
+        });
+        // The update check is refused (404); while held, its answer waits
+        // until the test lets it go.
+        m_server.server().Get("/client/update", [this](const httplib::Request &, httplib::Response &res) {
+            for (int i = 0; i < 4000 && m_holdUpdateCheck.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            res.status = 404;
         });
         ASSERT_TRUE(m_server.start());
         m_scope.pointAt(m_server);
@@ -119,6 +129,7 @@ protected:
     RecordingDesktopHost m_host;
     QByteArray m_extraSettings; // more settings.ini lines, set before SetUp
     bool m_firstLaunch = false; // Generals/FirstClientLaunch, set before SetUp
+    std::atomic<bool> m_holdUpdateCheck{false}; // the server's update-check answer waits while set
     QList<ShownMessage> messages;
     int messageAnswer = 7;
     std::function<int(QDialogEx *)> dialogAnswer;

@@ -3,13 +3,15 @@
 // tray balloon and the updater launch.
 #include "tests/mainwindow/MainWindowFixture.h"
 
+#include "account/QDialogUpdate.h"
+#include "account/QUpdateManager.h"
 #include "core/InstallDir.h"
 #include "core/Manager/QSqliteManager.h"
 #include "core/QLogWorker.h"
 #include "core/QStaticManager.h"
 #include "mainwindow/QSystemTray.h"
-#include "account/QDialogUpdate.h"
-#include "account/QUpdateManager.h"
+#include "tests/support/RecordingPower.h"
+#include "tools/shutdown/QAutoShutdownManager.h"
 
 #include <QDir>
 #include <QLabel>
@@ -244,4 +246,31 @@ TEST_F(MainWindowQuit, AnInstallTheUserCannotWriteIsLeftToThePackageManager)
     EXPECT_FALSE(window.isQuitting());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.first().text, QStringLiteral("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）更新。"));
+}
+
+// Quitting stops the timers of a scheduled shutdown but keeps its task file:
+// a daily task is armed again at the next start of the program.
+TEST_F(MainWindowQuit, ADailyShutdownTaskOutlivesTheQuitAndResumesAtTheNextStart)
+{
+    testsupport::PowerRecorder power;
+    QAutoShutdownManager *shutdown = QAutoShutdownManager::instance();
+    ASSERT_EQ(shutdown->startTask(TaskShutdown, TimeDaily, QStringLiteral("06:00:00"), false), 0);
+    ASSERT_TRUE(QFileInfo::exists(QAutoShutdownManager::taskFilePath()));
+    {
+        MainWindow window;
+        window.quitApplication(true);
+        EXPECT_TRUE(window.quitSteps().contains(QStringLiteral("hide windows")));
+    }
+    EXPECT_FALSE(shutdown->running) << "no timer of this run survives the quit";
+    EXPECT_TRUE(QFileInfo::exists(QAutoShutdownManager::taskFilePath())) << "the task stays for the next start";
+
+    // The next start reads the file afresh.
+    QAutoShutdownManager nextStart;
+    EXPECT_EQ(nextStart.timeType, TimeDaily);
+    EXPECT_EQ(nextStart.timeText, QStringLiteral("06:00:00"));
+    EXPECT_TRUE(nextStart.resumeDailyTask());
+    EXPECT_TRUE(nextStart.running);
+    nextStart.stopTask(false);
+    shutdown->stopTask(true);
+    EXPECT_TRUE(power.calls.isEmpty());
 }

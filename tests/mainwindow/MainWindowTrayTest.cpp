@@ -255,12 +255,17 @@ TEST_F(MainTaskDispatcher, AUserUpdateCheckShowsOneDialogAndItsOutcome)
 {
     MainWindow window;
     QUpdateManager *updates = QUpdateManager::instance();
+    // Both requests arrive while the check runs, however slow the machine.
+    m_holdUpdateCheck = true;
     Q_EMIT window.sigMainTask(QMainTask{1, 0, -1, -1});
     Q_EMIT window.sigMainTask(QMainTask{1, 0, -1, -1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.checkProgressDialog() != nullptr; }, 20000));
     QApplication::processEvents();
+    EXPECT_TRUE(updates->checking);
     // The check runs on its own thread; meanwhile one dialog.
     const auto dialogs = window.findChildren<QProgressMessageDialog *>();
     EXPECT_LE(dialogs.size(), 1);
+    m_holdUpdateCheck = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !updates->checking && !messages.isEmpty(); }, 20000));
     settle();
     EXPECT_EQ(window.checkProgressDialog(), nullptr);

@@ -36,7 +36,7 @@ void crashingRestoreStep()
 }
 
 enum class Order { RestoreFirst, CrashFirst, RestoreOnly };
-enum class Way { Exit, Terminate, Segfault, Abort, IgnoredHangup };
+enum class Way { Exit, Terminate, TerminateThroughOwnHandler, Segfault, Abort, IgnoredHangup };
 
 struct Outcome
 {
@@ -67,6 +67,10 @@ Outcome runChild(Order order, Way way, void (*step)() = restoreStep)
         setrlimit(RLIMIT_CORE, &none);
         if (way == Way::IgnoredHangup)
             ::signal(SIGHUP, SIG_IGN);
+        // A handler of the program's own from before: it ends the process
+        // with exit(), which runs the atexit steps as well.
+        if (way == Way::TerminateThroughOwnHandler)
+            ::signal(SIGTERM, [](int) { std::exit(5); });
         platform::CrashHandlerConfig config;
         config.dumpFolder = dumps;
         config.reporterPath = dir.filePath(QStringLiteral("no-reporter"));
@@ -79,6 +83,7 @@ Outcome runChild(Order order, Way way, void (*step)() = restoreStep)
         case Way::Exit:
             std::exit(0);
         case Way::Terminate:
+        case Way::TerminateThroughOwnHandler:
             ::kill(::getpid(), SIGTERM);
             for (int i = 0; i < 1000; ++i) // the termination thread ends the process
                 ::usleep(10000);
@@ -132,6 +137,8 @@ TEST(ProcessSignals, EveryWayOutRunsTheStepsInOneOrder)
         {"SIGTERM, restore registered first", Order::RestoreFirst, Way::Terminate, false, SIGTERM, "restore;", 0},
         {"SIGTERM, crash step registered first", Order::CrashFirst, Way::Terminate, false, SIGTERM, "restore;", 0},
         {"normal exit", Order::CrashFirst, Way::Exit, true, 0, "restore;", 0},
+        {"SIGTERM ended by an earlier handler's exit(): the step runs once", Order::RestoreFirst,
+         Way::TerminateThroughOwnHandler, true, 5, "restore;", 0},
         {"an ignored SIGHUP stays ignored", Order::RestoreFirst, Way::IgnoredHangup, true, 3, "alive;restore;", 0},
     };
     for (const auto &c : cases) {

@@ -257,7 +257,8 @@ TEST_F(TodoCardSyncFlowTest, ADamagedDocumentIsToldOnceInPlaceOfTheSyncResult)
         };
         control.damaged = QStringList{QStringLiteral("desktop_todo_guest.json.broken")};
         runTask();
-        EXPECT_EQ(view.toasts, QStringList{QTodoCardSyncFlow::damagedText({QStringLiteral("desktop_todo_guest.json.broken")})});
+        EXPECT_EQ(view.toasts,
+                  QStringList{QTodoCardSyncFlow::damagedText({QStringLiteral("desktop_todo_guest.json.broken")})});
         EXPECT_FALSE(view.loading);
         runTask();
         EXPECT_EQ(view.toasts.size(), control.loggedIn ? 2 : 1) << "told once; later only the sync's result";

@@ -1,8 +1,8 @@
+#include "todo/data/TodoDocument.h"
+#include "core/Encoding.h"
 #include "tests/support/ScratchMount.h"
 #include "tests/support/TempInstallDir.h"
 #include "tests/todo/TodoTestUtil.h"
-#include "core/Encoding.h"
-#include "todo/data/TodoDocument.h"
 #include "todo/data/TodoErrors.h"
 #include "todo/data/TodoIds.h"
 
@@ -290,7 +290,8 @@ TEST(TodoDocument, ADamagedDocumentIsKeptAsideAndWhatCanBeReadIsRead)
     const QString path = docPath(dir, "desktop_todo_guest.json");
     QFile::remove(path + QStringLiteral(".broken"));
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".broken")));
-    ASSERT_TRUE(dir.writeFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json"), cutInTheFourthTodo(sound)));
+    ASSERT_TRUE(
+        dir.writeFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json"), cutInTheFourthTodo(sound)));
     QTodoCloud doc;
     const int result = readTodoFile(path, doc);
     EXPECT_EQ(result, todoerror::kNotJson);

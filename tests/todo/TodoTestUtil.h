@@ -71,8 +71,9 @@ inline QByteArray fiveTodoText(const QString &user = QString())
 {
     QList<QTodoData> todos;
     for (int i = 1; i <= 5; ++i)
-        todos << todo(QStringLiteral("t%1").arg(i), QStringLiteral("第%1项").arg(i), QStringLiteral("2024/03/0%1 Fri").arg(i),
-                      QStringLiteral("ID_GROUP_0_DEFAULT"), QStringLiteral("2024/02/01 10:0%1:00").arg(i));
+        todos << todo(QStringLiteral("t%1").arg(i), QStringLiteral("第%1项").arg(i),
+                      QStringLiteral("2024/03/0%1 Fri").arg(i), QStringLiteral("ID_GROUP_0_DEFAULT"),
+                      QStringLiteral("2024/02/01 10:0%1:00").arg(i));
     return QByteArray::fromStdString(styledJson(buildTodoJson(document(todos, QStringLiteral("DOCID"), user))));
 }
 

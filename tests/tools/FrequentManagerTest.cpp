@@ -230,8 +230,8 @@ TEST_F(FrequentManagerTest, AReorderTextThatIsNoListIsIgnored)
     store()->addPathItem(QString(), makeFolder(QStringLiteral("kept")), 1);
     const QByteArray before = fileText();
     const QByteArray deep = QByteArray(1001, '[') + QByteArray(1001, ']');
-    for (const QByteArray &text : {QByteArray(), QByteArray("{\"index\":0}"), QByteArray("3"), QByteArray("not json"),
-                                   QByteArray("[1,"), deep}) {
+    for (const QByteArray &text : {QByteArray(), QByteArray("{\"index\":0}"), QByteArray("3"),
+                                   QByteArray("not json"), QByteArray("[1,"), deep}) {
         store()->setFrequentJson(text.toStdString());
         EXPECT_EQ(fileText(), before) << text.left(40).constData();
         EXPECT_EQ(store()->count(), 1) << text.left(40).constData();

@@ -33,7 +33,7 @@ struct ServedFile
     int wrongServes = 0;      // the first this many downloads get other bytes
     bool slow = false;        // sent in blocks of 1 KiB, one every 50 ms
     bool archive = false;     // carries an <unzip> element
-    bool withoutLength = false; // sent at once but chunked: no Content-Length
+    bool withoutLength = false;    // sent at once but chunked: no Content-Length
     std::function<void()> onServe; // runs in the server before each download of the file
 };
 

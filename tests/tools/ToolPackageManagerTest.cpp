@@ -79,6 +79,38 @@ protected:
     RecordingHost host;
 };
 
+// Records what the progress dialog shows after each report of the task:
+// the reports reach the manager as queued calls, and each one is followed
+// by another (the next report, or the end), so the dialog is read just
+// before every call the manager receives. A poll by time would miss a stage
+// as short as the deploy.
+class LabelTexts : public QObject
+{
+public:
+    struct Text
+    {
+        QString name;
+        QString text;
+    };
+    explicit LabelTexts(QObject *manager) { manager->installEventFilter(this); }
+    const QList<Text> &texts() const { return m_texts; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall) {
+            if (QProgressMessageDialog *dialog = QToolPackageManager::instance()->progressDialog()) {
+                m_texts.append({QStringLiteral("message"), dialog->messageLabel()->text()});
+                m_texts.append({QStringLiteral("target"), dialog->targetLabel()->text()});
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QList<Text> m_texts;
+};
+
 QString dialogTitle(QWidget *dialog)
 {
     for (QLabel *label : dialog->findChildren<QLabel *>()) {
@@ -105,19 +137,16 @@ TEST_F(ToolPackageManagerTest, OpeningAToolDownloadsItWithProgressAndStartsIt)
         if (!dir.isEmpty())
             dialog->grab().save(QDir(dir).filePath(QStringLiteral("tool_package_progress.png")));
     });
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] {
-        if (QProgressMessageDialog *dialog = manager()->progressDialog()) {
-            if (!messages.contains(dialog->messageLabel()->text()))
-                messages << dialog->messageLabel()->text();
-            targets << dialog->targetLabel()->text();
-        }
-    });
-    sampler.start(10);
+    LabelTexts shown(manager());
     MessageAnswers answers(1);
 
     EXPECT_TRUE(manager()->openTool(kNetFix, &mainWindow, kTitle));
-    sampler.stop();
+    for (const LabelTexts::Text &t : shown.texts()) {
+        if (t.name == QLatin1String("message") && !messages.contains(t.text))
+            messages << t.text;
+        if (t.name == QLatin1String("target"))
+            targets << t.text;
+    }
     EXPECT_TRUE(answers.texts.isEmpty()) << answers.texts.join('|').toStdString();
     EXPECT_EQ(title, QStringLiteral("下载「网络修复」组件"));
     EXPECT_TRUE(messages.contains(QStringLiteral("正在下载组件，请稍候...")));

@@ -341,5 +341,6 @@ TEST_F(ToolPackageTask, AReplyWithoutLengthThatRunsPastTheDescribedSizeIsAborted
     EXPECT_EQ(run.errorText, kSharedLib);
     EXPECT_GE(server.downloadsOf(kSharedLib), 1);
     EXPECT_FALSE(QFileInfo(installed(kSharedLib)).exists());
-    EXPECT_LE(QFileInfo(staged(kSharedLib)).size(), 2048 + 64 * 1024) << "nothing much past the described size is kept";
+    EXPECT_LE(QFileInfo(staged(kSharedLib)).size(), 2048 + 64 * 1024)
+        << "nothing much past the described size is kept";
 }

@@ -238,25 +238,13 @@ QVector<int> closingBraces(const QByteArray &text)
 {
     QVector<int> closing(text.size(), -1);
     QVector<int> open;
-    bool inString = false;
-    bool escaped = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{') {
-            open.append(i);
-        } else if (c == '}' && !open.isEmpty()) {
-            closing[open.takeLast()] = i;
-        }
-    }
+    forEachJsonBracket(text, [&](int offset, char bracket) {
+        if (bracket == '{')
+            open.append(offset);
+        else if (bracket == '}' && !open.isEmpty())
+            closing[open.takeLast()] = offset;
+        return true;
+    });
     return closing;
 }
 
@@ -357,15 +345,17 @@ int readTodoFile(const QString &path, QTodoCloud &doc)
     const QString broken = path + QStringLiteral(".broken");
     QString error;
     if (!writeFileAtomically(broken, bytes, &error)) {
-        qCWarning(lcTodo, "the to-do document %s is damaged (%s) and cannot be kept aside: %s; it is left as it is",
+        qCWarning(lcTodo,
+                  "the to-do document %s is damaged (%s) and cannot be kept aside: %s; it is left as it is",
                   qUtf8Printable(todoFileLabel(path)), qUtf8Printable(why),
                   qUtf8Printable(error.replace(path, todoFileLabel(path))));
         return todoerror::kNotJson;
     }
-    qCWarning(lcTodo, "the to-do document %s is damaged (%s); %d to-dos and %d groups could be read, "
-                      "the file was kept as %s.broken",
-              qUtf8Printable(todoFileLabel(path)), qUtf8Printable(why), int(doc.todos.size()), int(doc.groups.size()),
-              qUtf8Printable(todoFileLabel(path)));
+    qCWarning(lcTodo,
+              "the to-do document %s is damaged (%s); %d to-dos and %d groups could be read, "
+              "the file was kept as %s.broken",
+              qUtf8Printable(todoFileLabel(path)), qUtf8Printable(why), int(doc.todos.size()),
+              int(doc.groups.size()), qUtf8Printable(todoFileLabel(path)));
     doc.damagedFiles.append(QFileInfo(broken).fileName());
     return todoerror::kDamaged;
 }
@@ -375,12 +365,9 @@ bool todoFileMayBeReplaced(int readResult, const QString &path)
     switch (readResult) {
     case 0:
     case todoerror::kDamaged:
-    case todoerror::kEmptyFile:
-        return true;
-    case todoerror::kFileAccess:
-        return !QFileInfo::exists(path);
-    default:
-        return false;
+    case todoerror::kEmptyFile: return true;
+    case todoerror::kFileAccess: return !QFileInfo::exists(path);
+    default: return false;
     }
 }
 

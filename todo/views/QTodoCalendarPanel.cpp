@@ -67,6 +67,11 @@ ITodoSource *QTodoCalendarPanel::source() const
     return m_source ? m_source : QTodoManager::instance();
 }
 
+QPopupTodoPreview *QTodoCalendarPanel::preview() const
+{
+    return m_preview.data();
+}
+
 void QTodoCalendarPanel::setSkin(int skinId)
 {
     m_skinId = skinId;
@@ -141,10 +146,6 @@ void QTodoCalendarPanel::slotCalendarDateClicked(QDate date, bool bHasTodo)
     popup->setTodos(todos);
     connect(popup, &QPopupTodoPreview::sigTodoDoneChanged, this, &QTodoCalendarPanel::sigTodoDoneChanged);
     m_preview = popup;
-    connect(popup, &QObject::destroyed, this, [this, popup] {
-        if (m_preview == popup)
-            m_preview = nullptr;
-    });
     const QPoint at = QCursor::pos();
     popup->showAt(at.x(), at.y());
 }

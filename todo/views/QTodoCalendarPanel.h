@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -36,7 +37,7 @@ public:
     // The last marks handed to the calendar.
     QMap<QString, int> marks() const { return m_marks; }
     // The preview popup opened by the last click on a day, while it exists.
-    QPopupTodoPreview *preview() const { return m_preview; }
+    QPopupTodoPreview *preview() const;
 
     // The calendar's skin and the footer colours of the skin's card palette.
     void setSkin(int skinId);
@@ -68,5 +69,5 @@ private:
     QLabel *m_lunarLabel = nullptr;
     QLabel *m_todayLabel = nullptr;
     QMap<QString, int> m_marks;
-    QPopupTodoPreview *m_preview = nullptr;
+    QPointer<QPopupTodoPreview> m_preview; // cleared when the popup goes, also while this panel goes
 };

@@ -1,8 +1,8 @@
 #include "AppManifest.h"
 
 #include "core/AtomicFile.h"
-#include "core/JsonRead.h"
 #include "core/ImageHelpers.h"
+#include "core/JsonRead.h"
 #include "core/QSettingManager.h"
 #include "tools/ToolsLog.h"
 #include "tools/data/ManifestPlatform.h"

@@ -30,7 +30,8 @@ QString canonicalPathOf(const QString &path)
     // ("l/../x" where l leads elsewhere is that elsewhere's parent), as the
     // system resolves it; a cleaned text would drop "l/.." first. Below the
     // first part that does not exist the rest is text, made anew there.
-    const QString absolute = QDir::isAbsolutePath(path) ? path : QString(QDir::currentPath() + QLatin1Char('/') + path);
+    const QString absolute =
+        QDir::isAbsolutePath(path) ? path : QString(QDir::currentPath() + QLatin1Char('/') + path);
     const QStringList parts = QDir::fromNativeSeparators(absolute).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString resolved = QStringLiteral("/");
     int i = 0;
@@ -42,7 +43,8 @@ QString canonicalPathOf(const QString &path)
             resolved = QFileInfo(resolved).path();
             continue;
         }
-        const QString next = resolved == QLatin1String("/") ? QString(resolved + part) : QString(resolved + QLatin1Char('/') + part);
+        const QString next = resolved == QLatin1String("/") ? QString(resolved + part)
+                                                            : QString(resolved + QLatin1Char('/') + part);
         const QFileInfo info(next);
         if (!info.exists())
             break;

@@ -220,7 +220,8 @@ bool QToolPackageTask::deployPlan()
     // replaced: a tool is never left half old, half new by a bad file.
     for (const PackagePlanItem &item : qAsConst(m_plan)) {
         if (item.targetPath.isEmpty() || !fileMatchesMd5(item.stagingPath, item.md5)) {
-            qCWarning(lcTools, "tool package %d: the staged %s no longer matches its MD5; nothing is put into place",
+            qCWarning(lcTools,
+                      "tool package %d: the staged %s no longer matches its MD5; nothing is put into place",
                       m_toolId, qUtf8Printable(item.name));
             QFile::remove(item.stagingPath);
             m_errorText = item.name;

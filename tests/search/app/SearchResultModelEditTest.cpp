@@ -65,7 +65,7 @@ TEST(SearchResultModelEdit, RenamesWalkedFilesAndFolders)
     const std::uint32_t a = c.addFile(docs, "a.txt");
     const std::uint32_t report = c.addFile(docs, "report.txt");
     c.finish();
-    ASSERT_EQ(c.db.records[a].frn, 0u);
+    ASSERT_EQ(std::uint64_t(c.db.records[a].frn), 0u);
     SearchResultModel model;
     model.setCatalogue(&c.db);
     model.setResults(c.idList({docsRecord, a, report}));

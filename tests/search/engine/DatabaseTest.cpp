@@ -148,7 +148,7 @@ TEST(Database, RemoveRecordTombstonesOnce)
     EXPECT_TRUE(db.removeRecord(id));
     EXPECT_EQ(db.epoch.load(), before + 1);
     EXPECT_TRUE(db.records[id].isTombstone());
-    EXPECT_EQ(db.records[id].frn, 0u);
+    EXPECT_EQ(std::uint64_t(db.records[id].frn), 0u);
     EXPECT_EQ(db.tombstones, 1u);
     EXPECT_EQ(nameOf(db, id), "a");
     EXPECT_FALSE(db.findRecordByFrn('C', 10, nullptr));
@@ -180,7 +180,7 @@ TEST(Database, UpdateRecordByFrn)
     times.size = 99;
     times.mtime = 1700000000;
     EXPECT_TRUE(db.updateRecordByFrn('C', 50, times, "old.txt", 7));
-    EXPECT_EQ(db.records[id].size, 99u);
+    EXPECT_EQ(std::uint64_t(db.records[id].size), 99u);
     EXPECT_EQ(db.records[id].mtime, 1700000000u);
     EXPECT_EQ(db.records[id].ctime, 0u);
 
@@ -192,7 +192,7 @@ TEST(Database, UpdateRecordByFrn)
     ASSERT_TRUE(db.findRecordByFrn('C', 50, &moved));
     EXPECT_EQ(moved, 1u);
     EXPECT_EQ(nameOf(db, moved), "new.txt");
-    EXPECT_EQ(db.records[moved].size, 99u);
+    EXPECT_EQ(std::uint64_t(db.records[moved].size), 99u);
     EXPECT_EQ(db.records[moved].mtime, 1700000000u);
     EXPECT_EQ(db.records[moved].parent, root);
 
@@ -251,7 +251,7 @@ TEST(Database, PathsFollowMountPoints)
 
     // Removing a folder leaves the paths below it resolvable.
     EXPECT_TRUE(db.removeFolderByFrn('C', 101));
-    EXPECT_EQ(db.folders[b].frn, 0u);
+    EXPECT_EQ(std::uint64_t(db.folders[b].frn), 0u);
     EXPECT_TRUE(db.records[dirRecord].isTombstone());
     EXPECT_EQ(db.recordPath(g), "/a/b/g.txt");
     EXPECT_FALSE(db.removeFolderByFrn('C', 101));
@@ -496,7 +496,7 @@ TEST(Database, RenameRecordWorksWithAndWithoutFileNumbers)
     ASSERT_NE(renamed, Database::NoRecord);
     EXPECT_TRUE(db.records[walked].isTombstone());
     EXPECT_EQ(nameOf(db, renamed), "report.txt");
-    EXPECT_EQ(db.records[renamed].size, 1234u);
+    EXPECT_EQ(std::uint64_t(db.records[renamed].size), 1234u);
     EXPECT_EQ(db.records[renamed].mtime, 1600000001u);
     EXPECT_EQ(db.recordPath(renamed), "/report.txt");
     EXPECT_EQ(db.nameIndex.nameOrder.size(), db.records.size()); // the name order took it in

@@ -252,3 +252,35 @@ TEST(IndexFileDamage, StructurallyInvalidContentIsRefused)
         }
     }
 }
+
+// The last record's name length promises bytes past the payload's end: the
+// load is refused before one byte past it is read (a sanitizer build reads
+// the decoded payload from a buffer of its exact size; a mapped file ends
+// at its page).
+TEST(IndexFileDamage, ANameCrossingThePayloadEndIsRefusedBeforeItIsRead)
+{
+    QTemporaryDir dir;
+    constexpr std::size_t LastRecord = Record + 2 * (50 + 5);
+    constexpr std::size_t LastNameLength = LastRecord + 46;
+    for (const std::uint32_t length : {6u, 5u + 4096u, 65535u}) {
+        SCOPED_TRACE(length);
+        Bytes payload = tinyPayload();
+        ASSERT_EQ(payload.size(), LastNameLength + 4 + 5) << "the name of c.txt ends the payload";
+        setBe32(payload, LastNameLength, length);
+        Bytes transformed;
+        ASSERT_TRUE(seek::encodePayload(payload.data(), payload.size(), transformed));
+        const QByteArray files[] = {
+            plainFile(seek::IndexFileVersion, payload),
+            checksummedFile(seek::IndexFileVersion, payload),
+            fileWith(
+                header(seek::IndexFileVersion, seek::IndexFileTransformed, payload.size(), transformed.size()),
+                transformed),
+        };
+        for (const QByteArray &file : files) {
+            const Loaded loaded = loadBytes(dir, file);
+            EXPECT_FALSE(loaded.ok);
+            EXPECT_EQ(loaded.error, QString("database payload parse failed"));
+            EXPECT_EQ(loaded.records, 0u);
+        }
+    }
+}

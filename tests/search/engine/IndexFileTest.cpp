@@ -45,7 +45,7 @@ void expectSameCatalogue(const Database &a, const Database &b)
     }
     ASSERT_EQ(a.folders.size(), b.folders.size());
     for (std::uint32_t i = 0; i < a.folders.size(); ++i) {
-        EXPECT_EQ(a.folders[i].frn, b.folders[i].frn);
+        EXPECT_EQ(std::uint64_t(a.folders[i].frn), std::uint64_t(b.folders[i].frn));
         EXPECT_EQ(a.folders[i].parent, b.folders[i].parent);
         EXPECT_EQ(a.folders[i].letter, b.folders[i].letter);
         EXPECT_EQ(a.folderPath(i), b.folderPath(i));
@@ -59,8 +59,8 @@ void expectSameCatalogue(const Database &a, const Database &b)
     for (std::uint32_t k = 0; k < live.size(); ++k) {
         const seek::FileRecord &x = a.records[live[k]];
         const seek::FileRecord &y = b.records[k];
-        EXPECT_EQ(x.frn, y.frn);
-        EXPECT_EQ(x.size, y.size);
+        EXPECT_EQ(std::uint64_t(x.frn), std::uint64_t(y.frn));
+        EXPECT_EQ(std::uint64_t(x.size), std::uint64_t(y.size));
         EXPECT_EQ(x.parent, y.parent);
         EXPECT_EQ(x.mtime, y.mtime);
         EXPECT_EQ(x.ctime, y.ctime);
@@ -238,9 +238,9 @@ TEST(IndexFile, LoadsTheLegacyLayout)
     EXPECT_EQ(db.volumes[0].serial, 42u);
     ASSERT_EQ(db.records.size(), 2u);
     EXPECT_TRUE(db.records[0].isDirectory());
-    EXPECT_EQ(db.records[1].frn, 0u);
+    EXPECT_EQ(std::uint64_t(db.records[1].frn), 0u);
     EXPECT_EQ(db.records[1].letter, 0);
-    EXPECT_EQ(db.records[1].size, 99u);
+    EXPECT_EQ(std::uint64_t(db.records[1].size), 99u);
     EXPECT_EQ(db.records[1].mtime, 0xFFFFFFFFu);
     EXPECT_EQ(nameOf(db, 1), "f.txt");
 

@@ -4,8 +4,8 @@
 #include "tools/quickaccess/store/FrequentIconCache.h"
 
 #include "core/AtomicFile.h"
-#include "core/JsonRead.h"
 #include "core/ImageHelpers.h"
+#include "core/JsonRead.h"
 #include "core/QSettingManager.h"
 #include "platform/fileentry.h"
 #include "platform/fileicons.h"
