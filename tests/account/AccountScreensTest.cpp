@@ -13,7 +13,7 @@
 #include "core/Manager/QMessageManager.h"
 #include "core/Manager/QUserManager.h"
 #include "core/QStaticManager.h"
-#include "tests/account/AccountServer.h"
+#include "tests/support/AccountServer.h"
 #include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TempInstallDir.h"
