@@ -2,6 +2,7 @@
 
 #include "core/InstallRecord.h"
 
+#include "platform/process.h"
 #include "platform/registry.h"
 
 #include <QDir>
@@ -10,10 +11,18 @@
 using platform::Registry;
 using platform::RegistryHive;
 
-QString ReadInstallDir()
+QString ReadInstallDir(const QString &programFolder)
 {
     QString text = Registry::stringValue(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(),
                                          QStringLiteral("UninstallString"));
+    if (text.isEmpty()) {
+        // The install step writes only the delete lists beside the programs.
+        const QString folder = QDir::cleanPath(programFolder);
+        if (QFileInfo(programFolder).isAbsolute() && folder != QLatin1String("/")
+            && QFileInfo(folder + QLatin1Char('/') + InstallRecord::InternalListName()).isFile())
+            return folder + QLatin1Char('/');
+        return QString();
+    }
     const int slash = text.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return QString();
@@ -22,6 +31,11 @@ QString ReadInstallDir()
     if (!folder.isAbsolute() || !folder.isDir() || QDir::cleanPath(text) == QLatin1String("/"))
         return QString();
     return text;
+}
+
+QString ReadInstallDir()
+{
+    return ReadInstallDir(QFileInfo(platform::currentExecutablePath()).absolutePath());
 }
 
 QString ReadInstalledVersion()

@@ -6,9 +6,13 @@
 #include <QString>
 
 // The install folder ending with "/": the folder of the UninstallString of
-// the per-machine uninstall entry (the only place it is read from). Empty
-// when there is none, or when it is not an existing absolute folder other
-// than the root.
+// the per-machine uninstall entry. Empty when that value is not an existing
+// absolute folder other than the root. Without any entry (no user has started
+// the main program of this install yet, which records it) it is
+// `programFolder` when that folder holds the install's delete list
+// (InstallRecord::InternalListName), else empty.
+QString ReadInstallDir(const QString &programFolder);
+// The same for the folder of the running uninstaller.
 QString ReadInstallDir();
 // The installed version (HKCU Software\Norvo, Version); empty when none.
 QString ReadInstalledVersion();

@@ -109,6 +109,20 @@ TEST(UninstallerWindow, TheInstallFolderComesOnlyFromThePerMachineEntry)
     }
 }
 
+TEST(UninstallerWindow, WithoutAnEntryTheProgramFolderHoldingTheDeleteListIsTheInstall)
+{
+    UninstallRoot root;
+    // No user has started the main program: no entry, only what the install step wrote.
+    EXPECT_EQ(ReadInstallDir(root.folder()), QString()) << "a folder without the delete list";
+    root.write(InstallRecord::InternalListName(), "<Uninstall><Internal/></Uninstall>");
+    EXPECT_EQ(ReadInstallDir(root.folder()), root.folder());
+    EXPECT_EQ(ReadInstallDir(QStringLiteral("relative")), QString());
+    // A recorded entry that is not usable is not replaced by the program folder.
+    Registry::setValue(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(), QStringLiteral("UninstallString"),
+                       root.path(QStringLiteral("missing/Uninstall")));
+    EXPECT_EQ(ReadInstallDir(root.folder()), QString());
+}
+
 TEST(UninstallerWindow, WithoutAnInstallFolderNothingIsChanged)
 {
     SkinScope skin(SetupProgram::Uninstaller);
