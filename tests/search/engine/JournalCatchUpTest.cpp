@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace platform;
 using enginetest::FakeVolumeScript;
@@ -204,7 +205,9 @@ TEST_F(CatchUp, FolderTimesFollowTheJournal)
         const seek::FileRecord *r = recordOf(db, step.path);
         ASSERT_NE(r, nullptr);
         EXPECT_TRUE(r->isDirectory());
-        EXPECT_EQ(r->size, 0u);
+        std::uint64_t size = 1; // records are packed: read the field by copy
+        std::memcpy(&size, &r->size, sizeof size);
+        EXPECT_EQ(size, 0u);
 
         // Replaying the same entries changes nothing.
         db.volumes[0].nextUsn = before;
