@@ -173,7 +173,7 @@ private:
         uint16_t mask = 0;
         // Repeat detection: a held key either repeats presses without
         // releases (detectable auto-repeat) or sends a release and a press
-        // with the same time stamp.
+        // with the same time stamp, both with the binding's modifiers held.
         bool down = false;
         xcb_timestamp_t lastRelease = 0;
         bool released = false;
@@ -393,12 +393,17 @@ private:
     {
         if (e->event != m_root)
             return false;
-        // Modifiers may be released first, so the key alone decides.
+        // Modifiers may be released first, so the key alone ends the press.
+        // Only a release with the binding's own modifiers can be the first
+        // half of its repeat: a press of another binding on the same key in
+        // the same millisecond (Alt+Space let go, Ctrl+Space typed) is a
+        // press of its own.
+        const uint16_t clean = e->state & relevantMask();
         bool any = false;
         for (Binding &b : m_bindings) {
             if (b.keycodes.contains(e->detail)) {
                 b.down = false;
-                b.released = true;
+                b.released = b.mask == clean;
                 b.lastRelease = e->time;
                 any = true;
             }

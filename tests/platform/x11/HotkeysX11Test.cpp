@@ -139,6 +139,18 @@ TEST(X11Hotkeys, HeldKeysRepeatOnlyWhenAllowed)
     ASSERT_TRUE(once.setShortcut(QKeySequence(int(Qt::ControlModifier) | Qt::Key_Space), 0, true));
     QSignalSpy repeats(&repeating, &QxtGlobalShortcut::activated);
     QSignalSpy onces(&once, &QxtGlobalShortcut::activated);
+    // A key event on the space bar as the server reports it to the root.
+    const auto deliver = [&client](uint8_t type, uint16_t state, xcb_timestamp_t time) {
+        xcb_key_press_event_t ev;
+        std::memset(&ev, 0, sizeof ev);
+        ev.response_type = type;
+        ev.detail = client.keycode(XK_space);
+        ev.time = time;
+        ev.root = client.root();
+        ev.event = client.root();
+        ev.state = state;
+        platform::hotkeys().nativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &ev);
+    };
 
     // A held key as the server reports it: repeated presses (detectable
     // auto-repeat), or a release and a press with one time stamp.
@@ -161,19 +173,28 @@ TEST(X11Hotkeys, HeldKeysRepeatOnlyWhenAllowed)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << &c - cases);
-        for (const auto &e : events) {
-            xcb_key_press_event_t ev;
-            std::memset(&ev, 0, sizeof ev);
-            ev.response_type = e.type;
-            ev.detail = client.keycode(XK_space);
-            ev.time = e.time;
-            ev.root = client.root();
-            ev.event = client.root();
-            ev.state = c.state;
-            platform::hotkeys().nativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &ev);
-        }
+        for (const auto &e : events)
+            deliver(e.type, c.state, e.time);
         EXPECT_EQ(c.spy->count(), c.expected);
     }
+
+    // Alt+Space let go and Ctrl+Space typed within one millisecond, as a
+    // quick hand or XTest does: the press of the other binding on the same
+    // key is a press of its own, not a repeat.
+    onces.clear();
+    const struct
+    {
+        uint8_t type;
+        uint16_t state;
+    } handOver[] = {
+        {XCB_KEY_PRESS, XCB_MOD_MASK_1},
+        {XCB_KEY_RELEASE, XCB_MOD_MASK_1},
+        {XCB_KEY_PRESS, XCB_MOD_MASK_CONTROL},
+        {XCB_KEY_RELEASE, XCB_MOD_MASK_CONTROL},
+    };
+    for (const auto &e : handOver)
+        deliver(e.type, e.state, 70);
+    EXPECT_EQ(onces.count(), 1);
 }
 
 TEST(X11Hotkeys, DestroyingOneShortcutKeepsTheOthersWorking)

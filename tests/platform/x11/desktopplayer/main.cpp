@@ -7,13 +7,15 @@
 // (a 640 x 480 window filled with one colour: the "wallpaper"), prints
 // "ready <window id>" on its standard output and stays until its standard
 // input closes or it is ended. Modes:
-//   mapped    a mapped child of the root, as without a window manager;
+//   mapped    a mapped child of the root, as without a window manager (one
+//             that runs frames it); "ready" comes once the window is on the
+//             screen, or once it was shown and hidden again by someone;
 //   unmapped  never mapped;
 //   framed    mapped inside a frame (a mapped child of the root), as a
 //             re-parenting window manager holds it; the window is not named
 //             in _NET_CLIENT_LIST;
-//   yielding  mapped, but only when no window manager lists a desktop
-//             window among its clients yet (_NET_CLIENT_LIST): otherwise it
+//   yielding  mapped (as above), but only when no window manager lists a
+//             desktop window among its clients yet (_NET_CLIENT_LIST): otherwise it
 //             prints "refused" and ends with 3 at once, as a desktop program
 //             does that takes another's desktop window for a desktop already
 //             managed (nemo-desktop);
@@ -25,6 +27,7 @@
 
 #include "platform/x11/xcbreply.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
@@ -88,6 +91,35 @@ bool managedDesktopExists()
     return false;
 }
 
+// Waits until the window, just mapped, is on the screen: a window manager
+// maps a managed window only once it has framed and stacked it. A window
+// that someone hides again on the way (an organiser hiding the desktop's
+// icons) counts too. The window's structure events must be selected.
+bool waitUntilShown(xcb_window_t w)
+{
+    bool mapped = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        while (const platform::x11::XcbReply<xcb_generic_event_t> e{xcb_poll_for_event(g_conn)}) {
+            const auto *event = static_cast<const xcb_generic_event_t *>(e.get());
+            const int type = event->response_type & 0x7F;
+            if (type == XCB_MAP_NOTIFY)
+                mapped = true;
+            else if (type == XCB_UNMAP_NOTIFY && mapped)
+                return true;
+        }
+        const auto a =
+            platform::x11::reply(xcb_get_window_attributes_reply, g_conn, xcb_get_window_attributes(g_conn, w));
+        if (!a)
+            return false;
+        if (a->map_state == XCB_MAP_STATE_VIEWABLE)
+            return true;
+        pollfd p = {xcb_get_file_descriptor(g_conn), POLLIN, 0};
+        ::poll(&p, 1, 10);
+    }
+    return false;
+}
+
 // True once standard input has closed (the test ended this player).
 bool inputClosed(int waitMs)
 {
@@ -132,7 +164,13 @@ int main(int argc, char *argv[])
         xcb_map_window(g_conn, desktop);
         xcb_map_window(g_conn, frame);
     } else if (mode == "mapped" || mode == "yielding") {
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(g_conn, desktop, XCB_CW_EVENT_MASK, &events);
         xcb_map_window(g_conn, desktop);
+        if (!waitUntilShown(desktop)) {
+            std::fprintf(stderr, "the desktop window did not come on the screen\n");
+            return 1;
+        }
     } else if (mode != "unmapped") {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         return 2;
