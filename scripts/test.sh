@@ -27,8 +27,5 @@ cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
 if norvo_start_openbox; then
     echo "The X11 tests again, under openbox"
-    # The hot-key tests type through XTest; under openbox about one run in
-    # ten loses the first key combination before it reaches the grab, so
-    # they run on the bare server only.
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L x11 -E '^X11Hotkeys' "$@"
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L x11 "$@"
 fi
