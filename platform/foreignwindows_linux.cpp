@@ -388,15 +388,15 @@ private:
         // even once that window is gone.
         if (!x11::reply(xcb_get_geometry_reply, m_c, xcb_get_geometry(m_c, window)))
             return 0;
-        xcb_res_client_id_spec_t spec;
-        spec.client = window;
-        spec.mask = XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID;
-        const auto r = x11::reply(xcb_res_query_client_ids_reply, m_c, xcb_res_query_client_ids(m_c, 1, &spec));
+        // Only the local process id is asked for, so every answer is one.
+        xcb_res_client_id_spec_t wanted;
+        wanted.client = window;
+        wanted.mask = XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID;
+        const auto r = x11::reply(xcb_res_query_client_ids_reply, m_c, xcb_res_query_client_ids(m_c, 1, &wanted));
         if (!r)
             return 0;
         for (auto it = xcb_res_query_client_ids_ids_iterator(r.get()); it.rem; xcb_res_client_id_value_next(&it)) {
-            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
-                && xcb_res_client_id_value_value_length(it.data) == 1)
+            if (xcb_res_client_id_value_value_length(it.data) == 1)
                 return qint64(*xcb_res_client_id_value_value(it.data));
         }
         return 0;

@@ -3,8 +3,8 @@
 // The XSETTINGS of the running desktop: the settings daemon (gnome-settings-
 // daemon, xfsettingsd, mate-settings-daemon, …) owns the selection
 // _XSETTINGS_S<screen> and keeps the settings in the _XSETTINGS_SETTINGS
-// property of the owner's window, in the binary layout of the XSETTINGS
-// specification.
+// property of the owner's window, in the binary layout that the XSETTINGS
+// protocol defines.
 
 #include <QByteArray>
 #include <QString>

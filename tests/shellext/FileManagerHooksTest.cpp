@@ -128,13 +128,15 @@ Caja = _module()
 )PY";
 
 const char kDriver[] = R"PY(
-import importlib.util, json, sys, urllib.parse
+import importlib.machinery, json, sys, types, urllib.parse
 
 path, module_name, folder = sys.argv[1], sys.argv[2], sys.argv[3]
 activate = sys.argv[4] if len(sys.argv) > 4 else None
-spec = importlib.util.spec_from_file_location("extension", path)
-extension = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(extension)
+# Loaded as a file manager loads it, which leaves its compiled copy beside it.
+loader = importlib.machinery.SourceFileLoader("extension", path)
+extension = types.ModuleType("extension")
+extension.__file__ = path
+loader.exec_module(extension)
 
 class Location:
     def get_path(self):
