@@ -5,7 +5,7 @@
 #include "core/Account/AccountLogging.h"
 #include "core/AtomicFile.h"
 #include "core/ImageHelpers.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 #include "core/Manager/QUserManager.h"
 #include "core/QStaticManager.h"
 #include "core/RegionTable.h"

@@ -5,7 +5,7 @@
 #include "core/Crypto.h"
 #include "core/ImageHelpers.h"
 #include "core/InstallDir.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 #include "core/Network/HttpDownloader.h"
 #include "core/QStaticManager.h"
 #include "core/SystemUtils.h"

@@ -23,7 +23,7 @@
 #include "core/Tasks/QTaskDeleteFilesToRecycle.h"
 #include "core/Tasks/QTaskMoveFiles.h"
 #include "platform/fileentry.h"
-#include "platform/process.h"
+#include "platform/base/process.h"
 #include "widgets/tips/QTooltipsEx.h"
 
 #include <QCursor>

@@ -19,8 +19,8 @@
 #include "desktop/monitor/CustomRootMonitorService.h"
 #include "desktop/monitor/QDesktopManager.h"
 #include "platform/keystate.h"
-#include "platform/mounts.h"
-#include "platform/userfolders.h"
+#include "platform/base/mounts.h"
+#include "platform/base/userfolders.h"
 #include "widgets/tips/QTooltipsEx.h"
 
 #include <QCursor>

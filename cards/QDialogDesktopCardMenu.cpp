@@ -13,7 +13,7 @@
 #include "core/CardTypes.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "platform/fileclipboard.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 #include "widgets/DevicePixelRatio.h"
 #include "widgets/menu/FacileMenuItem.h"
 

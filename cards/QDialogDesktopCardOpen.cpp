@@ -10,12 +10,12 @@
 #include "core/ImageHelpers.h"
 #include "core/SystemUtils.h"
 #include "desktop/monitor/DesktopShellItems.h"
-#include "platform/desktopentry.h"
+#include "platform/base/desktopentry.h"
 #include "platform/fileentry.h"
 #include "platform/fileicons.h"
-#include "platform/mounts.h"
+#include "platform/base/mounts.h"
 #include "platform/shell.h"
-#include "platform/trash.h"
+#include "platform/base/trash.h"
 #include "widgets/frameless/MessageDialog.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 # Helpers that keep every folder's CMakeLists short: a folder is one library,
-# its sources are every .cpp/.h/.qrc below it (a folder's main.cpp belongs to
-# the program built from it, not to the library).
+# its sources are every .cpp/.h/.qrc below it, down to the sub-folders that
+# have a CMakeLists.txt of their own (each of those is a library of its own).
+# A folder's main.cpp belongs to the program built from it, not to the library.
 #
 # Implementation files of one platform ("<name>_linux.cpp", "_win", "_mac")
 # live under platform/ only and are never picked up here: platform/ names
@@ -13,6 +14,18 @@ function(norvo_collect_sources out dir)
         "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.qrc")
     list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
     list(FILTER _src EXCLUDE REGEX "${_norvo_platform_file_regex}")
+    file(GLOB_RECURSE _own_lists CONFIGURE_DEPENDS "${dir}/*/CMakeLists.txt")
+    foreach(_list ${_own_lists})
+        get_filename_component(_own_dir ${_list} DIRECTORY)
+        set(_kept)
+        foreach(_f ${_src})
+            string(FIND "${_f}" "${_own_dir}/" _at)
+            if(NOT _at EQUAL 0)
+                list(APPEND _kept ${_f})
+            endif()
+        endforeach()
+        set(_src ${_kept})
+    endforeach()
     set(${out} ${_src} PARENT_SCOPE)
 endfunction()
 
@@ -62,29 +75,18 @@ function(norvo_refresh_autogen target)
     endif()
 endfunction()
 
-# norvo_add_library(<name> [DIR <dir>] [EXCLUDE <regex>] [NO_GLOB]
-#                   [SOURCES <files...>] [PUBLIC <targets...>] [PRIVATE <targets...>])
-# The sources are the folder's globbed files (none with NO_GLOB) plus SOURCES
-# (a platform's implementation files). EXCLUDE leaves out the globbed sources
-# whose path matches the expression (a sub-folder that is a library of its own).
+# norvo_add_library(<name> [SOURCES <files...>] [PUBLIC <targets...>] [PRIVATE <targets...>])
+# The library of the current folder: its globbed files (norvo_collect_sources)
+# plus SOURCES (a platform's implementation files, generated files).
 # PUBLIC: what the library's headers need (its users get it too); PRIVATE:
 # what only its .cpp files use.
 function(norvo_add_library name)
-    cmake_parse_arguments(ARG "NO_GLOB" "DIR;EXCLUDE" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
     if(ARG_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "norvo_add_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}; "
                             "name each dependency PUBLIC or PRIVATE")
     endif()
-    if(NOT ARG_DIR)
-        set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    endif()
-    set(_src)
-    if(NOT ARG_NO_GLOB)
-        norvo_collect_sources(_src ${ARG_DIR})
-    endif()
-    if(ARG_EXCLUDE)
-        list(FILTER _src EXCLUDE REGEX "${ARG_EXCLUDE}")
-    endif()
+    norvo_collect_sources(_src ${CMAKE_CURRENT_SOURCE_DIR})
     list(APPEND _src ${ARG_SOURCES})
     if(NOT _src)
         # A folder whose code comes later still gives its consumers a target.

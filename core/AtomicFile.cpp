@@ -1,6 +1,6 @@
 #include "AtomicFile.h"
 
-#include "platform/atomicfile.h"
+#include "platform/base/atomicfile.h"
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
 {

@@ -6,7 +6,7 @@
 // success on a full disk for small files and leaves an empty file in place
 // of the good one.
 //
-// Contract (both forms; platform/atomicfile.h holds the details):
+// Contract (both forms; platform/base/atomicfile.h holds the details):
 // - The new content goes to a hidden temporary file beside the target; it
 //   replaces the target by a rename only after every byte was written,
 //   flushed to the disk (fsync) and the file's size checked against the

@@ -1,7 +1,7 @@
 #include "DeviceInfo.h"
 #include "core/CoreLog.h"
 
-#include "platform/registry.h"
+#include "platform/base/registry.h"
 
 #include <QMutex>
 #include <QNetworkInterface>

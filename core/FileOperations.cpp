@@ -7,7 +7,7 @@
 #include <QSet>
 #include <QThread>
 
-#include "platform/trash.h"
+#include "platform/base/trash.h"
 
 namespace {
 

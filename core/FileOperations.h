@@ -15,7 +15,7 @@
 //   the original in place (a failed copy is removed again).
 // - A move of an item into the folder it already lies in leaves it there.
 // - A folder is never moved or copied into itself or below itself.
-// - Recycled items go to the trash (platform/trash.h) and can be restored.
+// - Recycled items go to the trash (platform/base/trash.h) and can be restored.
 
 #include <QString>
 #include <QStringList>

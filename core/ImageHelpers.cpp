@@ -1,6 +1,6 @@
 #include "core/ImageHelpers.h"
 
-#include "platform/desktopentry.h"
+#include "platform/base/desktopentry.h"
 #include "platform/fileentry.h"
 #include "platform/fileicons.h"
 

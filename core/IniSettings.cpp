@@ -1,7 +1,7 @@
 #include "IniSettings.h"
 #include "core/CoreLog.h"
 
-#include "platform/iniworkingcopy.h"
+#include "platform/base/iniworkingcopy.h"
 
 #include <QEvent>
 

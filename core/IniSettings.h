@@ -4,7 +4,7 @@
 // QSettings (Qt 5.15) replaces its file through QSaveFile, which reports
 // success on a full disk and leaves an empty file behind; this object lets
 // QSettings read and write a private working copy instead
-// (platform/iniworkingcopy.h) and puts each saved state at the real path
+// (platform/base/iniworkingcopy.h) and puts each saved state at the real path
 // through the atomic writer: the file is either the new content or exactly
 // what it was. Format, merging with other writers and the QSettings
 // interface stay as they are.

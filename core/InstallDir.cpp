@@ -1,6 +1,6 @@
 #include "InstallDir.h"
 
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 
 namespace norvo {
 

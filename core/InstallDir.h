@@ -2,7 +2,7 @@
 
 // The install folder: what ships with the suite (the programs, resources)
 // lies below it; what the programs write goes to the folders of
-// platform/userfolders.h. It is the folder of the running executable unless
+// platform/base/userfolders.h. It is the folder of the running executable unless
 // the environment variable NORVO_INSTALL_DIR names another (tests, portable
 // use).
 

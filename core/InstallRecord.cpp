@@ -1,7 +1,7 @@
 #include "InstallRecord.h"
 
 #include "core/AtomicFile.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 // entries below <applications> are those of older installs. The uninstaller
 // reads and removes them.
 //
-// Registry (platform/registry.h):
+// Registry (platform/base/registry.h):
 //   HKLM SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Norvo
 //        DisplayIcon, DisplayName, DisplayVersion, Publisher, URLInfoAbout,
 //        UninstallString = <install folder>/Uninstall (a plain path)
@@ -23,7 +23,7 @@
 //   <applications>/<client name>/<"卸载"><client name>.desktop
 // where the desktop folder is the user's XDG desktop folder and
 // <applications> is $XDG_DATA_HOME/applications. The autostart entry is
-// the logon task "Norvo" (platform/autostart.h).
+// the logon task "Norvo" (platform/base/autostart.h).
 
 #include <QString>
 #include <QStringList>

@@ -7,10 +7,10 @@
 #include "SettingsValues.h"
 #include "SystemUtils.h"
 
-#include "platform/autostart.h"
-#include "platform/iniworkingcopy.h"
-#include "platform/process.h"
-#include "platform/userfolders.h"
+#include "platform/base/autostart.h"
+#include "platform/base/iniworkingcopy.h"
+#include "platform/base/process.h"
+#include "platform/base/userfolders.h"
 
 #include <QAtomicPointer>
 #include <QCoreApplication>

@@ -197,7 +197,7 @@ public:
     void setAutoRun(bool on);
 
     // --- folders -----------------------------------------------------------------------------
-    // The suite's folder (platform/userfolders.h) for apps (1), config (2),
+    // The suite's folder (platform/base/userfolders.h) for apps (1), config (2),
     // cache (3), data (4), with a trailing separator, created when missing;
     // any other kind: the install folder without one.
     static QString appSubDir(int kind);

@@ -1,7 +1,7 @@
 #include "QStaticManager.h"
 #include "core/CoreLog.h"
 
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 #include "RegionTable.h"
 
 #include <QFile>

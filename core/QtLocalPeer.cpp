@@ -2,8 +2,8 @@
 #include "core/CoreLog.h"
 
 #include "QtLockedFile.h"
-#include "platform/session.h"
-#include "platform/userfolders.h"
+#include "platform/base/session.h"
+#include "platform/base/userfolders.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

@@ -1,7 +1,7 @@
 #include "QtLockedFile.h"
 #include "core/CoreLog.h"
 
-#include "platform/session.h"
+#include "platform/base/session.h"
 
 QtLockedFile::QtLockedFile() = default;
 

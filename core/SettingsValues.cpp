@@ -1,7 +1,7 @@
 #include "SettingsValues.h"
 #include "core/CoreLog.h"
 
-#include "platform/iniworkingcopy.h"
+#include "platform/base/iniworkingcopy.h"
 
 #include <QFileInfo>
 #include <QSettings>

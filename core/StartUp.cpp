@@ -3,10 +3,10 @@
 #include "QStaticManager.h"
 #include "core/AtomicFile.h"
 #include "core/CoreLog.h"
-#include "platform/crashhandler.h"
+#include "platform/base/crashhandler.h"
 #include "platform/displaysession.h"
-#include "platform/process.h"
-#include "platform/userfolders.h"
+#include "platform/base/process.h"
+#include "platform/base/userfolders.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

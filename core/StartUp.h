@@ -36,7 +36,7 @@ int relaunchProgram(const QString &program, const QString &argument, bool *start
 // Installs the crash handler (dump file DumpFile/<prefix>... in the suite's
 // state folder, the reporter "Zephra" beside the executable with its nine
 // arguments). The desktop icons come back before it runs, whichever of the
-// two was installed first (platform/processsignals.h fixes the order).
+// two was installed first (platform/base/processsignals.h fixes the order).
 void installCrashHandling(const QString &dumpPrefix = QString());
 
 // The Wayland rules of platform/displaysession.h, applied before the

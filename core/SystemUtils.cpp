@@ -4,9 +4,9 @@
 #include "core/AtomicFile.h"
 #include "platform/fileentry.h"
 #include "platform/fileicons.h"
-#include "platform/mounts.h"
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/base/mounts.h"
+#include "platform/base/process.h"
+#include "platform/base/registry.h"
 #include "platform/shell.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 //
 // None of them keeps state or throws; each reports success by its result.
 // Outside text (paths, parameters) is never handed to a shell: programs are
-// started with an argument list through platform/process.h, and a path that
+// started with an argument list through platform/base/process.h, and a path that
 // begins with "-" is never taken as an option by the started program.
 
 #include <QByteArray>

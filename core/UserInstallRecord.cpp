@@ -4,8 +4,8 @@
 #include "core/CoreLog.h"
 #include "core/InstallRecord.h"
 
-#include "platform/registry.h"
-#include "platform/userfolders.h"
+#include "platform/base/registry.h"
+#include "platform/base/userfolders.h"
 
 #include <QDir>
 #include <QFile>

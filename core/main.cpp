@@ -14,14 +14,14 @@
 #include "desktop/LauncherTrustPrompt.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/qttranslations.h"
-#include "platform/userfolders.h"
+#include "platform/base/qttranslations.h"
+#include "platform/base/userfolders.h"
 #include "widgets/QIconEngineLw.h"
 #include "widgets/app/ApplicationStyle.h"
-#include "widgets/app/QtSingleApplication.h"
+#include "widgets/singleapplication/QtSingleApplication.h"
 #include "widgets/frameless/MessageDialog.h"
 
-#include "platform/process.h"
+#include "platform/base/process.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

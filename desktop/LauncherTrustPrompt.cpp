@@ -1,7 +1,7 @@
 #include "desktop/LauncherTrustPrompt.h"
 
 #include "core/SystemUtils.h"
-#include "platform/desktopentry.h"
+#include "platform/base/desktopentry.h"
 #include "platform/fileentry.h"
 #include "widgets/frameless/MessageDialog.h"
 

@@ -6,7 +6,7 @@
 #include "desktop/DesktopBackgroundMenu.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "platform/fileclipboard.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 #include "cards/NewItemRename.h"
 #include "cards/QDialogDesktopCard.h"
 #include "cards/QDrapHandler.h"

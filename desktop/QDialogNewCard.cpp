@@ -8,7 +8,7 @@
 #include "core/QLogWorker.h"
 #include "desktop/NewCardRules.h"
 #include "desktop/monitor/QTaskScanPartitionPreview.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 #include "platform/windowmanager.h"
 #include "widgets/ColorLabel.h"
 #include "widgets/QCheckBoxKx.h"

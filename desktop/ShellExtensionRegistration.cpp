@@ -1,8 +1,8 @@
 #include "ShellExtensionRegistration.h"
 
 #include "core/InstallDir.h"
-#include "platform/comserver.h"
-#include "platform/registry.h"
+#include "platform/base/comserver.h"
+#include "platform/base/registry.h"
 
 #include <QDir>
 #include <QVariant>

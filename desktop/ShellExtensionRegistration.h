@@ -13,7 +13,7 @@
 // All failures are silent; a caller checks the effect with
 // isShellExtensionRegistered. GUI thread or any other, one at a time.
 
-#include "platform/comserver.h"
+#include "platform/base/comserver.h"
 
 #include <QString>
 
@@ -25,5 +25,5 @@ bool isShellExtensionRegistered();
 // install folder; nothing happens without one or when it cannot be loaded.
 void setShellExtensionRegistered(bool on);
 
-// The newest extension library of a folder (platform/comserver.h).
+// The newest extension library of a folder (platform/base/comserver.h).
 using platform::FindNewestShellExtensionDll;

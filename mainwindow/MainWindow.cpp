@@ -27,7 +27,7 @@
 #include "mainwindow/QViewTools.h"
 #include "mainwindow/QViewSetting.h"
 #include "mainwindow/QViewWork.h"
-#include "platform/process.h"
+#include "platform/base/process.h"
 #include "platform/windowmessages.h"
 #include "tools/QToolManager.h"
 #include "tools/shutdown/QAutoShutdownManager.h"

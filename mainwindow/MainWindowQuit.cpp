@@ -5,7 +5,7 @@
 #include "mainwindow/MainWindowLog.h"
 
 #include "core/DesktopWindowHelpers.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 #include "core/Manager/QSqliteManager.h"
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
@@ -15,7 +15,7 @@
 #include "desktop/monitor/QDesktopManager.h"
 #include "mainwindow/QSystemTray.h"
 #include "mainwindow/ShutdownWatchdog.h"
-#include "platform/process.h"
+#include "platform/base/process.h"
 #include "platform/shell.h"
 #include "tools/QToolPackageManager.h"
 #include "tools/quickaccess/QDialogQuickAccess.h"

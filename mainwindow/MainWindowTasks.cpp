@@ -9,7 +9,7 @@
 #include "core/ImageHelpers.h"
 #include "core/QSettingManager.h"
 #include "desktop/DesktopHost.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 #include "platform/windowmanager.h"
 #include "widgets/frameless/MessageDialog.h"
 #include "widgets/frameless/QProgressMessageDialog.h"

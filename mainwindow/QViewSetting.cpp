@@ -5,7 +5,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowLog.h"
 #include "mainwindow/SettingRows.h"
-#include "platform/registry.h"
+#include "platform/base/registry.h"
 #include "tools/quickaccess/QDialogQuickAccess.h"
 #include "widgets/QCardWidgetKx.h"
 #include "widgets/QLineEditKx.h"

@@ -1,8 +1,8 @@
 #include "dataprotection.h"
 
-#include "atomicfile.h"
+#include "platform/base/atomicfile.h"
 #include "secretservice_p.h"
-#include "userfolders.h"
+#include "platform/base/userfolders.h"
 
 #include <QDir>
 #include <QFile>

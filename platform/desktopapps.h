@@ -3,7 +3,7 @@
 // The user's templates folder (the "新建" entries of a folder background).
 // The applications for a file type ("打开方式") are in desktopentry.h.
 
-#include "desktopentry.h"
+#include "platform/base/desktopentry.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "desktopapps.h"
 
-#include "userfolders.h"
+#include "platform/base/userfolders.h"
 
 #include <QDir>
 #include <QFile>

@@ -180,7 +180,7 @@ private:
 DesktopLayerBackend &desktopLayer();
 
 // Registers `restore` as the exit step that shows the desktop again
-// (platform/processsignals.h): it runs on a normal exit, on SIGTERM, SIGINT
+// (platform/base/processsignals.h): it runs on a normal exit, on SIGTERM, SIGINT
 // and SIGHUP, and on a crash before the crash step, whichever comes first,
 // once. Calling again only replaces the function. `restore` must be safe to
 // run on any thread.

@@ -1,9 +1,9 @@
 #include "desktoplayer.h"
 #include "desktoplayer_p.h"
-#include "platform/platformlog.h"
+#include "platform/base/platformlog.h"
 
 #include "hiddenmark_p.h"
-#include "processsignals.h"
+#include "platform/base/processsignals.h"
 #include "x11/connection.h"
 #include "x11/image.h"
 #include "x11/properties.h"

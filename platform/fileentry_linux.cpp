@@ -1,6 +1,6 @@
 #include "fileentry.h"
 
-#include "desktopentry.h"
+#include "platform/base/desktopentry.h"
 
 #include <QDir>
 #include <QFile>

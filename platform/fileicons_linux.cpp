@@ -1,10 +1,10 @@
 #include "fileicons.h"
 
-#include "desktopentry.h"
+#include "platform/base/desktopentry.h"
 #include "fileentry.h"
 #include "fileicons_p.h"
 #include "imagereading.h"
-#include "userfolders.h"
+#include "platform/base/userfolders.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

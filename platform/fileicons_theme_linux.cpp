@@ -4,7 +4,7 @@
 
 #include "fileicons_p.h"
 #include "icontheme_p.h"
-#include "userfolders.h"
+#include "platform/base/userfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>

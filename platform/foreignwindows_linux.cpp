@@ -1,6 +1,6 @@
 #include "foreignwindows.h"
 
-#include "platformlog.h"
+#include "platform/base/platformlog.h"
 #include "x11/applicationdisplay.h"
 #include "x11/atomtable.h"
 #include "x11/properties.h"

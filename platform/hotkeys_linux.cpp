@@ -1,6 +1,6 @@
 #include "hotkeys.h"
 #include "hotkeys_p.h"
-#include "platform/platformlog.h"
+#include "platform/base/platformlog.h"
 
 #include "x11/applicationdisplay.h"
 #include "x11/xcbreply.h"

@@ -5,8 +5,8 @@
 #include "icontheme_p.h"
 
 #include "fileicons.h"
-#include "platformlog.h"
-#include "userfolders.h"
+#include "platform/base/platformlog.h"
+#include "platform/base/userfolders.h"
 #include "x11/xsettings.h"
 
 #include <QDir>

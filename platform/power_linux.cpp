@@ -1,7 +1,7 @@
 #include "platform/power.h"
 #include "platform/power_p.h"
 
-#include "platform/platformlog.h"
+#include "platform/base/platformlog.h"
 
 #include <QAtomicInteger>
 #include <QDBusArgument>

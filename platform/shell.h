@@ -8,7 +8,7 @@
 // their arguments as a list through the process backend (process.h), so tests
 // that install a recording backend see every start and nothing runs.
 
-#include "desktopentry.h"
+#include "platform/base/desktopentry.h"
 
 #include <QString>
 #include <QStringList>

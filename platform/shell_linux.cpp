@@ -1,8 +1,8 @@
 #include "shell.h"
 
-#include "desktopentry.h"
-#include "desktopentry_p.h"
-#include "process.h"
+#include "platform/base/desktopentry.h"
+#include "platform/base/desktopentry_p.h"
+#include "platform/base/process.h"
 
 #include <QClipboard>
 #include <QDBusConnection>

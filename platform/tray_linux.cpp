@@ -1,6 +1,6 @@
 #include "tray.h"
 
-#include "platformlog.h"
+#include "platform/base/platformlog.h"
 #include "sessionbus_p.h"
 #include "x11/applicationdisplay.h"
 

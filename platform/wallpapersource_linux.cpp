@@ -2,7 +2,7 @@
 #include "wallpapersource_p.h"
 
 #include "wallpapersource_linux_p.h"
-#include "userfolders.h"
+#include "platform/base/userfolders.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

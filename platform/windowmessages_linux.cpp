@@ -1,6 +1,6 @@
 #include "windowmessages.h"
 
-#include "session.h"
+#include "platform/base/session.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

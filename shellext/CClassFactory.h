@@ -4,7 +4,7 @@
 // DllGetClassObject with one reference; every live factory holds a module
 // lock, and so does each LockServer(true) until LockServer(false).
 
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 #include <atomic>
 

@@ -10,7 +10,7 @@
 // Each object is used on the thread that made it; only the counts are
 // changed from elsewhere, atomically.
 
-#include "platform/contextmenu.h"
+#include "platform/com/contextmenu.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "ShellExtLog.h"
 #include "SingleAppPipe.h"
 
-#include "platform/process.h"
+#include "platform/base/process.h"
 
 using namespace platform;
 

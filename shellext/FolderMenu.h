@@ -15,7 +15,7 @@
 // single-instance channel; when that fails the program is started from the
 // install folder with the entry's arguments.
 
-#include "platform/contextmenu.h"
+#include "platform/com/contextmenu.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "InstallFolder.h"
 
-#include "platform/process.h"
-#include "platform/registry.h"
-#include "platform/userfolders.h"
+#include "platform/base/process.h"
+#include "platform/base/registry.h"
+#include "platform/base/userfolders.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 // process on first use and shared by every menu; never freed while the
 // library is loaded.
 
-#include "platform/menumodel.h"
+#include "platform/com/menumodel.h"
 
 namespace shellext {
 

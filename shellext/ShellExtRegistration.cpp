@@ -2,7 +2,7 @@
 
 #include "CShellExtClass.h"
 
-#include "platform/registry.h"
+#include "platform/base/registry.h"
 
 using namespace platform;
 

@@ -10,7 +10,7 @@
 // Both calls stop at the first failure and return it as an HRESULT of a
 // system status; what was written before a failure stays.
 
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "ModuleLock.h"
 #include "ShellExtLog.h"
 
-#include "platform/session.h"
+#include "platform/base/session.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -33,7 +33,7 @@
 #include "widgets/frameless/QProgressMessageDialog.h"
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/menu/FacileMenuItem.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 
 #include <QCursor>
 #include <QDir>

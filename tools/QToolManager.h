@@ -6,7 +6,7 @@
 // through QToolPackageManager::openTool.
 //
 // A downloadable tool (id below 100) is its program below <install>/apps/,
-// started through platform/process.h with the one argument
+// started through platform/base/process.h with the one argument
 // "NorvoVersion=<client version>" in the program's own folder, and only
 // when the program's name is accepted (packageTargetPath) and the file has
 // the non-empty MD5 that the update description gives for it; it is then

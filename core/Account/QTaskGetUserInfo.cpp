@@ -2,7 +2,7 @@
 
 #include "AccountLogging.h"
 #include "AccountWire.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 #include "core/Network/HttpClient.h"
 #include "core/Network/HttpDownloader.h"
 #include "core/QStaticManager.h"

@@ -2,7 +2,7 @@
 #include "core/CoreLog.h"
 
 #include "QMessageManager.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 #include "core/SystemUtils.h"
 
 #include <QCoreApplication>

@@ -12,7 +12,7 @@
 #include "core/Account/QTaskRefreshImageCode.h"
 #include "core/Account/QTaskRefreshVerifyCode.h"
 #include "core/ImageHelpers.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 #include "core/Manager/UserIniFile.h"
 #include "platform/dataprotection.h"
 

@@ -1,7 +1,7 @@
 #include "UserIniFile.h"
 
 #include "core/IniSettings.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 
 namespace norvo {
 

@@ -9,7 +9,7 @@
 // An object is built on the thread that asks for it (the menu apartment for
 // item menus) and carried out on the GUI thread; it keeps no thread's state.
 
-#include "platform/menumodel.h"
+#include "platform/com/menumodel.h"
 
 #include <QList>
 #include <QPoint>

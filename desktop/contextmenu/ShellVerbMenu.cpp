@@ -6,7 +6,7 @@
 #include "core/Tasks/QTaskMoveFiles.h"
 #include "platform/fileclipboard.h"
 #include "platform/shell.h"
-#include "platform/trash.h"
+#include "platform/base/trash.h"
 #include "widgets/frameless/MessageDialog.h"
 
 #include <QDateTime>

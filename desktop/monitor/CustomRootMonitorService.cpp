@@ -1,7 +1,7 @@
 #include "desktop/monitor/CustomRootMonitorService.h"
 #include "DesktopLog.h"
 
-#include "platform/folderwatch.h"
+#include "platform/base/folderwatch.h"
 
 #include <QDir>
 #include <QFileInfo>

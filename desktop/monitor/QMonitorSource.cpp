@@ -1,6 +1,6 @@
 #include "desktop/monitor/QMonitorSource.h"
 
-#include "platform/folderwatch.h"
+#include "platform/base/folderwatch.h"
 
 #include <QDir>
 

@@ -3,7 +3,7 @@
 
 #include "desktop/monitor/DesktopShellItems.h"
 #include "desktop/monitor/QMonitorSource.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 
 #include <QDebug>
 #include <QFileInfo>

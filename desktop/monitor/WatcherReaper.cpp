@@ -1,7 +1,7 @@
 #include "desktop/monitor/WatcherReaper.h"
 #include "DesktopLog.h"
 
-#include "platform/folderwatch.h"
+#include "platform/base/folderwatch.h"
 
 #include <QDeadlineTimer>
 #include <QtGlobal>

@@ -2,8 +2,8 @@
 
 #include "QStaticManager.h"
 
-#include "platform/userfolders.h"
-#include "platform/process.h"
+#include "platform/base/userfolders.h"
+#include "platform/base/process.h"
 
 namespace searchapp {
 

@@ -1,12 +1,12 @@
 #pragma once
 
 // The search program's crash handling: the crash step of the process
-// (platform/crashhandler.h) writes <install>/cache/DumpFile/
+// (platform/base/crashhandler.h) writes <install>/cache/DumpFile/
 // search_<yyyymmdd>-<hhmmss>.dmp and starts the reporter <install>/Zephra
 // with its nine values: itself, the dump, this program, the log-upload
 // address, the version, 1, 0, the product title and the accent colour.
 
-#include "platform/crashhandler.h"
+#include "platform/base/crashhandler.h"
 
 namespace searchapp {
 

@@ -3,7 +3,7 @@
 #include "CommandLine.h"
 #include "SearchAppLog.h"
 
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 #include "core/SystemUtils.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 #include "QSettingManager.h"
 #include "SearchAppLog.h"
 
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 #include "core/QStaticManager.h"
 #include "core/SettingsValues.h"
 

@@ -3,7 +3,7 @@
 #include "SearchAppLog.h"
 
 #include "core/FileOperations.h"
-#include "platform/trash.h"
+#include "platform/base/trash.h"
 #include "widgets/frameless/MessageDialog.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 // The delete action of the search program: moving files and folders to the
-// trash (the freedesktop trash, see platform/trash.h), from where the file
+// trash (the freedesktop trash, see platform/base/trash.h), from where the file
 // manager can restore them, after the user confirmed it in our own question.
 
 #include <QStringList>

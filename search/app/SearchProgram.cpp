@@ -11,11 +11,11 @@
 
 #include "core/QtLocalPeer.h"
 #include "core/StartUp.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 #include "desktop/contextmenu/SysContextMenu.h"
-#include "platform/qttranslations.h"
+#include "platform/base/qttranslations.h"
 #include "widgets/app/ApplicationStyle.h"
-#include "widgets/app/QtSingleApplication.h"
+#include "widgets/singleapplication/QtSingleApplication.h"
 
 #include <QGuiApplication>
 #include <QScreen>

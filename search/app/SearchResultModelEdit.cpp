@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/trash.h"
+#include "platform/base/trash.h"
 #include "search/engine/Database.h"
 #include "search/engine/FolderPathCache.h"
 #include "search/engine/MatchCandidate.h"

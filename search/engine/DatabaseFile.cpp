@@ -7,7 +7,7 @@
 #include "IndexFileFormat.h"
 #include "PayloadChecksum.h"
 #include "PayloadTransform.h"
-#include "platform/atomicfile.h"
+#include "platform/base/atomicfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -14,7 +14,7 @@
 
 #include "search/engine/Database.h"
 #include "search/engine/IndexFileLocation.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 #include "platform/volumes/volumehandle.h"
 
 namespace {

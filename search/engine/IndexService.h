@@ -65,7 +65,7 @@ public:
     void setSaveRetryIntervalMs(int ms) { m_saveRetryIntervalMs = ms; }
 
     // Full path of the shared index file: searchIndex.db in the suite's data
-    // folder (platform/userfolders.h).
+    // folder (platform/base/userfolders.h).
     static QString indexFilePath();
     // The index file this service loads and saves: the shared one, or, when
     // its volumes are read with extra privileges, a file of this user's own

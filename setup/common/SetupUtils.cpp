@@ -1,8 +1,8 @@
 #include "SetupUtils.h"
 
-#include "platform/atomicfile.h"
+#include "platform/base/atomicfile.h"
 #include "platform/desktoplayer.h"
-#include "platform/process.h"
+#include "platform/base/process.h"
 #include "platform/windowmessages.h"
 
 #include <QCoreApplication>

@@ -13,7 +13,7 @@
 #include <QSize>
 #include <QString>
 
-#include "platform/comserver.h"
+#include "platform/base/comserver.h"
 
 // ---- system ------------------------------------------------------------------
 
@@ -60,7 +60,7 @@ QString GetExeFolder();
 // folder + "/" (unless present) + "norvo"; empty for an empty folder.
 QString MakeMainProgramPath(const QString &folder);
 
-// The extension's file names and the newest of them (platform/comserver.h).
+// The extension's file names and the newest of them (platform/base/comserver.h).
 using platform::CompareDigitGroups;
 using platform::FindNewestShellExtensionDll;
 using platform::ParseDigitGroups;

@@ -2,7 +2,7 @@
 
 #include "SetupUtils.h"
 
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -18,7 +18,7 @@
 #include "platform/duilib/UIRichEdit.h"
 #include "platform/duilib/UITabLayout.h"
 #include "platform/duilib/UIVerticalLayout.h"
-#include "platform/process.h"
+#include "platform/base/process.h"
 
 #include <atomic>
 

@@ -6,8 +6,8 @@
 
 #include "core/QStaticManager.h"
 
-#include "platform/desktopentry.h"
-#include "platform/registry.h"
+#include "platform/base/desktopentry.h"
+#include "platform/base/registry.h"
 
 #include <QDir>
 #include <QFile>

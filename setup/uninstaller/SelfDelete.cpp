@@ -3,7 +3,7 @@
 #include "core/InstallRecord.h"
 #include "setup/common/SetupUtils.h"
 
-#include "platform/process.h"
+#include "platform/base/process.h"
 
 #include <QCoreApplication>
 #include <QDir>

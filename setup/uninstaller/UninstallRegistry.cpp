@@ -2,8 +2,8 @@
 
 #include "core/InstallRecord.h"
 
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/base/process.h"
+#include "platform/base/registry.h"
 
 #include <QDir>
 #include <QFileInfo>

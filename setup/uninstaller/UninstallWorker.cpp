@@ -11,11 +11,11 @@
 #include "setup/common/SetupUtils.h"
 #include "setup/common/StringTable.h"
 
-#include "platform/autostart.h"
+#include "platform/base/autostart.h"
 #include "platform/dataprotection.h"
-#include "platform/process.h"
-#include "platform/registry.h"
-#include "platform/userfolders.h"
+#include "platform/base/process.h"
+#include "platform/base/registry.h"
+#include "platform/base/userfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -61,7 +61,7 @@ private:
     QString m_installedVersion;
 };
 
-// Deletes the suite's folders of the running user (platform/userfolders.h:
+// Deletes the suite's folders of the running user (platform/base/userfolders.h:
 // configuration, cache, data with the downloaded tools, state with the
 // logs), each with everything in it. A folder that is a link goes as a
 // link; nothing a link points at is entered. The base folders they lie in

@@ -8,8 +8,8 @@
 #include "setup/common/SetupProgram.h"
 
 #include "platform/duilib/UIManager.h"
-#include "platform/process.h"
-#include "platform/qttranslations.h"
+#include "platform/base/process.h"
+#include "platform/base/qttranslations.h"
 
 #include <QApplication>
 #include <QDir>

@@ -14,9 +14,9 @@
 #include "core/QStaticManager.h"
 #include "core/UpdateJournal.h"
 
-#include "platform/process.h"
+#include "platform/base/process.h"
 #include "platform/shell.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 
 #include <QDir>
 #include <QFile>

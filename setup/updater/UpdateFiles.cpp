@@ -2,7 +2,7 @@
 
 #include "setup/common/SetupUtils.h"
 
-#include "platform/trash.h"
+#include "platform/base/trash.h"
 
 #include <QDir>
 #include <QFile>

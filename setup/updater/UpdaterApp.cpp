@@ -10,9 +10,9 @@
 #include "setup/common/UpdateLog.h"
 
 #include "platform/duilib/UIManager.h"
-#include "platform/process.h"
-#include "platform/qttranslations.h"
-#include "platform/userfolders.h"
+#include "platform/base/process.h"
+#include "platform/base/qttranslations.h"
+#include "platform/base/userfolders.h"
 #include "platform/windowmessages.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "ShellExtLog.h"
 #include "ThunarActions.h"
 
-#include "platform/atomicfile.h"
-#include "platform/userfolders.h"
+#include "platform/base/atomicfile.h"
+#include "platform/base/userfolders.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "FolderMenu.h"
 
-#include "platform/menumodel.h"
+#include "platform/com/menumodel.h"
 
 #include <algorithm>
 

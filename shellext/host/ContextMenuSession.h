@@ -5,7 +5,7 @@
 // Initialize with the folder, QueryContextMenu into a menu, and then
 // perhaps InvokeCommand. The object is released with the session.
 
-#include "platform/contextmenu.h"
+#include "platform/com/contextmenu.h"
 
 #include <string>
 

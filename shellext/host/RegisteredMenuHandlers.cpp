@@ -1,6 +1,6 @@
 #include "RegisteredMenuHandlers.h"
 
-#include "platform/registry.h"
+#include "platform/base/registry.h"
 
 #include <QStringList>
 

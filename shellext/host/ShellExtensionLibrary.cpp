@@ -1,6 +1,6 @@
 #include "ShellExtensionLibrary.h"
 
-#include "platform/module.h"
+#include "platform/com/module.h"
 
 #include <QDir>
 #include <QElapsedTimer>

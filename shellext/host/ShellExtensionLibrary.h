@@ -5,7 +5,7 @@
 // object, and only when it answers S_OK to DllCanUnloadNow (or exports no
 // such function): code of it that still runs is never unmapped.
 
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "tests/support/AccountServer.h"
 
 #include "core/Manager/UserIniFile.h"
-#include "platform/atomicfile.h"
+#include "platform/base/atomicfile.h"
 
 #include <QFileInfo>
 #include <QSettings>

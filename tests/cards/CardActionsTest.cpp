@@ -4,7 +4,7 @@
 #include "tests/cards/DesktopCardFixture.h"
 
 #include "platform/fileclipboard.h"
-#include "platform/trash.h"
+#include "platform/base/trash.h"
 #include "cards/views/CardToast.h"
 #include "tests/support/Screenshots.h"
 

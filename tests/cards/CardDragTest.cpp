@@ -10,7 +10,7 @@
 #include "cards/skins/QSkinManager.h"
 #include "platform/keystate_p.h"
 #include "platform/mousestate_p.h"
-#include "platform/trash.h"
+#include "platform/base/trash.h"
 #include "tests/support/LauncherTrustAnswers.h"
 #include "tests/support/RecordingProcesses.h"
 #include "widgets/tips/QTooltipsEx.h"

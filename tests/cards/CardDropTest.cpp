@@ -5,7 +5,7 @@
 
 #include "core/CustomsFilter.h"
 #include "platform/keystate_p.h"
-#include "platform/mounts.h"
+#include "platform/base/mounts.h"
 #include "tests/support/ScratchMount.h"
 #include "widgets/tips/QTooltipsEx.h"
 

@@ -3,7 +3,7 @@
 // failed save keeps the previous order.
 #include "tests/cards/DesktopCardFixture.h"
 
-#include "platform/atomicfile.h"
+#include "platform/base/atomicfile.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // shortcuts whose target is gone, and renames on disk.
 #include "tests/cards/DesktopCardFixture.h"
 
-#include "platform/mounts.h"
-#include "platform/trash.h"
+#include "platform/base/mounts.h"
+#include "platform/base/trash.h"
 #include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/RecordingProcesses.h"
 #include "widgets/QLineEditKx.h"

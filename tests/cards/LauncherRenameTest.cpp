@@ -3,7 +3,7 @@
 // the same), keeping the file, its other keys and translations and its trust.
 #include "tests/cards/DesktopCardFixture.h"
 
-#include "platform/desktopentry.h"
+#include "platform/base/desktopentry.h"
 #include "platform/fileentry.h"
 #include "widgets/QLineEditKx.h"
 

@@ -4,7 +4,7 @@
 #include "core/AtomicFile.h"
 #include "core/CsvWriter.h"
 #include "core/SystemUtils.h"
-#include "platform/atomicfile.h"
+#include "platform/base/atomicfile.h"
 #include "tests/support/ScratchMount.h"
 #include "tests/support/TempInstallDir.h"
 

@@ -2,7 +2,7 @@
 // stored account.
 #include "core/DeviceInfo.h"
 #include "core/Manager/QUserManager.h"
-#include "platform/registry.h"
+#include "platform/base/registry.h"
 #include "tests/support/TempInstallDir.h"
 
 #include <QRegularExpression>

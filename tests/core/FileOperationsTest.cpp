@@ -1,7 +1,7 @@
 #include "core/FileOperations.h"
 #include "core/Tasks/QTaskDeleteFilesToRecycle.h"
 #include "core/Tasks/QTaskMoveFiles.h"
-#include "platform/trash.h"
+#include "platform/base/trash.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/Crypto.h"
 #include "core/Network/HttpDownloader.h"
-#include "platform/atomicfile.h"
+#include "platform/base/atomicfile.h"
 #include "tests/support/ScratchMount.h"
 #include "tests/support/ServerScope.h"
 

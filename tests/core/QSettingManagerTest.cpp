@@ -2,9 +2,9 @@
 
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
-#include "platform/autostart.h"
-#include "platform/mounts.h"
-#include "platform/process.h"
+#include "platform/base/autostart.h"
+#include "platform/base/mounts.h"
+#include "platform/base/process.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "core/QtLocalPeer.h"
-#include "platform/session.h"
-#include "platform/userfolders.h"
+#include "platform/base/session.h"
+#include "platform/base/userfolders.h"
 #include "tests/support/TempInstallDir.h"
 
 #include <QDir>

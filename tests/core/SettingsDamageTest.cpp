@@ -3,7 +3,7 @@
 #include "core/Manager/UserIniFile.h"
 #include "core/QDeskSettingManger.h"
 #include "core/SettingsValues.h"
-#include "platform/atomicfile.h"
+#include "platform/base/atomicfile.h"
 #include "tests/support/TmpfsMount.h"
 
 #include <QCoreApplication>

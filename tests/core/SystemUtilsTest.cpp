@@ -1,6 +1,6 @@
 #include "core/SystemUtils.h"
-#include "platform/mounts.h"
-#include "platform/registry.h"
+#include "platform/base/mounts.h"
+#include "platform/base/registry.h"
 #include "tests/support/LauncherTrustAnswers.h"
 #include "tests/support/RecordingProcesses.h"
 #include "tests/support/TempInstallDir.h"

@@ -3,7 +3,7 @@
 // the install, and the desktop shortcut once.
 #include "core/UserInstallRecord.h"
 #include "core/InstallRecord.h"
-#include "platform/registry.h"
+#include "platform/base/registry.h"
 #include "tests/support/TempInstallDir.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include "desktop/ShellExtensionRegistration.h"
 
-#include "platform/registry.h"
+#include "platform/base/registry.h"
 #include "tests/support/TempInstallDir.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "platform/atomicfile.h"
-#include "platform/autostart.h"
+#include "platform/base/atomicfile.h"
+#include "platform/base/autostart.h"
 #include "tests/support/TempInstallDir.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "platform/crashhandler.h"
-#include "platform/crashhandler_p.h"
-#include "platform/processsignals.h"
+#include "platform/base/crashhandler.h"
+#include "platform/base/crashhandler_p.h"
+#include "platform/base/processsignals.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // user's language, what GIO says of an application, the default application
 // of mimeapps.list, launching (recorded, for real through GIO, and by D-Bus
 // activation on a bus of the test's own) and writing.
-#include "platform/desktopentry.h"
+#include "platform/base/desktopentry.h"
 #include "platform/shell.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/RecordingProcesses.h"

@@ -1,4 +1,4 @@
-#include "platform/folderwatch.h"
+#include "platform/base/folderwatch.h"
 
 #include "tests/support/StuckWatchers.h"
 

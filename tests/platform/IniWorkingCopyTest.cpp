@@ -1,6 +1,6 @@
-#include "platform/atomicfile.h"
-#include "platform/iniworkingcopy.h"
-#include "platform/registry.h"
+#include "platform/base/atomicfile.h"
+#include "platform/base/iniworkingcopy.h"
+#include "platform/base/registry.h"
 #include "tests/support/TempInstallDir.h"
 
 #include <QDir>

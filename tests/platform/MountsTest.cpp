@@ -1,4 +1,4 @@
-#include "platform/mounts.h"
+#include "platform/base/mounts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/process.h"
+#include "platform/base/process.h"
 #include "platform/shell.h"
 #include "tests/support/TempInstallDir.h"
 

@@ -1,5 +1,5 @@
-#include "platform/crashhandler.h"
-#include "platform/processsignals.h"
+#include "platform/base/crashhandler.h"
+#include "platform/base/processsignals.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "platform/registry.h"
-#include "platform/iniworkingcopy.h"
+#include "platform/base/registry.h"
+#include "platform/base/iniworkingcopy.h"
 #include "tests/support/TempInstallDir.h"
 
 #include <QDir>

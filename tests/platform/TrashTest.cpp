@@ -1,4 +1,4 @@
-#include "platform/trash.h"
+#include "platform/base/trash.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The folder helper: the suite's folders in both layouts, the XDG base and
 // user folders, and the one-time move of an older version's files out of
 // the install folder.
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 
 #include <QByteArray>
 #include <QDir>

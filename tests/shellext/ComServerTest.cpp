@@ -5,7 +5,7 @@
 
 #include "shellext/host/ShellExtensionLibrary.h"
 
-#include "platform/contextmenu.h"
+#include "platform/com/contextmenu.h"
 
 #include <gtest/gtest.h>
 

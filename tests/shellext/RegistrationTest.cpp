@@ -5,7 +5,7 @@
 
 #include "shellext/host/ShellExtensionLibrary.h"
 
-#include "platform/registry.h"
+#include "platform/base/registry.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "ShellExtSandbox.h"
 
-#include "platform/registry.h"
+#include "platform/base/registry.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "shellext/SingleAppPipe.h"
 
 #include "core/QtLocalPeer.h"
-#include "platform/session.h"
+#include "platform/base/session.h"
 
 #include <QElapsedTimer>
 #include <QFile>

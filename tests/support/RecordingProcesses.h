@@ -3,7 +3,7 @@
 // A process backend that records every start and runs nothing; installed for
 // the lifetime of a ProcessRecorder.
 
-#include "platform/process.h"
+#include "platform/base/process.h"
 
 #include <QList>
 #include <QStringList>

@@ -5,7 +5,7 @@
 // release() (or the end of its life). Header-only: the suites that use it
 // link the platform library themselves.
 
-#include "platform/folderwatch.h"
+#include "platform/base/folderwatch.h"
 
 #include <chrono>
 #include <condition_variable>

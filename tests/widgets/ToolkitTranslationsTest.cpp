@@ -1,7 +1,7 @@
 // Qt's own dialogs speak Chinese once a program has started as the suite's
 // programs do: the file dialog's buttons and labels, and the standard
 // buttons of a button box.
-#include "platform/qttranslations.h"
+#include "platform/base/qttranslations.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

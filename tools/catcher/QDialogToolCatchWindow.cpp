@@ -2,7 +2,7 @@
 
 #include "core/ImageHelpers.h"
 #include "core/SystemUtils.h"
-#include "tools/ToolsLog.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/catcher/QDialogCatcher.h"
 #include "tools/catcher/QTaskGetCPUUsage.h"
 #include "widgets/QIconWidget.h"

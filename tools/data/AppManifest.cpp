@@ -4,7 +4,7 @@
 #include "core/ImageHelpers.h"
 #include "core/JsonRead.h"
 #include "core/QSettingManager.h"
-#include "tools/ToolsLog.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/data/ManifestPlatform.h"
 #include "tools/data/UpdateDescription.h"
 

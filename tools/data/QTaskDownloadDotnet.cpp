@@ -5,7 +5,7 @@
 #include "core/Network/HttpDownloader.h"
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
-#include "tools/ToolsLog.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/data/JsonReply.h"
 #include "tools/data/PackagePaths.h"
 #include "tools/data/QToolPackageTask.h"

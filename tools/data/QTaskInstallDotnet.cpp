@@ -1,7 +1,7 @@
 #include "QTaskInstallDotnet.h"
 
-#include "platform/process.h"
-#include "tools/ToolsLog.h"
+#include "platform/base/process.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/data/DotnetRuntime.h"
 
 #include <QElapsedTimer>

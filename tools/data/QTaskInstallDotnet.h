@@ -1,7 +1,7 @@
 #pragma once
 
 // Runs the downloaded .NET Framework 4 installer (as a program, without
-// arguments, through platform/process.h), waits until it has ended (at most
+// arguments, through platform/base/process.h), waits until it has ended (at most
 // waitLimitMs) and reports whether the runtime is present afterwards
 // (dotNetRuntimePresent): sigInstallResult 0 when it is, -1 otherwise. The
 // installer's own exit code is not used; an installer still running when the

@@ -5,7 +5,7 @@
 #include "core/Network/HttpDownloader.h"
 #include "core/QStaticManager.h"
 #include "core/SystemUtils.h"
-#include "tools/ToolsLog.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/data/PackagePaths.h"
 #include "tools/data/ToolManifest.h"
 #include "tools/data/ToolPackageFiles.h"

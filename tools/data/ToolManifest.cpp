@@ -3,7 +3,7 @@
 #include "core/JsonRead.h"
 #include "core/Network/HttpDownloader.h"
 #include "core/QSettingManager.h"
-#include "tools/ToolsLog.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/data/ManifestPlatform.h"
 #include "tools/data/UpdateDescription.h"
 

@@ -1,6 +1,6 @@
 #include "ToolPackageFiles.h"
 
-#include "tools/ToolsLog.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/data/AppManifest.h"
 #include "tools/data/PackagePaths.h"
 #include "tools/data/UpdateDescription.h"

@@ -6,7 +6,7 @@
 #include "core/Network/HttpClient.h"
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
-#include "tools/ToolsLog.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/data/UpdateDescription.h"
 
 #include <QDir>

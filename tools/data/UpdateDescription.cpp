@@ -1,7 +1,7 @@
 #include "UpdateDescription.h"
 
 #include "core/Crypto.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 #include "core/Network/HttpDownloader.h"
 #include "core/SystemUtils.h"
 

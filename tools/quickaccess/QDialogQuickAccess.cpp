@@ -1,6 +1,6 @@
 #include "QDialogQuickAccess.h"
 
-#include "tools/ToolsLog.h"
+#include "tools/data/ToolsLog.h"
 #include "cards/QDragItem.h"
 #include "tools/quickaccess/QuickAccessScreens.h"
 #include "widgets/SelectionRubberBandStyle.h"

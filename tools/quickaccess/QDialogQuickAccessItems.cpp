@@ -7,7 +7,7 @@
 #include "tools/IToolHost.h"
 #include "tools/QToolManager.h"
 #include "tools/QToolPackageManager.h"
-#include "tools/ToolsLog.h"
+#include "tools/data/ToolsLog.h"
 #include "cards/QDragItem.h"
 #include "tools/quickaccess/QuickAccessScreens.h"
 #include "tools/quickaccess/store/QFrequentManager.h"
@@ -24,7 +24,7 @@
 #include "widgets/layout/QFlowLayout.h"
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/menu/FacileMenuItem.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 
 #include <QCursor>
 #include <QDir>

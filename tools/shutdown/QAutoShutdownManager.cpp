@@ -4,7 +4,7 @@
 #include "core/JsonRead.h"
 #include "core/QSettingManager.h"
 #include "platform/power.h"
-#include "tools/ToolsLog.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/shutdown/AutoShutdownClock.h"
 
 #include <QDateTime>

@@ -6,7 +6,7 @@
 #include "desktop/contextmenu/ShellMenuPrimitives.h"
 #include "desktop/contextmenu/ShellVerbMenu.h"
 #include "desktop/contextmenu/SysContextMenu.h"
-#include "platform/comserver.h"
+#include "platform/base/comserver.h"
 #include "platform/fileclipboard.h"
 #include "tests/support/RecordingProcesses.h"
 #include "tests/support/TempInstallDir.h"

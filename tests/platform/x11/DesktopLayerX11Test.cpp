@@ -1,5 +1,5 @@
 #include "core/DesktopWindowHelpers.h"
-#include "platform/crashhandler.h"
+#include "platform/base/crashhandler.h"
 #include "platform/desktoplayer.h"
 #include "tests/support/x11/DesktopPlayer.h"
 #include "tests/support/x11/X11TestClient.h"

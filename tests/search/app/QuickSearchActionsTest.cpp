@@ -6,7 +6,7 @@
 
 #include "SearchAppFixture.h"
 
-#include "platform/trash.h"
+#include "platform/base/trash.h"
 #include "search/app/QTableViewKxEx.h"
 #include "search/app/RecycleBin.h"
 #include "search/app/ResultClipboard.h"

@@ -1,7 +1,7 @@
 #include "SearchAppFixture.h"
 
 #include "search/app/RecycleBin.h"
-#include "platform/trash.h"
+#include "platform/base/trash.h"
 #include "widgets/frameless/MessageDialog.h"
 
 #include <QDirIterator>

@@ -2,8 +2,8 @@
 
 #include "search/app/CrashReporting.h"
 #include "search/app/QStaticManager.h"
-#include "platform/atomicfile.h"
-#include "platform/process.h"
+#include "platform/base/atomicfile.h"
+#include "platform/base/process.h"
 
 #include <QSettings>
 

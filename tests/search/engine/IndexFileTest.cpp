@@ -1,7 +1,7 @@
 #include "CatalogueFixture.h"
 #include "IndexFileBytes.h"
 
-#include "platform/atomicfile.h"
+#include "platform/base/atomicfile.h"
 #include "search/engine/PayloadTransform.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 
 #include "setup/common/SetupUtils.h"
 
-#include "platform/atomicfile.h"
-#include "platform/process.h"
+#include "platform/base/atomicfile.h"
+#include "platform/base/process.h"
 
 #include <QCoreApplication>
 #include <QDir>

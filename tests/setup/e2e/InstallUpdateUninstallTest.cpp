@@ -20,7 +20,7 @@
 
 #include "platform/dataprotection.h"
 #include "platform/duilib/UIButton.h"
-#include "platform/userfolders.h"
+#include "platform/base/userfolders.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>

@@ -2,7 +2,7 @@
 // DllRegisterServer writes the extension's registration through the
 // registry layer (the class key with the library's own path, and the
 // folder-background handler), DllUnregisterServer removes both keys.
-#include "platform/registry.h"
+#include "platform/base/registry.h"
 
 #include <QString>
 

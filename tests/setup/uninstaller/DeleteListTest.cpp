@@ -5,7 +5,7 @@
 
 #include "setup/uninstaller/DeleteListFile.h"
 
-#include "platform/process.h"
+#include "platform/base/process.h"
 
 #include <QTemporaryDir>
 

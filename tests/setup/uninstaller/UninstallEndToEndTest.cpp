@@ -14,7 +14,7 @@
 #include "platform/duilib/UICheckBox.h"
 #include "platform/duilib/UIRichEdit.h"
 #include "platform/dataprotection.h"
-#include "platform/process.h"
+#include "platform/base/process.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

@@ -21,10 +21,10 @@
 
 #include "setup/common/SetupUtils.h"
 
-#include "platform/autostart.h"
-#include "platform/comserver.h"
+#include "platform/base/autostart.h"
+#include "platform/base/comserver.h"
 #include "platform/duilib/UITabLayout.h"
-#include "platform/registry.h"
+#include "platform/base/registry.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -15,7 +15,7 @@
 #include "platform/duilib/UICombo.h"
 #include "platform/duilib/UIHorizontalLayout.h"
 #include "platform/duilib/UIVerticalLayout.h"
-#include "platform/process.h"
+#include "platform/base/process.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

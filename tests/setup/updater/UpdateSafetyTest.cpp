@@ -11,7 +11,7 @@
 
 #include "core/UpdateJournal.h"
 
-#include "platform/registry.h"
+#include "platform/base/registry.h"
 #include "platform/windowmessages.h"
 
 #include <QDir>

@@ -21,7 +21,7 @@
 #include "platform/duilib/UILabel.h"
 #include "platform/duilib/UIProgress.h"
 #include "platform/duilib/UITabLayout.h"
-#include "platform/process.h"
+#include "platform/base/process.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "core/ImageHelpers.h"
 #include "core/QSettingManager.h"
 #include "core/SystemUtils.h"
-#include "platform/desktopentry.h"
+#include "platform/base/desktopentry.h"
 #include "platform/fileentry.h"
 #include "platform/fileicons.h"
 

@@ -1,6 +1,6 @@
 #include "QFrequentManager.h"
 
-#include "tools/ToolsLog.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/quickaccess/store/FrequentIconCache.h"
 
 #include "core/AtomicFile.h"

@@ -1,7 +1,7 @@
 #include "autostart.h"
 
 #include "desktopentry.h"
-#include "platform/platformlog.h"
+#include "platform/base/platformlog.h"
 #include "atomicfile.h"
 #include "userfolders.h"
 

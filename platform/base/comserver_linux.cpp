@@ -1,6 +1,6 @@
 #include "comserver.h"
 
-#include "module.h"
+#include "platform/com/module.h"
 
 #include <QDir>
 #include <QFile>

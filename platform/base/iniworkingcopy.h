@@ -9,7 +9,7 @@
 // the changes and serialises them into it as it always does (same format,
 // same merging); store() then checks what QSettings wrote against what it
 // holds in memory and puts those bytes at the real path through the atomic
-// writer (platform/atomicfile.h). So the real file is either the complete new
+// writer (platform/base/atomicfile.h). So the real file is either the complete new
 // content or exactly what it was before, whatever the disk does.
 //
 //     IniWorkingCopy copy(path);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Last words of a crashing process: the crash step of
-// platform/processsignals.h, which writes a dump file and starts the crash
+// platform/base/processsignals.h, which writes a dump file and starts the crash
 // reporter after the exit steps (the desktop icons come back first).
 //
 // Everything the step needs is prepared when it is installed; the step

@@ -123,7 +123,7 @@ void makeFolders(char *path)
     ::mkdir(path, 0700);
 }
 
-// The crash step of platform/processsignals.h: runs after the exit steps,
+// The crash step of platform/base/processsignals.h: runs after the exit steps,
 // on the crashing thread.
 void writeDumpAndReport(int sig, void *address)
 {

@@ -1,7 +1,7 @@
 #include "userfolders.h"
 
 #include "atomicfile.h"
-#include "platform/platformlog.h"
+#include "platform/base/platformlog.h"
 #include "process.h"
 
 #include <QCoreApplication>

@@ -2,13 +2,13 @@
 // library, asks DllGetClassObject for the class factory of the extension's
 // one class and makes one CShellExtClass per menu through it.
 
-#include "CClassFactory.h"
-#include "CShellExtClass.h"
-#include "ModuleLock.h"
-#include "ShellExtRegistration.h"
-#include "filemanagers/FileManagerHooks.h"
+#include "shellext/CClassFactory.h"
+#include "shellext/CShellExtClass.h"
+#include "shellext/ModuleLock.h"
+#include "shellext/ShellExtRegistration.h"
+#include "shellext/filemanagers/FileManagerHooks.h"
 
-#include "platform/module.h"
+#include "platform/com/module.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test seam of platform/crashhandler.h.
+// Test seam of platform/base/crashhandler.h.
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "platform/platformlog.h"
+#include "platform/base/platformlog.h"
 #include "qttranslations.h"
 
 #include <QCoreApplication>
