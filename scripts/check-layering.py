@@ -8,7 +8,9 @@ entry names it most closely (a file before a pattern before a folder; among
 folders and patterns the longest). An `#include "..."` from one target into
 another is allowed only where the including target uses the other, directly or
 through the targets it uses. A source file that no entry owns fails too, so a
-new folder is mapped before it builds.
+new folder is mapped before it builds. A library defined by a folder's
+CMakeLists.txt (norvo_add_library) must own that folder in the map, so that the
+folder tree and the map name the same libraries.
 
   scripts/check-layering.py            the include rule
   scripts/check-layering.py --format   also clang-format --dry-run -Werror
@@ -190,6 +192,29 @@ def check_includes(files, entries, uses, exempt):
     return problems
 
 
+LIBRARY_RE = re.compile(r"^\s*norvo_add_library\(\s*([A-Za-z0-9_]+)", re.M)
+
+
+def check_folders(entries, exempt):
+    """A library is defined in the CMakeLists.txt of the folder its row owns."""
+    owned = {(target, pattern) for pattern, target, kind in entries if kind == "folder"}
+    problems = []
+    for folder, dirs, names in os.walk(ROOT):
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not d.startswith("build"))
+        if "CMakeLists.txt" not in names:
+            continue
+        rel = os.path.relpath(folder, ROOT).replace(os.sep, "/")
+        rel = "" if rel == "." else rel + "/"
+        if any(rel.startswith(e) for e in exempt):
+            continue
+        with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8") as f:
+            for target in LIBRARY_RE.findall(f.read()):
+                if (target, rel) not in owned:
+                    problems.append(f"{rel}CMakeLists.txt: defines {target}, whose row in {MAP_FILE} "
+                                    f"does not own {rel or './'}")
+    return problems
+
+
 def check_format(files):
     try:
         subprocess.run(["clang-format", "--version"], check=True, capture_output=True)
@@ -230,6 +255,7 @@ def main():
                 print(f"{owner or '?'}\t{path}")
             return 0
         problems = check_includes(files, entries, uses, exempt)
+        problems += check_folders(entries, exempt)
     except MapError as e:
         print(f"check-layering: {e}", file=sys.stderr)
         return 2
