@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <cstdio>
+
 using namespace platform;
 
 QString hresultText(HRESULT hr)
@@ -43,6 +45,15 @@ bool ShellExtensionLibrary::load()
     m_unregisterServer =
         reinterpret_cast<DllUnregisterServerFunction>(m_library->symbol(kDllUnregisterServerName));
     return true;
+}
+
+HostExitCode ShellExtensionLibrary::loadClassObjectServer()
+{
+    if (!load()) {
+        std::fprintf(stderr, "%s\n", m_error.toUtf8().constData());
+        return kExitLoadFailed;
+    }
+    return m_getClassObject ? kExitSuccess : kExitMissingExport;
 }
 
 bool ShellExtensionLibrary::waitUntilUnloadable(int timeoutMs) const

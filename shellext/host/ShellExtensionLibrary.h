@@ -39,6 +39,10 @@ public:
     // it cannot be loaded.
     bool load();
     QString errorString() const { return m_error; }
+    // Loads the library for its class objects, as the menu hosts use it:
+    // kExitSuccess, kExitLoadFailed (the reason written to stderr) or
+    // kExitMissingExport when it exports no DllGetClassObject.
+    HostExitCode loadClassObjectServer();
     QString path() const { return m_path; }
 
     // Each null when the library does not export it.

@@ -102,12 +102,8 @@ int runHandler(const RegisteredMenuHandler &handler, const QString &folder, Menu
     if (!guidFromString(handler.clsid.toLatin1().constData(), &id))
         return kExitCallFailed;
     ShellExtensionLibrary module(handler.library);
-    if (!module.load()) {
-        std::fprintf(stderr, "%s\n", module.errorString().toUtf8().constData());
-        return kExitLoadFailed;
-    }
-    if (!module.getClassObject())
-        return kExitMissingExport;
+    if (const HostExitCode loaded = module.loadClassObjectServer(); loaded != kExitSuccess)
+        return loaded;
     int exitCode = kExitSuccess;
     {
         ContextMenuSession session;

@@ -107,12 +107,8 @@ int main(int argc, char **argv)
             return kExitUsage;
         }
         ShellExtensionLibrary module(handler.library);
-        if (!module.load()) {
-            std::fprintf(stderr, "%s\n", module.errorString().toUtf8().constData());
-            return kExitLoadFailed;
-        }
-        if (!module.getClassObject())
-            return kExitMissingExport;
+        if (const HostExitCode loaded = module.loadClassObjectServer(); loaded != kExitSuccess)
+            return loaded;
         ContextMenuSession session;
         HRESULT hr = session.open(module.getClassObject(), id, QFile::encodeName(folder).toStdString());
         if (SUCCEEDED(hr))
