@@ -16,7 +16,7 @@
 
 namespace {
 
-class CardDragTrackerTest : public StandInCardTest
+class QCardDragTrackerTest : public StandInCardTest
 {
 protected:
     void SetUp() override
@@ -51,7 +51,7 @@ protected:
     QSet<QString> m_claimed;
 };
 
-TEST_F(CardDragTrackerTest, AListingThatArrivedDuringTheOwnDragIsReadWhenItEndsElsewhere)
+TEST_F(QCardDragTrackerTest, AListingThatArrivedDuringTheOwnDragIsReadWhenItEndsElsewhere)
 {
     for (const bool pending : {true, false}) {
         SCOPED_TRACE(pending ? "a listing arrived" : "no listing arrived");
@@ -78,7 +78,7 @@ TEST_F(CardDragTrackerTest, AListingThatArrivedDuringTheOwnDragIsReadWhenItEndsE
     }
 }
 
-TEST_F(CardDragTrackerTest, TheSourceGoesWithItsRowAndTheDragWithTheCard)
+TEST_F(QCardDragTrackerTest, TheSourceGoesWithItsRowAndTheDragWithTheCard)
 {
     std::unique_ptr<StandInCard> card = standIn(CardFilterFiles);
     DesktopFileRow *kept = card->add(itemFor(make(QStringLiteral("kept.txt"))));

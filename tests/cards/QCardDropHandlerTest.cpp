@@ -8,7 +8,7 @@
 
 namespace {
 
-class CardDropHandlerTest : public StandInCardTest
+class QCardDropHandlerTest : public StandInCardTest
 {
 protected:
     std::unique_ptr<QCardDropHandler> handlerFor(StandInCard &card)
@@ -31,7 +31,7 @@ protected:
     int refreshes = 0;
 };
 
-TEST_F(CardDropHandlerTest, IntoAFolderTheModeDecidesBetweenCopyAndMove)
+TEST_F(QCardDropHandlerTest, IntoAFolderTheModeDecidesBetweenCopyAndMove)
 {
     const struct
     {
@@ -64,7 +64,7 @@ TEST_F(CardDropHandlerTest, IntoAFolderTheModeDecidesBetweenCopyAndMove)
     }
 }
 
-TEST_F(CardDropHandlerTest, DropsWithNowhereToGoStartNothing)
+TEST_F(QCardDropHandlerTest, DropsWithNowhereToGoStartNothing)
 {
     const QString target = folder(QStringLiteral("target"));
     const QString file = target + QStringLiteral("/inside.txt");

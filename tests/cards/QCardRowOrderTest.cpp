@@ -7,11 +7,11 @@
 
 namespace {
 
-class CardRowOrderTest : public StandInCardTest
+class QCardRowOrderTest : public StandInCardTest
 {
 };
 
-TEST_F(CardRowOrderTest, ADroppedRowTakesItsPlaceAfterTheSpecialRowsAndTheFileFollows)
+TEST_F(QCardRowOrderTest, ADroppedRowTakesItsPlaceAfterTheSpecialRowsAndTheFileFollows)
 {
     const struct
     {
@@ -55,7 +55,7 @@ TEST_F(CardRowOrderTest, ADroppedRowTakesItsPlaceAfterTheSpecialRowsAndTheFileFo
     }
 }
 
-TEST_F(CardRowOrderTest, ACustomCardKeepsNoOrderFile)
+TEST_F(QCardRowOrderTest, ACustomCardKeepsNoOrderFile)
 {
     std::unique_ptr<StandInCard> card = standIn(CardFilterCustom, m_desktop);
     card->add(itemFor(make(QStringLiteral("a"))));
