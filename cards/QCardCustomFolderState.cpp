@@ -32,8 +32,7 @@ QCardCustomFolderState::QCardCustomFolderState(QCardContext &card, const QDeskSe
     : m_card(card)
     , m_settings(settings)
     , m_callbacks(std::move(callbacks))
-{
-}
+{}
 
 QWidget *QCardCustomFolderState::buildPage(QWidget *parent, QObject *eventFilter)
 {
@@ -69,8 +68,8 @@ QWidget *QCardCustomFolderState::buildPage(QWidget *parent, QObject *eventFilter
     layout->setSpacing(0);
     layout->addWidget(m_banner);
     layout->addLayout(hint, 1);
-    for (QObject *o : {static_cast<QObject *>(page), static_cast<QObject *>(m_banner),
-                       static_cast<QObject *>(m_hintLabel)})
+    for (QObject *o :
+         {static_cast<QObject *>(page), static_cast<QObject *>(m_banner), static_cast<QObject *>(m_hintLabel)})
         o->installEventFilter(eventFilter);
     return page;
 }
@@ -84,8 +83,10 @@ void QCardCustomFolderState::applyColors(const QString &textStyle)
                                     .arg(kBannerRed.name(QColor::HexRgb)));
     m_pathLabel->setStyleSheet(
         QStringLiteral("color:%1;font-size:11px;background:transparent;").arg(kPathRed.name(QColor::HexArgb)));
-    m_banner->setStyleSheet(QStringLiteral("#customRootInvalidBanner{background:rgba(255,59,48,0.14);border:none;}"));
-    m_icon->setPixmap(tintedSvgPixmapSquare(QStringLiteral(":/Img/res/colorsvg/icon-warning.svg"), kBannerRed, 18));
+    m_banner->setStyleSheet(
+        QStringLiteral("#customRootInvalidBanner{background:rgba(255,59,48,0.14);border:none;}"));
+    m_icon->setPixmap(
+        tintedSvgPixmapSquare(QStringLiteral(":/Img/res/colorsvg/icon-warning.svg"), kBannerRed, 18));
 }
 
 QString QCardCustomFolderState::normalizedOrganizeDir() const
@@ -112,8 +113,8 @@ CustomRootMonitorService *QCardCustomFolderState::start()
     if (!monitor)
         return nullptr;
     m_monitor = monitor;
-    connect(monitor, &CustomRootMonitorService::sigListingChanged, this,
-            &QCardCustomFolderState::listingChanged, Qt::UniqueConnection);
+    connect(monitor, &CustomRootMonitorService::sigListingChanged, this, &QCardCustomFolderState::listingChanged,
+            Qt::UniqueConnection);
     connect(monitor, &CustomRootMonitorService::sigRootInvalid, this, &QCardCustomFolderState::rootInvalid,
             Qt::UniqueConnection);
     const QString dir = m_settings.customs().organizeDir;
@@ -133,8 +134,7 @@ void QCardCustomFolderState::stop()
         return;
     disconnect(m_monitor, &CustomRootMonitorService::sigListingChanged, this,
                &QCardCustomFolderState::listingChanged);
-    disconnect(m_monitor, &CustomRootMonitorService::sigRootInvalid, this,
-               &QCardCustomFolderState::rootInvalid);
+    disconnect(m_monitor, &CustomRootMonitorService::sigRootInvalid, this, &QCardCustomFolderState::rootInvalid);
     if (!m_customRoot.isEmpty()) {
         const QString old = m_customRoot;
         m_customRoot.clear();
@@ -166,4 +166,3 @@ void QCardCustomFolderState::rootInvalid(QString rootNorm)
     showRootInvalid();
     m_callbacks.applyListing({});
 }
-

@@ -87,20 +87,16 @@ QCardDragTracker::QCardDragTracker(QCardContext &card, QDialogSkinBase &window, 
     , m_order(order)
     , m_drops(drops)
     , m_callbacks(std::move(callbacks))
-{
-}
+{}
 
 int QCardDragTracker::dropTargetKind(int cardType, int specialId, bool isShellItem, bool isDir, bool isProgram)
 {
     if (cardType == CardFilterApps) {
         switch (specialId) {
-        case DesktopFileRow::RecycleBin:
-            return DropOnRecycleBin;
+        case DesktopFileRow::RecycleBin: return DropOnRecycleBin;
         case DesktopFileRow::Computer:
-        case DesktopFileRow::ControlPanel:
-            return DropOnInertItem;
-        default:
-            return isShellItem || isDir ? DropOnNothing : DropOnProgram;
+        case DesktopFileRow::ControlPanel: return DropOnInertItem;
+        default: return isShellItem || isDir ? DropOnNothing : DropOnProgram;
         }
     }
     if (specialId != DesktopFileRow::Ordinary || isShellItem)
@@ -151,7 +147,8 @@ void QCardDragTracker::cancel()
 void QCardDragTracker::tintPreview()
 {
     if (QDragItem *preview = QDrapHandler::instance()->dragItem())
-        preview->setTextColor(QSkinManager::cardPaletteForSkin(m_window.skinId()).color(CardPalette::TextSecondary));
+        preview->setTextColor(
+            QSkinManager::cardPaletteForSkin(m_window.skinId()).color(CardPalette::TextSecondary));
 }
 
 bool QCardDragTracker::isPathInCurrentDrag(const QString &path)
@@ -178,7 +175,8 @@ void QCardDragTracker::startDrag(DesktopFileRow *row)
     const QModelIndexList selected = m_card.listView()->selectionModel()->selectedIndexes();
     QList<DesktopFileRow *> rows;
     for (DesktopFileRow *r : m_card.listView()->fileModel()->rows()) {
-        if (r->isOrdinary() && !r->fileData().isSpecial && selected.contains(m_card.listView()->fileModel()->indexOf(r)))
+        if (r->isOrdinary() && !r->fileData().isSpecial
+            && selected.contains(m_card.listView()->fileModel()->indexOf(r)))
             rows.append(r);
     }
     if (!rows.contains(row))
@@ -199,7 +197,8 @@ void QCardDragTracker::startDrag(DesktopFileRow *row)
 
 bool QCardDragTracker::isOverCard(const QPoint &globalPos) const
 {
-    if (m_card.isTornDown() || !m_window.isVisible() || !m_window.rect().contains(m_window.mapFromGlobal(globalPos)))
+    if (m_card.isTornDown() || !m_window.isVisible()
+        || !m_window.rect().contains(m_window.mapFromGlobal(globalPos)))
         return false;
     const QCardHost *host = QCardHost::parentHost(&m_window);
     return !host || host->cardAtGlobalPos(globalPos) == &m_window;
@@ -322,10 +321,8 @@ bool QCardDragTracker::dropOntoRow(DesktopFileRow *row, const QStringList &dragg
             qCWarning(lcCards) << "could not start" << program << "with the dropped items";
         return true;
     }
-    case DropOnInertItem:
-        return true;
-    default:
-        return false;
+    case DropOnInertItem: return true;
+    default: return false;
     }
 }
 

@@ -40,7 +40,8 @@ const char kCopyFailedTip[] = "部分文件未能复制，请检查磁盘空间�
 
 QString hintText(bool copy, const QString &name)
 {
-    return QCardDropHandler::dropTipText(copy ? QStringLiteral("复制到") : QStringLiteral("移动到"), name, QString());
+    return QCardDropHandler::dropTipText(copy ? QStringLiteral("复制到") : QStringLiteral("移动到"), name,
+                                         QString());
 }
 
 // The paths that are not the target itself (a folder is not dropped into
@@ -70,12 +71,12 @@ QCardDropHandler::QCardDropHandler(QCardContext &card, QWidget &window, const QD
     , m_settings(settings)
     , m_claimedPaths(claimedPaths)
     , m_callbacks(std::move(callbacks))
-{
-}
+{}
 
 QString QCardDropHandler::dropTipText(const QString &before, const QString &name, const QString &after)
 {
-    return QStringLiteral("<p style='color:#2C3039;font-size:12px;'>%1“<span style='color:#2879FF;font-size:12px;'>%2</span>”%3</p>")
+    return QStringLiteral("<p style='color:#2C3039;font-size:12px;'>%1“<span "
+                          "style='color:#2879FF;font-size:12px;'>%2</span>”%3</p>")
         .arg(before, name.toHtmlEscaped(), after);
 }
 
@@ -113,7 +114,8 @@ DesktopFileRow *QCardDropHandler::folderRowAt(const QPoint &contentPos) const
 {
     if (!m_card.listView() || !m_card.listView()->isVisible())
         return nullptr;
-    const int scroll = m_card.listView()->verticalScrollBar() ? m_card.listView()->verticalScrollBar()->value() : 0;
+    const int scroll =
+        m_card.listView()->verticalScrollBar() ? m_card.listView()->verticalScrollBar()->value() : 0;
     const QPoint global = m_window.mapToGlobal(contentPos - QPoint(0, scroll));
     DesktopFileRow *row = m_card.listView()->rowAtGlobalPos(global);
     if (!row || !row->isOrdinary() || row->fileData().isSpecial || !row->fileData().isDir)
@@ -159,7 +161,9 @@ bool QCardDropHandler::dropFilesAtCursor(const QStringList &paths)
     }
     if (!isBuiltinDropType() && type != CardFilterCustom)
         return false;
-    const int scroll = m_card.listView() && m_card.listView()->verticalScrollBar() ? m_card.listView()->verticalScrollBar()->value() : 0;
+    const int scroll = m_card.listView() && m_card.listView()->verticalScrollBar()
+                           ? m_card.listView()->verticalScrollBar()->value()
+                           : 0;
     const DesktopFileRow *row = folderRowAt(m_window.mapFromGlobal(QCursor::pos()) + QPoint(0, scroll));
     const QString target = rowFolder(row);
     if (type == CardFilterCustom)
@@ -221,7 +225,8 @@ bool QCardDropHandler::dropFiles(const QStringList &paths, const QString &target
     for (const QString &p : paths) {
         const QFileInfo info(QDir::toNativeSeparators(p));
         QFileData item;
-        if (!(info.exists() || info.isSymLink()) || !fileDataForEntry(info, &item) || !m_card.belongsToCard(item)) {
+        if (!(info.exists() || info.isSymLink()) || !fileDataForEntry(info, &item)
+            || !m_card.belongsToCard(item)) {
             showDropTip(QString::fromUtf8(kWrongKindTip));
             return false;
         }

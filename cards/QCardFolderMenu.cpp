@@ -162,10 +162,9 @@ bool QCardFolderMenu::fillFolderMenu(const QString &path, FacileMenu *menu, int 
             sub->setProperty("path", entryPath);
             sub->setProperty("level", level + 1);
             sub->installEventFilter(&m_window);
-            QObject::connect(sub, &FacileMenu::signalShowPrepare, &m_window,
-                             [this, sub](FacileMenu *parent, FacileMenuItem *item) {
-                                 prepareSubMenu(sub, parent, item);
-                             });
+            QObject::connect(
+                sub, &FacileMenu::signalShowPrepare, &m_window,
+                [this, sub](FacileMenu *parent, FacileMenuItem *item) { prepareSubMenu(sub, parent, item); });
             continue;
         }
         QIcon icon;

@@ -57,8 +57,8 @@ bool isOnFixedFileSystem(const QString &folder)
 } // namespace
 
 QCardItemActions::QCardItemActions(QCardContext &card, QWidget &window, QWidget &content,
-                                   const QDeskSettingManger &settings, QCardDropHandler &drops, QCardRowOrder &order,
-                                   Callbacks callbacks)
+                                   const QDeskSettingManger &settings, QCardDropHandler &drops,
+                                   QCardRowOrder &order, Callbacks callbacks)
     : m_card(card)
     , m_window(window)
     , m_content(content)
@@ -66,8 +66,7 @@ QCardItemActions::QCardItemActions(QCardContext &card, QWidget &window, QWidget 
     , m_drops(drops)
     , m_order(order)
     , m_callbacks(std::move(callbacks))
-{
-}
+{}
 
 QStringList QCardItemActions::dedupeRecyclePaths(const QStringList &paths)
 {
@@ -136,24 +135,30 @@ void QCardItemActions::recyclePaths(const QStringList &paths)
 
     auto *task = new QTaskDeleteFilesToRecycle(unique);
     const QPointer<QWidget> window(&m_window);
-    QObject::connect(task, &QTaskDeleteFilesToRecycle::sigDeleteFinished, &m_window, [this, window](bool failed) {
-        if (!window)
-            return;
-        m_recycleBusy = false;
-        if (failed && window->isVisible())
-            showCardMessage(tr("部分所选项目未能删除。"));
-    }, Qt::QueuedConnection);
+    QObject::connect(
+        task, &QTaskDeleteFilesToRecycle::sigDeleteFinished, &m_window,
+        [this, window](bool failed) {
+            if (!window)
+                return;
+            m_recycleBusy = false;
+            if (failed && window->isVisible())
+                showCardMessage(tr("部分所选项目未能删除。"));
+        },
+        Qt::QueuedConnection);
     // The monitor's follow-up does not depend on the card: the rows go with
     // the next listing even when the card closed meanwhile.
     QDesktopManager *monitor = QDesktopManager::instance();
-    QObject::connect(task, &QTaskDeleteFilesToRecycle::sigDeleteFinished, monitor, [monitor, custom, organizeDir](bool) {
-        if (!custom) {
-            monitor->requestRescan();
-            return;
-        }
-        if (CustomRootMonitorService *roots = monitor->customRootMonitor())
-            roots->markRootDirty(normalizeDirPath(organizeDir));
-    }, Qt::QueuedConnection);
+    QObject::connect(
+        task, &QTaskDeleteFilesToRecycle::sigDeleteFinished, monitor,
+        [monitor, custom, organizeDir](bool) {
+            if (!custom) {
+                monitor->requestRescan();
+                return;
+            }
+            if (CustomRootMonitorService *roots = monitor->customRootMonitor())
+                roots->markRootDirty(normalizeDirPath(organizeDir));
+        },
+        Qt::QueuedConnection);
     task->start(QThread::InheritPriority);
 }
 
@@ -174,15 +179,14 @@ bool QCardItemActions::pasteClipboardFiles(const platform::ClipboardFiles &files
 {
     if (m_card.isTornDown() || files.paths.isEmpty())
         return false;
-    const int mode = files.mode == platform::FileTransferMode::Move ? QCardDropHandler::DropMove : QCardDropHandler::DropCopy;
+    const int mode =
+        files.mode == platform::FileTransferMode::Move ? QCardDropHandler::DropMove : QCardDropHandler::DropCopy;
     switch (m_card.cardType()) {
     case CardFilterApps:
     case CardFilterFolders:
     case CardFilterFiles:
-    case CardFilterDocuments:
-        return m_drops.dropFiles(files.paths, QString(), mode);
-    case CardFilterCustom:
-        return m_drops.dropIntoCustom(files.paths, QString(), mode);
+    case CardFilterDocuments: return m_drops.dropFiles(files.paths, QString(), mode);
+    case CardFilterCustom: return m_drops.dropIntoCustom(files.paths, QString(), mode);
     case CardFilterUncollected: {
         // The uncategorised card shows the desktop itself: the files go onto
         // the desktop and the next listing brings them to their cards.
@@ -194,8 +198,7 @@ bool QCardItemActions::pasteClipboardFiles(const platform::ClipboardFiles &files
         m_drops.startMoveTask(mode == QCardDropHandler::DropCopy, files.paths, desktop, {});
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -268,11 +271,8 @@ void QCardItemActions::openItem(DesktopFileRow *row)
     case DesktopFileRow::RecycleBin:
         openInExplorer(platform::specialItemParsingName(platform::SpecialItem::Trash));
         return;
-    case DesktopFileRow::ControlPanel:
-        platform::openSystemSettings();
-        return;
-    default:
-        openFileItem(row->fileData());
+    case DesktopFileRow::ControlPanel: platform::openSystemSettings(); return;
+    default: openFileItem(row->fileData());
     }
 }
 
@@ -295,17 +295,18 @@ void QCardItemActions::openFileItem(QFileData item)
     }
     if (result == ShellExecuteFileNotFound)
         return;
-    MessageDialog::showMessage(&m_window, tr("暂时无法打开此快捷方式，请检查目标位置后重试。"), tr("快捷方式"), kWarningBox,
-                               tr("确定"));
+    MessageDialog::showMessage(&m_window, tr("暂时无法打开此快捷方式，请检查目标位置后重试。"), tr("快捷方式"),
+                               kWarningBox, tr("确定"));
 }
 
 void QCardItemActions::offerToRecycleBrokenShortcut(const QString &path, const QString &target,
-                                                      const platform::DirectoryEntry &before)
+                                                    const platform::DirectoryEntry &before)
 {
     // The question runs its own event loop: the card may go meanwhile.
     const QPointer<QWidget> window(&m_window);
-    const int answer = MessageDialog::showMessage(&m_window, tr("此快捷方式的目标已不存在,是否将快捷方式移到回收站？"),
-                                                  tr("快捷方式"), kQuestionBox, tr("移到回收站"), tr("保留快捷方式"));
+    const int answer =
+        MessageDialog::showMessage(&m_window, tr("此快捷方式的目标已不存在,是否将快捷方式移到回收站？"),
+                                   tr("快捷方式"), kQuestionBox, tr("移到回收站"), tr("保留快捷方式"));
     if (!window || m_card.isTornDown() || answer != kFirstButton)
         return;
 
@@ -317,13 +318,14 @@ void QCardItemActions::offerToRecycleBrokenShortcut(const QString &path, const Q
                            && now.inode == before.inode && now.device == before.device;
     const QString targetNow = platform::shortcutTarget(path);
     if (!unchanged || targetNow != target || !isTargetCertainlyMissing(targetNow)) {
-        MessageDialog::showMessage(&m_window, tr("快捷方式或目标已发生变化，请重试。"), tr("快捷方式"), kWarningBox,
-                                   tr("确定"));
+        MessageDialog::showMessage(&m_window, tr("快捷方式或目标已发生变化，请重试。"), tr("快捷方式"),
+                                   kWarningBox, tr("确定"));
         return;
     }
     const int result = recycleFiles({path}, RecycleSilent, quintptr(m_window.winId()));
     if (result != RecycleSucceeded && window && !m_card.isTornDown())
-        MessageDialog::showMessage(&m_window, tr("无法将快捷方式移到回收站。"), tr("快捷方式"), kWarningBox, tr("确定"));
+        MessageDialog::showMessage(&m_window, tr("无法将快捷方式移到回收站。"), tr("快捷方式"), kWarningBox,
+                                   tr("确定"));
 }
 
 // --- renaming --------------------------------------------------------------------------------
@@ -334,8 +336,8 @@ void QCardItemActions::renameLauncher(DesktopFileRow *row, const QString &nameKe
     QString error;
     if (!platform::setDesktopEntryValue(item.path, nameKey, newName, &error)) {
         qCWarning(lcCards) << "rename of" << item.path << "failed:" << error;
-        MessageDialog::showMessage(&m_window, tr("重命名失败，请检查“%1”是否被占用。").arg(item.baseName), tr("重命名"),
-                                   kErrorBox, tr("确定"));
+        MessageDialog::showMessage(&m_window, tr("重命名失败，请检查“%1”是否被占用。").arg(item.baseName),
+                                   tr("重命名"), kErrorBox, tr("确定"));
         return;
     }
     if (m_card.isTornDown() || !m_card.rows().contains(row))
@@ -379,8 +381,8 @@ void QCardItemActions::renameItem(DesktopFileRow *row, const QString &newName)
     }
     if (result != platform::RenameResult::Renamed) {
         qCWarning(lcCards) << "rename of" << item.path << "failed:" << error;
-        MessageDialog::showMessage(&m_window, tr("重命名失败，请检查“%1”是否被占用。").arg(item.baseName), tr("重命名"),
-                                   kErrorBox, tr("确定"));
+        MessageDialog::showMessage(&m_window, tr("重命名失败，请检查“%1”是否被占用。").arg(item.baseName),
+                                   tr("重命名"), kErrorBox, tr("确定"));
         return;
     }
     if (m_card.isTornDown() || !m_card.rows().contains(row))

@@ -85,8 +85,7 @@ bool showFallbackMenu(const FallbackRequest &request, const SysContextMenu::Stat
     FacileMenuItem *copy = menu.addTextAction(QCardMenus::tr("复制"));
     FacileMenuItem *copyPath = menu.addTextAction(QCardMenus::tr("复制路径"));
     FacileMenuItem *remove = menu.addTextAction(QCardMenus::tr("删除"));
-    FacileMenuItem *rename =
-        request.paths.size() == 1 ? menu.addTextAction(QCardMenus::tr("重命名")) : nullptr;
+    FacileMenuItem *rename = request.paths.size() == 1 ? menu.addTextAction(QCardMenus::tr("重命名")) : nullptr;
     menu.addSeparator();
     FacileMenuItem *full = menu.addTextAction(QCardMenus::tr("正在加载完整系统菜单…"));
 
@@ -138,8 +137,7 @@ QCardMenus::QCardMenus(QCardContext &card, QDialogSkinBase &window, Parts parts,
     , m_actions(actions)
     , m_customFolder(customFolder)
     , m_callbacks(std::move(callbacks))
-{
-}
+{}
 
 bool QCardMenus::isItemMenuOpen()
 {
@@ -207,8 +205,8 @@ void QCardMenus::showItemMenu(DesktopFileRow *row)
     const SysContextMenu::Waiter waiter = [request](const SysContextMenu::StatusFunction &status) {
         return showFallbackMenu(request, status);
     };
-    const int result = SysContextMenu::exec(paths, &m_window, physical, ShellMenuFlags::ItemMenuFlags, {}, paths.first(),
-                                            &verb, SysContextMenu::kItemMenuTimeoutMs, waiter);
+    const int result = SysContextMenu::exec(paths, &m_window, physical, ShellMenuFlags::ItemMenuFlags, {},
+                                            paths.first(), &verb, SysContextMenu::kItemMenuTimeoutMs, waiter);
     if (result == -2)
         showFallbackMenu(request, [] { return SysContextMenu::Unavailable; });
     if (window) {
@@ -224,7 +222,8 @@ bool QCardMenus::showBackgroundMenu(const QPoint &cardPoint)
     if (m_card.isTornDown())
         return false;
     const QPoint global = m_window.mapToGlobal(cardPoint);
-    if (m_parts.bottomBar && m_parts.bottomBar->isVisible() && m_parts.bottomBar->rect().contains(m_parts.bottomBar->mapFromGlobal(global)))
+    if (m_parts.bottomBar && m_parts.bottomBar->isVisible()
+        && m_parts.bottomBar->rect().contains(m_parts.bottomBar->mapFromGlobal(global)))
         return false;
     if (m_parts.titleBar && m_parts.titleBar->rect().contains(m_parts.titleBar->mapFromGlobal(global))) {
         if (!m_parts.titleBar->isDragArea(m_parts.titleBar->mapFromGlobal(global)))
@@ -241,21 +240,20 @@ bool QCardMenus::showBackgroundMenu(const QPoint &cardPoint)
     case CardFilterDocuments:
         folder = QDir::toNativeSeparators(platform::userFolder(platform::UserFolder::Desktop));
         break;
-    case CardFilterCustom:
-        return showOrganiseDirMenu();
-    default:
-        return false;
+    case CardFilterCustom: return showOrganiseDirMenu();
+    default: return false;
     }
     const QSet<QString> snapshot = NewItemRename::folderEntrySnapshot(folder);
     const QPointer<QWidget> window(&m_window);
-    SysContextMenu::execBackgroundMenu(&m_window, physicalPoint(QCursor::pos()), folder, [this, window](const QString &verb) {
-        if (verb.compare(QLatin1String("paste"), Qt::CaseInsensitive) != 0
-            && verb.compare(QLatin1String("pastelink"), Qt::CaseInsensitive) != 0)
-            return false;
-        if (window && !m_card.isTornDown())
-            m_actions.pasteFiles();
-        return true;
-    });
+    SysContextMenu::execBackgroundMenu(
+        &m_window, physicalPoint(QCursor::pos()), folder, [this, window](const QString &verb) {
+            if (verb.compare(QLatin1String("paste"), Qt::CaseInsensitive) != 0
+                && verb.compare(QLatin1String("pastelink"), Qt::CaseInsensitive) != 0)
+                return false;
+            if (window && !m_card.isTornDown())
+                m_actions.pasteFiles();
+            return true;
+        });
     if (window && !m_card.isTornDown())
         m_callbacks.watchNewItems(folder, snapshot);
     return true;
@@ -288,8 +286,10 @@ bool QCardMenus::handleRightRelease(QObject *watched, QEvent *event)
             showItemMenu(row);
             return true;
         }
-    } else if (watched != static_cast<QObject *>(m_parts.body) && watched != static_cast<QObject *>(m_parts.titleBar)
-               && watched != static_cast<QObject *>(m_parts.titleBar->titleLabel()) && watched != static_cast<QObject *>(&m_window)) {
+    } else if (watched != static_cast<QObject *>(m_parts.body)
+               && watched != static_cast<QObject *>(m_parts.titleBar)
+               && watched != static_cast<QObject *>(m_parts.titleBar->titleLabel())
+               && watched != static_cast<QObject *>(&m_window)) {
         return false;
     }
     if (showBackgroundMenu(m_window.mapFromGlobal(mouse->globalPos()))) {
@@ -325,23 +325,24 @@ FacileMenu *QCardMenus::buildPartitionMenu()
     if (type == CardFilterCustom) {
         const QString dir = m_window.deskSettings().customs().organizeDir;
         FacileMenuItem *open = menu->addTextAction(tr("打开整理目录"), onCard([](QDialogSkinBase *c) {
-            const QString folder = c->deskSettings().customs().organizeDir;
-            if (!folder.isEmpty())
-                openInExplorer(QDir::toNativeSeparators(folder));
-        }));
+                                                       const QString folder =
+                                                           c->deskSettings().customs().organizeDir;
+                                                       if (!folder.isEmpty())
+                                                           openInExplorer(QDir::toNativeSeparators(folder));
+                                                   }));
         // Greyed out only for no folder or one the root monitor marked
         // unavailable: a folder that is merely missing this moment (a
         // drive being mounted, a folder being re-created) may be opened.
         if (open)
             open->setEnabled(!dir.isEmpty() && !m_customFolder.isUnavailable());
         menu->addTextAction(tr("编辑分区"), onCard([hostOf](QDialogSkinBase *c) {
-            if (QCardHost *h = hostOf(c))
-                h->editCustomCard(c);
-        }));
+                                if (QCardHost *h = hostOf(c))
+                                    h->editCustomCard(c);
+                            }));
         menu->addTextAction(tr("删除分区"), onCard([hostOf](QDialogSkinBase *c) {
-            if (QCardHost *h = hostOf(c))
-                h->deleteCustomCard(c);
-        }));
+                                if (QCardHost *h = hostOf(c))
+                                    h->deleteCustomCard(c);
+                            }));
     }
     bool mergeOrSplit = false;
     if ((type == CardFilterFolders || type == CardFilterFiles) && host) {
@@ -361,16 +362,18 @@ FacileMenu *QCardMenus::buildPartitionMenu()
         if (mergeOrSplit)
             menu->addSeparator();
         menu->addTextAction(tr("新建分区"), onCard([hostOf](QDialogSkinBase *c) {
-            if (QCardHost *h = hostOf(c))
-                h->createCustomCard(c, QString());
-        }));
+                                if (QCardHost *h = hostOf(c))
+                                    h->createCustomCard(c, QString());
+                            }));
     }
     if (expanded + collapsed > 0)
         menu->addSeparator();
     if (collapsed > 0)
-        menu->addTextAction(tr("展开所有分区"), onCard([](QDialogSkinBase *c) { emit c->sigExpandAllCards(true); }));
+        menu->addTextAction(tr("展开所有分区"),
+                            onCard([](QDialogSkinBase *c) { emit c->sigExpandAllCards(true); }));
     if (expanded > 0)
-        menu->addTextAction(tr("收起所有分区"), onCard([](QDialogSkinBase *c) { emit c->sigExpandAllCards(false); }));
+        menu->addTextAction(tr("收起所有分区"),
+                            onCard([](QDialogSkinBase *c) { emit c->sigExpandAllCards(false); }));
     if (fixed + unfixed > 0)
         menu->addSeparator();
     if (fixed > 0)

@@ -18,8 +18,7 @@ QCardRowOrder::QCardRowOrder(QCardContext &card, QList<DesktopFileRow *> &rows, 
     : m_card(card)
     , m_rows(rows)
     , m_settings(settings)
-{
-}
+{}
 
 int QCardRowOrder::specialRowCount() const
 {
@@ -32,14 +31,10 @@ int QCardRowOrder::specialRowCount() const
 QString QCardRowOrder::specialOrderKey(int specialId)
 {
     switch (specialId) {
-    case DesktopFileRow::Computer:
-        return QString::fromLatin1(kItemOrderComputer);
-    case DesktopFileRow::RecycleBin:
-        return QString::fromLatin1(kItemOrderRecycle);
-    case DesktopFileRow::ControlPanel:
-        return QString::fromLatin1(kItemOrderControl);
-    default:
-        return QString();
+    case DesktopFileRow::Computer: return QString::fromLatin1(kItemOrderComputer);
+    case DesktopFileRow::RecycleBin: return QString::fromLatin1(kItemOrderRecycle);
+    case DesktopFileRow::ControlPanel: return QString::fromLatin1(kItemOrderControl);
+    default: return QString();
     }
 }
 

@@ -18,17 +18,17 @@
 #include "cards/views/QCardBottomBar.h"
 #include "cards/views/QCardItem.h"
 #include "cards/views/QCardTitleBar.h"
-#include "widgets/QPushButtonKx.h"
-#include "widgets/menu/FacileMenu.h"
 #include "core/CardTypes.h"
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
 #include "desktop/monitor/QDesktopManager.h"
 #include "platform/fileicons.h"
 #include "widgets/QLineEditKx.h"
+#include "widgets/QPushButtonKx.h"
 #include "widgets/QRotateCtrlLw.h"
 #include "widgets/SvgTint.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
+#include "widgets/menu/FacileMenu.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -425,12 +425,8 @@ void QDialogDesktopCard::slotTitlebarOperation(int opt)
     if (source == m_titleBar) {
         // The bar flips the button it reported by itself.
         switch (opt) {
-        case 0:
-            showPartitionMenu();
-            break;
-        case 1:
-            setCardExpanded(!m_body->isVisible(), false, true);
-            break;
+        case 0: showPartitionMenu(); break;
+        case 1: setCardExpanded(!m_body->isVisible(), false, true); break;
         case 2: {
             const bool wasFixed = deskSettings().fixed();
             deskSettings().setFixed(!wasFixed);
@@ -443,8 +439,7 @@ void QDialogDesktopCard::slotTitlebarOperation(int opt)
             if (CardMainWindow *window = cardMainWindow())
                 window->requestSkinDialog();
             break;
-        default:
-            break;
+        default: break;
         }
     } else if (source == m_bottomBar && opt == 0) {
         const bool list = deskSettings().itemStyle() == 0;

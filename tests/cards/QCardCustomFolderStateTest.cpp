@@ -70,7 +70,8 @@ TEST_F(QCardCustomFolderStateTest, ListingsOfItsOwnFolderReachTheCardUntilItStop
     state->start();
     EXPECT_EQ(state->customRoot(), folder);
     EXPECT_FALSE(state->isUnavailable());
-    const QList<QFileData> listing = {named(folder, QStringLiteral("a.txt")), named(folder, QStringLiteral("b.skip")),
+    const QList<QFileData> listing = {named(folder, QStringLiteral("a.txt")),
+                                      named(folder, QStringLiteral("b.skip")),
                                       named(folder, QStringLiteral("c.txt"))};
 
     const struct
@@ -81,8 +82,13 @@ TEST_F(QCardCustomFolderStateTest, ListingsOfItsOwnFolderReachTheCardUntilItStop
         bool unavailable;
     } cases[] = {
         {"a listing of the folder, once however often it started",
-         [&] { emit m_monitor.sigListingChanged(root, listing); }, {"a.txt,c.txt"}, false},
-        {"another folder's listing", [&] { emit m_monitor.sigListingChanged(root + "-other", listing); }, {}, false},
+         [&] { emit m_monitor.sigListingChanged(root, listing); },
+         {"a.txt,c.txt"},
+         false},
+        {"another folder's listing",
+         [&] { emit m_monitor.sigListingChanged(root + "-other", listing); },
+         {},
+         false},
         {"another folder gone", [&] { emit m_monitor.sigRootInvalid(root + "-other"); }, {}, false},
         {"the folder gone", [&] { emit m_monitor.sigRootInvalid(root); }, {""}, true},
         {"the folder back", [&] { emit m_monitor.sigListingChanged(root, listing); }, {"a.txt,c.txt"}, false},

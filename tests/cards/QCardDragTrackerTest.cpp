@@ -40,8 +40,7 @@ protected:
             : order(card, card.rowList, card.window->deskSettings())
             , drops(card, *card.window, card.window->deskSettings(), claimed, {})
             , drags(card, *card.window, order, drops, {[&refreshes] { ++refreshes; }})
-        {
-        }
+        {}
         QCardRowOrder order;
         QCardDropHandler drops;
         QCardDragTracker drags;

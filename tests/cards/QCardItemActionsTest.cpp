@@ -21,11 +21,12 @@ protected:
         Actions(StandInCard &card, QSet<QString> &claimed, QStringList &calls)
             : order(card, card.rowList, card.window->deskSettings())
             , drops(card, *card.window, card.window->deskSettings(), claimed, {})
-            , actions(card, *card.window, *card.window->centralContent(), card.window->deskSettings(), drops, order,
+            , actions(card, *card.window, *card.window->centralContent(), card.window->deskSettings(), drops,
+                      order,
                       {[&calls](const QString &path) { calls << QStringLiteral("forget ") + path; },
-                       [&calls] { calls << QStringLiteral("resort"); }, [&calls] { calls << QStringLiteral("layout"); }})
-        {
-        }
+                       [&calls] { calls << QStringLiteral("resort"); },
+                       [&calls] { calls << QStringLiteral("layout"); }})
+        {}
         QCardRowOrder order;
         QCardDropHandler drops;
         QCardItemActions actions;

@@ -29,8 +29,8 @@ protected:
             , bottomBar(new QCardBottomBar(card.window->centralContent()))
             , order(card, card.rowList, card.window->deskSettings())
             , drops(card, *card.window, card.window->deskSettings(), claimed, {})
-            , actions(card, *card.window, *card.window->centralContent(), card.window->deskSettings(), drops, order,
-                      {})
+            , actions(card, *card.window, *card.window->centralContent(), card.window->deskSettings(), drops,
+                      order, {})
             , customFolder(card, card.window->deskSettings(), {})
             , menus(card, *card.window, {titleBar, bottomBar, card.view}, actions, customFolder,
                     {[&collected] { ++collected; }, {}})
@@ -59,7 +59,9 @@ TEST_F(QCardMenusTest, NoBackgroundMenuOverTheBarsControlsOrTheRows)
     card->show();
     ASSERT_TRUE(m.bottomBar->isVisible());
 
-    const auto centre = [&](QWidget *w) { return card->window->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
+    const auto centre = [&](QWidget *w) {
+        return card->window->mapFromGlobal(w->mapToGlobal(w->rect().center()));
+    };
     const struct
     {
         const char *name;

@@ -8,8 +8,7 @@
 namespace {
 
 class QCardRowOrderTest : public StandInCardTest
-{
-};
+{};
 
 TEST_F(QCardRowOrderTest, ADroppedRowTakesItsPlaceAfterTheSpecialRowsAndTheFileFollows)
 {
@@ -43,13 +42,15 @@ TEST_F(QCardRowOrderTest, ADroppedRowTakesItsPlaceAfterTheSpecialRowsAndTheFileF
         DesktopFileRow *onto = byName.value(QString::fromLatin1(c.onto));
         const QRect r = card->view->visualRect(card->view->fileModel()->indexOf(onto));
         const QPoint local(r.center().x(), c.lowerHalf ? r.bottom() - 2 : r.top() + 2);
-        order.moveRowByDrop(byName.value(QString::fromLatin1(c.dragged)), card->view->viewport()->mapToGlobal(local));
+        order.moveRowByDrop(byName.value(QString::fromLatin1(c.dragged)),
+                            card->view->viewport()->mapToGlobal(local));
 
         EXPECT_EQ(card->names(), c.expected);
         QStringList stored = readItemOrderFile(card->window->deskSettings().jsonPath()).values();
         QStringList expectedFile;
         for (const QString &n : c.expected)
-            expectedFile << (n == QLatin1String("[1]") ? QStringLiteral("computer") : m_desktop + QLatin1Char('/') + n);
+            expectedFile << (n == QLatin1String("[1]") ? QStringLiteral("computer")
+                                                       : m_desktop + QLatin1Char('/') + n);
         EXPECT_EQ(stored, expectedFile);
         EXPECT_EQ(order.specialRowCount(), 1);
     }
