@@ -330,14 +330,32 @@ void QCardItemActions::offerToRecycleBrokenShortcut(const QString &path, const Q
 
 // --- renaming --------------------------------------------------------------------------------
 
+void QCardItemActions::showRenameError(const QString &text)
+{
+    MessageDialog::showMessage(&m_window, text, tr("重命名"), kErrorBox, tr("确定"));
+}
+
+void QCardItemActions::renameFailed(const QFileData &item, const QString &error)
+{
+    qCWarning(lcCards) << "rename of" << item.path << "failed:" << error;
+    showRenameError(tr("重命名失败，请检查“%1”是否被占用。").arg(item.baseName));
+}
+
+void QCardItemActions::followRename()
+{
+    // The applications card keeps the order the user arranged.
+    if (m_card.cardType() != CardFilterApps) {
+        m_callbacks.resortRows();
+        m_callbacks.updateLayout();
+    }
+}
+
 void QCardItemActions::renameLauncher(DesktopFileRow *row, const QString &nameKey, const QString &newName)
 {
     const QFileData item = row->fileData();
     QString error;
     if (!platform::setDesktopEntryValue(item.path, nameKey, newName, &error)) {
-        qCWarning(lcCards) << "rename of" << item.path << "failed:" << error;
-        MessageDialog::showMessage(&m_window, tr("重命名失败，请检查“%1”是否被占用。").arg(item.baseName),
-                                   tr("重命名"), kErrorBox, tr("确定"));
+        renameFailed(item, error);
         return;
     }
     if (m_card.isTornDown() || !m_card.rows().contains(row))
@@ -345,10 +363,7 @@ void QCardItemActions::renameLauncher(DesktopFileRow *row, const QString &nameKe
     QFileData renamed = item;
     renamed.baseName = newName;
     row->setFileData(renamed);
-    if (m_card.cardType() != CardFilterApps) {
-        m_callbacks.resortRows();
-        m_callbacks.updateLayout();
-    }
+    followRename();
 }
 
 void QCardItemActions::renameItem(DesktopFileRow *row, const QString &newName)
@@ -357,8 +372,7 @@ void QCardItemActions::renameItem(DesktopFileRow *row, const QString &newName)
         return;
     const QFileData item = row->fileData();
     if (!isValidItemName(newName)) {
-        MessageDialog::showMessage(&m_window, tr("重命名失败，名称不能包含“/”，也不能是“.”或“..”。"), tr("重命名"),
-                                   kErrorBox, tr("确定"));
+        showRenameError(tr("重命名失败，名称不能包含“/”，也不能是“.”或“..”。"));
         return;
     }
     if (item.isLink && platform::isLauncherName(QFileInfo(item.path).fileName())) {
@@ -376,13 +390,11 @@ void QCardItemActions::renameItem(DesktopFileRow *row, const QString &newName)
     QString error;
     const platform::RenameResult result = platform::renameNoReplace(item.path, newPath, &error);
     if (result == platform::RenameResult::TargetExists) {
-        MessageDialog::showMessage(&m_window, tr("重命名失败，文件名重复！"), tr("重命名"), kErrorBox, tr("确定"));
+        showRenameError(tr("重命名失败，文件名重复！"));
         return;
     }
     if (result != platform::RenameResult::Renamed) {
-        qCWarning(lcCards) << "rename of" << item.path << "failed:" << error;
-        MessageDialog::showMessage(&m_window, tr("重命名失败，请检查“%1”是否被占用。").arg(item.baseName),
-                                   tr("重命名"), kErrorBox, tr("确定"));
+        renameFailed(item, error);
         return;
     }
     if (m_card.isTornDown() || !m_card.rows().contains(row))
@@ -393,8 +405,5 @@ void QCardItemActions::renameItem(DesktopFileRow *row, const QString &newName)
     renamed.baseName = newName;
     row->setFileData(renamed);
     m_order.save();
-    if (m_card.cardType() != CardFilterApps) {
-        m_callbacks.resortRows();
-        m_callbacks.updateLayout();
-    }
+    followRename();
 }

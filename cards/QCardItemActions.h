@@ -113,6 +113,11 @@ private:
     bool isActionableRow(DesktopFileRow *row) const;
     void offerToRecycleBrokenShortcut(const QString &path, const QString &target,
                                       const platform::DirectoryEntry &before);
+    void showRenameError(const QString &text);
+    void renameFailed(const QFileData &item, const QString &error);
+    // A renamed row takes its place: every card but the applications card
+    // re-sorts.
+    void followRename();
 
     QCardContext &m_card;
     QWidget &m_window;
