@@ -1,8 +1,14 @@
 // The partition card's window: construction, connections, events, keys,
-// bar operations, titles, the expanded layout, skins and teardown.
+// bar operations, titles, the expanded layout, skins, the name filter and
+// teardown.
 #include "cards/QDialogDesktopCard.h"
 #include "cards/CardsLog.h"
 
+#include "cards/CardMainWindow.h"
+#include "cards/QCardCustomFolderState.h"
+#include "cards/QCardFolderMenu.h"
+#include "cards/QCardItemActions.h"
+#include "cards/QCardMenus.h"
 #include "cards/QDrapHandler.h"
 
 #include "cards/skins/QSkinManager.h"
@@ -12,18 +18,20 @@
 #include "cards/views/QCardBottomBar.h"
 #include "cards/views/QCardItem.h"
 #include "cards/views/QCardTitleBar.h"
-#include "widgets/QPushButtonKx.h"
-#include "widgets/menu/FacileMenu.h"
 #include "core/CardTypes.h"
+#include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
 #include "desktop/monitor/QDesktopManager.h"
 #include "platform/fileicons.h"
 #include "widgets/QLineEditKx.h"
+#include "widgets/QPushButtonKx.h"
 #include "widgets/QRotateCtrlLw.h"
 #include "widgets/SvgTint.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
+#include "widgets/menu/FacileMenu.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +51,7 @@ constexpr int kIconSizeDelayMs = 100;
 constexpr int kUnfoldRetryExpandMs = 110;
 constexpr int kUnfoldRetryFixMs = 200;
 constexpr int kBottomBarMinimumHeight = 56;
+constexpr int kSkinUsageEvent = 102006;
 
 // The loading page: a white ring that turns until the first rows arrive. The
 // body never returns to it, so the ring's timer stops once another page shows.
@@ -102,12 +111,11 @@ QDialogDesktopCard::QDialogDesktopCard(const QString &iniPath, QWidget *parent)
     setWindowTitle(tr("诺沃桌面分区"));
     setFocusPolicy(Qt::ClickFocus);
     installEventFilter(this);
-    m_clickTimer.setSingleShot(true);
-    m_clickTimer.setTimerType(Qt::PreciseTimer);
     m_filterTimer.setSingleShot(true);
     connect(&m_filterTimer, &QTimer::timeout, this, &QDialogDesktopCard::runFilterPass);
 
     buildView();
+    buildCollaborators();
     buildBody();
     m_titleBar = new QCardTitleBar(deskSettings().title(), centralContent());
     m_bottomBar = new QCardBottomBar(centralContent());
@@ -126,6 +134,14 @@ QDialogDesktopCard::QDialogDesktopCard(const QString &iniPath, QWidget *parent)
     layout->addWidget(m_bottomBar, 0, Qt::AlignBottom);
     // The separator keeps its one pixel: the stretch above only orders it.
     layout->setStretchFactor(m_separator, 0);
+
+    QCardMenus::Callbacks menus;
+    menus.collectAll = [this] { collectAll(); };
+    menus.watchNewItems = [this](const QString &folder, const QSet<QString> &snapshot) {
+        watchNewItems(folder, snapshot);
+    };
+    m_menus = std::make_unique<QCardMenus>(context(), *this, QCardMenus::Parts{m_titleBar, m_bottomBar, m_body},
+                                           *m_actions, *m_customFolder, menus);
 
     connectSignals();
     if (cardType() == CardFilterCustom)
@@ -168,11 +184,10 @@ void QDialogDesktopCard::buildView()
     m_listView->setCallbacks(callbacks);
 
     connect(m_listView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        m_clickTimer.stop();
-        m_clickedRow.clear();
+        m_folderMenu->cancelPendingOpen();
         openItem(m_listView->fileModel()->rowAt(index));
     });
-    setupFolderQuickOpen();
+    m_folderMenu = std::make_unique<QCardFolderMenu>(context(), *this);
 }
 
 void QDialogDesktopCard::buildBody()
@@ -193,7 +208,7 @@ void QDialogDesktopCard::buildBody()
     emptyLayout->addStretch();
     emptyPage->installEventFilter(this);
     m_body->addWidget(emptyPage);
-    m_body->addWidget(buildRootInvalidPage());
+    m_body->addWidget(m_customFolder->buildPage(m_body, this));
     m_body->setCurrentIndex(PageLoading);
     setEmptyText();
 }
@@ -255,8 +270,7 @@ void QDialogDesktopCard::releaseResources()
         return;
     m_tornDown = true;
     stopCustomRootMonitor();
-    m_clickTimer.stop();
-    m_clickedRow.clear();
+    m_folderMenu->cancelPendingOpen();
     m_filterTimer.stop();
     m_filterQueue.clear();
     m_filterNext = 0;
@@ -281,9 +295,7 @@ void QDialogDesktopCard::releaseResources()
         menu->close();
     disconnect(QDrapHandler::instance(), nullptr, this, nullptr);
     // A drag of this card's items ends without a drop when the card goes.
-    if (m_dragSourceRow && !QDrapHandler::instance()->isIdle())
-        QDrapHandler::instance()->cancelDrag();
-    m_dragSourceRow = nullptr;
+    m_drags->cancel();
 }
 
 bool QDialogDesktopCard::event(QEvent *event)
@@ -405,6 +417,42 @@ void QDialogDesktopCard::slotFixCard(bool bFix)
     m_titleBar->setState(deskSettings().expanded(), bFix);
 }
 
+// --- bar operations ------------------------------------------------------------------------
+
+void QDialogDesktopCard::slotTitlebarOperation(int opt)
+{
+    QObject *source = sender();
+    if (source == m_titleBar) {
+        // The bar flips the button it reported by itself.
+        switch (opt) {
+        case 0: showPartitionMenu(); break;
+        case 1: setCardExpanded(!m_body->isVisible(), false, true); break;
+        case 2: {
+            const bool wasFixed = deskSettings().fixed();
+            deskSettings().setFixed(!wasFixed);
+            updateResizeMode();
+            helper()->setResizable(wasFixed && deskSettings().expanded());
+            break;
+        }
+        case 3:
+            QLogWorker::logEvent(kSkinUsageEvent, tr("打开皮肤设置"));
+            if (CardMainWindow *window = cardMainWindow())
+                window->requestSkinDialog();
+            break;
+        default: break;
+        }
+    } else if (source == m_bottomBar && opt == 0) {
+        const bool list = deskSettings().itemStyle() == 0;
+        m_listView->setItemStyle(list);
+        deskSettings().setItemStyle(list ? 1 : 0);
+        refreshSpecialRows();
+        if (list)
+            m_listView->setItemStyle(true);
+        else
+            emit sigUpdateLayout();
+    }
+}
+
 // --- skins ------------------------------------------------------------------------------------
 
 void QDialogDesktopCard::applySkinColors(int skin, bool preview)
@@ -468,6 +516,46 @@ void QDialogDesktopCard::slotDesktopClicked()
 
 // --- filter -----------------------------------------------------------------------------------------
 
+void QDialogDesktopCard::slotFilterTextChanged(QString sText)
+{
+    m_filterText = sText.trimmed();
+    m_filterTimer.stop();
+    m_filterQueue.clear();
+    m_filterNext = 0;
+    if (m_tornDown)
+        return;
+    if (m_filterText.isEmpty()) {
+        m_listView->setRows(m_rows, m_filterText);
+        return;
+    }
+    m_filterQueue.reserve(m_rows.size());
+    for (DesktopFileRow *row : qAsConst(m_rows))
+        m_filterQueue.append(row);
+    runFilterPass();
+}
+
+void QDialogDesktopCard::runFilterPass()
+{
+    if (m_tornDown)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    // Rows are matched in slices, so that typing stays responsive in a
+    // card with thousands of rows; each row keeps its answer, and the view
+    // changes once, after the last slice.
+    while (m_filterNext < m_filterQueue.size()) {
+        if (DesktopFileRow *row = m_filterQueue.at(m_filterNext++).data())
+            row->matchesFilter(m_filterText);
+        if (clock.elapsed() >= FilterSliceMs && m_filterNext < m_filterQueue.size()) {
+            m_filterTimer.start(1);
+            return;
+        }
+    }
+    m_filterQueue.clear();
+    m_filterNext = 0;
+    m_listView->setRows(m_rows, m_filterText);
+}
+
 void QDialogDesktopCard::reapplyFilter()
 {
     if (!m_bottomBar->searchEdit()->text().isEmpty())
@@ -478,8 +566,6 @@ void QDialogDesktopCard::slotUpdateLayout()
 {
     m_listView->setRows(m_rows, m_filterText);
 }
-
-// --- dragging ------------------------------------------------------------------------
 
 // --- keys, wheel and mouse ------------------------------------------------------------------------
 
@@ -496,8 +582,7 @@ bool QDialogDesktopCard::isCardShortcut(const QKeyEvent *event) const
 
 void QDialogDesktopCard::handleShortcutKey(int key)
 {
-    m_clickTimer.stop();
-    m_clickedRow.clear();
+    m_folderMenu->cancelPendingOpen();
     switch (key) {
     case Qt::Key_A:
         m_listView->setRows(m_rows, m_filterText);
@@ -542,7 +627,7 @@ bool QDialogDesktopCard::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_tornDown)
         return false;
-    if (handleRightRelease(watched, event))
+    if (m_menus && m_menus->handleRightRelease(watched, event))
         return true;
     switch (event->type()) {
     case QEvent::Wheel: {

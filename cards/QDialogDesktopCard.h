@@ -24,15 +24,23 @@
 // empty, pops up at a free place the first time a new file arrives, with a
 // one-time tip, and stays where the user moved it once.
 //
-// Drops (QDialogDesktopCardDrop.cpp): files dropped on a built-in card go
-// onto the desktop and are claimed by it, onto a folder row into that
-// folder; a custom card takes them into its organise folder. Items move
-// when they lie on the target's file system and are copied otherwise (Ctrl
-// copies, Shift moves); nothing existing is replaced, and items that did
-// not arrive are reported. Drags (QDialogDesktopCardDrag.cpp) run through
-// the process's drag handler (QDrapHandler.h): every card follows the
-// pointer's reports and the card under the pointer gives feedback and
-// takes the drop.
+// The card owns its collaborators and is their context (QCardContext.h):
+// - QCardDropHandler: files dropped or pasted into the card. Files dropped
+//   on a built-in card go onto the desktop and are claimed by it, onto a
+//   folder row into that folder; a custom card takes them into its
+//   organise folder. Items move when they lie on the target's file system
+//   and are copied otherwise (Ctrl copies, Shift moves); nothing existing
+//   is replaced, and items that did not arrive are reported.
+// - QCardDragTracker: drags through the process's drag handler
+//   (QDrapHandler.h): every card follows the pointer's reports and the card
+//   under the pointer gives feedback and takes the drop.
+// - QCardRowOrder: the item-order file and the applications card's re-order.
+// - QCardItemActions: opening, renaming, the trash, the clipboard, messages.
+// - QCardMenus: the item, background and partition menus; QCardFolderMenu:
+//   the folder quick-open menu.
+// - QCardCustomFolderState: a custom card's organise folder and its
+//   unavailable page.
+// The public methods below that belong to a collaborator hand on to it.
 //
 // Path keys compare exactly: on this system "A.txt" and "a.txt" are two files.
 //
@@ -40,6 +48,10 @@
 // destructor); every deferred step of the card checks isTornDown first.
 // GUI thread only.
 
+#include "cards/QCardContext.h"
+#include "cards/QCardDragTracker.h"
+#include "cards/QCardDropHandler.h"
+#include "cards/QCardRowOrder.h"
 #include "cards/views/QDialogSkinBase.h"
 #include "core/QFileData.h"
 
@@ -53,6 +65,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include <memory>
+
 class CardToast;
 class FacileMenu;
 class FacileMenuItem;
@@ -62,13 +76,17 @@ struct DirectoryEntry;
 }
 class CustomRootMonitorService;
 class DesktopFileRow;
+class QCardCustomFolderState;
+class QCardFolderMenu;
+class QCardItemActions;
+class QCardMenus;
 class DesktopFileView;
 class QCardBottomBar;
 class QCardTitleBar;
 class QLabel;
 class QStackedWidget;
 
-class QDialogDesktopCard : public QDialogSkinBase
+class QDialogDesktopCard : public QDialogSkinBase, private QCardContext
 {
     Q_OBJECT
 
@@ -80,8 +98,8 @@ public:
     QDialogDesktopCard(const QString &iniPath, QWidget *parent);
     ~QDialogDesktopCard() override;
 
-    int cardType() const { return deskSettings().filterType(); }
-    bool isTornDown() const { return m_tornDown; }
+    int cardType() const override { return deskSettings().filterType(); }
+    bool isTornDown() const override { return m_tornDown; }
 
     // --- what the host asks of a card (QDialogSkinBase) ---------------------------
     void releaseResources() override;
@@ -97,11 +115,13 @@ public:
 
     // --- rows (QDialogDesktopCardItems.cpp) --------------------------------------
     // Whether an item belongs to this card's kind.
-    bool belongsToCard(const QFileData &item) const;
-    const QList<DesktopFileRow *> &rows() const { return m_rows; }
-    DesktopFileView *listView() const { return m_listView; }
+    bool belongsToCard(const QFileData &item) const override;
+    const QList<DesktopFileRow *> &rows() const override { return m_rows; }
+    DesktopFileView *listView() const override { return m_listView; }
+    // The name filter of the bottom bar, trimmed.
+    QString filterText() const override { return m_filterText; }
     bool hasRowFor(const QFileData &item) const;
-    DesktopFileRow *rowForPath(const QString &path) const;
+    DesktopFileRow *rowForPath(const QString &path) const override;
     // A row for the item at `index` (-1 or past the end: appended).
     DesktopFileRow *addRow(const QFileData &item, int index);
     int insertionIndex(const QFileData &item) const;
@@ -121,33 +141,30 @@ public:
     void applyStatePageColors();
     QStackedWidget *body() const { return m_body; }
 
-    // --- custom partitions (QDialogDesktopCardCustom.cpp) -------------------------
-    // A custom card follows its organise folder through the custom root
-    // monitor: it registers the folder (once), takes every listing of it as
-    // its rows in listing order, and shows the unavailable page (page 3,
-    // no rows) when the monitor reports the folder gone, until a listing of
-    // it comes again. Without a folder the page shows at once and nothing is
-    // registered. Returns the monitor, or null while the program shuts down.
+    // --- custom partitions (QCardCustomFolderState) -------------------------------
+    // Registers the organise folder with the custom root monitor and follows
+    // it; the unavailable page is page 3. Returns the monitor, or null while
+    // the program shuts down.
     CustomRootMonitorService *startCustomRootMonitor();
     // Disconnects from the monitor and gives the registered folder back.
     void stopCustomRootMonitor();
     // The folder this card registered (as its rules hold it); empty for none.
-    QString customRoot() const { return m_customRoot; }
-    bool isOrganiseDirUnavailable() const { return m_organiseDirUnavailable; }
+    QString customRoot() const;
+    bool isOrganiseDirUnavailable() const;
     void showRootInvalid();
     // Makes the rows equal to `list`, in its order: rows of the same path
     // are kept (and refreshed), new ones made, the others removed.
     void applyListing(const QList<QFileData> &list);
-    QLabel *rootInvalidPathLabel() const { return m_rootPathLabel; }
+    QLabel *rootInvalidPathLabel() const;
     QLabel *emptyLabel() const { return m_emptyLabel; }
     const QSet<QString> &claimedPaths() const { return m_claimedPaths; }
     bool isInitialLoad() const { return m_initialLoad; }
     // A deferred relayout of the list (emitUpdateLayoutLater) is still to run.
     bool isLayoutPending() const { return m_layoutsPending > 0; }
 
-    // The applications card's re-order (QDialogDesktopCardOrder.cpp): the row
-    // index a drop at a global
-    // point goes to (-1 outside the view), marking the rows beside it.
+    // The applications card's re-order (QCardRowOrder): the row index a drop
+    // at a global point goes to (-1 outside the view), marking the rows
+    // beside it.
     int dropIndexAt(const QPoint &globalPos, bool showMarkers);
     bool markRowPair(DesktopFileRow *first, DesktopFileRow *second);
     void clearDropMarkers();
@@ -157,11 +174,7 @@ public:
     // the view's viewport coordinates. Targets and insertion gaps of an own
     // drag follow the preview, not the pointer.
     QRect dragPreviewRect(const QPoint &globalPos) const;
-    struct PreviewHit
-    {
-        DesktopFileRow *row;
-        QRect overlap;
-    };
+    using PreviewHit = QCardRowOrder::PreviewHit;
     QList<PreviewHit> rowsUnderPreview(const QRect &preview) const;
     // The row that wholly holds the preview when it overlaps that row only;
     // null otherwise.
@@ -175,7 +188,7 @@ public:
     // The drop card's own colour for the preview's caption.
     void tintDragPreview();
 
-    // --- item-order file (QDialogDesktopCardOrder.cpp) --------------------------
+    // --- item-order file (QCardRowOrder) ----------------------------------------
     void saveItemOrder();
     QMap<int, QString> loadItemOrder() const;
     // "computer", "recycle", "control" for the special rows 1, 2, 3; back
@@ -189,32 +202,25 @@ public:
     void showUncategorisedTip();
     static QString uncategorisedTipText();
 
-    // --- item actions (QDialogDesktopCardActions.cpp) ----------------------------
-    // The paths of the selected rows that actions work on: ordinary rows
-    // (no computer, recycle-bin or control-panel row, no special item of the
-    // desktop) that the name filter shows; in the card's row order, or in
-    // the order of the view's selection.
+    // --- item actions (QCardItemActions) ------------------------------------------
+    // The paths of the selected rows that actions work on, in the card's row
+    // order or in the order of the view's selection.
     QStringList selectedItemPaths(bool rowOrder);
     // Whether a row of the view lies under a point in card coordinates.
     bool hasRowAt(const QPoint &cardPos) const;
     // Moves the selected items to the trash (recyclePaths).
     void recycleSelectedItems();
     // Moves `paths` to the trash on a task thread, after the user's
-    // confirmation. Nothing once torn down or while this card's previous
-    // request still runs; each path goes once (compared cleaned; case
-    // counts, as everywhere in the cards). When the task ends the desktop
-    // monitor (built-in cards) or the custom root monitor (custom cards)
-    // rescans, so the rows follow the listing; a failure shows
-    // "部分所选项目未能删除。" on the card.
+    // confirmation; a failure shows "部分所选项目未能删除。" on the card.
     void recyclePaths(const QStringList &paths);
-    bool isRecycleBusy() const { return m_recycleBusy; }
+    bool isRecycleBusy() const;
     static QStringList dedupeRecyclePaths(const QStringList &paths);
     // The selected items on the clipboard as files (cut: to be moved by the
-    // paste), in the formats file managers read.
+    // paste).
     void putSelectionOnClipboard(bool cut);
     // Ctrl+V: the files on the clipboard go into the card, moved after a cut
-    // and copied otherwise (pasteClipboardFiles); false when there were none
-    // or the card took nothing.
+    // and copied otherwise; false when there were none or the card took
+    // nothing.
     bool pasteFiles();
     bool pasteClipboardFiles(const platform::ClipboardFiles &files);
     // The name filter's next slice of matching (at most FilterSliceMs, then
@@ -224,9 +230,9 @@ public:
     bool isFilterPassRunning() const { return !m_filterQueue.isEmpty(); }
     // A short message over the card (CardToast).
     void showCardMessage(const QString &text);
-    CardToast *toast() const { return m_toast; }
+    CardToast *toast() const;
 
-    // --- partition menu (QDialogDesktopCardPartitionMenu.cpp) ---------------------
+    // --- partition menu (QCardMenus) ----------------------------------------------
     // The title bar's menu button: the partition menu at the cursor.
     void showPartitionMenu();
     // The partition menu as it is now (entries by the card's kind and the
@@ -234,14 +240,11 @@ public:
     // the card is gone or torn down.
     FacileMenu *buildPartitionMenu();
 
-    // --- folder quick-open menu (QDialogDesktopCardFolderMenu.cpp) -----------------
-    // Fills `menu` with the entries of `path` (folders first, then files, by
-    // name; hidden entries left out): a sub-folder with entries becomes a
-    // sub-menu filled when it is about to open, anything else an entry that
-    // opens it; a menu that cannot take more rows ends with "显示更多", which
-    // opens the folder. With no menu given a new one is made and shown at
-    // the cursor when the folder has entries. False when `level` is not
-    // below Desktop/FastOpenDeep or the folder has no entries.
+    // --- folder quick-open menu (QCardFolderMenu) -----------------------------------
+    // Fills `menu` with the entries of `path`; with no menu given a new one
+    // is made and shown at the cursor when the folder has entries. False
+    // when `level` is not below Desktop/FastOpenDeep or the folder has no
+    // entries.
     bool fillFolderMenu(const QString &path, FacileMenu *menu, int level);
     // The right-click menu of a file entry: "打开" and "打开所在文件夹".
     void showFolderEntryMenu(FacileMenu *quickMenu, const QString &path);
@@ -254,39 +257,29 @@ public:
     // The last top-level quick-open menu made (null once it closed).
     FacileMenu *lastFolderMenu() const;
 
-    // --- opening and renaming (QDialogDesktopCardOpen.cpp) ----------------------
+    // --- opening and renaming (QCardItemActions) --------------------------------
     // Opens a row: the computer and recycle-bin rows their places, the
     // control-panel row the desktop's settings, any other its item.
     void openItem(DesktopFileRow *row);
-    // Opens an item the way the file manager does. A shortcut that cannot be
-    // opened and whose target is certainly gone offers to move the shortcut
-    // to the trash; another failure of a shortcut is shown.
     void openFileItem(QFileData item);
-    // Renames the row's item in its folder (a file keeps its suffix, a
-    // folder takes the name whole) without ever replacing another item;
-    // refused with a message for a name that would leave the folder ("/",
-    // "." or ".."). A launcher that names itself (its Name in the user's
-    // language, which the row shows) gets the new name in that key instead,
-    // its file keeping its name. Then the row follows and the card re-sorts.
+    // Renames the row's item in its folder without ever replacing another
+    // item (a launcher that names itself in its Name key); then the row
+    // follows and the card re-sorts.
     void renameItem(DesktopFileRow *row, const QString &newName);
     // The launcher part of renameItem: `newName` into the key `nameKey`.
     void renameLauncher(DesktopFileRow *row, const QString &nameKey, const QString &newName);
-    // The path a rename of `item` to `newName` gives; empty when there is none.
     static QString renamedPath(const QFileData &item, const QString &newName);
-    // A name that stays inside its folder: not empty, no "/", no NUL, not
-    // "." or "..".
     static bool isValidItemName(const QString &name);
-    // `path` is missing for sure: absolute, not there, its parent folder is
-    // (and is no link), and the file system holding it is local and not
-    // removable.
     static bool isTargetCertainlyMissing(const QString &path);
-    // The entry itself (never its target) when it is a file or a link, not
-    // a folder.
     static bool readRegularFileAttributes(const QString &path, platform::DirectoryEntry *out);
 
-    // --- dropping files into the card (QDialogDesktopCardDrop.cpp) ----------------
+    // --- dropping files into the card (QCardDropHandler) -------------------------
     // Modes of a drop.
-    enum DropMode { DropDecide = -1, DropMove = 0, DropCopy = 1 };
+    enum DropMode {
+        DropDecide = QCardDropHandler::DropDecide,
+        DropMove = QCardDropHandler::DropMove,
+        DropCopy = QCardDropHandler::DropCopy
+    };
     // Files dropped at the cursor (from another program, or onto the host):
     // into the folder row under the cursor, else into the card.
     bool dropFilesAtCursor(const QStringList &paths) override;
@@ -297,28 +290,29 @@ public:
     // Custom cards: into `targetFolder`, or with an empty one into the
     // organise folder.
     bool dropIntoCustom(const QStringList &paths, const QString &targetFolder, int mode);
-    // The copy-or-move rule, true for copy: Ctrl copies, Shift moves,
-    // otherwise items on the target's file system move and all others copy.
+    // The copy-or-move rule, true for copy.
     static bool decideCopy(const QStringList &paths, const QString &targetFolder);
     // Hints while another card's items hover this card (empty: no hint).
     QString dropHintText(const QStringList &paths) const;
     QString customDropHintText(const QStringList &paths) const;
     bool isBuiltinDropType() const;
-    // The row under a point in content coordinates (card coordinates plus
-    // the view's vertical scroll offset) when it is a folder (a shortcut to
-    // a folder too) and not a shell item; null otherwise.
+    // The folder row under a point in content coordinates; null otherwise.
     DesktopFileRow *folderRowAt(const QPoint &contentPos) const;
-    // A drag tip: `before`, the name in the highlight colour in quotes (HTML
-    // escaped), `after`.
     static QString dropTipText(const QString &before, const QString &name, const QString &after);
     // Result and refusal bubbles, centred on the card.
     void showDropTip(const QString &text);
     // The folder a drop onto a folder row goes to (a shortcut's target).
     static QString rowFolder(const DesktopFileRow *row);
 
-    // --- dragging items (QDialogDesktopCardDrag.cpp) --------------------------------
+    // --- dragging items (QCardDragTracker) ----------------------------------------
     // What a drop onto a row does, by the card's kind and the row's.
-    enum DropTarget { DropOnNothing = 0, DropOnFolder, DropOnProgram, DropOnRecycleBin, DropOnInertItem };
+    enum DropTarget {
+        DropOnNothing = QCardDragTracker::DropOnNothing,
+        DropOnFolder = QCardDragTracker::DropOnFolder,
+        DropOnProgram = QCardDragTracker::DropOnProgram,
+        DropOnRecycleBin = QCardDragTracker::DropOnRecycleBin,
+        DropOnInertItem = QCardDragTracker::DropOnInertItem
+    };
     static int dropTargetKind(int cardType, int specialId, bool isShellItem, bool isDir, bool isProgram);
     int dropTargetKindOf(const DesktopFileRow *row) const;
     // Starts the drag of the selected rows (or `row` alone when it is not
@@ -327,7 +321,7 @@ public:
     // Whether a path is among the items of the running drag.
     static bool isPathInCurrentDrag(const QString &path);
     DesktopFileRow *dragSourceRow() const;
-    QPoint dropInsertionCell() const { return m_dropInsertionCell; }
+    QPoint dropInsertionCell() const;
 
     QCardTitleBar *titleBar() const { return m_titleBar; }
     QCardBottomBar *bottomBar() const { return m_bottomBar; }
@@ -335,17 +329,13 @@ public:
     // The built-in title of a kind; empty for custom and other kinds.
     static QString builtinTitle(int type);
 
-    // --- item and background menus (QDialogDesktopCardMenu.cpp) ------------------
+    // --- item and background menus (QCardMenus) ----------------------------------
     // The item menu of `row` (and of the selection it belongs to) at the
-    // cursor: the shell's menu with "打开路径", and the quick menu
-    // (DesktopFileFallbackMenu) when the shell's is not ready within 300 ms.
-    // One item menu at a time for all cards.
+    // cursor; one item menu at a time for all cards.
     void slotItemMenuContext(DesktopFileRow *row);
     static bool isItemMenuOpen();
     // A right-button release at a card-local point off the rows: the
-    // background menu of the desktop folder (built-in cards, paste done by
-    // the card) or of the organise folder (custom cards); false when none
-    // was shown.
+    // background menu of the card's folder; false when none was shown.
     bool showBackgroundMenu(const QPoint &cardPoint);
     bool showOrganiseDirMenu();
 
@@ -415,39 +405,18 @@ protected:
 private:
     void buildView();
     void buildBody();
-    QWidget *buildRootInvalidPage();
-    // normalizeDirPath of the organise folder in the partition's rules.
-    QString normalizedOrganizeDir() const;
+    // The collaborators that the body and the bars do not need.
+    void buildCollaborators();
+    // The card as its collaborators see it.
+    QCardContext &context() { return *this; }
     void connectSignals();
     // A single shot on the card that does nothing once it is torn down.
     void later(int ms, const std::function<void()> &step);
-    // A right-button release on the card's view, body or title bar: the
-    // item or background menu (QDialogDesktopCardMenu.cpp).
-    bool handleRightRelease(QObject *watched, QEvent *event);
     void emitUpdateLayoutLater();
     void reapplyFilter();
-    // The single click on a folder row that opens its quick-open menu.
-    void setupFolderQuickOpen();
-    void offerToRecycleBrokenShortcut(const QString &path, const QString &target,
-                                      const platform::DirectoryEntry &before);
-    // Drop helpers (QDialogDesktopCardDrop.cpp, QDialogDesktopCardDrag.cpp).
-    QString desktopFolder() const;
-    QString organizeFolder() const;
-    // The paths to drop into an existing `target` (a refusal tip when it is
-    // no folder); false when none is left.
-    bool takeDropSources(const QStringList &paths, const QString &target, QStringList *sources);
-    void startMoveTask(bool copy, const QStringList &sources, const QString &target,
-                       const std::function<void(const QStringList &placed)> &done);
-    bool isOverThisCard(const QPoint &globalPos) const;
-    void clearDropFeedback();
-    void showHoverTip(const QString &text, const QPoint &globalPos);
-    // The card hint over the dragged paths (built-in or custom).
-    QString cardHintText(const QStringList &paths) const;
-    bool dropOntoRow(DesktopFileRow *row, const QStringList &paths);
     bool isCardShortcut(const QKeyEvent *event) const;
     void stepIconSize(int delta);
     bool showExtensionsForType() const;
-    bool isActionableRow(DesktopFileRow *row);
 
     // Rebuild passes of the listing (QDialogDesktopCardItems.cpp).
     void rebuildBuiltinRows(const QList<QFileData> &listing);
@@ -466,11 +435,9 @@ private:
     bool m_tornDown = false;
     bool m_initialLoad = true;
     int m_layoutsPending = 0;
-    bool m_listRefreshPending = false;
     bool m_placingWindow = false;
     bool m_specialRowsAdded = false;
     bool m_userMovedWindow = false;
-    bool m_recycleBusy = false;
     int m_pendingIconSize = -1;
 
     QStackedWidget *m_body = nullptr;
@@ -479,30 +446,26 @@ private:
     QCardBottomBar *m_bottomBar = nullptr;
     QLabel *m_separator = nullptr;
     QLabel *m_emptyLabel = nullptr;
-    CardToast *m_toast = nullptr;
-    QPointer<FacileMenu> m_lastFolderMenu;
-    QWidget *m_rootBanner = nullptr;
-    QLabel *m_rootIcon = nullptr;
-    QLabel *m_rootTitleLabel = nullptr;
-    QLabel *m_rootPathLabel = nullptr;
-    QLabel *m_rootHintLabel = nullptr;
-    QString m_customRoot;
-    bool m_organiseDirUnavailable = false;
-    QPointer<CustomRootMonitorService> m_rootMonitor;
 
     QSet<QString> m_claimedPaths;
     QList<DesktopFileRow *> m_rows;
-    QPointer<DesktopFileRow> m_clickedRow;
     // New items (keys NewItemRename::pathKey): waiting for their editor
     // until the deadline, editor opened, rename attempt on a timer.
     QHash<QString, qint64> m_pendingNewItems;
     QSet<QString> m_renameStarted;
     QSet<QString> m_renameScheduled;
-    QTimer m_clickTimer;
     QString m_filterText;
     QTimer m_filterTimer;
     QVector<QPointer<DesktopFileRow>> m_filterQueue;
     int m_filterNext = 0;
-    QPointer<DesktopFileRow> m_dragSourceRow;
-    QPoint m_dropInsertionCell{-2, -2};
+
+    // The collaborators, built in the constructor and living as long as the
+    // card; each sees the card through QCardContext and what it is given.
+    std::unique_ptr<QCardRowOrder> m_order;
+    std::unique_ptr<QCardDropHandler> m_drops;
+    std::unique_ptr<QCardDragTracker> m_drags;
+    std::unique_ptr<QCardCustomFolderState> m_customFolder;
+    std::unique_ptr<QCardItemActions> m_actions;
+    std::unique_ptr<QCardFolderMenu> m_folderMenu;
+    std::unique_ptr<QCardMenus> m_menus;
 };

@@ -4,6 +4,8 @@
 // special rows, the sorted order of the other cards, and when a card shows.
 #include "cards/QDialogDesktopCard.h"
 
+#include "cards/QCardCustomFolderState.h"
+
 #include "cards/skins/QSkinManager.h"
 #include "cards/views/CardItemMetrics.h"
 #include "cards/views/DesktopFileModel.h"
@@ -135,14 +137,6 @@ DesktopFileRow *QDialogDesktopCard::addRow(const QFileData &item, int index)
     return row;
 }
 
-int QDialogDesktopCard::specialRowCount() const
-{
-    int count = 0;
-    while (count < m_rows.size() && !m_rows.at(count)->isOrdinary())
-        ++count;
-    return count;
-}
-
 void QDialogDesktopCard::addSpecialRow(int specialId)
 {
     auto *row = new DesktopFileRow(m_listView, specialRowItem(specialId, deskSettings().itemStyle()), specialId);
@@ -202,8 +196,7 @@ void QDialogDesktopCard::removeRow(DesktopFileRow *row)
 {
     if (!row)
         return;
-    if (m_dragSourceRow == row)
-        m_dragSourceRow = nullptr;
+    m_drags->forgetRow(row);
     m_rows.removeOne(row);
     forgetNewItem(row->fileData().path);
     // Out of the model first: it points at its rows.
@@ -262,11 +255,11 @@ void QDialogDesktopCard::slotDesktopListChanged()
 
 void QDialogDesktopCard::rebuildBuiltinRows(const QList<QFileData> &listing)
 {
-    if (m_dragSourceRow) {
-        m_listRefreshPending = true;
+    if (m_drags->sourceRow()) {
+        m_drags->setListRefreshPending(true);
         return;
     }
-    m_listRefreshPending = false;
+    m_drags->setListRefreshPending(false);
     m_body->setCurrentIndex(PageList);
     QHash<QString, int> listed;
     listed.reserve(listing.size());
@@ -312,8 +305,8 @@ void QDialogDesktopCard::rebuildBuiltinRows(const QList<QFileData> &listing)
         m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
                                     [&goneSet](DesktopFileRow *r) { return goneSet.contains(r); }),
                      m_rows.end());
-        if (goneSet.contains(m_dragSourceRow))
-            m_dragSourceRow = nullptr;
+        if (goneSet.contains(m_drags->sourceRow()))
+            m_drags->clearSourceRow();
         m_listView->setRows(m_rows, m_filterText);
         qDeleteAll(gone);
     }
@@ -387,8 +380,8 @@ void QDialogDesktopCard::rebuildUncategorisedRows(const QList<QFileData> &listin
         if (it != listed.constEnd()) {
             changed = refreshRowFromItem(row, listing.at(it.value())) || changed;
             rowPaths.insert(path);
-        } else if (row == m_dragSourceRow) {
-            m_listRefreshPending = true;
+        } else if (row == m_drags->sourceRow()) {
+            m_drags->setListRefreshPending(true);
             rowPaths.insert(path);
         } else {
             vanished.append(row);
@@ -421,6 +414,35 @@ void QDialogDesktopCard::finishRowsChange(bool resort)
     reapplyFilter();
     saveItemOrder();
     emitUpdateLayoutLater();
+}
+
+void QDialogDesktopCard::applyListing(const QList<QFileData> &list)
+{
+    if (m_tornDown)
+        return;
+    // Paths compare exactly, as everywhere in the cards: two names that
+    // differ in case are two files here.
+    QHash<QString, DesktopFileRow *> current;
+    current.reserve(m_rows.size());
+    for (DesktopFileRow *row : qAsConst(m_rows))
+        current.insert(row->fileData().path, row);
+    QList<DesktopFileRow *> rows;
+    rows.reserve(list.size());
+    for (const QFileData &item : list) {
+        DesktopFileRow *row = current.take(item.path);
+        if (row) {
+            refreshRowFromItem(row, item);
+        } else {
+            row = new DesktopFileRow(m_listView, item, DesktopFileRow::Ordinary);
+            row->setShowExtension(showExtensionsForType());
+        }
+        rows.append(row);
+    }
+    m_rows = rows;
+    m_listView->setRows(m_rows, m_filterText);
+    for (DesktopFileRow *row : qAsConst(current))
+        removeRow(row);
+    updateVisibility();
 }
 
 // --- between cards ---------------------------------------------------------------------------------
@@ -461,7 +483,7 @@ void QDialogDesktopCard::collectAll()
             emit sigCollectFile(row->fileData());
     }
     m_listView->fileModel()->syncRows({}, QString(), nullptr);
-    m_dragSourceRow = nullptr;
+    m_drags->clearSourceRow();
     qDeleteAll(m_rows);
     m_rows.clear();
     updateVisibility();
@@ -569,7 +591,7 @@ void QDialogDesktopCard::updateEmptyState()
         page = m_rows.isEmpty() ? PageEmpty : PageList;
         break;
     case CardFilterCustom:
-        if (m_organiseDirUnavailable)
+        if (m_customFolder->isUnavailable())
             page = PageUnavailable;
         else
             page = std::none_of(m_rows.cbegin(), m_rows.cend(), [](const DesktopFileRow *r) { return r->isOrdinary(); })
@@ -610,4 +632,13 @@ void QDialogDesktopCard::setEmptyText()
         break;
     }
     m_emptyLabel->setText(text);
+}
+
+void QDialogDesktopCard::applyStatePageColors()
+{
+    const QString secondary =
+        QSkinManager::cardPaletteForSkin(skinId()).color(CardPalette::TextSecondary).name(QColor::HexArgb);
+    const QString textStyle = QStringLiteral("color:%1;font-size:12px;background:transparent;").arg(secondary);
+    m_emptyLabel->setStyleSheet(textStyle);
+    m_customFolder->applyColors(textStyle);
 }

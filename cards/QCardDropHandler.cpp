@@ -1,16 +1,9 @@
-// Files dropped into a card: from another program (an X drop on the host),
-// from another card, or pasted. Built-in cards keep their items on the
-// desktop, so files dropped into them go onto the desktop and are claimed at
-// once; a file dropped onto a folder row goes into that folder; a custom
-// card takes files into its organise folder.
-//
-// The copy-or-move rule: Ctrl copies, Shift moves; otherwise items on the
-// target's file system move and items from any other file system (or whose
-// file system cannot be told) are copied. Nothing existing is ever replaced
-// (a taken name gets the first free "name (2).ext", FileOperations.h), and an
-// item that did not arrive is reported with a tip over the card.
-#include "cards/QDialogDesktopCard.h"
+#include "cards/QCardDropHandler.h"
 #include "cards/CardsLog.h"
+
+#include "cards/QCardContext.h"
+#include "core/QDeskSettingManger.h"
+#include "core/QFileData.h"
 
 #include "cards/views/DesktopFileRow.h"
 #include "cards/views/DesktopFileView.h"
@@ -47,7 +40,8 @@ const char kCopyFailedTip[] = "部分文件未能复制，请检查磁盘空间�
 
 QString hintText(bool copy, const QString &name)
 {
-    return QDialogDesktopCard::dropTipText(copy ? QStringLiteral("复制到") : QStringLiteral("移动到"), name, QString());
+    return QCardDropHandler::dropTipText(copy ? QStringLiteral("复制到") : QStringLiteral("移动到"), name,
+                                         QString());
 }
 
 // The paths that are not the target itself (a folder is not dropped into
@@ -70,34 +64,44 @@ QString parentFolderOf(const QString &path)
 
 } // namespace
 
-QString QDialogDesktopCard::dropTipText(const QString &before, const QString &name, const QString &after)
+QCardDropHandler::QCardDropHandler(QCardContext &card, QWidget &window, const QDeskSettingManger &settings,
+                                   QSet<QString> &claimedPaths, Callbacks callbacks)
+    : m_card(card)
+    , m_window(window)
+    , m_settings(settings)
+    , m_claimedPaths(claimedPaths)
+    , m_callbacks(std::move(callbacks))
+{}
+
+QString QCardDropHandler::dropTipText(const QString &before, const QString &name, const QString &after)
 {
-    return QStringLiteral("<p style='color:#2C3039;font-size:12px;'>%1“<span style='color:#2879FF;font-size:12px;'>%2</span>”%3</p>")
+    return QStringLiteral("<p style='color:#2C3039;font-size:12px;'>%1“<span "
+                          "style='color:#2879FF;font-size:12px;'>%2</span>”%3</p>")
         .arg(before, name.toHtmlEscaped(), after);
 }
 
-bool QDialogDesktopCard::isBuiltinDropType() const
+bool QCardDropHandler::isBuiltinDropType() const
 {
-    const int type = cardType();
+    const int type = m_card.cardType();
     return type == CardFilterApps || type == CardFilterFolders || type == CardFilterFiles
            || type == CardFilterDocuments;
 }
 
-QString QDialogDesktopCard::desktopFolder() const
+QString QCardDropHandler::desktopFolder()
 {
     const QString desktop = platform::userFolder(platform::UserFolder::Desktop);
     return desktop.isEmpty() ? QString() : normalizeDirPath(desktop);
 }
 
-QString QDialogDesktopCard::organizeFolder() const
+QString QCardDropHandler::organizeFolder() const
 {
-    if (cardType() != CardFilterCustom)
+    if (m_card.cardType() != CardFilterCustom)
         return QString();
-    const QString dir = deskSettings().customs().organizeDir.trimmed();
+    const QString dir = m_settings.customs().organizeDir.trimmed();
     return dir.isEmpty() ? QString() : normalizeDirPath(dir);
 }
 
-QString QDialogDesktopCard::rowFolder(const DesktopFileRow *row)
+QString QCardDropHandler::rowFolder(const DesktopFileRow *row)
 {
     if (!row)
         return QString();
@@ -106,19 +110,20 @@ QString QDialogDesktopCard::rowFolder(const DesktopFileRow *row)
     return QDir::toNativeSeparators(folder);
 }
 
-DesktopFileRow *QDialogDesktopCard::folderRowAt(const QPoint &contentPos) const
+DesktopFileRow *QCardDropHandler::folderRowAt(const QPoint &contentPos) const
 {
-    if (!m_listView || !m_listView->isVisible())
+    if (!m_card.listView() || !m_card.listView()->isVisible())
         return nullptr;
-    const int scroll = m_listView->verticalScrollBar() ? m_listView->verticalScrollBar()->value() : 0;
-    const QPoint global = mapToGlobal(contentPos - QPoint(0, scroll));
-    DesktopFileRow *row = m_listView->rowAtGlobalPos(global);
+    const int scroll =
+        m_card.listView()->verticalScrollBar() ? m_card.listView()->verticalScrollBar()->value() : 0;
+    const QPoint global = m_window.mapToGlobal(contentPos - QPoint(0, scroll));
+    DesktopFileRow *row = m_card.listView()->rowAtGlobalPos(global);
     if (!row || !row->isOrdinary() || row->fileData().isSpecial || !row->fileData().isDir)
         return nullptr;
     return row;
 }
 
-bool QDialogDesktopCard::decideCopy(const QStringList &paths, const QString &targetFolder)
+bool QCardDropHandler::decideCopy(const QStringList &paths, const QString &targetFolder)
 {
     if (platform::isControlKeyDown())
         return true;
@@ -135,11 +140,11 @@ bool QDialogDesktopCard::decideCopy(const QStringList &paths, const QString &tar
     return false;
 }
 
-bool QDialogDesktopCard::dropFilesAtCursor(const QStringList &paths)
+bool QCardDropHandler::dropFilesAtCursor(const QStringList &paths)
 {
-    if (m_tornDown || paths.isEmpty())
+    if (m_card.isTornDown() || paths.isEmpty())
         return false;
-    const int type = cardType();
+    const int type = m_card.cardType();
     if (type == CardFilterUncollected) {
         // The uncategorised card shows desktop items: files dropped on it go
         // onto the desktop, copied or moved by the rule like every card's.
@@ -156,8 +161,10 @@ bool QDialogDesktopCard::dropFilesAtCursor(const QStringList &paths)
     }
     if (!isBuiltinDropType() && type != CardFilterCustom)
         return false;
-    const int scroll = m_listView && m_listView->verticalScrollBar() ? m_listView->verticalScrollBar()->value() : 0;
-    const DesktopFileRow *row = folderRowAt(mapFromGlobal(QCursor::pos()) + QPoint(0, scroll));
+    const int scroll = m_card.listView() && m_card.listView()->verticalScrollBar()
+                           ? m_card.listView()->verticalScrollBar()->value()
+                           : 0;
+    const DesktopFileRow *row = folderRowAt(m_window.mapFromGlobal(QCursor::pos()) + QPoint(0, scroll));
     const QString target = rowFolder(row);
     if (type == CardFilterCustom)
         dropIntoCustom(paths, target, DropDecide);
@@ -168,29 +175,30 @@ bool QDialogDesktopCard::dropFilesAtCursor(const QStringList &paths)
     return true;
 }
 
-void QDialogDesktopCard::startMoveTask(bool copy, const QStringList &sources, const QString &target,
-                                       const std::function<void(const QStringList &placed)> &done)
+void QCardDropHandler::startMoveTask(bool copy, const QStringList &sources, const QString &target,
+                                     const std::function<void(const QStringList &placed)> &done)
 {
     auto *task = new QTaskMoveFiles(copy, sources, target);
-    const QPointer<QDialogDesktopCard> self(this);
-    connect(task, &QTaskMoveFiles::sigMoveFinished, this,
-            [self, copy, target, done](bool failed, const QStringList &placed) {
-                if (!self || self->isTornDown())
-                    return;
-                if (failed) {
-                    qCWarning(lcCards) << (copy ? "copying" : "moving") << "into" << target
-                                       << "left items behind; placed:" << placed;
-                    self->showDropTip(QString::fromUtf8(copy ? kCopyFailedTip : kMoveFailedTip));
-                }
-                if (done)
-                    done(placed);
-                else
-                    self->slotDesktopListChanged();
-            });
+    // The window is the connection's context: the reply goes with the card.
+    const QPointer<QWidget> window(&m_window);
+    QObject::connect(task, &QTaskMoveFiles::sigMoveFinished, &m_window,
+                     [this, window, copy, target, done](bool failed, const QStringList &placed) {
+                         if (!window || m_card.isTornDown())
+                             return;
+                         if (failed) {
+                             qCWarning(lcCards) << (copy ? "copying" : "moving") << "into" << target
+                                                << "left items behind; placed:" << placed;
+                             showDropTip(QString::fromUtf8(copy ? kCopyFailedTip : kMoveFailedTip));
+                         }
+                         if (done)
+                             done(placed);
+                         else
+                             m_callbacks.refreshListing();
+                     });
     task->start(QThread::InheritPriority);
 }
 
-bool QDialogDesktopCard::takeDropSources(const QStringList &paths, const QString &target, QStringList *sources)
+bool QCardDropHandler::takeDropSources(const QStringList &paths, const QString &target, QStringList *sources)
 {
     if (!QFileInfo(target).isDir()) {
         showDropTip(QString::fromUtf8(kInvalidTargetTip));
@@ -200,9 +208,9 @@ bool QDialogDesktopCard::takeDropSources(const QStringList &paths, const QString
     return !sources->isEmpty();
 }
 
-bool QDialogDesktopCard::dropFiles(const QStringList &paths, const QString &targetFolder, int mode)
+bool QCardDropHandler::dropFiles(const QStringList &paths, const QString &targetFolder, int mode)
 {
-    if (m_tornDown || !isBuiltinDropType() || paths.isEmpty())
+    if (m_card.isTornDown() || !isBuiltinDropType() || paths.isEmpty())
         return false;
     if (!targetFolder.isEmpty()) {
         const QString target = QDir::toNativeSeparators(targetFolder);
@@ -217,7 +225,8 @@ bool QDialogDesktopCard::dropFiles(const QStringList &paths, const QString &targ
     for (const QString &p : paths) {
         const QFileInfo info(QDir::toNativeSeparators(p));
         QFileData item;
-        if (!(info.exists() || info.isSymLink()) || !fileDataForEntry(info, &item) || !belongsToCard(item)) {
+        if (!(info.exists() || info.isSymLink()) || !fileDataForEntry(info, &item)
+            || !m_card.belongsToCard(item)) {
             showDropTip(QString::fromUtf8(kWrongKindTip));
             return false;
         }
@@ -247,27 +256,26 @@ bool QDialogDesktopCard::dropFiles(const QStringList &paths, const QString &targ
     for (const QString &f : qAsConst(stayed) + expected)
         m_claimedPaths.insert(f);
     if (toMove.isEmpty()) {
-        addDroppedItems(stayed);
+        m_callbacks.addDroppedItems(stayed);
         return true;
     }
     const bool copy = mode > 0 || (mode < 0 && decideCopy(toMove, desktop));
-    const QPointer<QDialogDesktopCard> self(this);
-    startMoveTask(copy, toMove, desktop, [self, stayed, expected](const QStringList &placed) {
+    startMoveTask(copy, toMove, desktop, [this, stayed, expected](const QStringList &placed) {
         QStringList arrived = stayed;
         for (const QString &p : placed)
             arrived.append(QDir::toNativeSeparators(p));
         for (const QString &f : expected) {
             if (!arrived.contains(f))
-                self->m_claimedPaths.remove(f);
+                m_claimedPaths.remove(f);
         }
-        self->addDroppedItems(arrived);
+        m_callbacks.addDroppedItems(arrived);
     });
     return true;
 }
 
-bool QDialogDesktopCard::dropIntoCustom(const QStringList &paths, const QString &targetFolder, int mode)
+bool QCardDropHandler::dropIntoCustom(const QStringList &paths, const QString &targetFolder, int mode)
 {
-    if (m_tornDown || paths.isEmpty())
+    if (m_card.isTornDown() || paths.isEmpty())
         return false;
     const QString organize = organizeFolder();
     if (organize.isEmpty() || !QFileInfo(organize).isDir()) {
@@ -289,16 +297,15 @@ bool QDialogDesktopCard::dropIntoCustom(const QStringList &paths, const QString 
         after.suffix = info.suffix();
         if (after.isLink)
             after.linkTarget = s;
-        if (!belongsToCard(after))
+        if (!m_card.belongsToCard(after))
             ++hidden;
     }
     const bool copy = mode > 0 || (mode < 0 && decideCopy(sources, target));
-    const QPointer<QDialogDesktopCard> self(this);
-    startMoveTask(copy, sources, target, [self, organize](const QStringList &) {
-        if (self->cardType() == CardFilterCustom)
+    startMoveTask(copy, sources, target, [this, organize](const QStringList &) {
+        if (m_card.cardType() == CardFilterCustom)
             QDesktopManager::instance()->customRootMonitor()->markRootDirty(organize);
         else
-            self->slotDesktopListChanged();
+            m_callbacks.refreshListing();
     });
     if (normalizeDirPath(target) != organize) {
         const QString name = QFileInfo(normalizeDirPath(target)).fileName();
@@ -309,7 +316,7 @@ bool QDialogDesktopCard::dropIntoCustom(const QStringList &paths, const QString 
     return true;
 }
 
-QString QDialogDesktopCard::dropHintText(const QStringList &paths) const
+QString QCardDropHandler::dropHintText(const QStringList &paths) const
 {
     if (!isBuiltinDropType() || paths.isEmpty())
         return QString();
@@ -317,34 +324,41 @@ QString QDialogDesktopCard::dropHintText(const QStringList &paths) const
     for (const QString &p : paths) {
         const QFileInfo info(p);
         QFileData item;
-        if (!(info.exists() || info.isSymLink()) || !fileDataForEntry(info, &item) || !belongsToCard(item))
+        if (!(info.exists() || info.isSymLink()) || !fileDataForEntry(info, &item) || !m_card.belongsToCard(item))
             return QString();
-        if (!rowForPath(item.path))
+        if (!m_card.rowForPath(item.path))
             allHere = false;
     }
     if (allHere)
         return QString();
-    return hintText(decideCopy(paths, desktopFolder()), deskSettings().title());
+    return hintText(decideCopy(paths, desktopFolder()), m_settings.title());
 }
 
-QString QDialogDesktopCard::customDropHintText(const QStringList &paths) const
+QString QCardDropHandler::customDropHintText(const QStringList &paths) const
 {
     const QString organize = organizeFolder();
     if (organize.isEmpty() || paths.isEmpty())
         return QString();
     for (const QString &p : paths) {
         if (parentFolderOf(p) != organize)
-            return hintText(decideCopy(paths, organize), deskSettings().title());
+            return hintText(decideCopy(paths, organize), m_settings.title());
     }
     return QString();
 }
 
-void QDialogDesktopCard::showDropTip(const QString &text)
+QString QCardDropHandler::cardHintText(const QStringList &paths) const
 {
-    if (text.isEmpty() || m_tornDown)
+    if (m_card.cardType() == CardFilterCustom)
+        return customDropHintText(paths);
+    return dropHintText(paths);
+}
+
+void QCardDropHandler::showDropTip(const QString &text)
+{
+    if (text.isEmpty() || m_card.isTornDown())
         return;
     const QSize size = QTooltipsEx::measureText(2, text);
-    const QPoint centre = mapToGlobal(rect().center());
+    const QPoint centre = m_window.mapToGlobal(m_window.rect().center());
     const QScreen *screen = QGuiApplication::primaryScreen();
     QRect area = screen ? screen->availableGeometry() : QRect();
     if (!area.isValid() && screen)

@@ -1,35 +1,44 @@
-// The applications card's re-order by dragging a row inside it, with the
-// drop markers, and the item-order file every built-in card keeps.
-#include "cards/QDialogDesktopCard.h"
+#include "cards/QCardRowOrder.h"
 #include "cards/CardsLog.h"
 
 #include "cards/CardItemOrder.h"
+#include "cards/QCardContext.h"
 #include "cards/QDragItem.h"
 #include "cards/QDrapHandler.h"
-#include "cards/skins/QSkinManager.h"
 #include "cards/views/DesktopFileModel.h"
 #include "cards/views/DesktopFileRow.h"
 #include "cards/views/DesktopFileView.h"
 #include "cards/views/QCardItem.h"
 #include "core/CardTypes.h"
+#include "core/QDeskSettingManger.h"
 
 #include <algorithm>
 
-QString QDialogDesktopCard::specialOrderKey(int specialId)
+QCardRowOrder::QCardRowOrder(QCardContext &card, QList<DesktopFileRow *> &rows, const QDeskSettingManger &settings)
+    : m_card(card)
+    , m_rows(rows)
+    , m_settings(settings)
+{}
+
+int QCardRowOrder::specialRowCount() const
+{
+    int count = 0;
+    while (count < m_rows.size() && !m_rows.at(count)->isOrdinary())
+        ++count;
+    return count;
+}
+
+QString QCardRowOrder::specialOrderKey(int specialId)
 {
     switch (specialId) {
-    case DesktopFileRow::Computer:
-        return QString::fromLatin1(kItemOrderComputer);
-    case DesktopFileRow::RecycleBin:
-        return QString::fromLatin1(kItemOrderRecycle);
-    case DesktopFileRow::ControlPanel:
-        return QString::fromLatin1(kItemOrderControl);
-    default:
-        return QString();
+    case DesktopFileRow::Computer: return QString::fromLatin1(kItemOrderComputer);
+    case DesktopFileRow::RecycleBin: return QString::fromLatin1(kItemOrderRecycle);
+    case DesktopFileRow::ControlPanel: return QString::fromLatin1(kItemOrderControl);
+    default: return QString();
     }
 }
 
-int QDialogDesktopCard::specialIdForOrderKey(const QString &key)
+int QCardRowOrder::specialIdForOrderKey(const QString &key)
 {
     const QString folded = key.toCaseFolded();
     for (int id = DesktopFileRow::Computer; id <= DesktopFileRow::ControlPanel; ++id) {
@@ -41,20 +50,20 @@ int QDialogDesktopCard::specialIdForOrderKey(const QString &key)
 
 // --- the applications card's re-order -----------------------------------------------------------------------
 
-void QDialogDesktopCard::clearDropMarkers()
+void QCardRowOrder::clearDropMarkers()
 {
     for (DesktopFileRow *row : qAsConst(m_rows))
         row->setDropEdge(0);
 }
 
-bool QDialogDesktopCard::markRowPair(DesktopFileRow *first, DesktopFileRow *second)
+bool QCardRowOrder::markRowPair(DesktopFileRow *first, DesktopFileRow *second)
 {
-    const QModelIndex a = m_listView->fileModel()->indexOf(first);
-    const QModelIndex b = m_listView->fileModel()->indexOf(second);
+    const QModelIndex a = m_card.listView()->fileModel()->indexOf(first);
+    const QModelIndex b = m_card.listView()->fileModel()->indexOf(second);
     if (!a.isValid() || !b.isValid())
         return false;
-    const QRect ra = m_listView->visualRect(a);
-    const QRect rb = m_listView->visualRect(b);
+    const QRect ra = m_card.listView()->visualRect(a);
+    const QRect rb = m_card.listView()->visualRect(b);
     if (ra.top() == rb.top()) {
         first->setDropEdge(QCardItem::DropRight);
         second->setDropEdge(QCardItem::DropLeft);
@@ -68,19 +77,19 @@ bool QDialogDesktopCard::markRowPair(DesktopFileRow *first, DesktopFileRow *seco
     return false;
 }
 
-int QDialogDesktopCard::dropIndexAt(const QPoint &globalPos, bool showMarkers)
+int QCardRowOrder::dropIndexAt(const QPoint &globalPos, bool showMarkers)
 {
     clearDropMarkers();
-    QWidget *viewport = m_listView->viewport();
+    QWidget *viewport = m_card.listView()->viewport();
     const QPoint local = viewport->mapFromGlobal(globalPos);
     if (!viewport->rect().contains(local))
         return -1;
-    const bool list = m_listView->isListStyle();
-    DesktopFileRow *hovered = m_listView->rowAtGlobalPos(globalPos);
+    const bool list = m_card.listView()->isListStyle();
+    DesktopFileRow *hovered = m_card.listView()->rowAtGlobalPos(globalPos);
     bool after = false;
     int target = m_rows.size();
     if (hovered) {
-        const QRect r = m_listView->visualRect(m_listView->fileModel()->indexOf(hovered));
+        const QRect r = m_card.listView()->visualRect(m_card.listView()->fileModel()->indexOf(hovered));
         after = list ? local.y() >= r.center().y() : local.x() >= r.center().x();
         target = m_rows.indexOf(hovered) + (after ? 1 : 0);
     }
@@ -102,7 +111,7 @@ int QDialogDesktopCard::dropIndexAt(const QPoint &globalPos, bool showMarkers)
     return target;
 }
 
-void QDialogDesktopCard::moveRowByDrop(DesktopFileRow *row, const QPoint &globalPos)
+void QCardRowOrder::moveRowByDrop(DesktopFileRow *row, const QPoint &globalPos)
 {
     const int target = dropIndexAt(globalPos, false);
     const int source = m_rows.indexOf(row);
@@ -111,79 +120,79 @@ void QDialogDesktopCard::moveRowByDrop(DesktopFileRow *row, const QPoint &global
     const int destination = std::max(0, std::min(m_rows.size() - 1, source < target ? target - 1 : target));
     if (destination != source)
         m_rows.move(source, destination);
-    m_listView->setRows(m_rows, m_filterText);
-    saveItemOrder();
+    m_card.listView()->setRows(m_rows, m_card.filterText());
+    save();
 }
 
-QRect QDialogDesktopCard::dragPreviewRect(const QPoint &globalPos) const
+QRect QCardRowOrder::dragPreviewRect(const QPoint &globalPos) const
 {
     const QDragItem *preview = QDrapHandler::instance()->dragItem();
-    const QPoint at = m_listView->viewport()->mapFromGlobal(globalPos);
+    const QPoint at = m_card.listView()->viewport()->mapFromGlobal(globalPos);
     const QSize size = preview ? preview->size() : QSize(1, 1);
     return QRect(at.x() - size.width() / 2, at.y() - size.height() / 2, size.width(), size.height());
 }
 
-QList<QDialogDesktopCard::PreviewHit> QDialogDesktopCard::rowsUnderPreview(const QRect &preview) const
+QList<QCardRowOrder::PreviewHit> QCardRowOrder::rowsUnderPreview(const QRect &preview) const
 {
     QList<PreviewHit> hits;
-    if (!m_listView->isVisible())
+    if (!m_card.listView()->isVisible())
         return hits;
-    for (DesktopFileRow *row : m_listView->fileModel()->rows()) {
-        const QModelIndex index = m_listView->fileModel()->indexOf(row);
+    for (DesktopFileRow *row : m_card.listView()->fileModel()->rows()) {
+        const QModelIndex index = m_card.listView()->fileModel()->indexOf(row);
         if (!index.isValid())
             continue;
-        const QRect overlap = m_listView->visualRect(index).intersected(preview);
+        const QRect overlap = m_card.listView()->visualRect(index).intersected(preview);
         if (!overlap.isEmpty())
             hits.append({row, overlap});
     }
     return hits;
 }
 
-DesktopFileRow *QDialogDesktopCard::rowHoldingPreview(const QRect &preview) const
+DesktopFileRow *QCardRowOrder::rowHoldingPreview(const QRect &preview) const
 {
     const QList<PreviewHit> hits = rowsUnderPreview(preview);
     return hits.size() == 1 && hits.first().overlap == preview ? hits.first().row : nullptr;
 }
 
-void QDialogDesktopCard::markInsertionGap(const QRect &preview)
+void QCardRowOrder::markInsertionGap(const QRect &preview, const DesktopFileRow *source)
 {
     clearDropMarkers();
-    const bool list = m_listView->isListStyle();
+    const bool list = m_card.listView()->isListStyle();
     const int startEdge = list ? QCardItem::DropTop : QCardItem::DropLeft;
     const int endEdge = list ? QCardItem::DropBottom : QCardItem::DropRight;
-    const QVector<DesktopFileRow *> shown = m_listView->fileModel()->rows();
+    const QVector<DesktopFileRow *> shown = m_card.listView()->fileModel()->rows();
     const QList<PreviewHit> hits = rowsUnderPreview(preview);
     if (hits.isEmpty()) {
         if (!shown.isEmpty())
             shown.last()->setDropEdge(endEdge);
-        m_dropInsertionCell = QPoint(-1, -1);
+        m_insertionCell = QPoint(-1, -1);
         return;
     }
     if (hits.size() == 1) {
         DesktopFileRow *q = hits.first().row;
         const QRect overlap = hits.first().overlap;
         const int at = shown.indexOf(q);
-        if (overlap == preview && q != m_dragSourceRow) {
+        if (overlap == preview && q != source) {
             // Wholly on a row: the gap before it.
             DesktopFileRow *p = at > 0 ? shown.at(at - 1) : nullptr;
             if (!p || !markRowPair(p, q))
                 q->setDropEdge(startEdge);
-            m_dropInsertionCell = q->gridCell();
+            m_insertionCell = q->gridCell();
             return;
         }
         if (preview.left() < overlap.left()) {
             q->setDropEdge(QCardItem::DropLeft);
-            m_dropInsertionCell = q->gridCell();
+            m_insertionCell = q->gridCell();
         } else if (preview.top() < overlap.top()) {
             q->setDropEdge(QCardItem::DropTop);
-            m_dropInsertionCell = q->gridCell();
+            m_insertionCell = q->gridCell();
         } else if (DesktopFileRow *n = at + 1 < shown.size() ? shown.at(at + 1) : nullptr) {
             if (!markRowPair(q, n))
                 q->setDropEdge(endEdge);
-            m_dropInsertionCell = n->gridCell();
+            m_insertionCell = n->gridCell();
         } else {
             q->setDropEdge(QCardItem::DropRight);
-            m_dropInsertionCell = QPoint(-1, -1);
+            m_insertionCell = QPoint(-1, -1);
         }
         return;
     }
@@ -202,26 +211,25 @@ void QDialogDesktopCard::markInsertionGap(const QRect &preview)
         DesktopFileRow *right = left == a ? b : a;
         left->setDropEdge(QCardItem::DropRight);
         right->setDropEdge(QCardItem::DropLeft);
-        m_dropInsertionCell = right->gridCell();
+        m_insertionCell = right->gridCell();
     } else if (ca.y() == cb.y()) {
         DesktopFileRow *upper = ca.x() <= cb.x() ? a : b;
         DesktopFileRow *lower = upper == a ? b : a;
         upper->setDropEdge(QCardItem::DropBottom);
         lower->setDropEdge(QCardItem::DropTop);
-        m_dropInsertionCell = lower->gridCell();
+        m_insertionCell = lower->gridCell();
     }
 }
 
-void QDialogDesktopCard::moveSourceToInsertionCell()
+void QCardRowOrder::moveToInsertionCell(DesktopFileRow *source)
 {
-    DesktopFileRow *source = m_dragSourceRow;
     const int from = m_rows.indexOf(source);
-    if (!source || from < 0 || m_dropInsertionCell == QPoint(-2, -2) || m_dropInsertionCell == source->gridCell())
+    if (!source || from < 0 || m_insertionCell == QPoint(-2, -2) || m_insertionCell == source->gridCell())
         return;
     int target = m_rows.size();
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_listView->fileModel()->indexOf(m_rows.at(i)).isValid()
-            && m_rows.at(i)->gridCell() == m_dropInsertionCell) {
+        if (m_card.listView()->fileModel()->indexOf(m_rows.at(i)).isValid()
+            && m_rows.at(i)->gridCell() == m_insertionCell) {
             target = i;
             break;
         }
@@ -231,23 +239,17 @@ void QDialogDesktopCard::moveSourceToInsertionCell()
     target = std::min(std::max(target, specialRowCount()), m_rows.size() - 1);
     if (target != from)
         m_rows.move(from, target);
-    m_listView->setRows(m_rows, m_filterText);
-    saveItemOrder();
-}
-
-void QDialogDesktopCard::tintDragPreview()
-{
-    if (QDragItem *preview = QDrapHandler::instance()->dragItem())
-        preview->setTextColor(QSkinManager::cardPaletteForSkin(skinId()).color(CardPalette::TextSecondary));
+    m_card.listView()->setRows(m_rows, m_card.filterText());
+    save();
 }
 
 // --- the item-order file ---------------------------------------------------------------------------------------
 
-void QDialogDesktopCard::saveItemOrder()
+void QCardRowOrder::save()
 {
-    if (cardType() == CardFilterCustom)
+    if (m_card.cardType() == CardFilterCustom)
         return;
-    const QString file = deskSettings().jsonPath();
+    const QString file = m_settings.jsonPath();
     if (file.isEmpty())
         return;
     QStringList paths;
@@ -259,7 +261,7 @@ void QDialogDesktopCard::saveItemOrder()
         qCDebug(lcCards) << "item order not saved:" << error;
 }
 
-QMap<int, QString> QDialogDesktopCard::loadItemOrder() const
+QMap<int, QString> QCardRowOrder::load() const
 {
-    return readItemOrderFile(deskSettings().jsonPath());
+    return readItemOrderFile(m_settings.jsonPath());
 }

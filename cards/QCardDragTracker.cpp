@@ -1,13 +1,10 @@
-// Dragging items out of a card and between cards. The card that starts a
-// drag hands its selected items to the process's drag handler (QDrapHandler),
-// which polls the pointer; every card follows the handler's reports and acts
-// only while the pointer is over itself (the topmost card there): feedback
-// while the pointer moves (insertion lines, hover, tips), the drop at the
-// release. What a drop onto a row does depends on the row and the card
-// (dropTargetKind); the transfer itself is the drop core
-// (QDialogDesktopCardDrop.cpp).
-#include "cards/QDialogDesktopCard.h"
+#include "cards/QCardDragTracker.h"
 #include "cards/CardsLog.h"
+
+#include "cards/QCardContext.h"
+#include "cards/QCardDropHandler.h"
+#include "cards/QCardRowOrder.h"
+#include "cards/views/QDialogSkinBase.h"
 
 #include "cards/QDragItem.h"
 #include "cards/QDrapHandler.h"
@@ -36,12 +33,12 @@ namespace {
 
 QString moveTip(const QString &name)
 {
-    return QDialogDesktopCard::dropTipText(QStringLiteral("移动到"), name, QString());
+    return QCardDropHandler::dropTipText(QStringLiteral("移动到"), name, QString());
 }
 
 QString openWithTip(const QString &name)
 {
-    return QDialogDesktopCard::dropTipText(QStringLiteral("用"), name, QStringLiteral("打开"));
+    return QCardDropHandler::dropTipText(QStringLiteral("用"), name, QStringLiteral("打开"));
 }
 
 // The program a program row starts: a launcher's or link's target, else the
@@ -73,19 +70,33 @@ bool rowIsFolder(const DesktopFileRow *row)
     return row->isOrdinary() && !row->fileData().isSpecial && row->fileData().isDir;
 }
 
+void showHoverTip(const QString &text, const QPoint &globalPos)
+{
+    if (text.isEmpty())
+        QTooltipsEx::hideText();
+    else
+        QTooltipsEx::showStyledText(text, globalPos + QPoint(12, 16), QMargins(), 0, 0);
+}
+
 } // namespace
 
-int QDialogDesktopCard::dropTargetKind(int cardType, int specialId, bool isShellItem, bool isDir, bool isProgram)
+QCardDragTracker::QCardDragTracker(QCardContext &card, QDialogSkinBase &window, QCardRowOrder &order,
+                                   QCardDropHandler &drops, Callbacks callbacks)
+    : m_card(card)
+    , m_window(window)
+    , m_order(order)
+    , m_drops(drops)
+    , m_callbacks(std::move(callbacks))
+{}
+
+int QCardDragTracker::dropTargetKind(int cardType, int specialId, bool isShellItem, bool isDir, bool isProgram)
 {
     if (cardType == CardFilterApps) {
         switch (specialId) {
-        case DesktopFileRow::RecycleBin:
-            return DropOnRecycleBin;
+        case DesktopFileRow::RecycleBin: return DropOnRecycleBin;
         case DesktopFileRow::Computer:
-        case DesktopFileRow::ControlPanel:
-            return DropOnInertItem;
-        default:
-            return isShellItem || isDir ? DropOnNothing : DropOnProgram;
+        case DesktopFileRow::ControlPanel: return DropOnInertItem;
+        default: return isShellItem || isDir ? DropOnNothing : DropOnProgram;
         }
     }
     if (specialId != DesktopFileRow::Ordinary || isShellItem)
@@ -102,20 +113,45 @@ int QDialogDesktopCard::dropTargetKind(int cardType, int specialId, bool isShell
     return DropOnNothing;
 }
 
-int QDialogDesktopCard::dropTargetKindOf(const DesktopFileRow *row) const
+int QCardDragTracker::dropTargetKindOf(const DesktopFileRow *row) const
 {
     if (!row)
         return DropOnNothing;
-    return dropTargetKind(cardType(), row->specialId(), row->fileData().isSpecial, rowIsFolder(row),
+    return dropTargetKind(m_card.cardType(), row->specialId(), row->fileData().isSpecial, rowIsFolder(row),
                           rowIsProgram(row));
 }
 
-DesktopFileRow *QDialogDesktopCard::dragSourceRow() const
+DesktopFileRow *QCardDragTracker::sourceRow() const
 {
-    return m_dragSourceRow;
+    return m_sourceRow;
 }
 
-bool QDialogDesktopCard::isPathInCurrentDrag(const QString &path)
+void QCardDragTracker::clearSourceRow()
+{
+    m_sourceRow = nullptr;
+}
+
+void QCardDragTracker::forgetRow(const DesktopFileRow *row)
+{
+    if (m_sourceRow == row)
+        m_sourceRow = nullptr;
+}
+
+void QCardDragTracker::cancel()
+{
+    if (m_sourceRow && !QDrapHandler::instance()->isIdle())
+        QDrapHandler::instance()->cancelDrag();
+    m_sourceRow = nullptr;
+}
+
+void QCardDragTracker::tintPreview()
+{
+    if (QDragItem *preview = QDrapHandler::instance()->dragItem())
+        preview->setTextColor(
+            QSkinManager::cardPaletteForSkin(m_window.skinId()).color(CardPalette::TextSecondary));
+}
+
+bool QCardDragTracker::isPathInCurrentDrag(const QString &path)
 {
     const QDragItem *preview = QDrapHandler::instance()->dragItem();
     if (!preview || preview->items().isEmpty())
@@ -128,18 +164,19 @@ bool QDialogDesktopCard::isPathInCurrentDrag(const QString &path)
     return false;
 }
 
-void QDialogDesktopCard::startCardDrag(DesktopFileRow *row)
+void QCardDragTracker::startDrag(DesktopFileRow *row)
 {
     QDrapHandler *handler = QDrapHandler::instance();
-    if (m_tornDown || !row || !row->isOrdinary() || !handler->isIdle() || handler->isOleDragging())
+    if (m_card.isTornDown() || !row || !row->isOrdinary() || !handler->isIdle() || handler->isOleDragging())
         return;
     // The dragged items: the selection in the view's order, with the pressed
     // row among them.
     QList<QFileData> items;
-    const QModelIndexList selected = m_listView->selectionModel()->selectedIndexes();
+    const QModelIndexList selected = m_card.listView()->selectionModel()->selectedIndexes();
     QList<DesktopFileRow *> rows;
-    for (DesktopFileRow *r : m_listView->fileModel()->rows()) {
-        if (r->isOrdinary() && !r->fileData().isSpecial && selected.contains(m_listView->fileModel()->indexOf(r)))
+    for (DesktopFileRow *r : m_card.listView()->fileModel()->rows()) {
+        if (r->isOrdinary() && !r->fileData().isSpecial
+            && selected.contains(m_card.listView()->fileModel()->indexOf(r)))
             rows.append(r);
     }
     if (!rows.contains(row))
@@ -147,52 +184,38 @@ void QDialogDesktopCard::startCardDrag(DesktopFileRow *row)
     for (const DesktopFileRow *r : qAsConst(rows))
         items.append(r->fileData());
     QPixmap icon = row->icon();
-    const int side = m_listView->isListStyle() ? 24 : 36;
-    m_dragSourceRow = row;
-    m_dropInsertionCell = QPoint(-2, -2);
+    const int side = m_card.listView()->isListStyle() ? 24 : 36;
+    m_sourceRow = row;
+    m_order.resetInsertionCell();
     handler->beginDrag(items, icon, side, side, row->displayText());
     handler->dragItem()->setTextColor(
-        QSkinManager::cardPaletteForSkin(skinId()).color(CardPalette::TextSecondary));
+        QSkinManager::cardPaletteForSkin(m_window.skinId()).color(CardPalette::TextSecondary));
     handler->dragItem()->centreOn(QCursor::pos());
     handler->dragItem()->show();
-    qCDebug(lcCards) << "drag of" << items.size() << "items from card" << cardType();
+    qCDebug(lcCards) << "drag of" << items.size() << "items from card" << m_card.cardType();
 }
 
-bool QDialogDesktopCard::isOverThisCard(const QPoint &globalPos) const
+bool QCardDragTracker::isOverCard(const QPoint &globalPos) const
 {
-    if (m_tornDown || !isVisible() || !rect().contains(mapFromGlobal(globalPos)))
+    if (m_card.isTornDown() || !m_window.isVisible()
+        || !m_window.rect().contains(m_window.mapFromGlobal(globalPos)))
         return false;
-    const QCardHost *host = QCardHost::parentHost(this);
-    return !host || host->cardAtGlobalPos(globalPos) == this;
+    const QCardHost *host = QCardHost::parentHost(&m_window);
+    return !host || host->cardAtGlobalPos(globalPos) == &m_window;
 }
 
-void QDialogDesktopCard::clearDropFeedback()
+void QCardDragTracker::clearFeedback()
 {
-    for (DesktopFileRow *row : qAsConst(m_rows)) {
+    for (DesktopFileRow *row : m_card.rows()) {
         row->setDropEdge(0);
         row->setDropHover(false);
     }
 }
 
-void QDialogDesktopCard::showHoverTip(const QString &text, const QPoint &globalPos)
+void QCardDragTracker::pointerMoved(const QPoint &pos)
 {
-    if (text.isEmpty())
-        QTooltipsEx::hideText();
-    else
-        QTooltipsEx::showStyledText(text, globalPos + QPoint(12, 16), QMargins(), 0, 0);
-}
-
-QString QDialogDesktopCard::cardHintText(const QStringList &paths) const
-{
-    if (cardType() == CardFilterCustom)
-        return customDropHintText(paths);
-    return dropHintText(paths);
-}
-
-void QDialogDesktopCard::slotMouseGlobalPosChanged(QPoint pos)
-{
-    if (!isOverThisCard(pos)) {
-        clearDropFeedback();
+    if (!isOverCard(pos)) {
+        clearFeedback();
         return;
     }
     QDrapHandler *handler = QDrapHandler::instance();
@@ -202,17 +225,17 @@ void QDialogDesktopCard::slotMouseGlobalPosChanged(QPoint pos)
         preview->show();
     }
     const QStringList paths = preview->itemPaths();
-    const bool ownSingle = m_dragSourceRow && preview->items().size() == 1;
+    const bool ownSingle = m_sourceRow && preview->items().size() == 1;
     if (ownSingle) {
         // One item of this card: what the preview lies on counts.
         QTooltipsEx::hideText();
-        clearDropMarkers();
-        const QRect rect = dragPreviewRect(pos);
-        DesktopFileRow *holder = rowHoldingPreview(rect);
-        if (holder == m_dragSourceRow)
+        m_order.clearDropMarkers();
+        const QRect rect = m_order.dragPreviewRect(pos);
+        DesktopFileRow *holder = m_order.rowHoldingPreview(rect);
+        if (holder == m_sourceRow)
             holder = nullptr;
-        if (cardType() == CardFilterApps) {
-            markInsertionGap(rect);
+        if (m_card.cardType() == CardFilterApps) {
+            m_order.markInsertionGap(rect, m_sourceRow);
         } else if (holder) {
             const int kind = dropTargetKindOf(holder);
             if (kind == DropOnFolder || kind == DropOnProgram) {
@@ -222,12 +245,12 @@ void QDialogDesktopCard::slotMouseGlobalPosChanged(QPoint pos)
                 return;
             }
         }
-        if (cardType() != CardFilterUncollected)
-            showHoverTip(cardHintText(paths), pos);
+        if (m_card.cardType() != CardFilterUncollected)
+            showHoverTip(m_drops.cardHintText(paths), pos);
         return;
     }
-    DesktopFileRow *hovered = m_listView->isVisible() ? m_listView->rowAtGlobalPos(pos) : nullptr;
-    if (hovered == m_dragSourceRow)
+    DesktopFileRow *hovered = m_card.listView()->isVisible() ? m_card.listView()->rowAtGlobalPos(pos) : nullptr;
+    if (hovered == m_sourceRow)
         hovered = nullptr;
     const int kind = dropTargetKindOf(hovered);
     QString tip;
@@ -235,41 +258,41 @@ void QDialogDesktopCard::slotMouseGlobalPosChanged(QPoint pos)
         tip = moveTip(hovered->displayText());
     else if (kind == DropOnProgram)
         tip = openWithTip(hovered->displayText());
-    for (DesktopFileRow *row : qAsConst(m_rows)) {
+    for (DesktopFileRow *row : m_card.rows()) {
         row->setDropEdge(0);
         row->setDropHover(row == hovered && kind != DropOnNothing);
     }
-    if (tip.isEmpty() && cardType() != CardFilterUncollected)
-        tip = cardHintText(paths);
+    if (tip.isEmpty() && m_card.cardType() != CardFilterUncollected)
+        tip = m_drops.cardHintText(paths);
     showHoverTip(tip, pos);
 }
 
-bool QDialogDesktopCard::dropOntoRow(DesktopFileRow *row, const QStringList &dragged)
+bool QCardDragTracker::dropOntoRow(DesktopFileRow *row, const QStringList &dragged)
 {
     const int kind = dropTargetKindOf(row);
     switch (kind) {
     case DropOnFolder: {
-        const QString folder = rowFolder(row);
+        const QString folder = QCardDropHandler::rowFolder(row);
         QStringList paths;
         for (const QString &p : dragged) {
             if (normalizeDirPath(p) != normalizeDirPath(folder))
                 paths.append(p);
         }
-        if (cardType() == CardFilterCustom)
-            dropIntoCustom(paths, folder, DropDecide);
-        else if (isBuiltinDropType())
-            dropFiles(paths, folder, DropDecide);
+        if (m_card.cardType() == CardFilterCustom)
+            m_drops.dropIntoCustom(paths, folder, QCardDropHandler::DropDecide);
+        else if (m_drops.isBuiltinDropType())
+            m_drops.dropFiles(paths, folder, QCardDropHandler::DropDecide);
         else if (!paths.isEmpty())
             // The uncategorised card's items lie on the desktop: they move.
-            startMoveTask(false, paths, folder, {});
+            m_drops.startMoveTask(false, paths, folder, {});
         return true;
     }
     case DropOnRecycleBin: {
         auto *task = new QTaskDeleteFilesToRecycle(dragged, RecycleSilent);
-        const QPointer<QDialogDesktopCard> self(this);
-        connect(task, &QTaskDeleteFilesToRecycle::sigDeleteFinished, this, [self](bool) {
-            if (self && !self->isTornDown())
-                self->slotDesktopListChanged();
+        const QPointer<QWidget> window(&m_window);
+        QObject::connect(task, &QTaskDeleteFilesToRecycle::sigDeleteFinished, &m_window, [this, window](bool) {
+            if (window && !m_card.isTornDown())
+                m_callbacks.refreshListing();
         });
         task->start(QThread::InheritPriority);
         return true;
@@ -298,61 +321,59 @@ bool QDialogDesktopCard::dropOntoRow(DesktopFileRow *row, const QStringList &dra
             qCWarning(lcCards) << "could not start" << program << "with the dropped items";
         return true;
     }
-    case DropOnInertItem:
-        return true;
-    default:
-        return false;
+    case DropOnInertItem: return true;
+    default: return false;
     }
 }
 
-void QDialogDesktopCard::slotMouseGlobalBtnReleased(QPoint pos)
+void QCardDragTracker::buttonReleased(const QPoint &pos)
 {
-    const bool over = isOverThisCard(pos);
+    const bool over = isOverCard(pos);
     if (over) {
         QTooltipsEx::hideText();
         QDragItem *preview = QDrapHandler::instance()->dragItem();
         const QStringList dragged = preview->itemPaths();
-        const bool ownSingle = m_dragSourceRow && preview->items().size() == 1;
-        if (ownSingle && cardType() == CardFilterApps) {
-            moveSourceToInsertionCell();
-            m_dropInsertionCell = QPoint(-2, -2);
+        const bool ownSingle = m_sourceRow && preview->items().size() == 1;
+        if (ownSingle && m_card.cardType() == CardFilterApps) {
+            m_order.moveToInsertionCell(m_sourceRow);
+            m_order.resetInsertionCell();
         } else if (!dragged.isEmpty()) {
             // An own drag drops onto the row that wholly holds the preview,
             // a drag from elsewhere onto the row under the pointer.
             DesktopFileRow *target = nullptr;
-            if (m_dragSourceRow)
-                target = rowHoldingPreview(dragPreviewRect(pos));
-            else if (m_listView->isVisible())
-                target = m_listView->rowAtGlobalPos(pos);
-            if (target == m_dragSourceRow)
+            if (m_sourceRow)
+                target = m_order.rowHoldingPreview(m_order.dragPreviewRect(pos));
+            else if (m_card.listView()->isVisible())
+                target = m_card.listView()->rowAtGlobalPos(pos);
+            if (target == m_sourceRow)
                 target = nullptr;
-            if (target || !m_dragSourceRow)
-                tintDragPreview();
+            if (target || !m_sourceRow)
+                tintPreview();
             const bool done = target && dropOntoRow(target, dragged);
-            if (!done && !m_dragSourceRow) {
-                if (cardType() == CardFilterCustom)
-                    dropIntoCustom(dragged, QString(), DropDecide);
-                else if (isBuiltinDropType())
-                    dropFiles(dragged, QString(), DropDecide);
+            if (!done && !m_sourceRow) {
+                if (m_card.cardType() == CardFilterCustom)
+                    m_drops.dropIntoCustom(dragged, QString(), QCardDropHandler::DropDecide);
+                else if (m_drops.isBuiltinDropType())
+                    m_drops.dropFiles(dragged, QString(), QCardDropHandler::DropDecide);
             }
         }
-        clearDropFeedback();
-        const bool hadSource = !m_dragSourceRow.isNull();
-        m_dragSourceRow = nullptr;
+        clearFeedback();
+        const bool hadSource = !m_sourceRow.isNull();
+        m_sourceRow = nullptr;
         m_listRefreshPending = false;
         if (hadSource || !dragged.isEmpty())
-            slotDesktopListChanged();
-        update();
+            m_callbacks.refreshListing();
+        m_window.update();
         return;
     }
-    clearDropFeedback();
-    if (m_dragSourceRow) {
-        m_dragSourceRow->deselect();
-        m_dragSourceRow->setDropHover(false);
+    clearFeedback();
+    if (m_sourceRow) {
+        m_sourceRow->deselect();
+        m_sourceRow->setDropHover(false);
     }
-    m_dragSourceRow = nullptr;
+    m_sourceRow = nullptr;
     if (m_listRefreshPending) {
         m_listRefreshPending = false;
-        slotDesktopListChanged();
+        m_callbacks.refreshListing();
     }
 }

@@ -1,9 +1,7 @@
-// The folder quick-open menu: a single click on a folder row pops up a
-// cascading menu of the folder's contents; each sub-folder's menu is listed
-// only when it is about to open, down to Desktop/FastOpenDeep levels.
-#include "cards/QDialogDesktopCard.h"
+#include "cards/QCardFolderMenu.h"
 #include "cards/CardsLog.h"
 
+#include "cards/QCardContext.h"
 #include "cards/views/DesktopFileModel.h"
 #include "cards/views/DesktopFileRow.h"
 #include "cards/views/DesktopFileView.h"
@@ -15,7 +13,7 @@
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/menu/FacileMenuItem.h"
 
-#include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -67,32 +65,37 @@ void closeMenuChain(FacileMenu *menu)
 
 } // namespace
 
-int QDialogDesktopCard::folderMenuIconSize()
+int QCardFolderMenu::folderMenuIconSize()
 {
     return qMax(1, qRound(kMenuIconSize * menuPixelRatio()));
 }
 
-QFileInfoList QDialogDesktopCard::folderMenuEntries(const QString &folder)
+QFileInfoList QCardFolderMenu::folderMenuEntries(const QString &folder)
 {
     return QDir(folder).entryInfoList(kListed, QDir::DirsFirst | QDir::Name);
 }
 
-void QDialogDesktopCard::setupFolderQuickOpen()
+QCardFolderMenu::QCardFolderMenu(QCardContext &card, QWidget &window)
+    : m_card(card)
+    , m_window(window)
 {
-    connect(m_listView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+    m_clickTimer.setSingleShot(true);
+    m_clickTimer.setTimerType(Qt::PreciseTimer);
+    DesktopFileView *view = m_card.listView();
+    QObject::connect(view, &QAbstractItemView::clicked, &m_window, [this](const QModelIndex &index) {
         m_clickTimer.stop();
         m_clickedRow.clear();
-        DesktopFileRow *row = m_listView->fileModel()->rowAt(index);
+        DesktopFileRow *row = m_card.listView()->fileModel()->rowAt(index);
         if (!row || QGuiApplication::keyboardModifiers() != Qt::NoModifier || !row->fileData().isDir
             || row->fileData().isSpecial || !QSettingManager::instance()->fastOpenDir())
             return;
         m_clickedRow = row;
         m_clickTimer.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     });
-    connect(&m_clickTimer, &QTimer::timeout, this, [this] {
+    QObject::connect(&m_clickTimer, &QTimer::timeout, &m_window, [this] {
         DesktopFileRow *row = m_clickedRow.data();
         m_clickedRow.clear();
-        if (m_tornDown || !row || !m_listView->isVisible() || !row->isRowSelected()
+        if (m_card.isTornDown() || !row || !m_card.listView()->isVisible() || !row->isRowSelected()
             || !QSettingManager::instance()->fastOpenDir())
             return;
         const QFileData &item = row->fileData();
@@ -100,48 +103,54 @@ void QDialogDesktopCard::setupFolderQuickOpen()
     });
 }
 
-void QDialogDesktopCard::openFolderMenuEntry(FacileMenu *menu, const QString &path)
+void QCardFolderMenu::cancelPendingOpen()
+{
+    m_clickTimer.stop();
+    m_clickedRow.clear();
+}
+
+void QCardFolderMenu::openFolderMenuEntry(FacileMenu *menu, const QString &path)
 {
     closeMenuChain(menu);
     if (!platform::shellOpen(QDir::toNativeSeparators(path)))
         qCDebug(lcCards) << "quick-open of" << path << "failed";
 }
 
-bool QDialogDesktopCard::fillFolderMenu(const QString &path, FacileMenu *menu, int level)
+bool QCardFolderMenu::fillFolderMenu(const QString &path, FacileMenu *menu, int level)
 {
-    if (m_tornDown || level >= QSettingManager::instance()->fastOpenDeep())
+    if (m_card.isTornDown() || level >= QSettingManager::instance()->fastOpenDeep())
         return false;
     const QFileInfoList entries = folderMenuEntries(path);
     const bool topMenu = !menu;
     if (topMenu) {
         if (entries.isEmpty())
             return false;
-        menu = new FacileMenu(this);
-        menu->installEventFilter(this);
-        m_lastFolderMenu = menu;
+        menu = new FacileMenu(&m_window);
+        menu->installEventFilter(&m_window);
+        m_lastMenu = menu;
     }
     // A menu that would grow past the screen refuses further rows.
     menu->wrapColumns = false;
     const int iconSize = folderMenuIconSize();
     const double ratio = menuPixelRatio();
     const int logicalSize = qMax(1, qRound(iconSize / ratio));
-    const QPointer<QDialogDesktopCard> card(this);
+    const QPointer<QWidget> window(&m_window);
     const QPointer<FacileMenu> self(menu);
 
     bool stoppedEarly = false;
     for (const QFileInfo &entry : entries) {
         const QString entryPath = QDir::toNativeSeparators(entry.absoluteFilePath());
-        auto open = [card, self, entryPath] {
-            if (card && !card->isTornDown())
-                card->openFolderMenuEntry(self, entryPath);
+        auto open = [this, window, self, entryPath] {
+            if (window && !m_card.isTornDown())
+                openFolderMenuEntry(self, entryPath);
         };
         if (entry.isDir() && hasEntries(entry.absoluteFilePath())) {
             const QIcon icon(fileIconPixmap(entryPath, logicalSize, ratio));
-            auto rightClick = [card, self, open] {
-                if (!card || card->isTornDown() || !self)
+            auto rightClick = [this, window, self, open] {
+                if (!window || m_card.isTornDown() || !self)
                     return;
                 auto *folderMenu = new FacileMenu(self);
-                folderMenu->installEventFilter(card);
+                folderMenu->installEventFilter(window);
                 folderMenu->addTextAction(tr("打开文件夹"), open);
                 folderMenu->exec(QCursor::pos());
             };
@@ -152,8 +161,10 @@ bool QDialogDesktopCard::fillFolderMenu(const QString &path, FacileMenu *menu, i
             }
             sub->setProperty("path", entryPath);
             sub->setProperty("level", level + 1);
-            sub->installEventFilter(this);
-            connect(sub, &FacileMenu::signalShowPrepare, this, &QDialogDesktopCard::slotMenuShowPrepare);
+            sub->installEventFilter(&m_window);
+            QObject::connect(
+                sub, &FacileMenu::signalShowPrepare, &m_window,
+                [this, sub](FacileMenu *parent, FacileMenuItem *item) { prepareSubMenu(sub, parent, item); });
             continue;
         }
         QIcon icon;
@@ -166,9 +177,9 @@ bool QDialogDesktopCard::fillFolderMenu(const QString &path, FacileMenu *menu, i
         }
         if (icon.isNull())
             icon = QIcon(fileIconPixmap(entryPath, logicalSize, ratio));
-        auto rightClick = [card, self, entryPath] {
-            if (card && !card->isTornDown())
-                card->showFolderEntryMenu(self, entryPath);
+        auto rightClick = [this, window, self, entryPath] {
+            if (window && !m_card.isTornDown())
+                showFolderEntryMenu(self, entryPath);
         };
         if (!menu->addAction(icon, entry.fileName(), open, rightClick)) {
             stoppedEarly = true;
@@ -178,23 +189,22 @@ bool QDialogDesktopCard::fillFolderMenu(const QString &path, FacileMenu *menu, i
     if (stoppedEarly) {
         menu->addSeparator();
         const QString folder = QDir::toNativeSeparators(path);
-        FacileMenuItem *more = menu->addItemAction(tr("显示更多"), [card, self, folder] {
-            if (card && !card->isTornDown())
-                card->openFolderMenuEntry(self, folder);
+        FacileMenuItem *more = menu->addItemAction(tr("显示更多"), [this, window, self, folder] {
+            if (window && !m_card.isTornDown())
+                openFolderMenuEntry(self, folder);
         });
         more->setAlign(Qt::AlignLeft | Qt::AlignVCenter);
     }
     for (FacileMenuItem *item : menu->items())
-        item->installEventFilter(this);
+        item->installEventFilter(&m_window);
     if (topMenu)
         menu->exec();
     return !entries.isEmpty();
 }
 
-void QDialogDesktopCard::slotMenuShowPrepare(FacileMenu *parent, FacileMenuItem *item)
+void QCardFolderMenu::prepareSubMenu(FacileMenu *sub, FacileMenu *parent, FacileMenuItem *item)
 {
-    auto *sub = qobject_cast<FacileMenu *>(sender());
-    if (!sub || !parent || m_tornDown)
+    if (!sub || !parent || m_card.isTornDown())
         return;
     const QString path = sub->property("path").toString();
     const int level = sub->property("level").toInt();
@@ -202,28 +212,23 @@ void QDialogDesktopCard::slotMenuShowPrepare(FacileMenu *parent, FacileMenuItem 
         parent->expandSubMenu(item);
 }
 
-void QDialogDesktopCard::showFolderEntryMenu(FacileMenu *quickMenu, const QString &path)
+void QCardFolderMenu::showFolderEntryMenu(FacileMenu *quickMenu, const QString &path)
 {
-    const QPointer<QDialogDesktopCard> card(this);
+    const QPointer<QWidget> window(&m_window);
     const QPointer<FacileMenu> owner(quickMenu);
-    auto *menu = new FacileMenu(quickMenu ? static_cast<QWidget *>(quickMenu) : this);
-    menu->addTextAction(tr("打开"), [card, owner, path] {
-        if (card && !card->isTornDown())
-            card->openFolderMenuEntry(owner, path);
+    auto *menu = new FacileMenu(quickMenu ? static_cast<QWidget *>(quickMenu) : &m_window);
+    menu->addTextAction(tr("打开"), [this, window, owner, path] {
+        if (window && !m_card.isTornDown())
+            openFolderMenuEntry(owner, path);
     });
-    menu->addTextAction(tr("打开所在文件夹"), [card, owner, path] {
-        if (!card || card->isTornDown())
+    menu->addTextAction(tr("打开所在文件夹"), [this, window, owner, path] {
+        if (!window || m_card.isTornDown())
             return;
         closeMenuChain(owner);
-        QTimer::singleShot(kRevealDelayMs, card, [card, path] {
-            if (card && !card->isTornDown())
+        QTimer::singleShot(kRevealDelayMs, window.data(), [this, window, path] {
+            if (window && !m_card.isTornDown())
                 openFolderAndSelect(path);
         });
     });
     menu->exec(QCursor::pos());
-}
-
-FacileMenu *QDialogDesktopCard::lastFolderMenu() const
-{
-    return m_lastFolderMenu.data();
 }
