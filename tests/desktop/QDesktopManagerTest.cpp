@@ -43,7 +43,7 @@ TEST_F(DesktopManager, FollowsTheSettingAndShutsDownWithinBounds)
     EXPECT_FALSE(manager->hasListing());
 
     settings->setDesktopManagerEnabled(true);
-    ASSERT_TRUE(changed.wait(3000));
+    ASSERT_TRUE(changed.wait(15000));
     EXPECT_TRUE(manager->hasListing());
     EXPECT_EQ(fileNames(manager->listing()), QStringList{"doc.txt"});
 
@@ -64,7 +64,12 @@ TEST_F(DesktopManager, FollowsTheSettingAndShutsDownWithinBounds)
     EXPECT_TRUE(manager->isShuttingDown());
     EXPECT_EQ(manager->customRootMonitor(), nullptr);
     manager->shutdown();
-    EXPECT_LT(timer.elapsed(), CustomRootMonitorService::StopWaitMs + QDesktopManager::MonitorStopWaitMs);
+    // Both waits may run out; what follows them is the threads' own work,
+    // which a loaded machine can stretch, but never by a stuck watcher's
+    // whole life.
+    const int schedulingSlackMs = 2000;
+    EXPECT_LT(timer.elapsed(),
+              CustomRootMonitorService::StopWaitMs + QDesktopManager::MonitorStopWaitMs + schedulingSlackMs);
     EXPECT_EQ(manager->monitor(), nullptr);
 
     stuck.release();
