@@ -18,10 +18,15 @@
 // card ever becomes a child of the hidden window. Under a bare X server the
 // host is the desktop.
 //
-// The desktop picture (desktopPixmap) comes from captureDesktopBackground:
-// a capture of the desktop's windows where they show the bare wallpaper,
-// else the root window's background picture, else the wallpaper file; a
-// QWallpaperMonitorThread triggers a new capture when the wallpaper changes.
+// The host is a thin face over its collaborators, each with its own header:
+// DesktopPictureCapture takes the desktop picture (desktopPixmap) and
+// follows wallpaper changes; WallpaperSkinScheduler runs the automatic skin
+// over it; PartitionCardSet holds the cards, builds the partition set and
+// finds places for cards; CustomPartitionEditor makes, edits and deletes
+// custom partitions; DocumentsCardSplit splits and merges the documents
+// card; DesktopInputController takes the mouse, the wheel, the keys, drops
+// and the drag of card items out of the cards. The host keeps the window:
+// where it sits in the desktop layer, pinning, the screens, painting.
 //
 // Pinned on top (setPinnedTop, also the desktop-peek hot key) the host is an
 // ordinary window above the others, shaped to its visible cards, so the rest
@@ -32,23 +37,21 @@
 // to-do card QDialogDesktopTodo) are the host's child widgets; the host is
 // their QCardHost: it snaps them to each other (one CardSnapper), parks them
 // in clean mode on a double click on the bare desktop (one CardCleanMode),
-// and finds free places for them. The partition set
-// (QDialogDesktopManagerCards.cpp): on the first attach the host writes the
+// and finds free places for them. On the first attach the host writes the
 // built-in partition files that are missing, with their default geometry in
 // the work area, and makes one card per partition of the CardList array;
 // it wires the uncategorised card to the others. Custom partitions (a folder
-// of the user's, QDialogDesktopManagerCustom.cpp) are made through the
-// new-partition dialog QDialogNewCard, edited and deleted there; the
-// documents card is split into a folders and a files card and merged back
-// in QDialogDesktopManagerSplit.cpp.
+// of the user's) are made through the new-partition dialog QDialogNewCard,
+// edited and deleted there; the documents card is split into a folders and a
+// files card and merged back.
 //
 // One instance for the program (instance(), never destroyed before exit);
 // tests make their own. GUI thread only.
 
-#include "cards/views/QCardHost.h"
-#include "core/DesktopWindowHelpers.h"
 #include "cards/skins/SkinPreset.h"
+#include "cards/views/QCardHost.h"
 #include "core/CardTypes.h"
+#include "core/DesktopWindowHelpers.h"
 #include "desktop/CardSnapper.h"
 
 #include <QDialog>
@@ -60,12 +63,18 @@
 #include <memory>
 
 class CardCleanMode;
+class CustomPartitionEditor;
+class DesktopInputController;
+class DesktopPictureCapture;
+class DocumentsCardSplit;
+class PartitionCardSet;
 class QDesktopWallpaperWindow;
 class QDialogDesktopCard;
 class QDialogSkinBase;
 class QScreen;
 class QTaskWallpaperSkin;
 class QWallpaperMonitorThread;
+class WallpaperSkinScheduler;
 
 class QDialogDesktopManager : public QDialog, public QCardHost
 {
@@ -124,7 +133,7 @@ public:
     // A short message at the bottom of the work area, for 2600 ms.
     static void showBottomToast(const QString &text);
 
-    // --- the partition set (QDialogDesktopManagerCards.cpp) -------------------
+    // --- the partition set ------------------------------------------------------
     // Writes the built-in partition files that are missing (in the work area
     // R: applications at (R.left + 1, R.top + 1), 256 wide and half R's height
     // less 11.5; documents below it with a 6 px gap down to R.bottom - 16;
@@ -146,13 +155,12 @@ public:
     // over cards().
     // The documents card and the folders and files cards replace each other;
     // each side's files are kept as backups (".split.bak", ".merged.bak")
-    // beside the originals, so that switching back restores its geometry
-    // (QDialogDesktopManagerSplit.cpp). Nothing when the cards needed are
-    // missing or the result exists already.
+    // beside the originals, so that switching back restores its geometry.
+    // Nothing when the cards needed are missing or the result exists already.
     void mergeFolderFileCards() override;
     void splitDocsCard() override;
 
-    // --- custom partitions (QDialogDesktopManagerCustom.cpp) ------------------
+    // --- custom partitions -------------------------------------------------------
     // Runs the new-partition dialog (or brings the open one forward) and, on
     // confirmation, writes desktop_custom_<ms>.ini and names its
     // desktop_custom_<ms>.json, lists it and shows its card: beside `anchor`
@@ -188,7 +196,7 @@ public:
     QPoint snapCardGeometry(QDialogSkinBase *card, const QRect &proposed, int edges) override;
     void hideSnapGuides(QDialogSkinBase *card) override;
     bool isCleanMode() const override;
-    QPixmap desktopPicture() override { return m_desktopPixmap; }
+    QPixmap desktopPicture() override;
     // The first place of the work area (inset by 20 px) where a card window
     // of that size covers no other visible card: beside or below the files
     // card when there is one, at two thirds and half of the height on the
@@ -201,16 +209,16 @@ public:
     // sigWallapperChanged when a new picture is in place. While pinned, or
     // while a capture runs, it only notes that one is wanted.
     void captureDesktopBackground();
-    const QPixmap &desktopPixmap() const { return m_desktopPixmap; }
-    bool captureOk() const { return m_captureOk; }
-    quint64 captureGeneration() const { return m_captureGeneration; }
-    bool isCapturing() const { return m_capturing; }
+    const QPixmap &desktopPixmap() const;
+    bool captureOk() const;
+    quint64 captureGeneration() const;
+    bool isCapturing() const;
     // The delay of the armed capture retry in ms; -1 when none is armed.
-    int captureRetryDelay() const { return m_captureRetryTimer.isActive() ? m_captureRetryTimer.interval() : -1; }
+    int captureRetryDelay() const;
     QDesktopWallpaperWindow *wallpaperWindow() const { return m_wallpaperWindow; }
     QWallpaperMonitorThread *wallpaperMonitor() const;
 
-    // --- the automatic skin (QDialogDesktopManagerSkin.cpp) -------------------
+    // --- the automatic skin ------------------------------------------------------
     // With Desktop/AutoWallpaperSkin and the organiser on, a run of
     // QTaskWallpaperSkin follows every new desktop picture and stores the
     // preset that suits it best in Desktop/CardSkinId. A run's result is
@@ -229,7 +237,7 @@ public:
     // again.
     void suppressWallpaperSkin();
     QTaskWallpaperSkin *wallpaperSkinTask() const;
-    bool isWallpaperSkinWanted() const { return m_autoSkinWanted; }
+    bool isWallpaperSkinWanted() const;
     // The areas behind the visible cards as fractions of the host's size.
     QList<QRectF> wallpaperSkinRegions() const;
     // The presets a run may choose in `month` (1..12).
@@ -260,14 +268,13 @@ public slots:
     void slotWallpaperChanged();
     // Shows or hides the to-do card.
     void slotDesktopTodoEnabled(bool on);
-    // The drag of card items (QDialogDesktopManagerDrag.cpp): over a card the
-    // cards handle it; outside every card it becomes a system drag.
+    // The drag of card items: over a card the cards handle it; outside every
+    // card it becomes a system drag.
     void slotMouseGlobalPosChanged(QPoint pos);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -298,69 +305,30 @@ private:
     // Tells Qt that the window is (or is no longer) left alone by the window
     // manager, as the desktop layer makes it; Qt then gives it the focus itself.
     static void setBypassesWindowManager(QWidget *window, bool on);
-    void startWallpaperMonitor();
-    void stopWallpaperMonitor();
     // Disarms the retries, makes pending results stale, stops the monitor.
     void stopCapturing();
-    void onWallpaperMonitorChanged();
-    void showCardsForAttach();
-    void hideAllCards();
-    void clampCardsToWorkArea(bool save);
     void refreshCardLayouts();
-    void resetCardDrags();
     // While pinned: the window's shape follows the visible cards.
     void updatePinnedShape();
-    void showBackgroundMenu(const QPoint &globalPos);
-    void pasteIntoDesktop();
     void showWallpaperWindowAtBottom();
-    // The deferred hand-over of a card drag to the system drag.
-    void beginOleDragOut();
-
-    // The capture (QDialogDesktopManagerCapture.cpp).
-    bool captureDesktopWindows();
-    bool captureRootBackground();
-    bool loadWallpaperFallback();
-    void cropCapturedPixmap();
-    void fitCapturedPixmap();
-    void captureFailed(const QPixmap &previous);
-    void captureAgainLater();
-    void onWallpaperSkinFinished(QTaskWallpaperSkin *task, quint64 generation, int skinIdAtStart);
-    void interruptWallpaperSkin();
+    void makeCollaborators();
+    // Connects a new card with the host's fan-out signals.
+    void connectCard(QDialogSkinBase *card);
 
     // Desktop/Enable.
     static bool organiserOn();
-    static int cardType(const QDialogSkinBase *card);
-    // Connects a new card with the host's fan-out signals and watches it.
-    void adoptCard(QDialogSkinBase *card);
     bool canUseCleanMode() const;
-    // Where a documents card goes back to: its place before the last split,
-    // else beside the applications card.
-    QRect mergedDocsGeometry() const;
-    // The smallest card.
-    static constexpr int kCardMinWidth = 256;
-    static constexpr int kCardMinHeight = 300;
-    // A card size raised to the smallest card.
-    static QSize atLeastCardMinimum(const QSize &size);
-    QRect besideAppsCardGeometry() const;
 
-    quint64 m_captureGeneration = 0;
-    QTimer m_captureRetryTimer;
-    int m_captureRetryIndex = -1;
-    bool m_captureOk = false;
-    QPixmap m_desktopPixmap;
-    QPointer<QWallpaperMonitorThread> m_wallpaperMonitor;
+    std::unique_ptr<DesktopPictureCapture> m_capture;
+    std::unique_ptr<WallpaperSkinScheduler> m_skin;
+    std::unique_ptr<PartitionCardSet> m_cardSet;
+    std::unique_ptr<CustomPartitionEditor> m_customs;
+    std::unique_ptr<DocumentsCardSplit> m_split;
+    std::unique_ptr<DesktopInputController> m_input;
     QDesktopWallpaperWindow *m_wallpaperWindow = nullptr;
     bool m_pinnedTop = false;
-    bool m_rightPressOnBareDesktop = false;
-    bool m_capturing = false;
-    bool m_recapturePending = false;
-    QList<QPointer<QDialogSkinBase>> m_cards;
     CardSnapper m_snapper;
     CardCleanMode *m_cleanMode = nullptr;
-    QPointer<QTaskWallpaperSkin> m_wallpaperSkinTask;
-    bool m_autoSkinSuppressed = false;
-    bool m_autoSkinWanted = false;
-    bool m_autoSkinAnnounce = false;
     QPointer<QScreen> m_watchedScreen;
     QTimer *m_relayoutTimer = nullptr;
     QTimer m_attachRetryTimer;
@@ -370,7 +338,6 @@ private:
     bool m_framePainted = false;
     bool m_hideIconsAfterFrame = false;
     bool m_attached = false;
-    int m_pendingIconSize = -1;
     DesktopHostPlacement m_placement;
     // The host's window is a desktop-layer window of ours right now.
     bool m_layerMade = false;
