@@ -147,42 +147,55 @@ QDialogDesktopManager::QDialogDesktopManager(QWidget *parent)
             eyeGuardTemperature(settings->eyeColorMode(), settings->eyeColorValue()));
 }
 
+// The picture comes first: the automatic skin and the wallpaper window read
+// it. The card set comes before the editors that work on it.
 void QDialogDesktopManager::makeCollaborators()
 {
-    m_capture = std::make_unique<DesktopPictureCapture>(DesktopPictureCapture::Host{
-        [this] { return m_attached; }, [this] { return m_pinnedTop; },
-        [this] { return geometry().isValid() ? size() : screenGeometry(false).size(); },
-        [this] {
-            m_wallpaperWindow->hide();
-            hideDesktopIcons();
-            hide();
-        },
-        [this] {
-            show();
-            hideIconsOnceShown();
-        },
-        [this] { hide(); }, [this] { update(); }});
+    DesktopPictureCapture::Host capture;
+    capture.attached = [this] { return m_attached; };
+    capture.pinned = [this] { return m_pinnedTop; };
+    capture.fillSize = [this] { return geometry().isValid() ? size() : screenGeometry(false).size(); };
+    capture.clearScreen = [this] {
+        m_wallpaperWindow->hide();
+        hideDesktopIcons();
+        hide();
+    };
+    capture.showHost = [this] {
+        show();
+        hideIconsOnceShown();
+    };
+    capture.hideHost = [this] { hide(); };
+    capture.repaint = [this] { update(); };
+    m_capture = std::make_unique<DesktopPictureCapture>(std::move(capture));
     connect(m_capture.get(), &DesktopPictureCapture::pictureChanged, this,
             &QDialogDesktopManager::sigWallapperChanged);
     connect(m_capture.get(), &DesktopPictureCapture::succeeded, this,
             &QDialogDesktopManager::requestWallpaperSkin);
 
-    m_cardSet = std::make_unique<PartitionCardSet>(PartitionCardSet::Host{
-        this, [this](QDialogSkinBase *card) { connectCard(card); }, [this] { updatePinnedShape(); },
-        [this] {
-            if (m_pinnedTop) {
-                updatePinnedShape();
-                update();
-            }
-        }});
+    PartitionCardSet::Host cardSet;
+    cardSet.window = this;
+    cardSet.connectCard = [this](QDialogSkinBase *card) { connectCard(card); };
+    cardSet.listChanged = [this] { updatePinnedShape(); };
+    cardSet.cardChanged = [this] {
+        if (m_pinnedTop) {
+            updatePinnedShape();
+            update();
+        }
+    };
+    m_cardSet = std::make_unique<PartitionCardSet>(std::move(cardSet));
     m_customs = std::make_unique<CustomPartitionEditor>(*m_cardSet, this);
     m_split = std::make_unique<DocumentsCardSplit>(*m_cardSet);
 
-    m_skin = std::make_unique<WallpaperSkinScheduler>(WallpaperSkinScheduler::Host{
-        [this] { return m_capture->picture(); }, [this] { return m_capture->isOk(); },
-        [this] { return m_capture->isRecapturePending(); }, [this] { return m_capture->generation(); },
-        [this] { m_capture->newGeneration(); }, [this] { return size(); }, [this] { return cards(); },
-        [](const QString &text) { showBottomToast(text); }});
+    WallpaperSkinScheduler::Host skin;
+    skin.picture = [this] { return m_capture->picture(); };
+    skin.pictureOk = [this] { return m_capture->isOk(); };
+    skin.recapturePending = [this] { return m_capture->isRecapturePending(); };
+    skin.generation = [this] { return m_capture->generation(); };
+    skin.newGeneration = [this] { m_capture->newGeneration(); };
+    skin.size = [this] { return size(); };
+    skin.cards = [this] { return cards(); };
+    skin.toast = [](const QString &text) { showBottomToast(text); };
+    m_skin = std::make_unique<WallpaperSkinScheduler>(std::move(skin));
 
     m_cleanMode = new CardCleanMode(
         CardCleanMode::Host{[this] { return cards(); }, [this] { return canUseCleanMode(); },
@@ -195,9 +208,14 @@ void QDialogDesktopManager::makeCollaborators()
     m_wallpaperWindow->setWindowTitle(windowTitle());
     m_wallpaperWindow->setGeometry(geometry());
 
-    m_input = std::make_unique<DesktopInputController>(DesktopInputController::Host{
-        this, m_wallpaperWindow, [this] { return cards(); }, [this] { emit sigDesktopClicked(); },
-        [this] { return canUseCleanMode(); }, [this] { m_cleanMode->handleDesktopDoubleClick(); }});
+    DesktopInputController::Host input;
+    input.window = this;
+    input.wallpaperWindow = m_wallpaperWindow;
+    input.cards = [this] { return cards(); };
+    input.desktopClicked = [this] { emit sigDesktopClicked(); };
+    input.canUseCleanMode = [this] { return canUseCleanMode(); };
+    input.toggleCleanMode = [this] { m_cleanMode->handleDesktopDoubleClick(); };
+    m_input = std::make_unique<DesktopInputController>(std::move(input));
 }
 
 QDialogDesktopManager::~QDialogDesktopManager()
