@@ -19,7 +19,6 @@
 #include "core/DesktopWindowHelpers.h"
 #include "core/QFileData.h"
 #include "core/QSettingManager.h"
-#include "core/SystemUtils.h"
 #include "core/Tasks/QTaskMoveFiles.h"
 #include "widgets/DevicePixelRatio.h"
 #include "widgets/tips/QTooltipsEx.h"

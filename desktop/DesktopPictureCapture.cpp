@@ -8,7 +8,6 @@
 
 #include "core/DesktopWindowHelpers.h"
 #include "core/QSettingManager.h"
-#include "core/SystemUtils.h"
 
 #include "platform/desktoplayer.h"
 #include "platform/imagereading.h"

@@ -15,8 +15,6 @@
 #include "desktop/EyeGuard.h"
 #include "desktop/PartitionCardSet.h"
 #include "desktop/QDesktopWallpaperWindow.h"
-#include "desktop/QTaskWallpaperSkin.h"
-#include "desktop/QWallpaperMonitorThread.h"
 #include "desktop/WallpaperSkinScheduler.h"
 #include "desktop/WallpaperSource.h"
 #include "todo/QDialogDesktopTodo.h"
@@ -381,11 +379,6 @@ void QDialogDesktopManager::closeManager()
     m_layerMade = false;
 }
 
-QWallpaperMonitorThread *QDialogDesktopManager::wallpaperMonitor() const
-{
-    return m_capture->monitor();
-}
-
 void QDialogDesktopManager::stopCapturing()
 {
     m_capture->stop();
@@ -571,114 +564,7 @@ void QDialogDesktopManager::connectCard(QDialogSkinBase *card)
     }
 }
 
-void QDialogDesktopManager::addCard(QDialogSkinBase *card)
-{
-    m_cardSet->add(card);
-}
-
-void QDialogDesktopManager::removeCard(QDialogSkinBase *card)
-{
-    m_cardSet->remove(card);
-}
-
-QList<QDialogSkinBase *> QDialogDesktopManager::cards() const
-{
-    return m_cardSet->cards();
-}
-
-void QDialogDesktopManager::slotDesktopTodoEnabled(bool on)
-{
-    m_cardSet->setTodoVisible(on);
-}
-
-void QDialogDesktopManager::refreshCardLayouts()
-{
-    m_cardSet->refreshLayouts();
-}
-
-void QDialogDesktopManager::loadPartitions()
-{
-    m_cardSet->load();
-}
-
-QDialogDesktopCard *QDialogDesktopManager::addCardWindow(const QString &iniPath)
-{
-    return m_cardSet->addCardWindow(iniPath);
-}
-
-void QDialogDesktopManager::removeCardWindow(QDialogSkinBase *card)
-{
-    m_cardSet->removeCardWindow(card);
-}
-
-void QDialogDesktopManager::wireUncategorisedCard()
-{
-    m_cardSet->wireUncategorised();
-}
-
-QDialogDesktopCard *QDialogDesktopManager::cardByType(int type) const
-{
-    return m_cardSet->cardByType(type);
-}
-
-QPoint QDialogDesktopManager::clampCardPosToWorkArea(const QPoint &pos, const QSize &size) const
-{
-    return PartitionCardSet::clampCardPosToWorkArea(pos, size);
-}
-
-QPoint QDialogDesktopManager::nearestFreeCardPos(const QPoint &pos, const QSize &size)
-{
-    return m_cardSet->nearestFreeCardPos(pos, size);
-}
-
-QRect QDialogDesktopManager::findFreeCardRect(const QSize &size, QDialogSkinBase *card)
-{
-    return m_cardSet->findFreeCardRect(size, card);
-}
-
-void QDialogDesktopManager::mergeFolderFileCards()
-{
-    m_split->merge();
-}
-
-void QDialogDesktopManager::splitDocsCard()
-{
-    m_split->split();
-}
-
 // --- custom partitions ----------------------------------------------------------------
-
-void QDialogDesktopManager::createCustomCard(QDialogSkinBase *anchor, const QString &folder)
-{
-    m_customs->create(anchor, folder);
-}
-
-void QDialogDesktopManager::editCustomCard(QDialogSkinBase *card)
-{
-    m_customs->edit(card);
-}
-
-void QDialogDesktopManager::deleteCustomCard(QDialogSkinBase *card)
-{
-    m_customs->remove(card);
-}
-
-QDialogDesktopCard *QDialogDesktopManager::createCustomCardFiles(const QCustomsData &rules, const QString &title,
-                                                                 const QSize &size, const QPoint &pos)
-{
-    return m_customs->createFiles(rules, title, size, pos);
-}
-
-bool QDialogDesktopManager::applyCustomCardEdit(const QString &iniPath, const QCustomsData &rules,
-                                                const QString &title)
-{
-    return m_customs->applyEdit(iniPath, rules, title);
-}
-
-bool QDialogDesktopManager::hasOtherCustomCardForDir(const QString &normalizedDir, QDialogSkinBase *ignore) const
-{
-    return m_customs->hasOtherCardForDir(normalizedDir, ignore);
-}
 
 // --- QCardHost ----------------------------------------------------------------------------
 
@@ -705,17 +591,7 @@ bool QDialogDesktopManager::canUseCleanMode() const
            && isVisible();
 }
 
-QPixmap QDialogDesktopManager::desktopPicture()
-{
-    return m_capture->picture();
-}
-
 // --- the desktop picture ------------------------------------------------------------------
-
-void QDialogDesktopManager::captureDesktopBackground()
-{
-    m_capture->capture();
-}
 
 void QDialogDesktopManager::slotWallpaperChanged()
 {
@@ -723,105 +599,9 @@ void QDialogDesktopManager::slotWallpaperChanged()
     update();
 }
 
-const QPixmap &QDialogDesktopManager::desktopPixmap() const
-{
-    return m_capture->picture();
-}
-
-bool QDialogDesktopManager::captureOk() const
-{
-    return m_capture->isOk();
-}
-
-quint64 QDialogDesktopManager::captureGeneration() const
-{
-    return m_capture->generation();
-}
-
-bool QDialogDesktopManager::isCapturing() const
-{
-    return m_capture->isRunning();
-}
-
-int QDialogDesktopManager::captureRetryDelay() const
-{
-    return m_capture->retryDelay();
-}
-
-QSize QDialogDesktopManager::physicalScreenSize()
-{
-    return DesktopPictureCapture::physicalScreenSize();
-}
-
-QPixmap QDialogDesktopManager::cropToMonitor(const QPixmap &pixmap, const QRect &virtualScreen,
-                                             const QRect &monitor)
-{
-    return DesktopPictureCapture::cropToMonitor(pixmap, virtualScreen, monitor);
-}
-
 // --- the automatic skin -------------------------------------------------------------------
 
-void QDialogDesktopManager::requestWallpaperSkin()
-{
-    m_skin->request();
-}
-
-void QDialogDesktopManager::updateWallpaperSkin(bool wasAuto, bool skinChanged)
-{
-    m_skin->update(wasAuto, skinChanged);
-}
-
-void QDialogDesktopManager::startWallpaperSkin()
-{
-    m_skin->start();
-}
-
-void QDialogDesktopManager::suppressWallpaperSkin()
-{
-    m_skin->suppress();
-}
-
-QTaskWallpaperSkin *QDialogDesktopManager::wallpaperSkinTask() const
-{
-    return m_skin->task();
-}
-
-bool QDialogDesktopManager::isWallpaperSkinWanted() const
-{
-    return m_skin->isWanted();
-}
-
-QList<QRectF> QDialogDesktopManager::wallpaperSkinRegions() const
-{
-    return m_skin->regions();
-}
-
-QList<SkinPreset> QDialogDesktopManager::wallpaperSkinCandidates(int month)
-{
-    return WallpaperSkinScheduler::candidates(month);
-}
-
-// --- input --------------------------------------------------------------------------------
-
-QDialogSkinBase *QDialogDesktopManager::cardAtGlobalPos(const QPoint &globalPos) const
-{
-    return m_input->cardAt(globalPos);
-}
-
-bool QDialogDesktopManager::isPointInCard(const QPoint &globalPos, bool *notTodo) const
-{
-    return m_input->isPointInCard(globalPos, notTodo);
-}
-
-void QDialogDesktopManager::startMoveFilesTask(bool copy, const QStringList &paths)
-{
-    m_input->moveFilesIntoDesktop(copy, paths);
-}
-
-QString QDialogDesktopManager::desktopFolderPath()
-{
-    return DesktopInputController::desktopFolderPath();
-}
+// --- the bare desktop --------------------------------------------------------------------------------
 
 void QDialogDesktopManager::showBottomToast(const QString &text)
 {
@@ -830,11 +610,6 @@ void QDialogDesktopManager::showBottomToast(const QString &text)
     const QRect work = screenGeometry(true);
     const QPoint pos((work.left() + work.right()) / 2 - size.width() / 2, work.bottom() - 48 - size.height());
     QTooltipsEx::showText(text, pos, margins, 2600, 2);
-}
-
-void QDialogDesktopManager::slotMouseGlobalPosChanged(QPoint pos)
-{
-    m_input->dragPointerMoved(pos);
 }
 
 void QDialogDesktopManager::mousePressEvent(QMouseEvent *event)

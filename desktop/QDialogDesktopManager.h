@@ -53,6 +53,12 @@
 #include "core/CardTypes.h"
 #include "core/DesktopWindowHelpers.h"
 #include "desktop/CardSnapper.h"
+#include "desktop/CustomPartitionEditor.h"
+#include "desktop/DesktopInputController.h"
+#include "desktop/DesktopPictureCapture.h"
+#include "desktop/DocumentsCardSplit.h"
+#include "desktop/PartitionCardSet.h"
+#include "desktop/WallpaperSkinScheduler.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -63,18 +69,12 @@
 #include <memory>
 
 class CardCleanMode;
-class CustomPartitionEditor;
-class DesktopInputController;
-class DesktopPictureCapture;
-class DocumentsCardSplit;
-class PartitionCardSet;
 class QDesktopWallpaperWindow;
 class QDialogDesktopCard;
 class QDialogSkinBase;
 class QScreen;
 class QTaskWallpaperSkin;
 class QWallpaperMonitorThread;
-class WallpaperSkinScheduler;
 
 class QDialogDesktopManager : public QDialog, public QCardHost
 {
@@ -116,20 +116,23 @@ public:
     // Makes `card` a child of the host (the host keeps it in creation order
     // and watches its geometry while pinned). Nothing for null or a card
     // already added.
-    void addCard(QDialogSkinBase *card);
-    void removeCard(QDialogSkinBase *card);
-    QList<QDialogSkinBase *> cards() const override;
+    void addCard(QDialogSkinBase *card) { m_cardSet->add(card); }
+    void removeCard(QDialogSkinBase *card) { m_cardSet->remove(card); }
+    QList<QDialogSkinBase *> cards() const override { return m_cardSet->cards(); }
     // The visible card under a screen point, or null for the bare desktop and
     // for a point where another program's window lies over the desktop.
-    QDialogSkinBase *cardAtGlobalPos(const QPoint &globalPos) const override;
+    QDialogSkinBase *cardAtGlobalPos(const QPoint &globalPos) const override { return m_input->cardAt(globalPos); }
     // Whether a card is under the point; *notTodo is false when that card is
     // the to-do card, true otherwise (also when no card is there).
-    bool isPointInCard(const QPoint &globalPos, bool *notTodo) const;
+    bool isPointInCard(const QPoint &globalPos, bool *notTodo) const
+    {
+        return m_input->isPointInCard(globalPos, notTodo);
+    }
     // Moves (copy false) or copies the files into the user's desktop folder
     // on a worker thread; a taken name gets the first free "name (2).ext".
-    void startMoveFilesTask(bool copy, const QStringList &paths);
+    void startMoveFilesTask(bool copy, const QStringList &paths) { m_input->moveFilesIntoDesktop(copy, paths); }
     // The user's desktop folder, native separators.
-    static QString desktopFolderPath();
+    static QString desktopFolderPath() { return DesktopInputController::desktopFolderPath(); }
     // A short message at the bottom of the work area, for 2600 ms.
     static void showBottomToast(const QString &text);
 
@@ -140,25 +143,25 @@ public:
     // uncategorised 256 x 300 at the bottom right; to-do 600 x 560 at the
     // top right), then makes one card per listed partition file. Called by
     // the attach when the host has no cards yet.
-    void loadPartitions();
+    void loadPartitions() { m_cardSet->load(); }
     // Creates, connects, registers and shows the card of a partition file.
-    QDialogDesktopCard *addCardWindow(const QString &iniPath);
+    QDialogDesktopCard *addCardWindow(const QString &iniPath) { return m_cardSet->addCardWindow(iniPath); }
     // Takes a card out of the host and out of CardList and deletes it later;
     // its files stay.
-    void removeCardWindow(QDialogSkinBase *card);
+    void removeCardWindow(QDialogSkinBase *card) { m_cardSet->removeCardWindow(card); }
     // Connects the uncategorised card with every other partition card (each
     // connection once).
-    void wireUncategorisedCard();
+    void wireUncategorisedCard() { m_cardSet->wireUncategorised(); }
     // The first partition card of a kind, or null.
-    QDialogDesktopCard *cardByType(int type) const;
+    QDialogDesktopCard *cardByType(int type) const { return m_cardSet->cardByType(type); }
     // The counts of the cards for their partition menu are QCardHost's,
     // over cards().
     // The documents card and the folders and files cards replace each other;
     // each side's files are kept as backups (".split.bak", ".merged.bak")
     // beside the originals, so that switching back restores its geometry.
     // Nothing when the cards needed are missing or the result exists already.
-    void mergeFolderFileCards() override;
-    void splitDocsCard() override;
+    void mergeFolderFileCards() override { m_split->merge(); }
+    void splitDocsCard() override { m_split->split(); }
 
     // --- custom partitions -------------------------------------------------------
     // Runs the new-partition dialog (or brings the open one forward) and, on
@@ -166,28 +169,46 @@ public:
     // desktop_custom_<ms>.json, lists it and shows its card: beside `anchor`
     // with its size, or 256 x 300 at a free place without one. `folder`
     // (may be empty) fills the dialog in. Returns when the dialog is closed.
-    void createCustomCard(QDialogSkinBase *anchor, const QString &folder) override;
+    void createCustomCard(QDialogSkinBase *anchor, const QString &folder) override
+    {
+        m_customs->create(anchor, folder);
+    }
     // Runs the dialog on a custom card's partition and applies the result.
-    void editCustomCard(QDialogSkinBase *card) override;
+    void editCustomCard(QDialogSkinBase *card) override { m_customs->edit(card); }
     // After asking: the card goes and its two files in the partition folder
     // are deleted; nothing else is touched (the organise folder, or a file
     // elsewhere that the partition file names).
-    void deleteCustomCard(QDialogSkinBase *card) override;
+    void deleteCustomCard(QDialogSkinBase *card) override { m_customs->remove(card); }
     // Writes the partition file of a new custom partition and shows its card.
     QDialogDesktopCard *createCustomCardFiles(const QCustomsData &rules, const QString &title, const QSize &size,
-                                              const QPoint &pos);
+                                              const QPoint &pos)
+    {
+        return m_customs->createFiles(rules, title, size, pos);
+    }
     // Writes new rules and title into the partition at `iniPath` and makes
     // its card follow them; false when no custom card has that file.
-    bool applyCustomCardEdit(const QString &iniPath, const QCustomsData &rules, const QString &title);
+    bool applyCustomCardEdit(const QString &iniPath, const QCustomsData &rules, const QString &title)
+    {
+        return m_customs->applyEdit(iniPath, rules, title);
+    }
     // Whether a custom card other than `ignore` shows the (normalised) folder.
-    bool hasOtherCustomCardForDir(const QString &normalizedDir, QDialogSkinBase *ignore) const;
+    bool hasOtherCustomCardForDir(const QString &normalizedDir, QDialogSkinBase *ignore) const
+    {
+        return m_customs->hasOtherCardForDir(normalizedDir, ignore);
+    }
     // A card position moved so that the card window lies inside the work area
     // (inset by 20 px, or 1 px where it does not fit so).
-    QPoint clampCardPosToWorkArea(const QPoint &pos, const QSize &size) const;
+    QPoint clampCardPosToWorkArea(const QPoint &pos, const QSize &size) const
+    {
+        return PartitionCardSet::clampCardPosToWorkArea(pos, size);
+    }
     // `pos` for a card of content `size` when its window overlaps no other
     // visible card's panel there, else the nearest place in the work area
     // where it overlaps none; `pos` again when there is no such place.
-    QPoint nearestFreeCardPos(const QPoint &pos, const QSize &size);
+    QPoint nearestFreeCardPos(const QPoint &pos, const QSize &size)
+    {
+        return m_cardSet->nearestFreeCardPos(pos, size);
+    }
 
     CardCleanMode *cleanMode() const { return m_cleanMode; }
     const CardSnapper &snapper() const { return m_snapper; }
@@ -196,27 +217,30 @@ public:
     QPoint snapCardGeometry(QDialogSkinBase *card, const QRect &proposed, int edges) override;
     void hideSnapGuides(QDialogSkinBase *card) override;
     bool isCleanMode() const override;
-    QPixmap desktopPicture() override;
+    QPixmap desktopPicture() override { return m_capture->picture(); }
     // The first place of the work area (inset by 20 px) where a card window
     // of that size covers no other visible card: beside or below the files
     // card when there is one, at two thirds and half of the height on the
     // left, at the bottom right, then on a 24 px grid; where none is free,
     // where it covers least.
-    QRect findFreeCardRect(const QSize &size, QDialogSkinBase *card) override;
+    QRect findFreeCardRect(const QSize &size, QDialogSkinBase *card) override
+    {
+        return m_cardSet->findFreeCardRect(size, card);
+    }
 
     // --- the desktop picture ---------------------------------------------------
     // Takes the desktop picture anew (see the header comment); emits
     // sigWallapperChanged when a new picture is in place. While pinned, or
     // while a capture runs, it only notes that one is wanted.
-    void captureDesktopBackground();
-    const QPixmap &desktopPixmap() const;
-    bool captureOk() const;
-    quint64 captureGeneration() const;
-    bool isCapturing() const;
+    void captureDesktopBackground() { m_capture->capture(); }
+    const QPixmap &desktopPixmap() const { return m_capture->picture(); }
+    bool captureOk() const { return m_capture->isOk(); }
+    quint64 captureGeneration() const { return m_capture->generation(); }
+    bool isCapturing() const { return m_capture->isRunning(); }
     // The delay of the armed capture retry in ms; -1 when none is armed.
-    int captureRetryDelay() const;
+    int captureRetryDelay() const { return m_capture->retryDelay(); }
     QDesktopWallpaperWindow *wallpaperWindow() const { return m_wallpaperWindow; }
-    QWallpaperMonitorThread *wallpaperMonitor() const;
+    QWallpaperMonitorThread *wallpaperMonitor() const { return m_capture->monitor(); }
 
     // --- the automatic skin ------------------------------------------------------
     // With Desktop/AutoWallpaperSkin and the organiser on, a run of
@@ -224,33 +248,39 @@ public:
     // preset that suits it best in Desktop/CardSkinId. A run's result is
     // void when a newer picture came, the skin was changed meanwhile or the
     // skin dialog is open. Asks for a run (after every successful capture).
-    void requestWallpaperSkin();
+    void requestWallpaperSkin() { m_skin->request(); }
     // After the skin dialog has closed: whether the automatic skin was on
     // before it and whether the stored skin id changed in it. Switching the
     // automatic skin on announces the result of the run it starts.
-    void updateWallpaperSkin(bool wasAuto, bool skinChanged);
+    void updateWallpaperSkin(bool wasAuto, bool skinChanged) { m_skin->update(wasAuto, skinChanged); }
     // Starts a run when one is wanted and all conditions hold.
-    void startWallpaperSkin();
+    void startWallpaperSkin() { m_skin->start(); }
     // Set by the opener of the skin dialog before it runs: no run starts and
     // no result is applied until updateWallpaperSkin. Raises the capture
     // generation of a running task so that its result is dropped and wanted
     // again.
-    void suppressWallpaperSkin();
-    QTaskWallpaperSkin *wallpaperSkinTask() const;
-    bool isWallpaperSkinWanted() const;
+    void suppressWallpaperSkin() { m_skin->suppress(); }
+    QTaskWallpaperSkin *wallpaperSkinTask() const { return m_skin->task(); }
+    bool isWallpaperSkinWanted() const { return m_skin->isWanted(); }
     // The areas behind the visible cards as fractions of the host's size.
-    QList<QRectF> wallpaperSkinRegions() const;
+    QList<QRectF> wallpaperSkinRegions() const { return m_skin->regions(); }
     // The presets a run may choose in `month` (1..12).
-    static QList<SkinPreset> wallpaperSkinCandidates(int month);
+    static QList<SkinPreset> wallpaperSkinCandidates(int month)
+    {
+        return WallpaperSkinScheduler::candidates(month);
+    }
 
     // The primary screen's full size in device pixels; (-1, -1) without one.
-    static QSize physicalScreenSize();
+    static QSize physicalScreenSize() { return DesktopPictureCapture::physicalScreenSize(); }
     // The part of a capture of the whole virtual screen (`virtualScreen`, in
     // device pixels) that `monitor` covers; the capture as it is when it
     // already has the monitor's size (within max(4, size / 40) pixels) or
     // is neither of the virtual screen's size nor more than 1.08 times the
     // monitor's.
-    static QPixmap cropToMonitor(const QPixmap &pixmap, const QRect &virtualScreen, const QRect &monitor);
+    static QPixmap cropToMonitor(const QPixmap &pixmap, const QRect &virtualScreen, const QRect &monitor)
+    {
+        return DesktopPictureCapture::cropToMonitor(pixmap, virtualScreen, monitor);
+    }
 
 signals:
     void sigExpandAllCards(bool expand);
@@ -267,10 +297,10 @@ public slots:
     // Captures again and repaints.
     void slotWallpaperChanged();
     // Shows or hides the to-do card.
-    void slotDesktopTodoEnabled(bool on);
+    void slotDesktopTodoEnabled(bool on) { m_cardSet->setTodoVisible(on); }
     // The drag of card items: over a card the cards handle it; outside every
     // card it becomes a system drag.
-    void slotMouseGlobalPosChanged(QPoint pos);
+    void slotMouseGlobalPosChanged(QPoint pos) { m_input->dragPointerMoved(pos); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -307,7 +337,7 @@ private:
     static void setBypassesWindowManager(QWidget *window, bool on);
     // Disarms the retries, makes pending results stale, stops the monitor.
     void stopCapturing();
-    void refreshCardLayouts();
+    void refreshCardLayouts() { m_cardSet->refreshLayouts(); }
     // While pinned: the window's shape follows the visible cards.
     void updatePinnedShape();
     void showWallpaperWindowAtBottom();
