@@ -1,15 +1,23 @@
+// The desktop host's window: where it sits in the desktop layer, attaching
+// and leaving, pinning, the screens and painting; the wiring of its
+// collaborators and what it hands them.
 #include "desktop/QDialogDesktopManager.h"
 #include "desktop/monitor/DesktopLog.h"
 
-#include "cards/QDragItem.h"
+#include "cards/QDialogDesktopCard.h"
 #include "cards/QDrapHandler.h"
 #include "cards/views/QDialogSkinBase.h"
 #include "desktop/CardCleanMode.h"
+#include "desktop/CustomPartitionEditor.h"
+#include "desktop/DesktopInputController.h"
+#include "desktop/DesktopPictureCapture.h"
+#include "desktop/DocumentsCardSplit.h"
 #include "desktop/EyeGuard.h"
+#include "desktop/PartitionCardSet.h"
 #include "desktop/QDesktopWallpaperWindow.h"
-#include "desktop/QTaskWallpaperSkin.h"
-#include "desktop/QWallpaperMonitorThread.h"
+#include "desktop/WallpaperSkinScheduler.h"
 #include "desktop/WallpaperSource.h"
+#include "todo/QDialogDesktopTodo.h"
 
 #include "core/CardTypes.h"
 #include "core/QLogWorker.h"
@@ -19,6 +27,7 @@
 
 #include "platform/desktoplayer.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
+#include "widgets/tips/QTooltipsEx.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -79,7 +88,6 @@ QDialogDesktopManager *QDialogDesktopManager::instance()
 QDialogDesktopManager::QDialogDesktopManager(QWidget *parent)
     : QDialog(parent)
 {
-    m_captureRetryTimer.setSingleShot(true);
     m_attachRetryTimer.setSingleShot(true);
     m_attachRetryTimer.setInterval(kAttachRetryMs);
     m_followTimer.setSingleShot(true);
@@ -103,11 +111,7 @@ QDialogDesktopManager::QDialogDesktopManager(QWidget *parent)
 
     fitHostToScreen();
     QCardHost::setInstance(this);
-    m_cleanMode = new CardCleanMode(CardCleanMode::Host{[this] { return cards(); },
-                                                        [this] { return canUseCleanMode(); },
-                                                        [this] { return m_pinnedTop; },
-                                                        [this] { return m_capturing; }},
-                                    this);
+    makeCollaborators();
     connect(settings, &QSettingManager::sigDesktopDoubleClickHidePartitionsChanged, this, [this](bool on) {
         if (!on) {
             m_cleanMode->forgetBeforePin();
@@ -122,19 +126,9 @@ QDialogDesktopManager::QDialogDesktopManager(QWidget *parent)
             },
             Qt::QueuedConnection);
 
-    m_wallpaperWindow = new QDesktopWallpaperWindow(&m_desktopPixmap, nullptr, Qt::Window | Qt::FramelessWindowHint);
-    m_wallpaperWindow->setAttribute(Qt::WA_ShowWithoutActivating);
-    m_wallpaperWindow->setWindowTitle(windowTitle());
-    m_wallpaperWindow->setGeometry(geometry());
     connect(this, &QDialogDesktopManager::sigWallapperChanged, m_wallpaperWindow, qOverload<>(&QWidget::update));
     connect(this, &QDialogDesktopManager::sigWallapperChanged, this, qOverload<>(&QWidget::update));
 
-    connect(&m_captureRetryTimer, &QTimer::timeout, this, [this] {
-        if (m_wallpaperMonitor && m_attached && organiserOn()) {
-            captureDesktopBackground();
-            update();
-        }
-    });
     connect(&m_attachRetryTimer, &QTimer::timeout, this, &QDialogDesktopManager::attachToDesktop);
     connect(&m_followTimer, &QTimer::timeout, this, &QDialogDesktopManager::followDesktop);
     m_layerWatch = std::make_unique<platform::DesktopLayerWatch>([this] { m_followTimer.start(); });
@@ -149,6 +143,77 @@ QDialogDesktopManager::QDialogDesktopManager(QWidget *parent)
     if (settings->eyeGuard() && settings->isDesktopManagerEnabled())
         emit settings->sigDesktopEyeGuardValueChanged(
             eyeGuardTemperature(settings->eyeColorMode(), settings->eyeColorValue()));
+}
+
+// The picture comes first: the automatic skin and the wallpaper window read
+// it. The card set comes before the editors that work on it.
+void QDialogDesktopManager::makeCollaborators()
+{
+    DesktopPictureCapture::Host capture;
+    capture.attached = [this] { return m_attached; };
+    capture.pinned = [this] { return m_pinnedTop; };
+    capture.fillSize = [this] { return geometry().isValid() ? size() : screenGeometry(false).size(); };
+    capture.clearScreen = [this] {
+        m_wallpaperWindow->hide();
+        hideDesktopIcons();
+        hide();
+    };
+    capture.showHost = [this] {
+        show();
+        hideIconsOnceShown();
+    };
+    capture.hideHost = [this] { hide(); };
+    capture.repaint = [this] { update(); };
+    m_capture = std::make_unique<DesktopPictureCapture>(std::move(capture));
+    connect(m_capture.get(), &DesktopPictureCapture::pictureChanged, this,
+            &QDialogDesktopManager::sigWallapperChanged);
+    connect(m_capture.get(), &DesktopPictureCapture::succeeded, this,
+            &QDialogDesktopManager::requestWallpaperSkin);
+
+    PartitionCardSet::Host cardSet;
+    cardSet.window = this;
+    cardSet.connectCard = [this](QDialogSkinBase *card) { connectCard(card); };
+    cardSet.listChanged = [this] { updatePinnedShape(); };
+    cardSet.cardChanged = [this] {
+        if (m_pinnedTop) {
+            updatePinnedShape();
+            update();
+        }
+    };
+    m_cardSet = std::make_unique<PartitionCardSet>(std::move(cardSet));
+    m_customs = std::make_unique<CustomPartitionEditor>(*m_cardSet, this);
+    m_split = std::make_unique<DocumentsCardSplit>(*m_cardSet);
+
+    WallpaperSkinScheduler::Host skin;
+    skin.picture = [this] { return m_capture->picture(); };
+    skin.pictureOk = [this] { return m_capture->isOk(); };
+    skin.recapturePending = [this] { return m_capture->isRecapturePending(); };
+    skin.generation = [this] { return m_capture->generation(); };
+    skin.newGeneration = [this] { m_capture->newGeneration(); };
+    skin.size = [this] { return size(); };
+    skin.cards = [this] { return cards(); };
+    skin.toast = [](const QString &text) { showBottomToast(text); };
+    m_skin = std::make_unique<WallpaperSkinScheduler>(std::move(skin));
+
+    m_cleanMode = new CardCleanMode(
+        CardCleanMode::Host{[this] { return cards(); }, [this] { return canUseCleanMode(); },
+                            [this] { return m_pinnedTop; }, [this] { return m_capture->isRunning(); }},
+        this);
+
+    m_wallpaperWindow =
+        new QDesktopWallpaperWindow(&m_capture->picture(), nullptr, Qt::Window | Qt::FramelessWindowHint);
+    m_wallpaperWindow->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_wallpaperWindow->setWindowTitle(windowTitle());
+    m_wallpaperWindow->setGeometry(geometry());
+
+    DesktopInputController::Host input;
+    input.window = this;
+    input.wallpaperWindow = m_wallpaperWindow;
+    input.cards = [this] { return cards(); };
+    input.desktopClicked = [this] { emit sigDesktopClicked(); };
+    input.canUseCleanMode = [this] { return canUseCleanMode(); };
+    input.toggleCleanMode = [this] { m_cleanMode->handleDesktopDoubleClick(); };
+    m_input = std::make_unique<DesktopInputController>(std::move(input));
 }
 
 QDialogDesktopManager::~QDialogDesktopManager()
@@ -243,22 +308,19 @@ void QDialogDesktopManager::attachToDesktop()
     }
     m_attached = true;
     m_layerWatch->start();
-    showCardsForAttach();
-    if (!m_wallpaperMonitor) {
-        startWallpaperMonitor();
-        m_captureRetryIndex = 0;
-    }
+    m_cardSet->showForAttach();
+    m_capture->startMonitoring();
     captureDesktopBackground();
     if (!m_attached)
         return;
     if (organiserOn()) {
         show();
         hideIconsOnceShown();
-        if (m_cards.isEmpty()) {
+        if (m_cardSet->isEmpty()) {
             loadPartitions();
             emit sigWallapperChanged();
         } else {
-            clampCardsToWorkArea(false);
+            m_cardSet->keepInsideWorkArea(false);
         }
         refreshCardLayouts();
     }
@@ -282,11 +344,11 @@ void QDialogDesktopManager::setManagerEnabled(bool on)
     m_cleanMode->leave(true);
     setPinnedTop(false);
     m_wallpaperWindow->hide();
-    m_recapturePending = false;
+    m_capture->setRecapturePending(false);
     m_attachRetryTimer.stop();
     m_attached = false;
     restoreDesktopIcons();
-    hideAllCards();
+    m_cardSet->hideAll();
     hide();
     // Hidden, the window may lose its desktop-layer states: the next attach
     // gives them again.
@@ -312,76 +374,26 @@ void QDialogDesktopManager::closeManager()
     restoreDesktopIcons();
     stopCapturing();
     m_snapper.hideSnapGuides(m_snapper.snapCard());
-    for (const QPointer<QDialogSkinBase> &card : qAsConst(m_cards)) {
-        if (!card)
-            continue;
-        card->releaseResources();
-        card->close();
-        card->deleteLater();
-    }
-    m_cards.clear();
+    m_cardSet->closeAll();
     close();
     m_layerMade = false;
 }
 
-void QDialogDesktopManager::startWallpaperMonitor()
-{
-    m_wallpaperMonitor = new QWallpaperMonitorThread(this);
-    QWallpaperMonitorThread *monitor = m_wallpaperMonitor;
-    connect(monitor, &QThread::finished, monitor, &QObject::deleteLater);
-    connect(monitor, &QWallpaperMonitorThread::wallpaperChanged, this, [this, monitor] {
-        if (monitor == m_wallpaperMonitor && organiserOn())
-            onWallpaperMonitorChanged();
-    }, Qt::QueuedConnection);
-    monitor->start(QThread::InheritPriority);
-}
-
-QWallpaperMonitorThread *QDialogDesktopManager::wallpaperMonitor() const
-{
-    return m_wallpaperMonitor;
-}
-
-void QDialogDesktopManager::onWallpaperMonitorChanged()
-{
-    if (m_capturing) {
-        m_recapturePending = true;
-        return;
-    }
-    captureDesktopBackground();
-    update();
-}
-
 void QDialogDesktopManager::stopCapturing()
 {
-    m_captureRetryTimer.stop();
-    // A result still on its way belongs to a picture no longer wanted.
-    ++m_captureGeneration;
-    m_captureRetryIndex = -1;
-    m_captureOk = false;
-    interruptWallpaperSkin();
-    stopWallpaperMonitor();
-}
-
-void QDialogDesktopManager::stopWallpaperMonitor()
-{
-    if (!m_wallpaperMonitor)
-        return;
-    m_wallpaperMonitor->requestInterruption();
-    m_wallpaperMonitor->quit();
-    m_wallpaperMonitor = nullptr;
+    m_capture->stop();
+    m_skin->interrupt();
 }
 
 void QDialogDesktopManager::waitWorkerThreads()
 {
-    for (QWallpaperMonitorThread *monitor : findChildren<QWallpaperMonitorThread *>(QString(), Qt::FindDirectChildrenOnly))
-        monitor->wait();
-    if (m_wallpaperSkinTask)
-        m_wallpaperSkinTask->wait();
+    m_capture->waitForMonitors();
+    m_skin->waitForTask();
 }
 
 void QDialogDesktopManager::followDesktop()
 {
-    if (!m_attached || !organiserOn() || m_capturing || !isVisible())
+    if (!m_attached || !organiserOn() || m_capture->isRunning() || !isVisible())
         return;
     platform::DesktopLayerBackend &layer = platform::desktopLayer();
     if (m_pinnedTop) {
@@ -438,9 +450,9 @@ bool QDialogDesktopManager::setPinnedTop(bool on)
     // Inside the desktop's own window the host cannot leave it alone.
     if (!winId() || m_placement.parent)
         return false;
-    if (on && (m_capturing || !isVisible() || !m_attached || !organiserOn()))
+    if (on && (m_capture->isRunning() || !isVisible() || !m_attached || !organiserOn()))
         return false;
-    resetCardDrags();
+    m_cardSet->resetDrags();
     m_snapper.hideSnapGuides(m_snapper.snapCard());
     if (on) {
         m_cleanMode->rememberBeforePin();
@@ -473,12 +485,10 @@ bool QDialogDesktopManager::setPinnedTop(bool on)
         m_cleanMode->resumeAfterUnpin();
     }
     update();
-    for (const QPointer<QDialogSkinBase> &card : qAsConst(m_cards)) {
-        if (card)
-            card->update();
-    }
-    if (!on && m_recapturePending) {
-        m_recapturePending = false;
+    for (QDialogSkinBase *card : cards())
+        card->update();
+    if (!on && m_capture->isRecapturePending()) {
+        m_capture->setRecapturePending(false);
         QTimer::singleShot(0, this, [this] {
             if (isVisible() && organiserOn()) {
                 captureDesktopBackground();
@@ -494,8 +504,8 @@ void QDialogDesktopManager::updatePinnedShape()
     if (!m_pinnedTop)
         return;
     QRegion shape;
-    for (const QPointer<QDialogSkinBase> &card : qAsConst(m_cards)) {
-        if (card && card->isVisible())
+    for (QDialogSkinBase *card : cards()) {
+        if (card->isVisible())
             shape += card->geometry();
     }
     // An empty region would clear the shape (the whole window); one outside
@@ -507,7 +517,7 @@ void QDialogDesktopManager::updatePinnedShape()
 
 void QDialogDesktopManager::relayoutForScreens()
 {
-    resetCardDrags();
+    m_cardSet->resetDrags();
     if (m_relayoutTimer) {
         m_relayoutTimer->start();
         return;
@@ -517,7 +527,7 @@ void QDialogDesktopManager::relayoutForScreens()
 
 void QDialogDesktopManager::relayoutBody()
 {
-    resetCardDrags();
+    m_cardSet->resetDrags();
     m_cleanMode->leave(true);
     watchPrimaryScreen();
     fitHostToScreen();
@@ -526,7 +536,7 @@ void QDialogDesktopManager::relayoutBody()
         return;
     }
     captureDesktopBackground();
-    clampCardsToWorkArea(true);
+    m_cardSet->keepInsideWorkArea(true);
     refreshCardLayouts();
     QTimer::singleShot(150, this, &QDialogDesktopManager::refreshCardLayouts);
     if (m_attached && organiserOn() && winId()) {
@@ -537,139 +547,114 @@ void QDialogDesktopManager::relayoutBody()
 
 // --- cards --------------------------------------------------------------------------
 
-int QDialogDesktopManager::cardType(const QDialogSkinBase *card)
+void QDialogDesktopManager::connectCard(QDialogSkinBase *card)
 {
-    return card ? card->partitionType() : CardFilterNone;
-}
-
-void QDialogDesktopManager::addCard(QDialogSkinBase *card)
-{
-    if (!card || m_cards.contains(card))
-        return;
-    // A card made without a parent becomes a child widget of the host.
-    if (card->parentWidget() != this)
-        card->setParent(this, Qt::Widget | Qt::FramelessWindowHint);
-    m_cards.append(card);
-    card->installEventFilter(this);
-    updatePinnedShape();
-}
-
-void QDialogDesktopManager::removeCard(QDialogSkinBase *card)
-{
-    if (!card)
-        return;
-    card->removeEventFilter(this);
-    m_cards.removeAll(card);
-    updatePinnedShape();
-}
-
-QList<QDialogSkinBase *> QDialogDesktopManager::cards() const
-{
-    QList<QDialogSkinBase *> list;
-    for (const QPointer<QDialogSkinBase> &card : m_cards) {
-        if (card)
-            list.append(card);
-    }
-    return list;
-}
-
-void QDialogDesktopManager::showCardsForAttach()
-{
-    const bool todo = QSettingManager::instance()->todoEnabled();
-    for (QDialogSkinBase *card : cards()) {
-        const int type = cardType(card);
-        if (type == CardFilterTodo)
-            card->setVisible(todo);
-        else if (type == CardFilterCustom)
-            card->show();
-        else
-            card->setVisible(card->hasItems());
+    connect(this, &QDialogDesktopManager::sigWallapperChanged, card, &QDialogSkinBase::slotWallpaperChanged);
+    connect(card, &QDialogSkinBase::sigExpandAllCards, this, &QDialogDesktopManager::sigExpandAllCards);
+    connect(card, &QDialogSkinBase::sigFixAllCards, this, &QDialogDesktopManager::sigFixAllCards);
+    if (auto *todo = qobject_cast<QDialogDesktopTodo *>(card)) {
+        connect(this, &QDialogDesktopManager::sigShowTodoDialog, todo, &QDialogDesktopTodo::slotShowDialog);
+        connect(this, &QDialogDesktopManager::sigExpandAllCards, todo, &QDialogDesktopTodo::slotExpandCard);
+        connect(this, &QDialogDesktopManager::sigFixAllCards, todo, &QDialogDesktopTodo::slotFixCard);
+    } else if (auto *partition = qobject_cast<QDialogDesktopCard *>(card)) {
+        connect(this, &QDialogDesktopManager::sigExpandAllCards, partition, &QDialogDesktopCard::slotExpandCard);
+        connect(this, &QDialogDesktopManager::sigFixAllCards, partition, &QDialogDesktopCard::slotFixCard);
+        connect(this, &QDialogDesktopManager::sigDesktopClicked, partition,
+                &QDialogDesktopCard::slotDesktopClicked);
     }
 }
 
-void QDialogDesktopManager::hideAllCards()
+// --- custom partitions ----------------------------------------------------------------
+
+// --- QCardHost ----------------------------------------------------------------------------
+
+QPoint QDialogDesktopManager::snapCardGeometry(QDialogSkinBase *card, const QRect &proposed, int edges)
 {
-    for (QDialogSkinBase *card : cards())
-        card->hide();
+    const SnapResult r = m_snapper.snapCardGeometry(card, proposed, edges, cards(), isVisible(), isCleanMode());
+    return QPoint(r.dx, r.dy);
 }
 
-void QDialogDesktopManager::slotDesktopTodoEnabled(bool on)
+void QDialogDesktopManager::hideSnapGuides(QDialogSkinBase *card)
 {
-    for (QDialogSkinBase *card : cards()) {
-        if (cardType(card) == CardFilterTodo) {
-            card->setVisible(on);
-            return;
-        }
-    }
+    m_snapper.hideSnapGuides(card);
 }
 
-void QDialogDesktopManager::resetCardDrags()
+bool QDialogDesktopManager::isCleanMode() const
 {
-    for (QDialogSkinBase *card : cards())
-        card->resetDragState();
+    return m_cleanMode && m_cleanMode->isOn();
 }
 
-void QDialogDesktopManager::refreshCardLayouts()
+bool QDialogDesktopManager::canUseCleanMode() const
 {
-    for (QDialogSkinBase *card : cards())
-        card->refreshLayout();
+    QSettingManager *settings = QSettingManager::instance();
+    return settings->isDesktopManagerEnabled() && settings->doubleClickHidePartitions() && m_attached
+           && isVisible();
 }
 
-void QDialogDesktopManager::clampCardsToWorkArea(bool save)
+// --- the desktop picture ------------------------------------------------------------------
+
+void QDialogDesktopManager::slotWallpaperChanged()
 {
-    const QRect host(0, 0, width(), height());
-    if (host.width() < 8 || host.height() < 8)
-        return;
-    QRect area = workAreaRelativeToScreen().intersected(host);
-    if (!area.isValid() || area.isEmpty())
-        area = host;
-    const QPoint origin = screenGeometry(false).topLeft();
-    for (QDialogSkinBase *card : cards()) {
-        QRect r = card->geometry();
-        // A position stored in screen coordinates.
-        if (!r.intersects(host) && origin != QPoint(0, 0) && r.translated(-origin).intersects(host))
-            r.translate(-origin);
-        const int w = qMax(1, qMin(r.width(), area.width()));
-        const int h = qMax(1, qMin(r.height(), area.height()));
-        const int x = qMax(area.left(), qMin(r.left(), area.right() - w + 1));
-        const int y = qMax(area.top(), qMin(r.top(), area.bottom() - h + 1));
-        const QRect clamped(x, y, w, h);
-        if (clamped == card->geometry())
-            continue;
-        card->setCardGeometry(clamped, save);
-    }
+    captureDesktopBackground();
+    update();
 }
 
-QDialogSkinBase *QDialogDesktopManager::cardAtGlobalPos(const QPoint &globalPos) const
+// --- the automatic skin -------------------------------------------------------------------
+
+// --- the bare desktop --------------------------------------------------------------------------------
+
+void QDialogDesktopManager::showBottomToast(const QString &text)
 {
-    // What lies under the pointer: another program's window over the
-    // desktop hides the cards there.
-    const QWidget *under = QApplication::widgetAt(QCursor::pos());
-    if (!under)
-        return nullptr;
-    // The drag preview follows the pointer and takes no input: what lies
-    // under it counts.
-    if (under->window() == QDrapHandler::instance()->dragItem())
-        under = this;
-    for (QDialogSkinBase *card : cards()) {
-        if (card->isVisible() && (card == under || card->isAncestorOf(under)))
-            return card;
-    }
-    if (under->window() != this && under->window() != m_wallpaperWindow)
-        return nullptr;
-    for (QDialogSkinBase *card : cards()) {
-        if (card->isVisible() && card->rect().contains(card->mapFromGlobal(globalPos)))
-            return card;
-    }
-    return nullptr;
+    const QMargins margins(18, 11, 18, 11);
+    const QSize size = QTooltipsEx::measureText(2, text, margins);
+    const QRect work = screenGeometry(true);
+    const QPoint pos((work.left() + work.right()) / 2 - size.width() / 2, work.bottom() - 48 - size.height());
+    QTooltipsEx::showText(text, pos, margins, 2600, 2);
 }
 
-bool QDialogDesktopManager::isPointInCard(const QPoint &globalPos, bool *notTodo) const
+void QDialogDesktopManager::mousePressEvent(QMouseEvent *event)
 {
-    const QDialogSkinBase *card = cardAtGlobalPos(globalPos);
-    if (notTodo)
-        *notTodo = !card || cardType(card) != CardFilterTodo;
-    return card != nullptr;
+    if (!m_input->mousePress(event))
+        QDialog::mousePressEvent(event);
+}
+
+void QDialogDesktopManager::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_input->mouseRelease(event))
+        QDialog::mouseReleaseEvent(event);
+}
+
+void QDialogDesktopManager::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!m_input->mouseDoubleClick(event))
+        QDialog::mouseDoubleClickEvent(event);
+}
+
+void QDialogDesktopManager::wheelEvent(QWheelEvent *event)
+{
+    if (!m_input->wheel(event))
+        QDialog::wheelEvent(event);
+}
+
+void QDialogDesktopManager::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_input->keyPress(event))
+        QDialog::keyPressEvent(event);
+}
+
+void QDialogDesktopManager::dragEnterEvent(QDragEnterEvent *event)
+{
+    m_input->dragMove(event);
+}
+
+void QDialogDesktopManager::dragMoveEvent(QDragMoveEvent *event)
+{
+    m_input->dragMove(event);
+}
+
+void QDialogDesktopManager::dropEvent(QDropEvent *event)
+{
+    m_input->drop(event);
 }
 
 // --- painting and events ------------------------------------------------------------
@@ -678,17 +663,18 @@ void QDialogDesktopManager::paintEvent(QPaintEvent *event)
 {
     {
         QPainter painter(this);
-        if (m_desktopPixmap.isNull()) {
+        const QPixmap &picture = m_capture->picture();
+        if (picture.isNull()) {
             painter.fillRect(event->rect(), Qt::black);
         } else {
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawPixmap(rect(), m_desktopPixmap);
+            painter.drawPixmap(rect(), picture);
         }
     }
     // The frame reaches the screen when this paint is flushed, which the
     // event loop does before it runs the queued call.
-    if (!m_framePainted && !m_desktopPixmap.isNull()) {
+    if (!m_framePainted && !m_capture->picture().isNull()) {
         m_framePainted = true;
         if (m_hideIconsAfterFrame) {
             QTimer::singleShot(0, this, [this] {
@@ -701,25 +687,14 @@ void QDialogDesktopManager::paintEvent(QPaintEvent *event)
 
 void QDialogDesktopManager::showEvent(QShowEvent *event)
 {
-    if (!m_capturing && m_attached && organiserOn())
+    if (!m_capture->isRunning() && m_attached && organiserOn())
         QShortcutManager::instance()->setDesktopPeekActive(true);
     QDialog::showEvent(event);
 }
 
-bool QDialogDesktopManager::eventFilter(QObject *watched, QEvent *event)
+void QDialogDesktopManager::hideEvent(QHideEvent *event)
 {
-    if (m_pinnedTop) {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-            updatePinnedShape();
-            update();
-            break;
-        default:
-            break;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    m_framePainted = false;
+    m_snapper.hideSnapGuides(m_snapper.snapCard());
+    QDialog::hideEvent(event);
 }

@@ -1,7 +1,6 @@
 // The host's custom partitions: creating one through the new-partition
-// dialog, editing its rules, deleting it, and keeping its place inside the
-// work area.
-#include "desktop/QDialogDesktopManager.h"
+// dialog, editing its rules and deleting it.
+#include "desktop/CustomPartitionEditor.h"
 #include "desktop/monitor/DesktopLog.h"
 
 #include "cards/QDialogDesktopCard.h"
@@ -11,6 +10,7 @@
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
 #include "core/SystemUtils.h"
+#include "desktop/PartitionCardSet.h"
 #include "desktop/QDialogNewCard.h"
 #include "desktop/monitor/CustomRootMonitorService.h"
 #include "desktop/monitor/QDesktopManager.h"
@@ -22,11 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-
 namespace {
 
-constexpr int kShadow = 16;
 constexpr int kAnchorOffset = 40;
 constexpr int kQuestionFlags = 0x24;
 constexpr int kAnswerFirstButton = 6;
@@ -35,32 +32,17 @@ constexpr int kEventEditDialog = 102011;
 
 } // namespace
 
-QSize QDialogDesktopManager::atLeastCardMinimum(const QSize &size)
-{
-    return QSize(std::max(size.width(), kCardMinWidth), std::max(size.height(), kCardMinHeight));
-}
+CustomPartitionEditor::CustomPartitionEditor(PartitionCardSet &cards, QWidget *dialogParent, QObject *parent)
+    : QObject(parent)
+    , m_cards(cards)
+    , m_dialogParent(dialogParent)
+{}
 
-QPoint QDialogDesktopManager::clampCardPosToWorkArea(const QPoint &pos, const QSize &size) const
-{
-    const QSize window = atLeastCardMinimum(size) + QSize(kShadow, kShadow);
-    const QRect work = workAreaRelativeToScreen();
-    if (!work.isValid())
-        return pos;
-    QRect a = work.adjusted(20, 20, -20, -20);
-    const auto fits = [&window](const QRect &r) { return r.width() >= window.width() && r.height() >= window.height(); };
-    if (!fits(a))
-        a = work.adjusted(1, 1, -1, -1);
-    if (!fits(a))
-        return pos;
-    return QPoint(std::max(a.left(), std::min(pos.x(), a.right() - window.width() + 1)),
-                  std::max(a.top(), std::min(pos.y(), a.bottom() - window.height() + 1)));
-}
-
-bool QDialogDesktopManager::hasOtherCustomCardForDir(const QString &normalizedDir, QDialogSkinBase *ignore) const
+bool CustomPartitionEditor::hasOtherCardForDir(const QString &normalizedDir, QDialogSkinBase *ignore) const
 {
     if (normalizedDir.isEmpty())
         return false;
-    for (QDialogSkinBase *base : cards()) {
+    for (QDialogSkinBase *base : m_cards.cards()) {
         auto *card = qobject_cast<QDialogDesktopCard *>(base);
         if (!card || card == ignore || card->cardType() != CardFilterCustom)
             continue;
@@ -70,7 +52,7 @@ bool QDialogDesktopManager::hasOtherCustomCardForDir(const QString &normalizedDi
     return false;
 }
 
-void QDialogDesktopManager::createCustomCard(QDialogSkinBase *anchor, const QString &folder)
+void CustomPartitionEditor::create(QDialogSkinBase *anchor, const QString &folder)
 {
     if (QDialogNewCard *open = QDialogNewCard::findOpenDialog()) {
         if (!folder.isEmpty()) {
@@ -97,36 +79,38 @@ void QDialogDesktopManager::createCustomCard(QDialogSkinBase *anchor, const QStr
         title = dialog.partitionName();
     }
     rules.organizeDir = normalizeDirPath(rules.organizeDir);
-    if (hasOtherCustomCardForDir(rules.organizeDir, nullptr)
-        && MessageDialog::showMessage(this,
-                                      tr("已有分区指向同一整理目录，继续创建将有两个分区显示相同目录中的内容，但各自按"
-                                         "自己的过滤规则筛选，是否继续？"),
-                                      tr("新建分区"), kQuestionFlags, tr("继续"), tr("取消"))
+    if (hasOtherCardForDir(rules.organizeDir, nullptr)
+        && MessageDialog::showMessage(
+               m_dialogParent,
+               tr("已有分区指向同一整理目录，继续创建将有两个分区显示相同目录中的内容，但各自按"
+                  "自己的过滤规则筛选，是否继续？"),
+               tr("新建分区"), kQuestionFlags, tr("继续"), tr("取消"))
                != kAnswerFirstButton)
         return;
 
-    QSize size(kCardMinWidth, kCardMinHeight);
+    QSize size(PartitionCardSet::kCardMinWidth, PartitionCardSet::kCardMinHeight);
     QPoint pos;
     if (anchorGuard) {
         const QRect g = anchorGuard->geometry();
-        size = atLeastCardMinimum(anchorGuard->helper() ? anchorGuard->helper()->contentSize() : g.size());
+        size = PartitionCardSet::atLeastCardMinimum(anchorGuard->helper() ? anchorGuard->helper()->contentSize()
+                                                                          : g.size());
         int offset = kAnchorOffset;
         const QRect work = workAreaRelativeToScreen();
         const QRect inset = work.adjusted(20, 20, -20, -20);
         if (work.isValid() && inset.isValid() && g.x() + g.width() + 39 > inset.right())
             offset = -kAnchorOffset - g.width();
-        pos = clampCardPosToWorkArea(QPoint(g.x() + offset, g.y()), size);
+        pos = PartitionCardSet::clampCardPosToWorkArea(QPoint(g.x() + offset, g.y()), size);
     } else {
-        pos = findFreeCardRect(size, nullptr).topLeft();
+        pos = m_cards.findFreeCardRect(size, nullptr).topLeft();
     }
     // The place computed above may lie over another card, which would hide
     // it: the nearest free place of the same size instead.
-    pos = nearestFreeCardPos(clampCardPosToWorkArea(pos, size), size);
-    createCustomCardFiles(rules, title, size, pos);
+    pos = m_cards.nearestFreeCardPos(PartitionCardSet::clampCardPosToWorkArea(pos, size), size);
+    createFiles(rules, title, size, pos);
 }
 
-QDialogDesktopCard *QDialogDesktopManager::createCustomCardFiles(const QCustomsData &rules, const QString &title,
-                                                                 const QSize &size, const QPoint &pos)
+QDialogDesktopCard *CustomPartitionEditor::createFiles(const QCustomsData &rules, const QString &title,
+                                                       const QSize &size, const QPoint &pos)
 {
     const QString dir = QSettingManager::desktopCacheDir();
     // Two partitions made within one millisecond still get two files.
@@ -135,14 +119,14 @@ QDialogDesktopCard *QDialogDesktopManager::createCustomCardFiles(const QCustomsD
         ++ms;
     const QString ini = dir + QStringLiteral("desktop_custom_%1.ini").arg(ms);
     const QString json = dir + QStringLiteral("desktop_custom_%1.json").arg(ms);
-    const QSize stored = atLeastCardMinimum(size);
+    const QSize stored = PartitionCardSet::atLeastCardMinimum(size);
     {
         QDeskSettingManger s(ini);
         s.setTitle(title);
         s.setFilterType(CardFilterCustom);
         s.setCustoms(rules);
         s.setSize(stored);
-        s.setPos(clampCardPosToWorkArea(pos, stored));
+        s.setPos(PartitionCardSet::clampCardPosToWorkArea(pos, stored));
         s.setExpanded(true);
         s.setFixed(false);
         s.setJsonPath(json);
@@ -153,13 +137,13 @@ QDialogDesktopCard *QDialogDesktopManager::createCustomCardFiles(const QCustomsD
         }
     }
     QSettingManager::instance()->addCard(ini);
-    QDialogDesktopCard *card = addCardWindow(ini);
-    wireUncategorisedCard();
+    QDialogDesktopCard *card = m_cards.addCardWindow(ini);
+    m_cards.wireUncategorised();
     qCDebug(lcDesktop) << "custom partition created:" << ini;
     return card;
 }
 
-void QDialogDesktopManager::editCustomCard(QDialogSkinBase *base)
+void CustomPartitionEditor::edit(QDialogSkinBase *base)
 {
     auto *card = qobject_cast<QDialogDesktopCard *>(base);
     if (!card || card->cardType() != CardFilterCustom)
@@ -183,21 +167,21 @@ void QDialogDesktopManager::editCustomCard(QDialogSkinBase *base)
     }
     if (!guard)
         return;
-    if (hasOtherCustomCardForDir(normalizeDirPath(rules.organizeDir), guard)
-        && MessageDialog::showMessage(this,
-                                      tr("已有其它分区指向同一整理目录，保存后各分区会按各自的过滤规则显示该目录中的内"
-                                         "容，是否继续？"),
-                                      tr("编辑分区"), kQuestionFlags, tr("继续"), tr("取消"))
+    if (hasOtherCardForDir(normalizeDirPath(rules.organizeDir), guard)
+        && MessageDialog::showMessage(
+               m_dialogParent,
+               tr("已有其它分区指向同一整理目录，保存后各分区会按各自的过滤规则显示该目录中的内"
+                  "容，是否继续？"),
+               tr("编辑分区"), kQuestionFlags, tr("继续"), tr("取消"))
                != kAnswerFirstButton)
         return;
-    applyCustomCardEdit(path, rules, title);
+    applyEdit(path, rules, title);
 }
 
-bool QDialogDesktopManager::applyCustomCardEdit(const QString &iniPath, const QCustomsData &rules,
-                                                const QString &title)
+bool CustomPartitionEditor::applyEdit(const QString &iniPath, const QCustomsData &rules, const QString &title)
 {
     QDialogDesktopCard *card = nullptr;
-    for (QDialogSkinBase *base : cards()) {
+    for (QDialogSkinBase *base : m_cards.cards()) {
         auto *c = qobject_cast<QDialogDesktopCard *>(base);
         if (c && c->deskSettings().path() == iniPath) {
             card = c;
@@ -224,21 +208,21 @@ bool QDialogDesktopManager::applyCustomCardEdit(const QString &iniPath, const QC
     return true;
 }
 
-void QDialogDesktopManager::deleteCustomCard(QDialogSkinBase *base)
+void CustomPartitionEditor::remove(QDialogSkinBase *base)
 {
     auto *card = qobject_cast<QDialogDesktopCard *>(base);
     if (!card || card->cardType() != CardFilterCustom)
         return;
     QPointer<QDialogDesktopCard> guard(card);
-    if (MessageDialog::showMessageDetail(this, tr("确定删除该分区吗？"),
+    if (MessageDialog::showMessageDetail(m_dialogParent, tr("确定删除该分区吗？"),
                                          tr("仅移除分区配置与窗口，不会删除整理目录中的文件。"), tr("删除分区"),
                                          kQuestionFlags, tr("删除"), tr("取消"))
         != kAnswerFirstButton)
         return;
-    if (!guard || !cards().contains(guard.data()))
+    if (!guard || !m_cards.cards().contains(guard.data()))
         return;
     const QString path = guard->deskSettings().path();
-    removeCardWindow(guard);
+    m_cards.removeCardWindow(guard);
     // Only the partition's own pair in the partition folder goes: the path
     // comes from CardList and the item-order file's from the partition
     // file, and either may name a file elsewhere.

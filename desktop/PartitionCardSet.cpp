@@ -1,8 +1,7 @@
-// The desktop host's partition set: the built-in partitions with their
-// default geometry, one card per listed partition, the wiring of the
-// uncategorised card, the counts of the partition menus, free places for
-// cards, and the host's side of the cards (QCardHost: snapping, clean mode).
-#include "desktop/QDialogDesktopManager.h"
+// The desktop host's cards: the list, the built-in partitions with their
+// default geometry, the wiring of the uncategorised card and free places
+// for cards.
+#include "desktop/PartitionCardSet.h"
 #include "desktop/monitor/DesktopLog.h"
 
 #include "cards/QDialogDesktopCard.h"
@@ -10,17 +9,16 @@
 #include "core/QDeskSettingManger.h"
 #include "core/QSettingManager.h"
 #include "core/SystemUtils.h"
-#include "desktop/CardCleanMode.h"
 #include "todo/QDialogDesktopTodo.h"
 
+#include <QEvent>
 #include <QFileInfo>
+#include <QWidget>
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kCardWidth = 256;
-constexpr int kCardMinimumHeight = 300;
 constexpr int kShadow = 16; // a card window is its content plus 8 px each side
 constexpr int kGap = 6;
 constexpr int kFreeInset = 20;
@@ -58,40 +56,157 @@ void setJsonPath(const QString &iniPath, const QString &jsonPath)
 
 } // namespace
 
-// --- QCardHost -------------------------------------------------------------------------------
+PartitionCardSet::PartitionCardSet(Host host, QObject *parent)
+    : QObject(parent)
+    , m_host(std::move(host))
+{}
 
-QPoint QDialogDesktopManager::snapCardGeometry(QDialogSkinBase *card, const QRect &proposed, int edges)
+PartitionCardSet::~PartitionCardSet() = default;
+
+QRect PartitionCardSet::workArea() const
 {
-    const SnapResult r = m_snapper.snapCardGeometry(card, proposed, edges, cards(), isVisible(), isCleanMode());
-    return QPoint(r.dx, r.dy);
+    const QRect work = workAreaRelativeToScreen();
+    return work.isValid() ? work : QRect(0, 0, m_host.window->width(), m_host.window->height());
 }
 
-void QDialogDesktopManager::hideSnapGuides(QDialogSkinBase *card)
+// --- the list -------------------------------------------------------------------------------
+
+int PartitionCardSet::cardType(const QDialogSkinBase *card)
 {
-    m_snapper.hideSnapGuides(card);
+    return card ? card->partitionType() : CardFilterNone;
 }
 
-bool QDialogDesktopManager::isCleanMode() const
+void PartitionCardSet::add(QDialogSkinBase *card)
 {
-    return m_cleanMode && m_cleanMode->isOn();
+    if (!card || m_cards.contains(card))
+        return;
+    // A card made without a parent becomes a child widget of the window.
+    if (card->parentWidget() != m_host.window)
+        card->setParent(m_host.window, Qt::Widget | Qt::FramelessWindowHint);
+    m_cards.append(card);
+    card->installEventFilter(this);
+    m_host.listChanged();
 }
 
-bool QDialogDesktopManager::canUseCleanMode() const
+void PartitionCardSet::remove(QDialogSkinBase *card)
 {
-    QSettingManager *settings = QSettingManager::instance();
-    return settings->isDesktopManagerEnabled() && settings->doubleClickHidePartitions() && m_attached
-           && isVisible();
+    if (!card)
+        return;
+    card->removeEventFilter(this);
+    m_cards.removeAll(card);
+    m_host.listChanged();
 }
 
-// --- loading the partitions ----------------------------------------------------------------------
+QList<QDialogSkinBase *> PartitionCardSet::cards() const
+{
+    QList<QDialogSkinBase *> list;
+    for (const QPointer<QDialogSkinBase> &card : m_cards) {
+        if (card)
+            list.append(card);
+    }
+    return list;
+}
 
-void QDialogDesktopManager::loadPartitions()
+bool PartitionCardSet::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide: m_host.cardChanged(); break;
+    default: break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// --- every card at once ------------------------------------------------------------------------
+
+void PartitionCardSet::showForAttach()
+{
+    const bool todo = QSettingManager::instance()->todoEnabled();
+    for (QDialogSkinBase *card : cards()) {
+        const int type = cardType(card);
+        if (type == CardFilterTodo)
+            card->setVisible(todo);
+        else if (type == CardFilterCustom)
+            card->show();
+        else
+            card->setVisible(card->hasItems());
+    }
+}
+
+void PartitionCardSet::hideAll()
+{
+    for (QDialogSkinBase *card : cards())
+        card->hide();
+}
+
+void PartitionCardSet::setTodoVisible(bool on)
+{
+    for (QDialogSkinBase *card : cards()) {
+        if (cardType(card) == CardFilterTodo) {
+            card->setVisible(on);
+            return;
+        }
+    }
+}
+
+void PartitionCardSet::closeAll()
+{
+    for (const QPointer<QDialogSkinBase> &card : qAsConst(m_cards)) {
+        if (!card)
+            continue;
+        card->releaseResources();
+        card->close();
+        card->deleteLater();
+    }
+    m_cards.clear();
+}
+
+void PartitionCardSet::resetDrags()
+{
+    for (QDialogSkinBase *card : cards())
+        card->resetDragState();
+}
+
+void PartitionCardSet::refreshLayouts()
+{
+    for (QDialogSkinBase *card : cards())
+        card->refreshLayout();
+}
+
+void PartitionCardSet::keepInsideWorkArea(bool save)
+{
+    const QRect host(0, 0, m_host.window->width(), m_host.window->height());
+    if (host.width() < 8 || host.height() < 8)
+        return;
+    QRect area = workAreaRelativeToScreen().intersected(host);
+    if (!area.isValid() || area.isEmpty())
+        area = host;
+    const QPoint origin = screenGeometry(false).topLeft();
+    for (QDialogSkinBase *card : cards()) {
+        QRect r = card->geometry();
+        // A position stored in screen coordinates.
+        if (!r.intersects(host) && origin != QPoint(0, 0) && r.translated(-origin).intersects(host))
+            r.translate(-origin);
+        const int w = qMax(1, qMin(r.width(), area.width()));
+        const int h = qMax(1, qMin(r.height(), area.height()));
+        const int x = qMax(area.left(), qMin(r.left(), area.right() - w + 1));
+        const int y = qMax(area.top(), qMin(r.top(), area.bottom() - h + 1));
+        const QRect clamped(x, y, w, h);
+        if (clamped == card->geometry())
+            continue;
+        card->setCardGeometry(clamped, save);
+    }
+}
+
+// --- the partition set ---------------------------------------------------------------------------
+
+void PartitionCardSet::load()
 {
     QSettingManager *settings = QSettingManager::instance();
     QStringList list = settings->cardList();
-    QRect r = workAreaRelativeToScreen();
-    if (!r.isValid())
-        r = QRect(0, 0, width(), height());
+    const QRect r = workArea();
     const int x0 = r.left() + 1;
     const int y0 = r.top() + 1;
     const QString dir = QSettingManager::desktopCacheDir();
@@ -104,7 +219,7 @@ void QDialogDesktopManager::loadPartitions()
     const QString app = dir + kAppFile;
     if (!present(app)) {
         writePartition(app, tr("桌面 · 应用"), CardFilterApps, QPoint(x0, y0),
-                       QSize(kCardWidth, std::max(1, (r.bottom() - r.top() - 23) / 2)));
+                       QSize(kCardMinWidth, std::max(1, (r.bottom() - r.top() - 23) / 2)));
         listIt(app);
     }
     setJsonPath(app, dir + QStringLiteral("desktop_app.json"));
@@ -119,7 +234,7 @@ void QDialogDesktopManager::loadPartitions()
         const QString docs = dir + kDocsFile;
         if (!present(docs)) {
             writePartition(docs, tr("桌面 · 文档"), CardFilterDocuments, QPoint(x0, docsY),
-                           QSize(kCardWidth, std::max(1, r.bottom() - docsY - 16)));
+                           QSize(kCardMinWidth, std::max(1, r.bottom() - docsY - 16)));
             listIt(docs);
         }
         setJsonPath(docs, dir + QStringLiteral("desktop_docs.json"));
@@ -127,8 +242,8 @@ void QDialogDesktopManager::loadPartitions()
 
     const QString uncollect = dir + kUncollectFile;
     if (!present(uncollect)) {
-        writePartition(uncollect, tr("桌面 · 未分类"), CardFilterUncollected, QPoint(r.right() - 272, r.bottom() - 316),
-                       QSize(kCardWidth, kCardMinimumHeight));
+        writePartition(uncollect, tr("桌面 · 未分类"), CardFilterUncollected,
+                       QPoint(r.right() - 272, r.bottom() - 316), QSize(kCardMinWidth, kCardMinHeight));
         listIt(uncollect);
     }
     setJsonPath(uncollect, dir + QStringLiteral("desktop_uncollect.json"));
@@ -147,8 +262,8 @@ void QDialogDesktopManager::loadPartitions()
             continue;
         const int type = QDeskSettingManger(path).filterType();
         if (type == CardFilterTodo) {
-            auto *card = new QDialogDesktopTodo(path, this);
-            adoptCard(card);
+            auto *card = new QDialogDesktopTodo(path, m_host.window);
+            adopt(card);
             card->setVisible(settings->todoEnabled());
             continue;
         }
@@ -157,50 +272,38 @@ void QDialogDesktopManager::loadPartitions()
         if (type == CardFilterUncollected)
             card->hide();
     }
-    wireUncategorisedCard();
+    wireUncategorised();
     qCDebug(lcDesktop) << "partitions loaded:" << m_cards.size() << "cards";
 }
 
-void QDialogDesktopManager::adoptCard(QDialogSkinBase *card)
+void PartitionCardSet::adopt(QDialogSkinBase *card)
 {
-    connect(this, &QDialogDesktopManager::sigWallapperChanged, card, &QDialogSkinBase::slotWallpaperChanged);
-    connect(card, &QDialogSkinBase::sigExpandAllCards, this, &QDialogDesktopManager::sigExpandAllCards);
-    connect(card, &QDialogSkinBase::sigFixAllCards, this, &QDialogDesktopManager::sigFixAllCards);
-    if (auto *todo = qobject_cast<QDialogDesktopTodo *>(card)) {
-        connect(this, &QDialogDesktopManager::sigShowTodoDialog, todo, &QDialogDesktopTodo::slotShowDialog);
-        connect(this, &QDialogDesktopManager::sigExpandAllCards, todo, &QDialogDesktopTodo::slotExpandCard);
-        connect(this, &QDialogDesktopManager::sigFixAllCards, todo, &QDialogDesktopTodo::slotFixCard);
-    } else if (auto *partition = qobject_cast<QDialogDesktopCard *>(card)) {
-        connect(this, &QDialogDesktopManager::sigExpandAllCards, partition, &QDialogDesktopCard::slotExpandCard);
-        connect(this, &QDialogDesktopManager::sigFixAllCards, partition, &QDialogDesktopCard::slotFixCard);
-        connect(this, &QDialogDesktopManager::sigDesktopClicked, partition, &QDialogDesktopCard::slotDesktopClicked);
-    }
-    addCard(card);
+    m_host.connectCard(card);
+    add(card);
 }
 
-QDialogDesktopCard *QDialogDesktopManager::addCardWindow(const QString &iniPath)
+QDialogDesktopCard *PartitionCardSet::addCardWindow(const QString &iniPath)
 {
-    auto *card = new QDialogDesktopCard(iniPath, this);
-    adoptCard(card);
+    auto *card = new QDialogDesktopCard(iniPath, m_host.window);
+    adopt(card);
     card->show();
     return card;
 }
 
-void QDialogDesktopManager::removeCardWindow(QDialogSkinBase *card)
+void PartitionCardSet::removeCardWindow(QDialogSkinBase *card)
 {
     if (!card)
         return;
     const QString path = card->deskSettings().path();
-    removeCard(card);
-    if (m_pinnedTop)
-        update();
+    remove(card);
+    m_host.cardChanged();
     card->releaseResources();
     card->hide();
     QSettingManager::instance()->removeCard(path);
     card->deleteLater();
 }
 
-void QDialogDesktopManager::wireUncategorisedCard()
+void PartitionCardSet::wireUncategorised()
 {
     QDialogDesktopCard *uncategorised = cardByType(CardFilterUncollected);
     if (!uncategorised)
@@ -218,7 +321,7 @@ void QDialogDesktopManager::wireUncategorisedCard()
     }
 }
 
-QDialogDesktopCard *QDialogDesktopManager::cardByType(int type) const
+QDialogDesktopCard *PartitionCardSet::cardByType(int type) const
 {
     for (QDialogSkinBase *base : cards()) {
         auto *card = qobject_cast<QDialogDesktopCard *>(base);
@@ -230,11 +333,32 @@ QDialogDesktopCard *QDialogDesktopManager::cardByType(int type) const
 
 // --- free places ---------------------------------------------------------------------------------------
 
-QPoint QDialogDesktopManager::nearestFreeCardPos(const QPoint &pos, const QSize &size)
+QSize PartitionCardSet::atLeastCardMinimum(const QSize &size)
 {
-    QRect work = workAreaRelativeToScreen();
+    return QSize(std::max(size.width(), kCardMinWidth), std::max(size.height(), kCardMinHeight));
+}
+
+QPoint PartitionCardSet::clampCardPosToWorkArea(const QPoint &pos, const QSize &size)
+{
+    const QSize window = atLeastCardMinimum(size) + QSize(kShadow, kShadow);
+    const QRect work = workAreaRelativeToScreen();
     if (!work.isValid())
-        work = QRect(0, 0, width(), height());
+        return pos;
+    QRect a = work.adjusted(20, 20, -20, -20);
+    const auto fits = [&window](const QRect &r) {
+        return r.width() >= window.width() && r.height() >= window.height();
+    };
+    if (!fits(a))
+        a = work.adjusted(1, 1, -1, -1);
+    if (!fits(a))
+        return pos;
+    return QPoint(std::max(a.left(), std::min(pos.x(), a.right() - window.width() + 1)),
+                  std::max(a.top(), std::min(pos.y(), a.bottom() - window.height() + 1)));
+}
+
+QPoint PartitionCardSet::nearestFreeCardPos(const QPoint &pos, const QSize &size) const
+{
+    const QRect work = workArea();
     const QRect a = work.adjusted(kFreeInset, kFreeInset, -kFreeInset, -kFreeInset);
     const QSize window = atLeastCardMinimum(size) + QSize(kShadow, kShadow);
     QVector<QRect> panels;
@@ -264,14 +388,12 @@ QPoint QDialogDesktopManager::nearestFreeCardPos(const QPoint &pos, const QSize 
     return best;
 }
 
-QRect QDialogDesktopManager::findFreeCardRect(const QSize &size, QDialogSkinBase *ignore)
+QRect PartitionCardSet::findFreeCardRect(const QSize &size, QDialogSkinBase *ignore) const
 {
-    QRect work = workAreaRelativeToScreen();
-    if (!work.isValid())
-        work = QRect(0, 0, width(), height());
+    const QRect work = workArea();
     const QRect a = work.adjusted(kFreeInset, kFreeInset, -kFreeInset, -kFreeInset);
-    const int w = std::max(size.width(), kCardWidth) + kShadow;
-    const int h = std::max(size.height(), kCardMinimumHeight) + kShadow;
+    const int w = std::max(size.width(), kCardMinWidth) + kShadow;
+    const int h = std::max(size.height(), kCardMinHeight) + kShadow;
     const auto clamp = [&a, w, h](QPoint p) {
         return QPoint(std::max(a.left(), std::min(p.x(), a.right() - w + 1)),
                       std::max(a.top(), std::min(p.y(), a.bottom() - h + 1)));

@@ -1,17 +1,13 @@
-// The desktop host's picture of the desktop: captured from the desktop's
-// windows where they show the bare wallpaper while the icons are hidden,
-// else the root window's background picture, else composed from the
-// wallpaper file; checked to be more than black and cut to the primary
-// screen, with retries while nothing gives a picture.
-#include "desktop/QDialogDesktopManager.h"
+// Where the picture comes from and how it is checked, cut and retried:
+// see the header.
+#include "desktop/DesktopPictureCapture.h"
 
-#include "desktop/QDesktopWallpaperWindow.h"
 #include "desktop/QWallpaperMonitorThread.h"
 #include "desktop/WallpaperImage.h"
 #include "desktop/WallpaperSource.h"
 
+#include "core/DesktopWindowHelpers.h"
 #include "core/QSettingManager.h"
-#include "core/SystemUtils.h"
 
 #include "platform/desktoplayer.h"
 #include "platform/imagereading.h"
@@ -36,14 +32,16 @@ bool sizeWithinTolerance(int a, int reference)
 
 bool sizeWithinTolerance(const QSize &a, const QSize &reference)
 {
-    return sizeWithinTolerance(a.width(), reference.width()) && sizeWithinTolerance(a.height(), reference.height());
+    return sizeWithinTolerance(a.width(), reference.width())
+           && sizeWithinTolerance(a.height(), reference.height());
 }
 
 // A picture that is black all over is what a window that cannot be read
 // gives; a 64 x 64 look is enough to tell.
 bool hasContent(const QPixmap &pixmap)
 {
-    const QImage small = pixmap.toImage().scaled(64, 64, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+    const QImage small = pixmap.toImage()
+                             .scaled(64, 64, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                              .convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < small.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(small.constScanLine(y));
@@ -82,9 +80,29 @@ QRect devicePixels(const QScreen *screen)
                  qRound(g.height() * ratio));
 }
 
+bool organiserOn()
+{
+    return QSettingManager::instance()->isDesktopManagerEnabled();
+}
+
 } // namespace
 
-QSize QDialogDesktopManager::physicalScreenSize()
+DesktopPictureCapture::DesktopPictureCapture(Host host, QObject *parent)
+    : QObject(parent)
+    , m_host(std::move(host))
+{
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        if (m_monitor && m_host.attached() && organiserOn()) {
+            capture();
+            m_host.repaint();
+        }
+    });
+}
+
+DesktopPictureCapture::~DesktopPictureCapture() = default;
+
+QSize DesktopPictureCapture::physicalScreenSize()
 {
     const QScreen *screen = primaryScreen();
     if (!screen || !screen->geometry().isValid())
@@ -94,26 +112,83 @@ QSize QDialogDesktopManager::physicalScreenSize()
     return QSize(qMax(1, qRound(g.width() * ratio)), qMax(1, qRound(g.height() * ratio)));
 }
 
-void QDialogDesktopManager::slotWallpaperChanged()
+// --- the monitor ----------------------------------------------------------------------
+
+void DesktopPictureCapture::startMonitoring()
 {
-    captureDesktopBackground();
-    update();
+    if (m_monitor)
+        return;
+    m_monitor = new QWallpaperMonitorThread(this);
+    QWallpaperMonitorThread *monitor = m_monitor;
+    connect(monitor, &QThread::finished, monitor, &QObject::deleteLater);
+    connect(
+        monitor, &QWallpaperMonitorThread::wallpaperChanged, this,
+        [this, monitor] {
+            if (monitor == m_monitor && organiserOn())
+                onMonitorChanged();
+        },
+        Qt::QueuedConnection);
+    monitor->start(QThread::InheritPriority);
+    m_retryIndex = 0;
 }
 
-void QDialogDesktopManager::captureDesktopBackground()
+QWallpaperMonitorThread *DesktopPictureCapture::monitor() const
 {
-    if (!m_attached || !organiserOn())
-        return;
-    if (m_pinnedTop) {
+    return m_monitor;
+}
+
+void DesktopPictureCapture::onMonitorChanged()
+{
+    if (m_running) {
         m_recapturePending = true;
         return;
     }
-    if (m_capturing)
+    capture();
+    m_host.repaint();
+}
+
+void DesktopPictureCapture::stop()
+{
+    m_retryTimer.stop();
+    // A result still on its way belongs to a picture no longer wanted.
+    ++m_generation;
+    m_retryIndex = -1;
+    m_ok = false;
+    stopMonitor();
+}
+
+void DesktopPictureCapture::stopMonitor()
+{
+    if (!m_monitor)
         return;
-    ++m_captureGeneration;
-    m_capturing = true;
-    m_captureOk = false;
-    const QPixmap previous = m_desktopPixmap;
+    m_monitor->requestInterruption();
+    m_monitor->quit();
+    m_monitor = nullptr;
+}
+
+void DesktopPictureCapture::waitForMonitors()
+{
+    for (QWallpaperMonitorThread *monitor :
+         findChildren<QWallpaperMonitorThread *>(QString(), Qt::FindDirectChildrenOnly))
+        monitor->wait();
+}
+
+// --- the capture ----------------------------------------------------------------------
+
+void DesktopPictureCapture::capture()
+{
+    if (!m_host.attached() || !organiserOn())
+        return;
+    if (m_host.pinned()) {
+        m_recapturePending = true;
+        return;
+    }
+    if (m_running)
+        return;
+    ++m_generation;
+    m_running = true;
+    m_ok = false;
+    const QPixmap previous = m_picture;
     const DesktopHostPlacement placement = desktopHostPlacement();
 
     // Only a capture of the desktop's windows needs the screen cleared of
@@ -121,9 +196,7 @@ void QDialogDesktopManager::captureDesktopBackground()
     // the desktop does not flicker then.
     const bool fromWindows = !placement.wallpaperFromFile;
     if (fromWindows) {
-        m_wallpaperWindow->hide();
-        hideDesktopIcons();
-        hide();
+        m_host.clearScreen();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         QElapsedTimer waited;
         waited.start();
@@ -134,12 +207,12 @@ void QDialogDesktopManager::captureDesktopBackground()
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     }
-    if (!m_attached || !organiserOn()) {
-        m_capturing = false;
+    if (!m_host.attached() || !organiserOn()) {
+        m_running = false;
         return;
     }
 
-    m_desktopPixmap = QPixmap();
+    m_picture = QPixmap();
     bool captured = false;
     if (fromWindows)
         captured = iconViewsHidden() && captureDesktopWindows();
@@ -147,33 +220,32 @@ void QDialogDesktopManager::captureDesktopBackground()
         captured = captureRootBackground();
     if (captured) {
         cropCapturedPixmap();
-        emit sigWallapperChanged();
+        emit pictureChanged();
     } else if (loadWallpaperFallback()) {
-        emit sigWallapperChanged();
+        emit pictureChanged();
     }
 
-    m_captureOk = !m_desktopPixmap.isNull();
-    if (m_captureOk) {
-        m_captureRetryTimer.stop();
-        m_captureRetryIndex = -1;
-        requestWallpaperSkin();
+    m_ok = !m_picture.isNull();
+    if (m_ok) {
+        m_retryTimer.stop();
+        m_retryIndex = -1;
+        emit succeeded();
     } else {
         captureFailed(previous);
     }
-    m_capturing = false;
+    m_running = false;
 
-    if (m_recapturePending && !m_pinnedTop && m_wallpaperMonitor)
+    if (m_recapturePending && !m_host.pinned() && m_monitor)
         captureAgainLater();
 
-    if (!m_desktopPixmap.isNull() && organiserOn() && m_attached) {
-        show();
-        hideIconsOnceShown();
-    } else if (!m_attached) {
-        hide();
+    if (!m_picture.isNull() && organiserOn() && m_host.attached()) {
+        m_host.showHost();
+    } else if (!m_host.attached()) {
+        m_host.hideHost();
     }
 }
 
-bool QDialogDesktopManager::captureDesktopWindows()
+bool DesktopPictureCapture::captureDesktopWindows()
 {
     PrintCaptureHelper helper;
     for (DesktopWindowHandle window : desktopLayerWindows()) {
@@ -181,14 +253,14 @@ bool QDialogDesktopManager::captureDesktopWindows()
             continue;
         const QPixmap capture = helper.capture();
         if (!capture.isNull() && hasContent(capture)) {
-            m_desktopPixmap = capture;
+            m_picture = capture;
             return true;
         }
     }
     return false;
 }
 
-bool QDialogDesktopManager::captureRootBackground()
+bool DesktopPictureCapture::captureRootBackground()
 {
     const QImage root = platform::rootBackgroundImage();
     if (root.isNull())
@@ -196,46 +268,47 @@ bool QDialogDesktopManager::captureRootBackground()
     const QPixmap pixmap = QPixmap::fromImage(root);
     if (pixmap.isNull() || !hasContent(pixmap))
         return false;
-    m_desktopPixmap = pixmap;
+    m_picture = pixmap;
     return true;
 }
 
-void QDialogDesktopManager::captureFailed(const QPixmap &previous)
+void DesktopPictureCapture::captureFailed(const QPixmap &previous)
 {
-    m_desktopPixmap = previous;
-    if (!organiserOn() || !m_attached || !m_wallpaperMonitor)
+    m_picture = previous;
+    if (!organiserOn() || !m_host.attached() || !m_monitor)
         return;
-    if (m_desktopPixmap.isNull()) {
-        const QSize hostSize = geometry().isValid() ? size() : screenGeometry(false).size();
+    if (m_picture.isNull()) {
+        const QSize hostSize = m_host.fillSize();
         if (!hostSize.isEmpty()) {
             QPixmap fill(hostSize);
             fill.fill(desktopBackgroundColor());
-            m_desktopPixmap = fill;
+            m_picture = fill;
             fitCapturedPixmap();
         }
     }
-    if (m_captureRetryIndex >= 0 && m_captureRetryIndex < 3 && !m_captureRetryTimer.isActive()) {
-        m_captureRetryTimer.start(kRetryDelaysMs[m_captureRetryIndex]);
-        ++m_captureRetryIndex;
+    if (m_retryIndex >= 0 && m_retryIndex < 3 && !m_retryTimer.isActive()) {
+        m_retryTimer.start(kRetryDelaysMs[m_retryIndex]);
+        ++m_retryIndex;
     }
 }
 
-void QDialogDesktopManager::captureAgainLater()
+void DesktopPictureCapture::captureAgainLater()
 {
     m_recapturePending = false;
-    QWallpaperMonitorThread *monitor = m_wallpaperMonitor;
+    QWallpaperMonitorThread *monitor = m_monitor;
     QMetaObject::invokeMethod(
         monitor,
         [this, guard = QPointer<QWallpaperMonitorThread>(monitor)] {
-            if (guard && m_wallpaperMonitor && organiserOn()) {
-                captureDesktopBackground();
-                update();
+            if (guard && m_monitor && organiserOn()) {
+                capture();
+                m_host.repaint();
             }
         },
         Qt::QueuedConnection);
 }
 
-QPixmap QDialogDesktopManager::cropToMonitor(const QPixmap &pixmap, const QRect &virtualScreen, const QRect &monitor)
+QPixmap DesktopPictureCapture::cropToMonitor(const QPixmap &pixmap, const QRect &virtualScreen,
+                                             const QRect &monitor)
 {
     if (pixmap.isNull() || virtualScreen.width() <= 0 || virtualScreen.height() <= 0 || monitor.isEmpty())
         return pixmap;
@@ -257,30 +330,30 @@ QPixmap QDialogDesktopManager::cropToMonitor(const QPixmap &pixmap, const QRect 
     return pixmap.copy(part);
 }
 
-void QDialogDesktopManager::cropCapturedPixmap()
+void DesktopPictureCapture::cropCapturedPixmap()
 {
     QScreen *primary = primaryScreen();
-    if (m_desktopPixmap.isNull() || !primary)
+    if (m_picture.isNull() || !primary)
         return;
     QRect virtualScreen;
     for (const QScreen *screen : QGuiApplication::screens())
         virtualScreen |= devicePixels(screen);
-    m_desktopPixmap = cropToMonitor(m_desktopPixmap, virtualScreen, devicePixels(primary));
+    m_picture = cropToMonitor(m_picture, virtualScreen, devicePixels(primary));
 }
 
-void QDialogDesktopManager::fitCapturedPixmap()
+void DesktopPictureCapture::fitCapturedPixmap()
 {
     const QSize physical = physicalScreenSize();
-    if (m_desktopPixmap.isNull() || !physical.isValid())
+    if (m_picture.isNull() || !physical.isValid())
         return;
-    if (sizeWithinTolerance(m_desktopPixmap.size(), physical))
+    if (sizeWithinTolerance(m_picture.size(), physical))
         return;
     const QScreen *screen = primaryScreen();
-    if (screen && sizeWithinTolerance(m_desktopPixmap.size(), screen->geometry().size()))
-        m_desktopPixmap = m_desktopPixmap.scaled(physical, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (screen && sizeWithinTolerance(m_picture.size(), screen->geometry().size()))
+        m_picture = m_picture.scaled(physical, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-bool QDialogDesktopManager::loadWallpaperFallback()
+bool DesktopPictureCapture::loadWallpaperFallback()
 {
     QStringList candidates;
     const QString image = wallpaperImagePath();
@@ -299,7 +372,7 @@ bool QDialogDesktopManager::loadWallpaperFallback()
         const QPixmap rendered = renderWallpaper(source, target);
         if (rendered.isNull())
             continue;
-        m_desktopPixmap = rendered;
+        m_picture = rendered;
         fitCapturedPixmap();
         return true;
     }

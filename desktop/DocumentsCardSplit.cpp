@@ -1,14 +1,14 @@
-// The host's documents card split into a folders card and a files card, and
-// merged back. Each switch keeps the partition files of the side it leaves
-// as backups beside the originals, so that switching back brings the
-// earlier geometry (and the folders and files cards' settings) back.
-#include "desktop/QDialogDesktopManager.h"
+// The documents card split into a folders and a files card and merged back,
+// with the backups of the side it leaves.
+#include "desktop/DocumentsCardSplit.h"
 #include "desktop/monitor/DesktopLog.h"
 
 #include "cards/QDialogDesktopCard.h"
+#include "core/CardTypes.h"
 #include "core/QDeskSettingManger.h"
 #include "core/QSettingManager.h"
 #include "core/SystemUtils.h"
+#include "desktop/PartitionCardSet.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -84,12 +84,18 @@ void writeBuiltinPartition(const QString &iniPath, const QString &title, int typ
 
 } // namespace
 
-QRect QDialogDesktopManager::besideAppsCardGeometry() const
+DocumentsCardSplit::DocumentsCardSplit(PartitionCardSet &cards, QObject *parent)
+    : QObject(parent)
+    , m_cards(cards)
+{}
+
+QRect DocumentsCardSplit::besideAppsCardGeometry() const
 {
     const auto beside = [](const QDeskSettingManger &s) {
-        return QRect(QPoint(s.pos().x() + s.size().width() + kGap, s.pos().y()), atLeastCardMinimum(s.size()));
+        return QRect(QPoint(s.pos().x() + s.size().width() + kGap, s.pos().y()),
+                     PartitionCardSet::atLeastCardMinimum(s.size()));
     };
-    if (QDialogDesktopCard *apps = cardByType(CardFilterApps))
+    if (QDialogDesktopCard *apps = m_cards.cardByType(CardFilterApps))
         return beside(apps->deskSettings());
     const QString appsFile = partitionPath("desktop_app.ini");
     if (QFileInfo::exists(appsFile))
@@ -97,25 +103,26 @@ QRect QDialogDesktopManager::besideAppsCardGeometry() const
     QRect r = workAreaRelativeToScreen();
     if (!r.isValid())
         r = QRect(QPoint(0, 0), QPoint(0, 1079));
-    return QRect(r.left() + 263, r.top() + 1, kCardMinWidth, std::max(kCardMinHeight, r.bottom() - r.top() - 17));
+    return QRect(r.left() + 263, r.top() + 1, PartitionCardSet::kCardMinWidth,
+                 std::max(PartitionCardSet::kCardMinHeight, r.bottom() - r.top() - 17));
 }
 
-QRect QDialogDesktopManager::mergedDocsGeometry() const
+QRect DocumentsCardSplit::mergedDocsGeometry() const
 {
     const QString saved = partitionPath("desktop_docs.ini") + QLatin1String(kSplitSuffix);
     if (QFileInfo::exists(saved)) {
         const QDeskSettingManger s(saved);
         if (s.size().width() >= 1 && s.size().height() >= 1)
-            return QRect(s.pos(), atLeastCardMinimum(s.size()));
+            return QRect(s.pos(), PartitionCardSet::atLeastCardMinimum(s.size()));
     }
     return besideAppsCardGeometry();
 }
 
-void QDialogDesktopManager::mergeFolderFileCards()
+void DocumentsCardSplit::merge()
 {
-    QDialogDesktopCard *folders = cardByType(CardFilterFolders);
-    QDialogDesktopCard *files = cardByType(CardFilterFiles);
-    if (cardByType(CardFilterDocuments) || !folders || !files)
+    QDialogDesktopCard *folders = m_cards.cardByType(CardFilterFolders);
+    QDialogDesktopCard *files = m_cards.cardByType(CardFilterFiles);
+    if (m_cards.cardByType(CardFilterDocuments) || !folders || !files)
         return;
     const QString folderFile = partitionPath("desktop_folder.ini");
     const QString fileFile = partitionPath("desktop_file.ini");
@@ -129,8 +136,8 @@ void QDialogDesktopManager::mergeFolderFileCards()
     const int itemStyle = folders->deskSettings().itemStyle();
     const QRect geometry = mergedDocsGeometry();
 
-    removeCardWindow(folders);
-    removeCardWindow(files);
+    m_cards.removeCardWindow(folders);
+    m_cards.removeCardWindow(files);
 
     const QString docs = partitionPath("desktop_docs.ini");
     writeBuiltinPartition(docs, tr("桌面 · 文档"), CardFilterDocuments, geometry);
@@ -142,20 +149,20 @@ void QDialogDesktopManager::mergeFolderFileCards()
         s.sync();
     }
     QSettingManager::instance()->addCard(docs);
-    addCardWindow(docs);
-    wireUncategorisedCard();
+    m_cards.addCardWindow(docs);
+    m_cards.wireUncategorised();
     qCDebug(lcDesktop) << "folders and files cards merged";
 }
 
-void QDialogDesktopManager::splitDocsCard()
+void DocumentsCardSplit::split()
 {
-    QDialogDesktopCard *docsCard = cardByType(CardFilterDocuments);
-    if (!docsCard || cardByType(CardFilterFolders) || cardByType(CardFilterFiles))
+    QDialogDesktopCard *docsCard = m_cards.cardByType(CardFilterDocuments);
+    if (!docsCard || m_cards.cardByType(CardFilterFolders) || m_cards.cardByType(CardFilterFiles))
         return;
     const QString docs = partitionPath("desktop_docs.ini");
     docsCard->deskSettings().sync();
     backupPartitionFiles(docs, QLatin1String(kSplitSuffix));
-    removeCardWindow(docsCard);
+    m_cards.removeCardWindow(docsCard);
 
     QRect r = workAreaRelativeToScreen();
     if (!r.isValid())
@@ -171,23 +178,25 @@ void QDialogDesktopManager::splitDocsCard()
         u = apps.size().height() + 16;
     }
     int h = (u - 22) / 2;
-    if (h <= kCardMinHeight)
-        h = kCardMinHeight;
+    if (h <= PartitionCardSet::kCardMinHeight)
+        h = PartitionCardSet::kCardMinHeight;
 
     const QString folderFile = partitionPath("desktop_folder.ini");
     const QString fileFile = partitionPath("desktop_file.ini");
-    const struct {
+    const struct
+    {
         QString path;
         QString title;
         int type;
         QRect geometry;
     } parts[] = {
-        {folderFile, tr("桌面 · 文件夹"), CardFilterFolders, QRect(x, y, kCardMinWidth, h)},
-        {fileFile, tr("桌面 · 文件"), CardFilterFiles, QRect(x, y + h + kGap, kCardMinWidth, h)},
+        {folderFile, tr("桌面 · 文件夹"), CardFilterFolders, QRect(x, y, PartitionCardSet::kCardMinWidth, h)},
+        {fileFile, tr("桌面 · 文件"), CardFilterFiles, QRect(x, y + h + kGap, PartitionCardSet::kCardMinWidth, h)},
     };
     for (const auto &part : parts) {
         if (restorePartitionBackup(part.path, QLatin1String(kMergedSuffix)))
-            clampStoredCardSize(part.path, QSize(kCardMinWidth, kCardMinHeight));
+            clampStoredCardSize(part.path,
+                                QSize(PartitionCardSet::kCardMinWidth, PartitionCardSet::kCardMinHeight));
         else
             writeBuiltinPartition(part.path, part.title, part.type, part.geometry);
         {
@@ -198,7 +207,7 @@ void QDialogDesktopManager::splitDocsCard()
         QSettingManager::instance()->addCard(part.path);
     }
     for (const auto &part : parts)
-        addCardWindow(part.path);
-    wireUncategorisedCard();
+        m_cards.addCardWindow(part.path);
+    m_cards.wireUncategorised();
     qCDebug(lcDesktop) << "documents card split";
 }
