@@ -371,6 +371,7 @@ void Database::clear()
     savedEpoch.store(epoch.load());
     dropFrnMaps();
     layoutGeneration.fetch_add(1);
+    indexOnDisk = IndexOnDisk();
 }
 
 void Database::shrinkToFit()

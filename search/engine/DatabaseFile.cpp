@@ -482,10 +482,12 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
     if (transform) {
         std::vector<std::uint8_t> payload;
         std::uint64_t notedEpoch = 0;
+        std::uint64_t notedGeneration = 0;
         std::uint32_t version = IndexFileVersion;
         {
             std::lock_guard<std::mutex> lock(catalogueMutex);
             notedEpoch = epoch.load();
+            notedGeneration = layoutGeneration.load();
             version = anyMountPoint() ? IndexFileVersionMounts : IndexFileVersion;
             serializePayload(payload);
         }
@@ -500,12 +502,15 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
         if (!openForSaving(file))
             return fail(file);
         const QByteArray header = headerBytes(version, flags, payload.size(), body.size());
-        const QByteArray trailer =
-                trailerBytes(PayloadChecksum::of(body.data(), body.size(), version, flags, payload.size(), body.size()));
+        const std::uint64_t checksum =
+            PayloadChecksum::of(body.data(), body.size(), version, flags, payload.size(), body.size());
+        const QByteArray trailer = trailerBytes(checksum);
         if (!writeAll(file, header.constData(), std::size_t(header.size())) || !writeAll(file, body.data(), body.size())
             || !writeAll(file, trailer.constData(), std::size_t(trailer.size())) || !commitSaved(file))
             return fail(file);
         savedEpoch.store(notedEpoch);
+        noteSaved(targetPath, {IndexFileHeaderBytes + body.size() + IndexFileTrailerBytes, checksum}, notedEpoch,
+                  notedGeneration);
         return true;
     }
 
@@ -547,13 +552,113 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
         return fail(file);
     checksum.add(out.data(), out.size());
     total += out.size();
-    const QByteArray trailer = trailerBytes(checksum.finish(version, IndexFileChecksummed, total, total));
+    const std::uint64_t sum = checksum.finish(version, IndexFileChecksummed, total, total);
+    const QByteArray trailer = trailerBytes(sum);
     const QByteArray header = headerBytes(version, IndexFileChecksummed, total, total);
     if (!writeAll(file, trailer.constData(), std::size_t(trailer.size()))
         || !file.rewrite(0, header.constData(), header.size()) || !commitSaved(file))
         return fail(file);
     savedEpoch.store(notedEpoch);
+    noteSaved(targetPath, {IndexFileHeaderBytes + total + IndexFileTrailerBytes, sum}, notedEpoch,
+              notedGeneration);
     return true;
+}
+
+void Database::noteSaved(const QString &path, const IndexFileStamp &stamp, std::uint64_t savedAt,
+                         std::uint64_t generation)
+{
+    {
+        std::lock_guard<std::mutex> lock(catalogueMutex);
+        indexOnDisk.path = path;
+        indexOnDisk.stamp = stamp;
+        indexOnDisk.epoch = savedAt;
+        indexOnDisk.layoutGeneration = generation;
+        indexOnDisk.known = true;
+        indexOnDisk.orderCurrent = false;
+    }
+    writeNameOrderHeld();
+}
+
+bool Database::saveNameOrder()
+{
+    std::lock_guard<std::mutex> saveLock(saveMutex);
+    return writeNameOrderHeld();
+}
+
+bool Database::writeNameOrderHeld()
+{
+    std::vector<std::uint32_t> order;
+    std::uint32_t dirCount = 0;
+    IndexOnDisk target;
+    {
+        std::lock_guard<std::mutex> lock(catalogueMutex);
+        if (!indexOnDisk.known)
+            return false;
+        if (indexOnDisk.orderCurrent)
+            return true;
+        if (epoch.load() != indexOnDisk.epoch || layoutGeneration.load() != indexOnDisk.layoutGeneration
+            || !searchIndexUsable())
+            return false;
+        try {
+            order = nameOrderAsSaved(&dirCount);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        target = indexOnDisk;
+    }
+    QString error;
+    if (!writeNameOrderFile(nameOrderFilePath(target.path), target.stamp, order, dirCount, &error)) {
+        qCWarning(lcSearch, "cannot save the name order: %s", qUtf8Printable(error));
+        return false;
+    }
+    // A load meanwhile may have put another index file in its place.
+    std::lock_guard<std::mutex> lock(catalogueMutex);
+    const bool same = indexOnDisk.known && indexOnDisk.path == target.path
+                      && indexOnDisk.stamp.size == target.stamp.size
+                      && indexOnDisk.stamp.checksum == target.stamp.checksum;
+    if (same)
+        indexOnDisk.orderCurrent = true;
+    return same;
+}
+
+std::vector<std::uint32_t> Database::nameOrderAsSaved(std::uint32_t *dirCount) const
+{
+    const std::vector<std::uint32_t> &order = nameIndex.nameOrder;
+    if (tombstones == 0) {
+        *dirCount = nameIndex.nameDirCount;
+        return order;
+    }
+    // The file numbers the live records densely in table order.
+    std::vector<std::uint32_t> savedId(records.size());
+    std::uint32_t live = 0;
+    for (std::size_t id = 0; id < records.size(); ++id) {
+        savedId[id] = live;
+        live += !records[id].isTombstone();
+    }
+    std::vector<std::uint32_t> saved;
+    saved.reserve(live);
+    std::uint32_t dirs = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (records[order[i]].isTombstone())
+            continue;
+        dirs += i < nameIndex.nameDirCount;
+        saved.push_back(savedId[order[i]]);
+    }
+    *dirCount = dirs;
+    return saved;
+}
+
+bool Database::takeSavedNameOrder()
+{
+    std::vector<std::uint32_t> order;
+    std::uint32_t dirCount = 0;
+    try {
+        return readNameOrderFile(nameOrderFilePath(indexOnDisk.path), indexOnDisk.stamp,
+                                 std::uint32_t(records.size()), &order, &dirCount)
+               && adoptNameOrder(order, dirCount);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
 }
 
 bool Database::load(const QString &path, QString *errorText)
@@ -624,6 +729,19 @@ bool Database::load(const QString &path, QString *errorText)
                 return fail("cannot read payload data");
             expectedChecksum = le64();
         }
+        // The catalogue is now what the file holds; the order file beside
+        // it, when it belongs to this file, gives the name order.
+        auto noteLoaded = [&] {
+            savedEpoch.store(epoch.load());
+            if (!checksummed)
+                return;
+            indexOnDisk.path = path;
+            indexOnDisk.stamp = {std::uint64_t(file.size()), expectedChecksum};
+            indexOnDisk.epoch = epoch.load();
+            indexOnDisk.layoutGeneration = layoutGeneration.load();
+            indexOnDisk.known = true;
+            indexOnDisk.orderCurrent = takeSavedNameOrder();
+        };
         auto checksumMatches = [&](const std::uint8_t *bytes, std::uint64_t length) {
             return !checksummed
                     || PayloadChecksum::of(bytes, std::size_t(length), version, flags, rawSize, storedSize)
@@ -661,7 +779,7 @@ bool Database::load(const QString &path, QString *errorText)
                     return fail("payload checksum mismatch");
                 if (!parsed)
                     return fail("database payload parse failed");
-                savedEpoch.store(epoch.load());
+                noteLoaded();
                 return true;
             }
         }
@@ -689,10 +807,10 @@ bool Database::load(const QString &path, QString *errorText)
             return fail("payload size mismatch after decoding");
         if (!parsePayload(payload.data(), payload.size(), true, version))
             return fail("database payload parse failed");
+        noteLoaded();
     } catch (const std::bad_alloc &) {
         return fail("out of memory loading index");
     }
-    savedEpoch.store(epoch.load());
     return true;
 }
 

@@ -137,6 +137,62 @@ void Database::noteRecordAppended()
     }
 }
 
+bool Database::adoptNameOrder(std::vector<std::uint32_t> &order, std::uint32_t dirCount)
+{
+    const std::size_t n = records.size();
+    if (n == 0 || order.size() != n || dirCount > n)
+        return false;
+    std::vector<bool> seen(n, false);
+    for (const std::uint32_t id : order) {
+        if (id >= n || seen[id])
+            return false;
+        seen[id] = true;
+    }
+    // Directories first, names ascending, equal names by id: the one order
+    // a rebuild can give, so the order taken answers exactly as a sorted one
+    // would. The records are read in the order's sequence, which is random
+    // in the table, so the check runs on every processor.
+    const unsigned parts = n < 32768 ? 1u : detail::sortThreadCount();
+    std::atomic<bool> sorted{true};
+    detail::runParts(parts, [&](unsigned part) {
+        const std::size_t lo = n * part / parts;
+        const std::size_t hi = n * (part + 1) / parts;
+        // Each step reads a record and a name far apart in memory: the
+        // record of a later step and then its name are fetched ahead, so
+        // that the waits overlap.
+        constexpr std::size_t RecordAhead = 16, NameAhead = 8;
+        for (std::size_t i = lo; i < hi && sorted.load(std::memory_order_relaxed); ++i) {
+            if (i + RecordAhead < hi)
+                __builtin_prefetch(&records[order[i + RecordAhead]]);
+            if (i + NameAhead < hi)
+                __builtin_prefetch(recordName(records[order[i + NameAhead]]).first);
+            const std::uint32_t b = order[i];
+            const FileRecord &rb = records[b];
+            if (rb.isTombstone() || rb.isDirectory() != (i < dirCount)) {
+                sorted.store(false, std::memory_order_relaxed);
+                break;
+            }
+            if (i == 0 || i == dirCount)
+                continue;
+            const std::uint32_t a = order[i - 1];
+            const auto na = recordName(records[a]);
+            const auto nb = recordName(rb);
+            const int c = compareNameCaseless(na.first, na.second, nb.first, nb.second);
+            if (c > 0 || (c == 0 && a > b))
+                sorted.store(false, std::memory_order_relaxed);
+        }
+    });
+    if (!sorted.load())
+        return false;
+    nameIndex.reset();
+    nameIndex.nameOrder.swap(order);
+    nameIndex.nameDirCount = dirCount;
+    nameIndex.built = 1;
+    searchIndexReady = 1;
+    searchIndexDirty = 0;
+    return true;
+}
+
 bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
 {
     while (rebuildRunning) {
