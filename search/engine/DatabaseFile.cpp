@@ -71,6 +71,39 @@ inline std::uint8_t *grow(std::vector<std::uint8_t> &out, std::size_t n)
     return out.data() + at;
 }
 
+// Appends entries to a payload buffer through a write position: the buffer
+// grows (and is zero-filled) in large steps rather than once per entry, and
+// content() cuts it to the bytes written, for a flush or the end.
+class PayloadWriter
+{
+public:
+    explicit PayloadWriter(std::vector<std::uint8_t> &out)
+        : m_out(out)
+        , m_used(out.size())
+    {}
+    std::uint8_t *grow(std::size_t n)
+    {
+        if (m_used + n > m_out.size())
+            m_out.resize(std::max(m_used + n, m_out.size() + Step));
+        std::uint8_t *const at = m_out.data() + m_used;
+        m_used += n;
+        return at;
+    }
+    std::size_t size() const { return m_used; }
+    std::vector<std::uint8_t> &content()
+    {
+        m_out.resize(m_used);
+        return m_out;
+    }
+    // After a flush emptied the buffer.
+    void resume() { m_used = m_out.size(); }
+
+private:
+    static constexpr std::size_t Step = 0x10000;
+    std::vector<std::uint8_t> &m_out;
+    std::size_t m_used;
+};
+
 void putLe32(std::uint8_t *p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -215,17 +248,24 @@ bool Database::serializePayload(std::vector<std::uint8_t> &out,
 
     // Indices, not iterators: the callback releases the mutex, and a changed
     // catalogue makes it return false before the tables are touched again.
+    PayloadWriter writer(out);
+    auto flushed = [&]() {
+        if (!flush(writer.content()))
+            return false;
+        writer.resume();
+        return true;
+    };
     for (std::size_t i = 0; i < folders.size(); ++i) {
         const FolderEntry f = folders[i];
         const auto name = folderName(f);
-        p = grow(out, FolderFixedBytes + name.second);
+        p = writer.grow(FolderFixedBytes + name.second);
         *p++ = f.letter;
         p = putBe64(p, f.frn);
         p = putBe32(p, f.parent);
         p = putBe32(p, name.second);
         if (name.second)
             std::memcpy(p, name.first, name.second);
-        if (flush && out.size() > 0xFFFFF && !flush(out))
+        if (flush && writer.size() > 0xFFFFF && !flushed())
             return false;
     }
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -233,7 +273,7 @@ bool Database::serializePayload(std::vector<std::uint8_t> &out,
         if (r.isTombstone())
             continue;
         const auto name = recordName(r);
-        p = grow(out, RecordFixedBytes + name.second);
+        p = writer.grow(RecordFixedBytes + name.second);
         p = putBe32(p, r.parent);
         *p++ = r.letter;
         p = putBe64(p, r.frn);
@@ -245,10 +285,11 @@ bool Database::serializePayload(std::vector<std::uint8_t> &out,
         p = putBe32(p, name.second);
         if (name.second)
             std::memcpy(p, name.first, name.second);
-        if (flush && out.size() > 0xFFFFF && !flush(out))
+        if (flush && writer.size() > 0xFFFFF && !flushed())
             return false;
     }
 
+    writer.content();
     if (mounts) {
         std::vector<std::pair<std::uint8_t, std::string>> entries;
         for (std::uint8_t letter = 'A'; letter <= 'Z'; ++letter) {
