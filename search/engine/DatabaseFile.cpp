@@ -610,12 +610,7 @@ void Database::noteSaved(const QString &path, const IndexFileStamp &stamp, std::
 {
     {
         std::lock_guard<std::mutex> lock(catalogueMutex);
-        indexOnDisk.path = path;
-        indexOnDisk.stamp = stamp;
-        indexOnDisk.epoch = savedAt;
-        indexOnDisk.layoutGeneration = generation;
-        indexOnDisk.known = true;
-        indexOnDisk.orderCurrent = false;
+        indexOnDisk = IndexOnDisk{path, stamp, savedAt, generation, true, false};
     }
     writeNameOrderHeld();
 }
@@ -776,11 +771,9 @@ bool Database::load(const QString &path, QString *errorText)
             savedEpoch.store(epoch.load());
             if (!checksummed)
                 return;
-            indexOnDisk.path = path;
-            indexOnDisk.stamp = {std::uint64_t(file.size()), expectedChecksum};
-            indexOnDisk.epoch = epoch.load();
-            indexOnDisk.layoutGeneration = layoutGeneration.load();
-            indexOnDisk.known = true;
+            indexOnDisk = IndexOnDisk{path,         {std::uint64_t(file.size()), expectedChecksum},
+                                      epoch.load(), layoutGeneration.load(),
+                                      true,         false};
             indexOnDisk.orderCurrent = takeSavedNameOrder();
         };
         auto checksumMatches = [&](const std::uint8_t *bytes, std::uint64_t length) {
