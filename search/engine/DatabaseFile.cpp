@@ -771,9 +771,8 @@ bool Database::load(const QString &path, QString *errorText)
             savedEpoch.store(epoch.load());
             if (!checksummed)
                 return;
-            indexOnDisk = IndexOnDisk{path,         {std::uint64_t(file.size()), expectedChecksum},
-                                      epoch.load(), layoutGeneration.load(),
-                                      true,         false};
+            const IndexFileStamp stamp{std::uint64_t(file.size()), expectedChecksum};
+            indexOnDisk = IndexOnDisk{path, stamp, epoch.load(), layoutGeneration.load(), true, false};
             indexOnDisk.orderCurrent = takeSavedNameOrder();
         };
         auto checksumMatches = [&](const std::uint8_t *bytes, std::uint64_t length) {
