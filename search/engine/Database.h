@@ -152,7 +152,9 @@ public:
     // mutex to the end, so that it completes however busy the volumes are
     // (searches wait for it). When it returns false, `failure` (if given)
     // says why: a plain save that gave way to a change of the catalogue
-    // (the designed path, not an error) or the writer's error text.
+    // (the designed path, not an error) or the writer's error text. After a
+    // save that succeeded, the name-order file beside it is written when the
+    // name order is usable for the saved content (saveNameOrder).
     struct SaveFailure {
         bool catalogueChanged = false;
         QString reason;
@@ -160,6 +162,9 @@ public:
     bool save(const QString &targetPath, bool transform, bool holdCatalogue = false,
               SaveFailure *failure = nullptr);
     // Replaces the content with the file's; the caller holds catalogueMutex.
+    // The name order comes from the name-order file beside it when that
+    // belongs to this file and holds the sorted order; otherwise it is left
+    // to be sorted, as without the file.
     bool load(const QString &path, QString *errorText = nullptr);
     // Builds the payload; false only when `flush` asks to stop.
     bool serializePayload(std::vector<std::uint8_t> &out,
