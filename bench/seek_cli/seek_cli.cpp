@@ -1,9 +1,10 @@
 // seek_cli: drives the search engine as a whole over given folders, so that
 // it can be measured against other file-name search programs.
 //
-//   seek_cli build --install DIR ROOT...
+//   seek_cli build --install DIR [--runs N] ROOT...
 //       Builds the index of the folders from scratch through the index
-//       service and saves it to DIR/data/searchIndex.db.
+//       service and saves it to DIR/data/searchIndex.db, N times (5), in
+//       turns with a plain walk of the same folders as the limit.
 //   seek_cli start --install DIR --query TEXT ROOT...
 //       Cold start from the saved index through the service (load, journal
 //       check, lookup maps, name order) to the first answer.
@@ -40,9 +41,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/volumes/volumehandle.h"
 #include "search/engine/Database.h"
 #include "search/engine/FolderPathCache.h"
 #include "search/engine/IndexService.h"
+#include "search/engine/NameOrderFile.h"
 #include "search/engine/QueryEngine.h"
 #include "search/engine/QueryParser.h"
 #include "search/engine/RecordPaths.h"
@@ -100,7 +103,7 @@ struct Options
     std::string query;
     std::string queriesFile;
     std::string writerFolder;
-    int runs = 20;
+    int runs = 0;  // 0: the command's own (query 20, build 5)
     int minMs = 0; // each query class runs at least this long
     int gapMs = 0; // pause between two queries, as between keystrokes
 };
@@ -217,25 +220,71 @@ size_t answer(Engine &engine, const std::string &text, std::FILE *sink)
     return r.ids.size();
 }
 
+// The machine's limit of a build: the platform walk with metadata of the
+// same folders, on one thread per processor as the build walks, without
+// following changes. Returns the milliseconds, or a negative value.
+double walkOnce(const QStringList &roots, std::uint64_t *entries)
+{
+    const auto start = Clock::now();
+    std::uint64_t count = 0;
+    for (const QString &root : roots) {
+        auto volume = platform::openVolume(root, platform::JournalMode::Inotify);
+        if (!volume)
+            return -1;
+        platform::EnumerateOptions options;
+        options.watch = false;
+        if (!volume->enumerate(
+                options, [&count](const platform::VolumeEntry *, std::size_t n) { count += n; }, nullptr))
+            return -1;
+    }
+    *entries = count;
+    return msSince(start);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 int commandBuild(const Options &o)
 {
     if (o.roots.isEmpty())
         return usage();
-    Engine engine(o.roots);
-    QFile::remove(engine.service.processIndexFilePath());
-    const auto start = Clock::now();
-    if (!engine.ensure())
+    // Builds and walks in turns, after one walk that warms the caches, so
+    // that the ratio of their medians holds on a busy machine.
+    std::uint64_t walked = 0;
+    if (walkOnce(o.roots, &walked) < 0) {
+        std::fprintf(stderr, "seek_cli: cannot walk the folders\n");
         return 1;
-    const double buildMs = msSince(start);
-    const std::uint32_t entries = engine.live();
-    const double peak = peakRssBytes();
+    }
+    std::vector<double> buildMs, walkMs;
+    std::uint32_t entries = 0;
     std::size_t bytes = 0;
-    {
+    QString indexPath;
+    for (int run = 0; run < (o.runs ? o.runs : 5); ++run) {
+        const double walk = walkOnce(o.roots, &walked);
+        if (walk < 0)
+            return 1;
+        walkMs.push_back(walk);
+        Engine engine(o.roots);
+        indexPath = engine.service.processIndexFilePath();
+        QFile::remove(indexPath);
+        QFile::remove(seek::nameOrderFilePath(indexPath));
+        const auto start = Clock::now();
+        if (!engine.ensure())
+            return 1;
+        buildMs.push_back(msSince(start));
+        entries = engine.live();
         std::lock_guard<std::mutex> lock(engine.db.catalogueMutex);
         bytes = engine.db.memoryUsage().total();
     }
-    std::printf("# %u entries in %s\n", entries, qPrintable(engine.service.processIndexFilePath()));
-    figure("build_s", buildMs / 1000.0, "s");
+    const double peak = peakRssBytes();
+    std::printf("# %u entries in %s (%llu walked); medians of %zu builds and walks in turns\n", entries,
+                qPrintable(indexPath), static_cast<unsigned long long>(walked), buildMs.size());
+    figure("build_s", median(buildMs) / 1000.0, "s");
+    figure("build_limit_walk_s", median(walkMs) / 1000.0, "s");
+    figure("build_ratio", median(buildMs) / std::max(0.001, median(walkMs)), "x");
     figure("entries", entries, "count");
     figure("catalogue_bytes_per_entry", entries ? double(bytes) / entries : 0, "B");
     figure("peak_rss_mb", peak / 1048576.0, "MB");
@@ -356,7 +405,7 @@ int commandQuery(const Options &o)
         size_t hits = answer(engine, q.second, sink); // warm-up (buckets, caches)
         std::vector<double> plain, printed;
         const auto classStart = Clock::now();
-        for (int run = 0; run < o.runs || msSince(classStart) < o.minMs; ++run) {
+        for (int run = 0; run < (o.runs ? o.runs : 20) || msSince(classStart) < o.minMs; ++run) {
             if (o.gapMs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(o.gapMs));
             QCoreApplication::processEvents();

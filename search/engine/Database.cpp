@@ -318,23 +318,19 @@ void Database::buildFrnMaps()
     folderMap.clear();
     recordMap.clear();
     frnMapsBuilt = 0;
-    std::uint32_t folderCount = 0;
-    for (const FolderEntry &f : folders)
-        folderCount += f.frn != 0;
-    std::uint32_t recordCount = 0;
-    for (const FileRecord &r : records)
-        recordCount += (r.frn != 0 && !r.isTombstone());
-    folderMap.reserveFor(folderCount);
-    recordMap.reserveFor(recordCount);
+    std::vector<std::uint32_t> indices;
+    indices.reserve(std::max(folders.size(), records.size()));
     for (std::uint32_t i = 0; i < folders.size(); ++i) {
         if (folders[i].frn != 0)
-            folderMap.insert(frnKey(folders[i].letter, folders[i].frn), i);
+            indices.push_back(i);
     }
+    folderMap.assign(indices);
+    indices.clear();
     for (std::uint32_t i = 0; i < records.size(); ++i) {
-        const FileRecord &r = records[i];
-        if (r.frn != 0 && !r.isTombstone())
-            recordMap.insert(frnKey(r.letter, r.frn), i);
+        if (records[i].frn != 0 && !records[i].isTombstone())
+            indices.push_back(i);
     }
+    recordMap.assign(indices);
     frnMapsBuilt = 1;
 }
 
@@ -371,6 +367,7 @@ void Database::clear()
     savedEpoch.store(epoch.load());
     dropFrnMaps();
     layoutGeneration.fetch_add(1);
+    indexOnDisk = IndexOnDisk();
 }
 
 void Database::shrinkToFit()

@@ -29,6 +29,7 @@
 #include "CatalogueTypes.h"
 #include "FrnMap.h"
 #include "NameIndex.h"
+#include "NameOrderFile.h"
 #include "NamePool.h"
 #include "ParentNameIndex.h"
 
@@ -151,7 +152,9 @@ public:
     // mutex to the end, so that it completes however busy the volumes are
     // (searches wait for it). When it returns false, `failure` (if given)
     // says why: a plain save that gave way to a change of the catalogue
-    // (the designed path, not an error) or the writer's error text.
+    // (the designed path, not an error) or the writer's error text. After a
+    // save that succeeded, the name-order file beside it is written when the
+    // name order is usable for the saved content (saveNameOrder).
     struct SaveFailure {
         bool catalogueChanged = false;
         QString reason;
@@ -159,6 +162,9 @@ public:
     bool save(const QString &targetPath, bool transform, bool holdCatalogue = false,
               SaveFailure *failure = nullptr);
     // Replaces the content with the file's; the caller holds catalogueMutex.
+    // The name order comes from the name-order file beside it when that
+    // belongs to this file and holds the sorted order; otherwise it is left
+    // to be sorted, as without the file.
     bool load(const QString &path, QString *errorText = nullptr);
     // Builds the payload; false only when `flush` asks to stop.
     bool serializePayload(std::vector<std::uint8_t> &out,
@@ -166,6 +172,34 @@ public:
     bool parsePayload(const std::uint8_t *bytes, std::size_t length, bool presizePool,
                       std::uint32_t version = 0x00020006);
     bool loadLegacy(QFile &file);
+
+    // ---- the name-order file beside the index file (NameOrderFile.h) ----
+    // The index file last written by save() or read by load(), when it
+    // carries a checksum: where it is, the catalogue's epoch and layout
+    // generation that its content is, and whether the order file beside it
+    // holds the order of that content. Cleared by clear().
+    struct IndexOnDisk
+    {
+        QString path;
+        IndexFileStamp stamp;
+        std::uint64_t epoch = 0;
+        std::uint64_t layoutGeneration = 0;
+        bool known = false;
+        bool orderCurrent = false;
+    };
+    IndexOnDisk indexOnDisk;
+    // Writes the order file of the index file last saved or loaded, when the
+    // catalogue is still what that file holds and its name order is usable
+    // (a save writes it itself when the order is usable then). True when the
+    // order file is current afterwards. Takes saveMutex, then catalogueMutex
+    // while copying the order.
+    bool saveNameOrder();
+    // Takes `order` (every record id, directories first, `dirCount` of them)
+    // as the name order when it is exactly the order a rebuild makes: each
+    // live id once, directories before files, names ascending by
+    // compareNameCaseless and equal names by id. False leaves the name index
+    // as it was. The caller holds catalogueMutex.
+    bool adoptNameOrder(std::vector<std::uint32_t> &order, std::uint32_t dirCount);
 
     // ---- diagnostics ----
     struct MemoryUsage
@@ -189,6 +223,18 @@ private:
     void tombstone(std::uint32_t id);
     void bumpEpoch() { epoch.fetch_add(1, std::memory_order_relaxed); }
     bool anyMountPoint() const;
+    // saveNameOrder with saveMutex held.
+    bool writeNameOrderHeld();
+    // After a save: the file written, its stamp and the catalogue it holds;
+    // then its order file when the order is usable. saveMutex is held.
+    void noteSaved(const QString &path, const IndexFileStamp &stamp, std::uint64_t savedAt,
+                   std::uint64_t generation);
+    // After a load (indexOnDisk set): reads and adopts the order file.
+    bool takeSavedNameOrder();
+    // The name order in the numbering of the index file (tombstones left
+    // out, ids dense); the caller holds catalogueMutex and has checked that
+    // the order is usable.
+    std::vector<std::uint32_t> nameOrderAsSaved(std::uint32_t *dirCount) const;
     template<typename Less>
     void ensurePresortedOrder(std::uint8_t &valid, std::vector<std::uint32_t> &target, Less less);
     friend class NameIndex;

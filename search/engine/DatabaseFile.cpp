@@ -71,6 +71,39 @@ inline std::uint8_t *grow(std::vector<std::uint8_t> &out, std::size_t n)
     return out.data() + at;
 }
 
+// Appends entries to a payload buffer through a write position: the buffer
+// grows (and is zero-filled) in large steps rather than once per entry, and
+// content() cuts it to the bytes written, for a flush or the end.
+class PayloadWriter
+{
+public:
+    explicit PayloadWriter(std::vector<std::uint8_t> &out)
+        : m_out(out)
+        , m_used(out.size())
+    {}
+    std::uint8_t *grow(std::size_t n)
+    {
+        if (m_used + n > m_out.size())
+            m_out.resize(std::max(m_used + n, m_out.size() + Step));
+        std::uint8_t *const at = m_out.data() + m_used;
+        m_used += n;
+        return at;
+    }
+    std::size_t size() const { return m_used; }
+    std::vector<std::uint8_t> &content()
+    {
+        m_out.resize(m_used);
+        return m_out;
+    }
+    // After a flush emptied the buffer.
+    void resume() { m_used = m_out.size(); }
+
+private:
+    static constexpr std::size_t Step = 0x10000;
+    std::vector<std::uint8_t> &m_out;
+    std::size_t m_used;
+};
+
 void putLe32(std::uint8_t *p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -215,17 +248,24 @@ bool Database::serializePayload(std::vector<std::uint8_t> &out,
 
     // Indices, not iterators: the callback releases the mutex, and a changed
     // catalogue makes it return false before the tables are touched again.
+    PayloadWriter writer(out);
+    auto flushed = [&]() {
+        if (!flush(writer.content()))
+            return false;
+        writer.resume();
+        return true;
+    };
     for (std::size_t i = 0; i < folders.size(); ++i) {
         const FolderEntry f = folders[i];
         const auto name = folderName(f);
-        p = grow(out, FolderFixedBytes + name.second);
+        p = writer.grow(FolderFixedBytes + name.second);
         *p++ = f.letter;
         p = putBe64(p, f.frn);
         p = putBe32(p, f.parent);
         p = putBe32(p, name.second);
         if (name.second)
             std::memcpy(p, name.first, name.second);
-        if (flush && out.size() > 0xFFFFF && !flush(out))
+        if (flush && writer.size() > 0xFFFFF && !flushed())
             return false;
     }
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -233,7 +273,7 @@ bool Database::serializePayload(std::vector<std::uint8_t> &out,
         if (r.isTombstone())
             continue;
         const auto name = recordName(r);
-        p = grow(out, RecordFixedBytes + name.second);
+        p = writer.grow(RecordFixedBytes + name.second);
         p = putBe32(p, r.parent);
         *p++ = r.letter;
         p = putBe64(p, r.frn);
@@ -245,10 +285,11 @@ bool Database::serializePayload(std::vector<std::uint8_t> &out,
         p = putBe32(p, name.second);
         if (name.second)
             std::memcpy(p, name.first, name.second);
-        if (flush && out.size() > 0xFFFFF && !flush(out))
+        if (flush && writer.size() > 0xFFFFF && !flushed())
             return false;
     }
 
+    writer.content();
     if (mounts) {
         std::vector<std::pair<std::uint8_t, std::string>> entries;
         for (std::uint8_t letter = 'A'; letter <= 'Z'; ++letter) {
@@ -482,10 +523,12 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
     if (transform) {
         std::vector<std::uint8_t> payload;
         std::uint64_t notedEpoch = 0;
+        std::uint64_t notedGeneration = 0;
         std::uint32_t version = IndexFileVersion;
         {
             std::lock_guard<std::mutex> lock(catalogueMutex);
             notedEpoch = epoch.load();
+            notedGeneration = layoutGeneration.load();
             version = anyMountPoint() ? IndexFileVersionMounts : IndexFileVersion;
             serializePayload(payload);
         }
@@ -500,12 +543,15 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
         if (!openForSaving(file))
             return fail(file);
         const QByteArray header = headerBytes(version, flags, payload.size(), body.size());
-        const QByteArray trailer =
-                trailerBytes(PayloadChecksum::of(body.data(), body.size(), version, flags, payload.size(), body.size()));
+        const std::uint64_t checksum =
+            PayloadChecksum::of(body.data(), body.size(), version, flags, payload.size(), body.size());
+        const QByteArray trailer = trailerBytes(checksum);
         if (!writeAll(file, header.constData(), std::size_t(header.size())) || !writeAll(file, body.data(), body.size())
             || !writeAll(file, trailer.constData(), std::size_t(trailer.size())) || !commitSaved(file))
             return fail(file);
         savedEpoch.store(notedEpoch);
+        noteSaved(targetPath, {IndexFileHeaderBytes + body.size() + IndexFileTrailerBytes, checksum}, notedEpoch,
+                  notedGeneration);
         return true;
     }
 
@@ -547,13 +593,108 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
         return fail(file);
     checksum.add(out.data(), out.size());
     total += out.size();
-    const QByteArray trailer = trailerBytes(checksum.finish(version, IndexFileChecksummed, total, total));
+    const std::uint64_t sum = checksum.finish(version, IndexFileChecksummed, total, total);
+    const QByteArray trailer = trailerBytes(sum);
     const QByteArray header = headerBytes(version, IndexFileChecksummed, total, total);
     if (!writeAll(file, trailer.constData(), std::size_t(trailer.size()))
         || !file.rewrite(0, header.constData(), header.size()) || !commitSaved(file))
         return fail(file);
     savedEpoch.store(notedEpoch);
+    noteSaved(targetPath, {IndexFileHeaderBytes + total + IndexFileTrailerBytes, sum}, notedEpoch,
+              notedGeneration);
     return true;
+}
+
+void Database::noteSaved(const QString &path, const IndexFileStamp &stamp, std::uint64_t savedAt,
+                         std::uint64_t generation)
+{
+    {
+        std::lock_guard<std::mutex> lock(catalogueMutex);
+        indexOnDisk = IndexOnDisk{path, stamp, savedAt, generation, true, false};
+    }
+    writeNameOrderHeld();
+}
+
+bool Database::saveNameOrder()
+{
+    std::lock_guard<std::mutex> saveLock(saveMutex);
+    return writeNameOrderHeld();
+}
+
+bool Database::writeNameOrderHeld()
+{
+    std::vector<std::uint32_t> order;
+    std::uint32_t dirCount = 0;
+    IndexOnDisk target;
+    {
+        std::lock_guard<std::mutex> lock(catalogueMutex);
+        if (!indexOnDisk.known)
+            return false;
+        if (indexOnDisk.orderCurrent)
+            return true;
+        if (epoch.load() != indexOnDisk.epoch || layoutGeneration.load() != indexOnDisk.layoutGeneration
+            || !searchIndexUsable())
+            return false;
+        try {
+            order = nameOrderAsSaved(&dirCount);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        target = indexOnDisk;
+    }
+    QString error;
+    if (!writeNameOrderFile(nameOrderFilePath(target.path), target.stamp, order, dirCount, &error)) {
+        qCWarning(lcSearch, "cannot save the name order: %s", qUtf8Printable(error));
+        return false;
+    }
+    // A load meanwhile may have put another index file in its place.
+    std::lock_guard<std::mutex> lock(catalogueMutex);
+    const bool same = indexOnDisk.known && indexOnDisk.path == target.path
+                      && indexOnDisk.stamp.size == target.stamp.size
+                      && indexOnDisk.stamp.checksum == target.stamp.checksum;
+    if (same)
+        indexOnDisk.orderCurrent = true;
+    return same;
+}
+
+std::vector<std::uint32_t> Database::nameOrderAsSaved(std::uint32_t *dirCount) const
+{
+    const std::vector<std::uint32_t> &order = nameIndex.nameOrder;
+    if (tombstones == 0) {
+        *dirCount = nameIndex.nameDirCount;
+        return order;
+    }
+    // The file numbers the live records densely in table order.
+    std::vector<std::uint32_t> savedId(records.size());
+    std::uint32_t live = 0;
+    for (std::size_t id = 0; id < records.size(); ++id) {
+        savedId[id] = live;
+        live += !records[id].isTombstone();
+    }
+    std::vector<std::uint32_t> saved;
+    saved.reserve(live);
+    std::uint32_t dirs = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (records[order[i]].isTombstone())
+            continue;
+        dirs += i < nameIndex.nameDirCount;
+        saved.push_back(savedId[order[i]]);
+    }
+    *dirCount = dirs;
+    return saved;
+}
+
+bool Database::takeSavedNameOrder()
+{
+    std::vector<std::uint32_t> order;
+    std::uint32_t dirCount = 0;
+    try {
+        return readNameOrderFile(nameOrderFilePath(indexOnDisk.path), indexOnDisk.stamp,
+                                 std::uint32_t(records.size()), &order, &dirCount)
+               && adoptNameOrder(order, dirCount);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
 }
 
 bool Database::load(const QString &path, QString *errorText)
@@ -624,6 +765,16 @@ bool Database::load(const QString &path, QString *errorText)
                 return fail("cannot read payload data");
             expectedChecksum = le64();
         }
+        // The catalogue is now what the file holds; the order file beside
+        // it, when it belongs to this file, gives the name order.
+        auto noteLoaded = [&] {
+            savedEpoch.store(epoch.load());
+            if (!checksummed)
+                return;
+            const IndexFileStamp stamp{std::uint64_t(file.size()), expectedChecksum};
+            indexOnDisk = IndexOnDisk{path, stamp, epoch.load(), layoutGeneration.load(), true, false};
+            indexOnDisk.orderCurrent = takeSavedNameOrder();
+        };
         auto checksumMatches = [&](const std::uint8_t *bytes, std::uint64_t length) {
             return !checksummed
                     || PayloadChecksum::of(bytes, std::size_t(length), version, flags, rawSize, storedSize)
@@ -661,7 +812,7 @@ bool Database::load(const QString &path, QString *errorText)
                     return fail("payload checksum mismatch");
                 if (!parsed)
                     return fail("database payload parse failed");
-                savedEpoch.store(epoch.load());
+                noteLoaded();
                 return true;
             }
         }
@@ -689,10 +840,10 @@ bool Database::load(const QString &path, QString *errorText)
             return fail("payload size mismatch after decoding");
         if (!parsePayload(payload.data(), payload.size(), true, version))
             return fail("database payload parse failed");
+        noteLoaded();
     } catch (const std::bad_alloc &) {
         return fail("out of memory loading index");
     }
-    savedEpoch.store(epoch.load());
     return true;
 }
 

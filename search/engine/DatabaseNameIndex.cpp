@@ -21,7 +21,7 @@ namespace seek {
 
 namespace {
 
-// One record of the rebuild snapshot. The keys hold the first 16 name
+// One record while the rebuild sorts it. The keys hold the first 16 name
 // bytes, A-Z folded and flipped at bit 7 so that unsigned comparison gives
 // the signed-byte order; a name's end pads with 0. A smaller key pair
 // therefore means a smaller name, and equal keys fall back to comparing the
@@ -31,7 +31,8 @@ struct SortItem
     std::uint64_t key0;
     std::uint64_t key1;
     std::uint32_t id;
-    std::uint32_t offset;
+    std::uint16_t length;
+    std::uint8_t directory;
 };
 
 // Sorts items by their two keys with a least-significant-byte radix sort
@@ -39,7 +40,7 @@ struct SortItem
 // shared prefixes within one bucket), then orders each run of equal keys
 // with the full comparison. `spare` holds as many items as the range.
 template<typename Less>
-void radixSortItems(SortItem *begin, SortItem *end, SortItem *spare, Less &less)
+void radixSortKeys(SortItem *begin, SortItem *end, SortItem *spare, Less &less)
 {
     const std::size_t n = std::size_t(end - begin);
     if (n < 256) {
@@ -92,6 +93,15 @@ void radixSortItems(SortItem *begin, SortItem *end, SortItem *spare, Less &less)
     }
 }
 
+// Directories before files, each part by its keys (radixSortKeys).
+template<typename Less>
+void radixSortItems(SortItem *begin, SortItem *end, SortItem *spare, Less &less)
+{
+    SortItem *const files = std::partition(begin, end, [](const SortItem &item) { return item.directory != 0; });
+    radixSortKeys(begin, files, spare, less);
+    radixSortKeys(files, end, spare + (files - begin), less);
+}
+
 // Counts a task that reads the name pool outside the catalogue mutex.
 struct UnlockedReader
 {
@@ -137,6 +147,62 @@ void Database::noteRecordAppended()
     }
 }
 
+bool Database::adoptNameOrder(std::vector<std::uint32_t> &order, std::uint32_t dirCount)
+{
+    const std::size_t n = records.size();
+    if (n == 0 || order.size() != n || dirCount > n)
+        return false;
+    std::vector<bool> seen(n, false);
+    for (const std::uint32_t id : order) {
+        if (id >= n || seen[id])
+            return false;
+        seen[id] = true;
+    }
+    // Directories first, names ascending, equal names by id: the one order
+    // a rebuild can give, so the order taken answers exactly as a sorted one
+    // would. The records are read in the order's sequence, which is random
+    // in the table, so the check runs on every processor.
+    const unsigned parts = n < 32768 ? 1u : detail::sortThreadCount();
+    std::atomic<bool> sorted{true};
+    detail::runParts(parts, [&](unsigned part) {
+        const std::size_t lo = n * part / parts;
+        const std::size_t hi = n * (part + 1) / parts;
+        // Each step reads a record and a name far apart in memory: the
+        // record of a later step and then its name are fetched ahead, so
+        // that the waits overlap.
+        constexpr std::size_t RecordAhead = 16, NameAhead = 8;
+        for (std::size_t i = lo; i < hi && sorted.load(std::memory_order_relaxed); ++i) {
+            if (i + RecordAhead < hi)
+                __builtin_prefetch(&records[order[i + RecordAhead]]);
+            if (i + NameAhead < hi)
+                __builtin_prefetch(recordName(records[order[i + NameAhead]]).first);
+            const std::uint32_t b = order[i];
+            const FileRecord &rb = records[b];
+            if (rb.isTombstone() || rb.isDirectory() != (i < dirCount)) {
+                sorted.store(false, std::memory_order_relaxed);
+                break;
+            }
+            if (i == 0 || i == dirCount)
+                continue;
+            const std::uint32_t a = order[i - 1];
+            const auto na = recordName(records[a]);
+            const auto nb = recordName(rb);
+            const int c = compareNameCaseless(na.first, na.second, nb.first, nb.second);
+            if (c > 0 || (c == 0 && a > b))
+                sorted.store(false, std::memory_order_relaxed);
+        }
+    });
+    if (!sorted.load())
+        return false;
+    nameIndex.reset();
+    nameIndex.nameOrder.swap(order);
+    nameIndex.nameDirCount = dirCount;
+    nameIndex.built = 1;
+    searchIndexReady = 1;
+    searchIndexDirty = 0;
+    return true;
+}
+
 bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
 {
     while (rebuildRunning) {
@@ -169,40 +235,33 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
     const std::uint32_t n = std::uint32_t(records.size());
     const std::uint64_t generation = layoutGeneration.load();
 
-    // Snapshot: directories first, then files; each item carries its name's
-    // offset, the lengths go to a side table indexed by id. The buffers are
-    // left uninitialised and filled by all threads, so that their first
-    // touch is spread over the processors too.
+    // Snapshot: where each record's name is and whether it is a directory,
+    // indexed by id, filled by all threads.
+    struct NameSpan
+    {
+        std::uint32_t offset;
+        std::uint16_t length;
+        std::uint16_t directory;
+    };
     const unsigned threads = detail::sortThreadCount();
     const unsigned parts = n < 32768 ? 1u : threads;
-    std::unique_ptr<SortItem[]> items;
-    std::unique_ptr<std::uint16_t[]> lengths;
+    std::unique_ptr<NameSpan[]> spans;
     NamePool::Snapshot pool;
     std::uint32_t dirCount = 0;
     try {
-        items.reset(new SortItem[n]);
-        lengths.reset(new std::uint16_t[n]);
-        std::vector<std::uint32_t> partDirs(parts + 1, 0);
+        spans.reset(new NameSpan[n]);
+        std::vector<std::uint32_t> partDirs(parts, 0);
         detail::runParts(parts, [&](unsigned part) {
             std::uint32_t dirs = 0;
-            for (std::size_t id = std::size_t(n) * part / parts; id < std::size_t(n) * (part + 1) / parts; ++id)
-                dirs += records[id].isDirectory();
-            partDirs[part + 1] = dirs;
-        });
-        for (unsigned part = 0; part < parts; ++part)
-            partDirs[part + 1] += partDirs[part];
-        dirCount = partDirs[parts];
-        detail::runParts(parts, [&](unsigned part) {
-            const std::uint32_t lo = std::uint32_t(std::size_t(n) * part / parts);
-            const std::uint32_t hi = std::uint32_t(std::size_t(n) * (part + 1) / parts);
-            std::uint32_t nextDir = partDirs[part];
-            std::uint32_t nextFile = dirCount + (lo - partDirs[part]);
-            for (std::uint32_t id = lo; id < hi; ++id) {
+            for (std::size_t id = std::size_t(n) * part / parts; id < std::size_t(n) * (part + 1) / parts; ++id) {
                 const FileRecord &r = records[id];
-                lengths[id] = r.nameLength;
-                items[r.isDirectory() ? nextDir++ : nextFile++] = SortItem{0, 0, id, r.nameOffset};
+                spans[id] = NameSpan{r.nameOffset, r.nameLength, std::uint16_t(r.isDirectory() ? 1 : 0)};
+                dirs += r.isDirectory();
             }
+            partDirs[part] = dirs;
         });
+        for (const std::uint32_t dirs : partDirs)
+            dirCount += dirs;
         pool = names.snapshot();
     } catch (const std::bad_alloc &) {
         rebuildRunning = 0;
@@ -220,17 +279,16 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
         if (unlockedReadHook)
             unlockedReadHook();
         try {
-            SortItem *const all = items.get();
-            const std::uint16_t *const lens = lengths.get();
-            detail::runParts(parts, [&](unsigned part) {
-                for (std::size_t i = std::size_t(n) * part / parts; i < std::size_t(n) * (part + 1) / parts; ++i) {
-                    SortItem &item = all[i];
-                    const auto name = pool.view(item.offset, lens[item.id]);
-                    item.key0 = nameSortKey(name.first, name.second, 0);
-                    item.key1 = nameSortKey(name.first, name.second, 8);
-                }
-            });
-            auto less = [&pool, lens](const SortItem &a, const SortItem &b) {
+            const NameSpan *const span = spans.get();
+            auto makeItem = [&pool, span](std::uint32_t id) {
+                const NameSpan &s = span[id];
+                const auto name = pool.view(s.offset, s.length);
+                return SortItem{nameSortKey(name.first, name.second, 0), nameSortKey(name.first, name.second, 8),
+                                id, s.length, std::uint8_t(s.directory)};
+            };
+            auto less = [&pool, span](const SortItem &a, const SortItem &b) {
+                if (a.directory != b.directory)
+                    return a.directory > b.directory;
                 if (a.key0 != b.key0)
                     return a.key0 < b.key0;
                 if (a.key1 != b.key1)
@@ -239,34 +297,25 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
                 // of the other (padding and a 0x80 byte encode alike).
                 // Equal names keep the order of their ids, as names added
                 // later join after the older ones (NameIndex::appendNewFiles).
-                const std::uint32_t la = lens[a.id];
-                const std::uint32_t lb = lens[b.id];
+                const std::uint32_t la = a.length;
+                const std::uint32_t lb = b.length;
                 if (la <= 16 || lb <= 16)
                     return la != lb ? la < lb : a.id < b.id;
-                const auto na = pool.view(a.offset + 16, la - 16);
-                const auto nb = pool.view(b.offset + 16, lb - 16);
+                const auto na = pool.view(span[a.id].offset + 16, la - 16);
+                const auto nb = pool.view(span[b.id].offset + 16, lb - 16);
                 const int c = compareNameCaseless(na.first, na.second, nb.first, nb.second);
                 return c != 0 ? c < 0 : a.id < b.id;
             };
-            {
-                std::unique_ptr<SortItem[]> scratch(new SortItem[n]);
-                order.resize(n);
-                std::uint32_t *const out = order.data();
-                auto sortBucket = [&less](SortItem *begin, SortItem *end, SortItem *spare) {
-                    radixSortItems(begin, end, spare, less);
-                };
-                detail::sampleSortInto(all, dirCount, scratch.get(), less, threads,
-                                       [out](std::size_t i, const SortItem &e) { out[i] = e.id; }, sortBucket);
-                detail::sampleSortInto(all + dirCount, n - dirCount, scratch.get(), less, threads,
-                                       [out, dirCount](std::size_t i, const SortItem &e) { out[dirCount + i] = e.id; },
-                                       sortBucket);
-                scratchBytes = std::size_t(n) * (2 * sizeof(SortItem) + sizeof(std::uint16_t) + sizeof(std::uint32_t) + 1);
-            }
+            auto sortBucket = [&less](SortItem *begin, SortItem *end, SortItem *spare) {
+                radixSortItems(begin, end, spare, less);
+            };
+            order.resize(n);
+            scratchBytes = std::size_t(n) * (sizeof(NameSpan) + sizeof(std::uint32_t))
+                           + detail::sampleSortIds<SortItem>(n, order.data(), makeItem, less, threads, sortBucket);
         } catch (const std::bad_alloc &) {
             sortFailed = true;
         }
-        items.reset();
-        lengths.reset();
+        spans.reset();
         lock.lock();
     }
     lastRebuildScratchBytes = scratchBytes;

@@ -1,5 +1,9 @@
 #include "FrnMap.h"
 
+#include "ParallelSort_p.h"
+
+#include <algorithm>
+
 namespace seek {
 
 FrnMap::FrnMap(KeyOf keyOf, const void *owner)
@@ -122,6 +126,93 @@ void FrnMap::reserveFor(std::uint32_t count)
     const std::size_t cap = capacityFor(count);
     if (cap > m_values.size())
         rehash(cap);
+}
+
+void FrnMap::assign(const std::vector<std::uint32_t> &values)
+{
+    clear();
+    const std::size_t n = values.size();
+    reserveFor(std::uint32_t(n));
+    const unsigned threads = n < 65536 ? 1u : std::min(64u, detail::sortThreadCount());
+    if (threads <= 1) {
+        for (const std::uint32_t value : values)
+            insert(m_keyOf(m_owner, value), value);
+        return;
+    }
+    const std::size_t capacity = m_values.size();
+    auto shareOf = [capacity, threads](std::size_t slot) { return unsigned(slot * threads / capacity); };
+    auto shareStart = [capacity, threads](unsigned share) {
+        // The first slot whose share is `share`: ceil(share * capacity / threads).
+        return (std::size_t(share) * capacity + threads - 1) / threads;
+    };
+
+    // The values grouped by the share of their home slot, each group in the
+    // order of `values`, so that equal keys meet in one thread in order.
+    std::vector<std::size_t> counts(std::size_t(threads) * threads, 0);
+    std::vector<std::uint8_t> shares(n);
+    detail::runParts(threads, [&](unsigned part) {
+        std::size_t *mine = counts.data() + std::size_t(part) * threads;
+        for (std::size_t i = n * part / threads; i < n * (part + 1) / threads; ++i) {
+            const std::uint64_t key = m_keyOf(m_owner, values[i]);
+            const unsigned share =
+                key == 0 || values[i] == Empty ? threads : shareOf(slotOf(fmix64(key), capacity));
+            shares[i] = std::uint8_t(std::min(share, threads));
+            if (share < threads)
+                ++mine[share];
+        }
+    });
+    std::vector<std::size_t> groupStart(threads + 1, 0);
+    std::vector<std::size_t> offsets(counts.size());
+    std::size_t at = 0;
+    for (unsigned share = 0; share < threads; ++share) {
+        groupStart[share] = at;
+        for (unsigned part = 0; part < threads; ++part) {
+            offsets[std::size_t(part) * threads + share] = at;
+            at += counts[std::size_t(part) * threads + share];
+        }
+    }
+    groupStart[threads] = at;
+    std::vector<std::uint32_t> grouped(at);
+    detail::runParts(threads, [&](unsigned part) {
+        std::size_t *mine = offsets.data() + std::size_t(part) * threads;
+        for (std::size_t i = n * part / threads; i < n * (part + 1) / threads; ++i) {
+            if (shares[i] < threads)
+                grouped[mine[shares[i]]++] = values[i];
+        }
+    });
+    std::vector<std::uint8_t>().swap(shares);
+
+    std::vector<std::vector<std::uint32_t>> leftOver(threads);
+    std::vector<std::uint32_t> placed(threads, 0);
+    detail::runParts(threads, [&](unsigned share) {
+        const std::size_t end = share + 1 == threads ? capacity : shareStart(share + 1);
+        std::uint32_t added = 0;
+        for (std::size_t g = groupStart[share]; g < groupStart[share + 1]; ++g) {
+            const std::uint32_t value = grouped[g];
+            const std::uint64_t key = m_keyOf(m_owner, value);
+            const std::uint64_t hash = fmix64(key);
+            const std::uint16_t tag = tagOf(hash);
+            std::size_t slot = slotOf(hash, capacity);
+            while (slot < end && m_values[slot] != Empty && !holds(slot, key, tag))
+                ++slot;
+            if (slot == end) {
+                leftOver[share].push_back(value);
+            } else {
+                added += m_values[slot] == Empty;
+                m_values[slot] = value;
+                m_tags[slot] = tag;
+            }
+        }
+        placed[share] = added;
+    });
+    for (const std::uint32_t added : placed)
+        m_count += added;
+    // Probes that ran past their share (at most the end of a run per share),
+    // in the order of their share and, within it, of `values`.
+    for (const std::vector<std::uint32_t> &rest : leftOver) {
+        for (const std::uint32_t value : rest)
+            insert(m_keyOf(m_owner, value), value);
+    }
 }
 
 void FrnMap::clear()

@@ -60,6 +60,13 @@ public:
 
     // Sizes the table for `count` entries without growing during their inserts.
     void reserveFor(std::uint32_t count);
+    // Replaces the content by the entries of `values` (each under its key as
+    // KeyOf reads it), as inserting them in their order would: for equal
+    // keys the last value wins. Large tables are filled on every processor:
+    // each thread takes the values whose home slots lie in its share of the
+    // table and probes within it; a probe that would leave the share is
+    // inserted afterwards on the caller. May throw std::bad_alloc.
+    void assign(const std::vector<std::uint32_t> &values);
     void clear(); // releases the table
 
     std::uint32_t count() const { return m_count; }

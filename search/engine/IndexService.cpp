@@ -356,6 +356,9 @@ void IndexService::runEnsureIndex()
     m_ready = true;
     const QString warning = finishReady(degraded, [&saving] { return saving.wait(); });
     emit indexReady(true, warning);
+    // The name order is sorted now; beside the index just saved or loaded it
+    // spares the next start that sort.
+    m_database->saveNameOrder();
     if (revalidate && !m_pendingLetters.empty() && !m_stopping.load())
         QTimer::singleShot(0, this, &IndexService::refreshVolumes);
     else

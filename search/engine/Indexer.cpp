@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,30 @@
 namespace seek {
 
 namespace {
+
+// A read of a whole volume appends up to millions of entries in one go: the
+// tables double while it runs, which copies them about three times fewer
+// than the catalogue's own growth by an eighth, and at its end they give
+// back what lies beyond a sixteenth of unused room, so a read leaves them
+// about as tight as that growth would.
+template<typename T>
+void makeRoomForRead(std::vector<T> &table, std::size_t more)
+{
+    if (table.size() + more > table.capacity())
+        table.reserve(std::max(table.size() + more, table.capacity() * 2));
+}
+
+template<typename T>
+void trimAfterRead(std::vector<T> &table)
+{
+    const std::size_t room = table.size() + table.size() / 16;
+    if (table.capacity() <= room + table.size() / 16)
+        return;
+    std::vector<T> trimmed;
+    trimmed.reserve(room);
+    trimmed.insert(trimmed.end(), table.begin(), table.end());
+    table.swap(trimmed);
+}
 
 QString qPath(const std::string &path)
 {
@@ -227,6 +252,8 @@ bool Indexer::indexTree(std::uint8_t letter, const std::string &folderPath, cons
     };
 
     const platform::VolumeEntrySink sink = [&](const platform::VolumeEntry *entries, std::size_t count) {
+        makeRoomForRead(db.records, count);
+        makeRoomForRead(db.folders, count);
         for (std::size_t i = 0; i < count; ++i) {
             const platform::VolumeEntry &e = entries[i];
             if (e.frn == platform::RootFrn && e.parentFrn == platform::RootFrn && e.nameLength == 0) {
@@ -304,6 +331,8 @@ bool Indexer::indexTree(std::uint8_t letter, const std::string &folderPath, cons
         rollBack(db, mark);
         return false;
     }
+    trimAfterRead(db.records);
+    trimAfterRead(db.folders);
     return true;
 }
 

@@ -10,8 +10,8 @@
 // sink(position, element) instead of storing them, so a caller that wants a
 // projection (record ids) saves a pass.
 //
-// sampleSortInto (below): buckets from a sample, sorted independently; used
-// by the name-order rebuild with its own bucket sort.
+// sampleSortIds (below): ids put in buckets by a sample, each bucket sorted
+// on its own; used by the name-order rebuild with its own bucket sort.
 //
 // Small ranges sort on the caller.
 
@@ -182,52 +182,61 @@ void parallelSort(T *data, std::size_t n, T *scratch, Less less, unsigned thread
     sortWithScratch<false>(data, n, scratch, less, threads, [](std::size_t, const T &) {});
 }
 
-// Sample sort: splitters drawn from a regular sample cut the range into
-// about four buckets per thread whatever the distribution of the keys; the
-// elements are classified and scattered into `scratch` bucket by bucket, and
-// each bucket is sorted and handed to sink(position, element) by whichever
-// thread takes it. Compared with merging runs this reads and writes the data
-// twice instead of once per merge round. A bucket is sorted with
-// sortBucket(begin, end, spare), where spare is a buffer of the same length
-// (the bucket's part of data). `scratch` must hold n elements (it may be
-// uninitialised); data's content is undefined afterwards.
-template<typename T, typename Less, typename Sink, typename SortBucket>
-void sampleSortInto(T *data, std::size_t n, T *scratch, Less less, unsigned threads, Sink sink, SortBucket sortBucket)
+// Sample sort of the ids 0 .. n-1 by the items makeItem(id) makes of them
+// (an item carries its id in `.id`; `less` must be a strict total order on
+// items, ties broken by id). Splitters drawn from a regular sample cut the
+// ids into about four buckets per thread whatever the distribution of the
+// items; each id is classified once and written to `out` bucket by bucket,
+// then every bucket is made into items again, sorted with
+// sortBucket(begin, end, spare) (spare: a buffer of the same length) and
+// written back as ids, by whichever thread takes it. Only the ids of the
+// whole range are held at once (in `out`, plus a byte each while they are
+// classified); the items exist for one bucket per thread at a time, which
+// is what keeps the memory of a rebuild small. Returns the bytes of scratch
+// held at the peak, beside `out`.
+template<typename Item, typename MakeItem, typename Less, typename SortBucket>
+std::size_t sampleSortIds(std::uint32_t n, std::uint32_t *out, MakeItem makeItem, Less less, unsigned threads,
+                          SortBucket sortBucket)
 {
     if (threads <= 1 || n < 32768) {
-        std::copy(data, data + n, scratch);
-        sortBucket(scratch, scratch + n, data);
-        for (std::size_t i = 0; i < n; ++i)
-            sink(i, scratch[i]);
-        return;
+        std::vector<Item> items(n);
+        std::vector<Item> spare(n);
+        for (std::uint32_t id = 0; id < n; ++id)
+            items[id] = makeItem(id);
+        sortBucket(items.data(), items.data() + n, spare.data());
+        for (std::uint32_t i = 0; i < n; ++i)
+            out[i] = items[i].id;
+        return 2 * std::size_t(n) * sizeof(Item);
     }
     const unsigned buckets = std::min(255u, threads * 4);
-    const std::size_t oversample = 32;
-    std::vector<T> sample;
+    const std::uint32_t oversample = 32;
+    std::vector<Item> sample;
     sample.reserve(buckets * oversample);
-    const std::size_t stride = n / (buckets * oversample);
-    for (std::size_t i = 0; i < buckets * oversample; ++i)
-        sample.push_back(data[i * stride + stride / 2]);
+    const std::uint32_t stride = n / (buckets * oversample);
+    for (std::uint32_t i = 0; i < buckets * oversample; ++i)
+        sample.push_back(makeItem(i * stride + stride / 2));
     std::sort(sample.begin(), sample.end(), less);
-    std::vector<T> splitters;
+    std::vector<Item> splitters;
     splitters.reserve(buckets - 1);
     for (unsigned b = 1; b < buckets; ++b)
         splitters.push_back(sample[b * oversample]);
-    std::vector<T>().swap(sample);
+    std::vector<Item>().swap(sample);
 
-    // Classify: bucket = number of splitters not greater than the element.
+    // Classify: bucket = number of splitters not greater than the item.
     std::vector<std::uint8_t> bucketOf(n);
     std::vector<std::size_t> counts(std::size_t(threads) * buckets, 0);
     runParts(threads, [&](unsigned t) {
         std::size_t *mine = counts.data() + std::size_t(t) * buckets;
-        for (std::size_t i = n * t / threads; i < n * (t + 1) / threads; ++i) {
-            const unsigned b = unsigned(std::upper_bound(splitters.begin(), splitters.end(), data[i], less)
+        const std::uint32_t lo = std::uint32_t(std::size_t(n) * t / threads);
+        const std::uint32_t hi = std::uint32_t(std::size_t(n) * (t + 1) / threads);
+        for (std::uint32_t id = lo; id < hi; ++id) {
+            const unsigned b = unsigned(std::upper_bound(splitters.begin(), splitters.end(), makeItem(id), less)
                                         - splitters.begin());
-            bucketOf[i] = std::uint8_t(b);
+            bucketOf[id] = std::uint8_t(b);
             ++mine[b];
         }
     });
-    // Bucket-major offsets, so each bucket is contiguous in scratch.
+    // Bucket-major offsets, so each bucket is contiguous in out, its ids ascending.
     std::vector<std::size_t> start(buckets + 1, 0);
     std::vector<std::size_t> offsets(counts.size());
     std::size_t at = 0;
@@ -241,8 +250,10 @@ void sampleSortInto(T *data, std::size_t n, T *scratch, Less less, unsigned thre
     start[buckets] = at;
     runParts(threads, [&](unsigned t) {
         std::size_t *mine = offsets.data() + std::size_t(t) * buckets;
-        for (std::size_t i = n * t / threads; i < n * (t + 1) / threads; ++i)
-            scratch[mine[bucketOf[i]]++] = data[i];
+        const std::uint32_t lo = std::uint32_t(std::size_t(n) * t / threads);
+        const std::uint32_t hi = std::uint32_t(std::size_t(n) * (t + 1) / threads);
+        for (std::uint32_t id = lo; id < hi; ++id)
+            out[mine[bucketOf[id]]++] = id;
     });
     std::vector<std::uint8_t>().swap(bucketOf);
 
@@ -253,15 +264,28 @@ void sampleSortInto(T *data, std::size_t n, T *scratch, Less less, unsigned thre
     std::sort(byWeight.begin(), byWeight.end(),
               [&start](unsigned a, unsigned b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
     std::atomic<unsigned> next{0};
-    // data is free now: each bucket may use its own part of it.
-    runParts(threads, [&](unsigned) {
+    std::vector<std::size_t> held(threads, 0);
+    runParts(threads, [&](unsigned t) {
+        std::vector<Item> items;
+        std::vector<Item> spare;
         for (unsigned k = next++; k < buckets; k = next++) {
             const unsigned b = byWeight[k];
-            sortBucket(scratch + start[b], scratch + start[b + 1], data + start[b]);
-            for (std::size_t i = start[b]; i < start[b + 1]; ++i)
-                sink(i, scratch[i]);
+            const std::size_t size = start[b + 1] - start[b];
+            std::uint32_t *const ids = out + start[b];
+            items.resize(size);
+            spare.resize(size);
+            for (std::size_t i = 0; i < size; ++i)
+                items[i] = makeItem(ids[i]);
+            sortBucket(items.data(), items.data() + size, spare.data());
+            for (std::size_t i = 0; i < size; ++i)
+                ids[i] = items[i].id;
         }
+        held[t] = (items.capacity() + spare.capacity()) * sizeof(Item);
     });
+    std::size_t items = 0;
+    for (std::size_t bytes : held)
+        items += bytes;
+    return std::max<std::size_t>(n, items) + splitters.size() * sizeof(Item);
 }
 
 } // namespace detail

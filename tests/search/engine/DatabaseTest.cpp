@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <unordered_map>
 
@@ -93,6 +94,64 @@ TEST(FrnMap, MatchesReferenceMapUnderRandomInsertsAndErases)
     map.clear();
     EXPECT_EQ(map.capacity(), 0u);
     EXPECT_FALSE(map.find(1, nullptr));
+}
+
+// Filling a map at once on several threads gives the map that inserting the
+// same values one by one gives: same entries, equal keys won by the last
+// value, and a layout that erasing keeps consistent.
+TEST(FrnMap, AssignFindsWhatInsertingInOrderFinds)
+{
+    struct Case
+    {
+        const char *name;
+        std::uint32_t values;
+        std::uint64_t keySpace;
+    };
+    const Case cases[] = {
+        {"small", 1000, 1u << 30},
+        {"many equal keys", 100000, 3000},
+        {"few equal keys", 200000, 1ull << 40},
+        {"some equal keys", 150000, 60000},
+    };
+    auto keyOf = [](const void *owner, std::uint32_t value) {
+        const auto &table = *static_cast<const std::vector<std::uint64_t> *>(owner);
+        return value < table.size() ? table[value] : 0;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 rng(c.values);
+        std::vector<std::uint64_t> keys(c.values);
+        for (std::uint64_t &key : keys)
+            key = rng() % c.keySpace; // key 0 among them: never stored
+        std::vector<std::uint32_t> values(c.values);
+        for (std::uint32_t i = 0; i < c.values; ++i)
+            values[i] = i;
+        std::shuffle(values.begin(), values.end(), rng);
+
+        seek::FrnMap assigned(keyOf, &keys);
+        assigned.assign(values);
+        seek::FrnMap inserted(keyOf, &keys);
+        for (const std::uint32_t value : values)
+            inserted.insert(keys[value], value);
+        ASSERT_EQ(assigned.count(), inserted.count());
+
+        auto expectSame = [&] {
+            for (const std::uint64_t key : keys) {
+                std::uint32_t a = 0, b = 0;
+                const bool inA = assigned.find(key, &a);
+                ASSERT_EQ(inA, inserted.find(key, &b)) << key;
+                if (inA)
+                    ASSERT_EQ(a, b) << key;
+            }
+        };
+        expectSame();
+        for (std::size_t i = 0; i < keys.size(); i += 3) {
+            const std::uint64_t key = keys[i];
+            ASSERT_EQ(assigned.erase(key), inserted.erase(key)) << key;
+        }
+        ASSERT_EQ(assigned.count(), inserted.count());
+        expectSame();
+    }
 }
 
 TEST(CatalogueTime, SaturatesOutsideThirtyTwoBits)

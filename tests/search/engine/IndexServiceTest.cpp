@@ -444,3 +444,43 @@ TEST_F(IndexServiceTest, WalkVolumeRewalkedWhenItsNotificationFires)
     EXPECT_FALSE(script->notified['E']->load()) << "re-armed";
     service->stopMonitors();
 }
+
+// The first start saves the name order beside the index once it is sorted;
+// the next start takes it instead of sorting, and one whose order file was
+// damaged sorts and answers the same.
+TEST_F(IndexServiceTest, TheNextStartTakesTheNameOrderSavedBesideTheIndex)
+{
+    buildOnce();
+    const QString orderPath = install.filePath("data/searchIndex.db.order");
+    ASSERT_TRUE(QFile::exists(orderPath));
+    QFile order(orderPath);
+    ASSERT_TRUE(order.open(QIODevice::ReadOnly));
+    const QByteArray good = order.readAll();
+    order.close();
+
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        bool sorts;
+    };
+    for (const Case &c :
+         {Case{"saved order", good, false}, Case{"damaged order", good.left(good.size() - 1), true}}) {
+        SCOPED_TRACE(c.name);
+        QFile file(orderPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        seek::Database db;
+        auto service = makeService(&db);
+        QSignalSpy ready(service.get(), &IndexService::indexReady);
+        service->ensureIndex();
+        ASSERT_EQ(ready.count(), 1);
+        EXPECT_TRUE(ready.at(0).at(0).toBool());
+        EXPECT_TRUE(db.searchIndexUsable());
+        EXPECT_EQ(db.lastRebuildScratchBytes != 0, c.sorts);
+        EXPECT_EQ(namesOf(db), (std::set<std::string>{"alpha.txt", "beta.txt", "gamma.pdf"}));
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        EXPECT_TRUE(db.indexOnDisk.orderCurrent) << "the order file is current again";
+    }
+}

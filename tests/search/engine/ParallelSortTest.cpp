@@ -7,9 +7,43 @@
 
 namespace {
 
-void byStdSort(std::uint32_t *begin, std::uint32_t *end, std::uint32_t *)
+// An id with its value, as the name-order rebuild makes items of ids.
+struct Item
 {
-    std::sort(begin, end);
+    std::uint32_t value;
+    std::uint32_t id;
+};
+
+bool itemLess(const Item &a, const Item &b)
+{
+    return a.value != b.value ? a.value < b.value : a.id < b.id;
+}
+
+void byStdSort(Item *begin, Item *end, Item *)
+{
+    std::sort(begin, end, itemLess);
+}
+
+// The ids of `values` sorted by sampleSortIds, and the same by std::sort.
+void expectSampleSortOfIds(const std::vector<std::uint32_t> &values, unsigned threads)
+{
+    const std::uint32_t n = std::uint32_t(values.size());
+    std::vector<std::uint32_t> expected(n);
+    for (std::uint32_t id = 0; id < n; ++id)
+        expected[id] = id;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&values](std::uint32_t a, std::uint32_t b) { return values[a] < values[b]; });
+    std::vector<std::uint32_t> ids(n, 0xFFFFFFFFu);
+    const std::size_t scratch = seek::detail::sampleSortIds<Item>(
+        n, ids.data(),
+        [&values](std::uint32_t id) {
+            return Item{values[id], id};
+        },
+        itemLess, threads, byStdSort);
+    EXPECT_EQ(ids, expected);
+    // On several threads the items of only a few buckets exist at once.
+    if (threads > 1 && n >= 32768)
+        EXPECT_LT(scratch, std::size_t(n) * sizeof(Item));
 }
 
 } // namespace
@@ -35,11 +69,8 @@ TEST(ParallelSort, MatchesStdSortForAnyThreadCount)
                                            [&emitted](std::size_t i, std::uint32_t v) { emitted[i] = v; });
             ASSERT_EQ(emitted, expected) << threads << " threads, " << n;
 
-            std::fill(emitted.begin(), emitted.end(), 0xFFFFFFFFu);
-            std::vector<std::uint32_t> input2 = data;
-            seek::detail::sampleSortInto(input2.data(), n, scratch.data(), std::less<std::uint32_t>(), threads,
-                                         [&emitted](std::size_t i, std::uint32_t v) { emitted[i] = v; }, byStdSort);
-            ASSERT_EQ(emitted, expected) << threads << " threads, " << n;
+            SCOPED_TRACE(testing::Message() << threads << " threads, " << n);
+            expectSampleSortOfIds(data, threads);
         }
     }
 }
@@ -52,12 +83,7 @@ TEST(ParallelSort, SampleSortCopesWithSkew)
         std::vector<std::uint32_t> data(200000);
         for (auto &v : data)
             v = c.distinct ? rng() % c.distinct : (rng() % 10 ? 7u : rng());
-        std::vector<std::uint32_t> expected = data;
-        std::sort(expected.begin(), expected.end());
-        std::vector<std::uint32_t> scratch(data.size());
-        std::vector<std::uint32_t> emitted(data.size());
-        seek::detail::sampleSortInto(data.data(), data.size(), scratch.data(), std::less<std::uint32_t>(), 8u,
-                                     [&emitted](std::size_t i, std::uint32_t v) { emitted[i] = v; }, byStdSort);
-        EXPECT_EQ(emitted, expected) << c.what;
+        SCOPED_TRACE(c.what);
+        expectSampleSortOfIds(data, 8u);
     }
 }
