@@ -1,7 +1,7 @@
 #include "NameOrderFile.h"
 
 #include "PayloadChecksum.h"
-#include "platform/atomicfile.h"
+#include "platform/base/atomicfile.h"
 
 #include <QFile>
 #include <QtEndian>
