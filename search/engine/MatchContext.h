@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include <QRegularExpression>
+#include <QString>
 
 #include "search/engine/QueryNode.h"
+#include "search/engine/RegexMatcher.h"
 
 namespace seek {
 
@@ -19,9 +20,9 @@ class MatchContext
 public:
     struct CompiledRegex
     {
-        // Case-insensitive, over text passed through keepAsciiCasesApart;
-        // may be invalid (matches nothing).
-        QRegularExpression expression;
+        // Case-insensitive, under the engine's case rule; may be invalid
+        // (matches nothing).
+        RegexMatcher matcher;
         bool valid = false;
         std::vector<std::string> literals; // ASCII runs every match contains (folded)
     };
