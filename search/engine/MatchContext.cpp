@@ -44,6 +44,15 @@ const MatchContext::CompiledRegex *MatchContext::regex(const std::string &patter
     return it == m_regexes.end() ? nullptr : &it->second;
 }
 
+bool MatchContext::regexesShareable() const
+{
+    for (const auto &entry : m_regexes) {
+        if (entry.second.valid && !entry.second.matcher.usesUtf8Jit())
+            return false;
+    }
+    return true;
+}
+
 const std::vector<std::string> &MatchContext::folderList(const std::string &text) const
 {
     const auto it = m_folderLists.find(text);

@@ -41,6 +41,9 @@ public:
     const CompiledRegex *regex(const std::string &pattern) const;
     const std::vector<std::string> &folderList(const std::string &text) const;
     bool hasRegex() const { return !m_regexes.empty(); }
+    // Every expression matches through PCRE2's JIT, which scan threads can
+    // share; QRegularExpression serialises matching on an internal lock.
+    bool regexesShareable() const;
 
 private:
     void collect(const QueryNode &node);
