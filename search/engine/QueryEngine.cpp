@@ -406,7 +406,6 @@ void scanArenas(const Database &db, size_t begin, size_t end, const std::string 
             }
             const size_t id = owner(at);
             const FileRecord &r = records[id];
-
             const uint64_t nameEnd = uint64_t(r.nameOffset) + r.nameLength;
             if (r.nameOffset > at || at + m > nameEnd)
                 return true; // a folder name, or across two names
