@@ -859,11 +859,18 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
                     }
                 });
             } else {
-                const size_t idChunk = ((candidates + threads - 1) / threads + 63) & ~size_t(63);
-                threadsUsed = runChunks(threads, candidates, idChunk, shared.stop, [&](size_t, size_t b, size_t e) {
-                    std::vector<uint32_t> none;
-                    scanChunk<true>(shared, b, e, none, bits.data());
-                });
+                // Four ranges of ids a thread, taken in turn by the threads as
+                // they get free: a thread that the system holds back (or a
+                // range denser in hits) then delays the scan by a quarter of
+                // its share, not by all of it.
+                const size_t ranges = threads * 4;
+                const size_t idChunk = ((candidates + ranges - 1) / ranges + 63) & ~size_t(63);
+                const size_t rangesRun =
+                    runChunks(ranges, candidates, idChunk, shared.stop, [&](size_t, size_t b, size_t e) {
+                        std::vector<uint32_t> none;
+                        scanChunk<true>(shared, b, e, none, bits.data());
+                    });
+                threadsUsed = std::min(rangesRun, threads);
             }
             // Emit in name order. The threads take blocks of positions in
             // ascending order; once the blocks taken hold `limit` hits, or
