@@ -1,8 +1,9 @@
 // Query speed of the search engine over the synthetic catalogues of
 // bench_catalog with 1,000,000 and 10,000,000 entries: in-process, warm,
 // p95 over repeated runs, with a plain parallel memmem over the same packed
-// names as the yardstick of substrings and PCRE2 itself (JIT, over every
-// name as stored) as that of regular expressions with many hits.
+// names and one plain read of them as the yardsticks of substrings, and
+// PCRE2 itself (JIT, over every name as stored) as that of regular
+// expressions with many hits.
 //
 //   bench_query [--entries N] [--runs R] [--class substring|prefix|ext|and|regex]
 //
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include <QtGlobal>
+
+#include <emmintrin.h>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -177,6 +180,33 @@ size_t arenaMemmem(const seek::Database &db, const char *needle, unsigned thread
     return total;
 }
 
+// The floor of any scan of the names: every byte of the name arenas read
+// once, sixteen at a time, split over the threads as in arenaMemmem.
+unsigned arenaRead(const seek::Database &db, unsigned threads)
+{
+    std::vector<std::pair<const unsigned char *, size_t>> spans;
+    for (const seek::NamePool::Chunk &c : db.names.chunks()) {
+        const size_t piece = ((c.used + threads - 1) / threads + 15) & ~size_t(15);
+        for (size_t off = 0; off < c.used; off += piece)
+            spans.push_back({c.data.get() + off, std::min<size_t>(piece, c.used - off)});
+    }
+    std::vector<unsigned> folds(threads, 0);
+    seek::ScanPool::instance().run(threads, [&](size_t t) {
+        __m128i acc = _mm_setzero_si128();
+        for (size_t k = t; k < spans.size(); k += threads) {
+            const unsigned char *p = spans[k].first;
+            const size_t whole = spans[k].second & ~size_t(15);
+            for (size_t i = 0; i < whole; i += 16)
+                acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+        }
+        folds[t] = unsigned(_mm_movemask_epi8(acc));
+    });
+    unsigned all = 0;
+    for (unsigned f : folds)
+        all |= f;
+    return all;
+}
+
 // The regex yardstick: a pattern with many hits, the engine without a limit
 // beside PCRE2 over every name, in turns.
 void regexYardstick(seek::Database &db, int runs, const char *suffix, std::vector<std::string> &figures)
@@ -254,11 +284,22 @@ void benchSize(uint32_t entries, int runs, const char *suffix, const std::string
         return;
     // The yardstick: full scans without a limit on both sides.
     const unsigned threads = std::min(std::max(1u, std::thread::hardware_concurrency()), seek::kMaxScanThreads);
-    std::vector<double> engine, plain, arena;
+    std::vector<double> engine, plain, arena, limited, read;
     size_t engineHits = 0, plainHits = 0, arenaHits = 0;
     runQuery(db, "re", 0);
     plainMemmem(db, "re", threads);
     arenaMemmem(db, "re", threads);
+    arenaRead(db, threads);
+    for (int r = 0; r < runs; ++r) {
+        // The substring class's query with its limit, beside one read of
+        // every name byte, in turns.
+        auto s = Clock::now();
+        runQuery(db, "re", limit);
+        limited.push_back(msSince(s));
+        s = Clock::now();
+        arenaRead(db, threads);
+        read.push_back(msSince(s));
+    }
     for (int r = 0; r < runs; ++r) {
         auto s = Clock::now();
         engineHits = runQuery(db, "re", 0);
@@ -270,6 +311,8 @@ void benchSize(uint32_t entries, int runs, const char *suffix, const std::string
         arenaHits = arenaMemmem(db, "re", threads);
         arena.push_back(msSince(s));
     }
+    std::printf("  \"re\" with the limit: engine p95 %.2f ms, one read of the name arenas p95 %.2f ms\n", p95(limited),
+                p95(read));
     std::printf("  unlimited \"re\": engine p95 %.2f ms (%zu hits, any case), memmem per name p95 %.2f ms (%zu hits),"
                 " memmem over the arenas p95 %.2f ms (%zu occurrences)\n",
                 p95(engine), engineHits, p95(plain), plainHits, p95(arena), arenaHits);
@@ -282,6 +325,11 @@ void benchSize(uint32_t entries, int runs, const char *suffix, const std::string
     std::snprintf(line, sizeof line, "figure arena_memmem_p95_ms_%s %.2f ms", suffix, p95(arena));
     figures.push_back(line);
     std::snprintf(line, sizeof line, "figure arena_memmem_ratio_%s %.2f x", suffix, p95(engine) / p95(arena));
+    figures.push_back(line);
+    std::snprintf(line, sizeof line, "figure arena_read_p95_ms_%s %.2f ms", suffix, p95(read));
+    figures.push_back(line);
+    std::snprintf(line, sizeof line, "figure substring_re_arena_read_ratio_%s %.2f x", suffix,
+                  p95(limited) / p95(read));
     figures.push_back(line);
 }
 

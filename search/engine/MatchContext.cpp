@@ -25,13 +25,8 @@ void MatchContext::collect(const QueryNode &node)
 {
     if (node.kind == Term) {
         if ((node.termType == RegexName || node.termType == RegexPath) && !m_regexes.count(node.text)) {
-            CompiledRegex compiled;
-            QString pattern = QString::fromUtf8(node.text.data(), int(node.text.size()));
-            keepAsciiCasesApart(pattern);
-            compiled.expression = QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
-            // Compile now, once, rather than on the first match of some scan thread.
-            compiled.expression.optimize();
-            compiled.valid = compiled.expression.isValid();
+            CompiledRegex compiled{RegexMatcher(node.text), false, {}};
+            compiled.valid = compiled.matcher.isValid();
             if (compiled.valid)
                 compiled.literals = requiredRegexLiterals(node.text);
             m_regexes.emplace(node.text, std::move(compiled));
@@ -47,6 +42,15 @@ const MatchContext::CompiledRegex *MatchContext::regex(const std::string &patter
 {
     const auto it = m_regexes.find(pattern);
     return it == m_regexes.end() ? nullptr : &it->second;
+}
+
+bool MatchContext::regexesShareable() const
+{
+    for (const auto &entry : m_regexes) {
+        if (entry.second.valid && !entry.second.matcher.usesUtf8Jit())
+            return false;
+    }
+    return true;
 }
 
 const std::vector<std::string> &MatchContext::folderList(const std::string &text) const

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include <QRegularExpression>
+#include <QString>
 
 #include "search/engine/QueryNode.h"
+#include "search/engine/RegexMatcher.h"
 
 namespace seek {
 
@@ -19,9 +20,9 @@ class MatchContext
 public:
     struct CompiledRegex
     {
-        // Case-insensitive, over text passed through keepAsciiCasesApart;
-        // may be invalid (matches nothing).
-        QRegularExpression expression;
+        // Case-insensitive, under the engine's case rule; may be invalid
+        // (matches nothing).
+        RegexMatcher matcher;
         bool valid = false;
         std::vector<std::string> literals; // ASCII runs every match contains (folded)
     };
@@ -40,6 +41,9 @@ public:
     const CompiledRegex *regex(const std::string &pattern) const;
     const std::vector<std::string> &folderList(const std::string &text) const;
     bool hasRegex() const { return !m_regexes.empty(); }
+    // Every expression matches through PCRE2's JIT, which scan threads can
+    // share; QRegularExpression serialises matching on an internal lock.
+    bool regexesShareable() const;
 
 private:
     void collect(const QueryNode &node);

@@ -311,10 +311,30 @@ void scanArenas(const Database &db, size_t begin, size_t end, const std::string 
         return k;
     };
     // The last record of [cursor, hi) whose name starts at or before `at`;
-    // `at` only grows from call to call, so the search gallops forward.
+    // `at` only grows from call to call. The records up to the owner are
+    // first stepped through one by one: their addresses do not depend on
+    // what the previous step read, so the processor loads many at once,
+    // where a search waits for each probe in turn. Past a few cache lines of
+    // records the search gallops forward instead.
     size_t cursor = lo;
+    constexpr size_t kStepped = 48;
     auto owner = [&](uint64_t at) {
         size_t good = cursor;
+        const size_t stepEnd = std::min(hi, good + kStepped);
+        __builtin_prefetch(records + std::min(hi - 1, good + kStepped));
+        for (size_t k = good + 1; k < stepEnd; ++k) {
+            if (records[k].nameLength == 0)
+                continue;
+            if (records[k].nameOffset > at) {
+                cursor = good;
+                return good;
+            }
+            good = k;
+        }
+        if (stepEnd >= hi) {
+            cursor = good;
+            return good;
+        }
         size_t bound = hi;
         for (size_t step = 1;; step *= 2) {
             const size_t probe = good + step < hi ? named(good + step) : hi;
@@ -362,6 +382,11 @@ void scanArenas(const Database &db, size_t begin, size_t end, const std::string 
         return;
     --it;
     uint64_t skipUntil = 0; // places inside the name of the record found last
+#if defined(__SSE2__)
+    // The filter's masks of one 64 KiB block, 16 places a mask.
+    uint16_t groupMasks[65536 / 16];
+    uint16_t busyGroups[65536 / 16];
+#endif
     for (; it != chunks.end() && it->base < to; ++it) {
         const uint64_t chunkFrom = std::max<uint64_t>(from, it->base);
         const uint64_t chunkTo = std::min<uint64_t>(to, uint64_t(it->base) + it->used);
@@ -391,27 +416,39 @@ void scanArenas(const Database &db, size_t begin, size_t end, const std::string 
             if (stop())
                 return;
             const size_t blockLast = std::min(lastLocal, block + 65535);
-            size_t i = block;
 #if defined(__SSE2__)
-            // Loads reach at most 15 bytes past the arena's used part, which
-            // the pool keeps readable.
-            for (; i <= blockLast; i += 16) {
+            // First, in a loop without branches or calls, the places whose
+            // two filter bytes agree: one 16-bit mask per 16 places, and the
+            // list of the groups whose mask is not empty. Then only the
+            // places of those groups are tested. Loads reach at most 15 bytes
+            // past the arena's used part, which the pool keeps readable.
+            const size_t groups = (blockLast - block) / 16 + 1;
+            size_t listed = 0;
+            for (size_t g = 0; g < groups; ++g) {
+                const unsigned char *p = h + block + g * 16;
                 const __m128i a =
-                        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + filterAt)), firstCase);
+                    _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + filterAt)), firstCase);
                 const __m128i b =
-                        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + m - 1)), lastCase);
-                unsigned mask =
-                        unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, lastByte))));
-                if (blockLast - i < 15)
-                    mask &= (1u << (blockLast - i + 1)) - 1;
-                while (mask) {
-                    if (!tryPlace(i + size_t(__builtin_ctz(mask))))
+                    _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + m - 1)), lastCase);
+                const unsigned mask = unsigned(
+                    _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, lastByte))));
+                groupMasks[g] = uint16_t(mask);
+                busyGroups[listed] = uint16_t(g);
+                listed += mask != 0;
+            }
+            // The last group may reach past the block's last place.
+            const size_t tail = blockLast - (block + (groups - 1) * 16) + 1;
+            if (tail < 16)
+                groupMasks[groups - 1] &= uint16_t((1u << tail) - 1);
+            for (size_t k = 0; k < listed; ++k) {
+                const size_t g = busyGroups[k];
+                for (unsigned mask = groupMasks[g]; mask; mask &= mask - 1) {
+                    if (!tryPlace(block + g * 16 + size_t(__builtin_ctz(mask))))
                         return;
-                    mask &= mask - 1;
                 }
             }
 #else
-            for (; i <= blockLast; ++i) {
+            for (size_t i = block; i <= blockLast; ++i) {
                 if (kAsciiFold[h[i + filterAt]] == needle[filterAt] && !tryPlace(i))
                     return;
             }
@@ -427,11 +464,11 @@ template<bool ToBitmap>
 void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &out, uint64_t *bits)
 {
     const Database &db = *s.catalogue;
-    // Compiled expressions serialise their matching on an internal lock, so
-    // every thread matches with its own compiled copy.
+    // QRegularExpression serialises matching on an internal lock, so with an
+    // expression that needs it every thread matches with its own compiled copy.
     std::unique_ptr<MatchContext> ownContext;
     const MatchContext *context = s.context;
-    if (!s.containsTest && context->hasRegex()) {
+    if (!s.containsTest && context->hasRegex() && !context->regexesShareable()) {
         ownContext.reset(new MatchContext(s.plan->residual));
         context = ownContext.get();
     }
@@ -822,15 +859,26 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
                     }
                 });
             } else {
-                const size_t idChunk = ((candidates + threads - 1) / threads + 63) & ~size_t(63);
-                threadsUsed = runChunks(threads, candidates, idChunk, shared.stop, [&](size_t, size_t b, size_t e) {
-                    std::vector<uint32_t> none;
-                    scanChunk<true>(shared, b, e, none, bits.data());
-                });
+                // Four ranges of ids a thread, taken in turn by the threads as
+                // they get free: a thread that the system holds back (or a
+                // range denser in hits) then delays the scan by a quarter of
+                // its share, not by all of it.
+                const size_t ranges = threads * 4;
+                const size_t idChunk = ((candidates + ranges - 1) / ranges + 63) & ~size_t(63);
+                const size_t rangesRun =
+                    runChunks(ranges, candidates, idChunk, shared.stop, [&](size_t, size_t b, size_t e) {
+                        std::vector<uint32_t> none;
+                        scanChunk<true>(shared, b, e, none, bits.data());
+                    });
+                threadsUsed = std::min(rangesRun, threads);
             }
             // Emit in name order. The threads take blocks of positions in
-            // ascending order; once the blocks taken hold `limit` hits, no
-            // further block is needed, since the blocks before them all finish.
+            // ascending order; once the blocks taken hold `limit` hits, or
+            // every hit there is, no further block is needed, since the blocks
+            // before them all finish.
+            size_t hitCount = 0;
+            for (const uint64_t word : bits)
+                hitCount += size_t(__builtin_popcountll(word));
             const uint32_t *order = catalogue.nameIndex.nameOrder.data();
             constexpr size_t kBlock = 65536;
             const size_t blockCount = (candidates + kBlock - 1) / kBlock;
@@ -838,7 +886,7 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
             std::atomic<size_t> nextBlock{0};
             std::atomic<size_t> found{0};
             std::atomic<bool> noStop{false};
-            const size_t wanted = options.limit > 0 ? size_t(options.limit) : size_t(-1);
+            const size_t wanted = options.limit > 0 ? std::min(size_t(options.limit), hitCount) : hitCount;
             runChunks(threads, threads, 1, noStop, [&](size_t, size_t, size_t) {
                 while (found.load(std::memory_order_relaxed) < wanted) {
                     const size_t k = nextBlock.fetch_add(1, std::memory_order_relaxed);

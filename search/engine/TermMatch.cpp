@@ -3,8 +3,6 @@
 
 #include "search/engine/QueryNode.h"
 
-#include <QString>
-
 #include "search/engine/MatchCandidate.h"
 #include "search/engine/MatchContext.h"
 #include "search/engine/PathResolver.h"
@@ -37,23 +35,6 @@ bool extensionEquals(std::string_view name, const std::string &ext)
     return true;
 }
 
-// Fills a per-thread buffer with the text, so that ASCII names need no
-// allocation per record.
-const QString &subjectFor(std::string_view text)
-{
-    thread_local QString buffer;
-    if (isAscii(text)) {
-        buffer.resize(int(text.size()));
-        QChar *out = buffer.data();
-        for (size_t k = 0; k < text.size(); ++k)
-            out[k] = QLatin1Char(text[k]);
-    } else {
-        buffer = QString::fromUtf8(text.data(), int(text.size()));
-        MatchContext::keepAsciiCasesApart(buffer);
-    }
-    return buffer;
-}
-
 bool regexMatches(std::string_view subject, const MatchContext::CompiledRegex *compiled)
 {
     if (!compiled || !compiled->valid)
@@ -68,7 +49,7 @@ bool regexMatches(std::string_view subject, const MatchContext::CompiledRegex *c
                 return false;
         }
     }
-    return compiled->expression.match(subjectFor(subject)).hasMatch();
+    return compiled->matcher.matches(subject);
 }
 
 // Substring test of a contains term or of the middle of "*X*".

@@ -207,6 +207,48 @@ TEST(QueryEngine, SubstringScanOfTheArenasKeepsToRecordNames)
     }
 }
 
+// Hits far apart in the arenas (hundreds of records between two), or none
+// at all, or only near the end of the name order: the record that holds a
+// match is still the one found, and a limit still keeps the first hits in
+// name order.
+TEST(QueryEngine, SubstringScanOfTheArenasFindsHitsFarApart)
+{
+    const struct
+    {
+        uint32_t every; // one name in `every` holds the needle
+        uint32_t removeEvery;
+    } cases[] = {{3, 0}, {47, 0}, {49, 13}, {300, 0}, {4099, 7}, {0, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "one in " << c.every << ", removed one in " << c.removeEvery);
+        Database cat;
+        const uint32_t root = querytest::addMountedRoot(cat);
+        std::mt19937 rng(c.every);
+        for (uint32_t i = 0; i < 90000; ++i) {
+            std::string name = "n" + std::to_string(rng() % 1000000);
+            if (c.every && i % c.every == c.every - 1)
+                name.insert(rng() % name.size(), i % 2 ? "QuaR" : "quar");
+            querytest::addRec(cat, root, name);
+        }
+        if (c.removeEvery) {
+            for (uint32_t id = 5; id < 90000; id += c.removeEvery)
+                cat.removeRecord(id);
+        }
+        ASSERT_TRUE(cat.tryEnsureSearchIndex(true));
+        for (int limit : {0, 1, 500}) {
+            SCOPED_TRACE(testing::Message() << "limit " << limit);
+            const QueryNode query = parseQuery("quar");
+            SearchOptions options;
+            options.limit = limit;
+            const SearchResult result = QueryEngine::runExclusive(cat, query, options);
+            std::lock_guard<std::mutex> lock(cat.catalogueMutex);
+            std::vector<uint32_t> expected = bruteForce(cat, query, {});
+            if (limit > 0 && expected.size() > size_t(limit))
+                expected.resize(size_t(limit));
+            EXPECT_EQ(result.ids, expected);
+        }
+    }
+}
+
 TEST(QueryEngine, ThreadCountFollowsCandidateThresholds)
 {
     const struct
