@@ -74,16 +74,23 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-// Peak resident set of this process (VmHWM), bytes.
-double peakRssBytes()
+// A "<field>: <n> kB" line of /proc/self/status, bytes.
+double statusBytes(const char *field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::size_t length = std::strlen(field);
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtod(line.c_str() + 6, nullptr) * 1024.0;
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::strtod(line.c_str() + length + 1, nullptr) * 1024.0;
     }
     return 0;
+}
+
+// Peak resident set of this process (VmHWM), bytes.
+double peakRssBytes()
+{
+    return statusBytes("VmHWM");
 }
 
 double percentile(std::vector<double> v, double p)
@@ -310,10 +317,23 @@ int commandStart(const Options &o)
     const double readyMs = msSince(start);
     const size_t hits = answer(engine, o.query.empty() ? "report" : o.query, nullptr);
     const double firstMs = msSince(start);
-    std::printf("# %u entries, first answer %zu hits\n", engine.live(), hits);
+    std::size_t bytes = 0;
+    {
+        std::lock_guard<std::mutex> lock(engine.db.catalogueMutex);
+        bytes = engine.db.memoryUsage().total();
+    }
+    const std::uint32_t entries = engine.live();
+    const double residentNow = statusBytes("VmRSS");
+    std::printf("# %u entries, first answer %zu hits\n", entries, hits);
     figure("cold_ready_ms", readyMs, "ms");
     figure("cold_first_query_ms", firstMs - readyMs, "ms");
     figure("cold_start_ms", firstMs, "ms");
+    // The catalogue as a start from the saved index leaves it, and the
+    // process's peak resident set beside what stays resident once it answers.
+    figure("cold_catalogue_bytes_per_entry", entries ? double(bytes) / entries : 0, "B");
+    figure("cold_peak_rss_mb", peakRssBytes() / 1048576.0, "MB");
+    figure("cold_rss_mb", residentNow / 1048576.0, "MB");
+    figure("cold_peak_rss_ratio", residentNow > 0 ? peakRssBytes() / residentNow : 0, "x");
     engine.service.stopMonitors();
     return 0;
 }
