@@ -10,4 +10,5 @@
 class QDialogEx;
 class QRoundWidget;
 
-QRoundWidget *buildAccountDialogFrame(QDialogEx *dialog, const QString &title, int contentWidth, int contentHeight);
+QRoundWidget *buildAccountDialogFrame(QDialogEx *dialog, const QString &title, int contentWidth,
+                                      int contentHeight);

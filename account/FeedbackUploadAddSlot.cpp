@@ -5,8 +5,7 @@
 
 FeedbackUploadAddSlot::FeedbackUploadAddSlot(std::function<void()> onClick, QWidget *parent)
     : FeedbackSlotBase(std::move(onClick), parent)
-{
-}
+{}
 
 void FeedbackUploadAddSlot::paintEvent(QPaintEvent *)
 {

@@ -113,10 +113,10 @@ QWidget *QDialogFeedback::buildFooter(QWidget *parent)
     auto *mailLabel = new QLabel(footer);
     mailLabel->setObjectName(QStringLiteral("mailLink"));
     mailLabel->setTextFormat(Qt::RichText);
-    mailLabel->setText(tr("亦可通过邮箱 ").toHtmlEscaped()
-                       + QStringLiteral("<a href=\"mailto:%1\" style=\"color:#4A6CF7; text-decoration:none;\">%1</a>")
-                             .arg(mail)
-                       + tr(" 反馈，或").toHtmlEscaped());
+    mailLabel->setText(
+        tr("亦可通过邮箱 ").toHtmlEscaped()
+        + QStringLiteral("<a href=\"mailto:%1\" style=\"color:#4A6CF7; text-decoration:none;\">%1</a>").arg(mail)
+        + tr(" 反馈，或").toHtmlEscaped());
     mailLabel->setOpenExternalLinks(true);
     mailLabel->setTextInteractionFlags(Qt::TextBrowserInteraction);
     mailLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -183,8 +183,7 @@ void QDialogFeedback::onSubmitClicked()
         m_description->setWarning(true, tr("请详细描述您遇到的问题和希望的优化方案（不少于15个字）"));
         m_description->clearFocus();
         return;
-    case feedback::Description::Ok:
-        break;
+    case feedback::Description::Ok: break;
     }
     auto *task = new QTaskFeedback(m_screenshots, text, m_contact->text(), feedback::kFeedbackType);
     connect(task, &QThread::finished, task, &QObject::deleteLater);
@@ -224,8 +223,8 @@ void QDialogFeedback::onUploadAddClicked()
 {
     if (m_screenshots.size() >= feedback::kMaximumScreenshots)
         return;
-    const QStringList chosen = filedialogs::getOpenFileNames(this, tr("选择问题截图"), QString(),
-                                                             tr("图片文件 (*.png *.jpg *.jpeg)"));
+    const QStringList chosen =
+        filedialogs::getOpenFileNames(this, tr("选择问题截图"), QString(), tr("图片文件 (*.png *.jpg *.jpeg)"));
     if (chosen.isEmpty())
         return;
     const feedback::ScreenshotChoice c = feedback::addScreenshots(m_screenshots, chosen);
@@ -266,8 +265,8 @@ void QDialogFeedback::rebuildScreenshotSlots()
         delete item;
     }
     for (const QString &path : qAsConst(m_screenshots)) {
-        auto *tile = new FeedbackScreenshotSlot(path, [this, path] { removeScreenshotAt(m_screenshots.indexOf(path)); },
-                                               m_screenshotRow);
+        auto *tile = new FeedbackScreenshotSlot(
+            path, [this, path] { removeScreenshotAt(m_screenshots.indexOf(path)); }, m_screenshotRow);
         m_screenshotLayout->addWidget(tile);
     }
     if (m_screenshots.size() < feedback::kMaximumScreenshots) {
@@ -280,7 +279,8 @@ void QDialogFeedback::rebuildScreenshotSlots()
 
 void QDialogFeedback::updateScreenshotHint()
 {
-    m_screenshotHint->setText(fieldLabelText(tr("问题截图"), tr("（%1/3，单张 < 2MB）").arg(m_screenshots.size())));
+    m_screenshotHint->setText(
+        fieldLabelText(tr("问题截图"), tr("（%1/3，单张 < 2MB）").arg(m_screenshots.size())));
 }
 
 void QDialogFeedback::slotBtnWeChat()

@@ -475,8 +475,8 @@ void QDialogLogin::slotResetPwdResult(int ret, QString sErrorMsg)
     const QSize bubble = QTooltipsEx::measureText(2, tip, paddings);
     QTooltipsEx *toast = QTooltipsEx::instance(2);
     toast->setCustomMargins(paddings);
-    const QPoint topLeft = mapToGlobal(QPoint(0, 0))
-                           + QPoint((width() - bubble.width()) / 2, (height() - bubble.height()) / 2);
+    const QPoint topLeft =
+        mapToGlobal(QPoint(0, 0)) + QPoint((width() - bubble.width()) / 2, (height() - bubble.height()) / 2);
     toast->popupText(tip, 2000, 2, topLeft);
 
     m_phone[PagePasswordLogin]->setText(m_phone[PageFindPassword]->text());

@@ -103,8 +103,8 @@ private:
     QLabel *createErrorLabel(int page);
     QPushButtonKx *createPrimaryButton(int page, const QString &text);
     QPushButtonKx *createLink(const QString &text, int pixelSize = 12);
-    QLayout *createFooter(const QString &leftLink, int leftPage, const QString &caption,
-                          const QString &rightLink, int rightPage);
+    QLayout *createFooter(const QString &leftLink, int leftPage, const QString &caption, const QString &rightLink,
+                          int rightPage);
     void showPageOnClick(QPushButtonKx *button, int page);
 
     void fetchImageCode(int page);
@@ -130,10 +130,10 @@ private:
     QPushButtonKx *m_getCode[PageCount] = {};
     QLabel *m_error[PageCount] = {};
     QPushButtonKx *m_primary[PageCount] = {};
-    QPasswordLineEditKx *m_password = nullptr;        // page 0
+    QPasswordLineEditKx *m_password = nullptr;         // page 0
     QPasswordLineEditKx *m_registerPassword = nullptr; // page 2
     QPasswordLineEditKx *m_registerConfirm = nullptr;
-    QPasswordLineEditKx *m_newPassword = nullptr;      // page 4
+    QPasswordLineEditKx *m_newPassword = nullptr; // page 4
     QPasswordLineEditKx *m_newConfirm = nullptr;
     QLabel *m_phoneChip = nullptr;
     QPushButtonKx *m_backLink = nullptr;

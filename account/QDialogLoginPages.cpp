@@ -99,7 +99,8 @@ QWidget *QDialogLogin::createCaptchaRow(int page)
 
     QPushButtonKx *refresh = QPushButtonKx::createIconTileButton(QIcon(), row);
     refresh->setObjectName(QStringLiteral("captchaRefresh%1").arg(page));
-    refresh->setSvgIcon(QStringLiteral(":/Img/res/icon_captcha_refresh.svg"), QColor(QStringLiteral("#4A6CF7")), 16);
+    refresh->setSvgIcon(QStringLiteral(":/Img/res/icon_captcha_refresh.svg"), QColor(QStringLiteral("#4A6CF7")),
+                        16);
     setButtonFont(refresh, 12);
     refresh->setFixedSize(38, 38);
     refresh->setProperty("page", page);
@@ -239,9 +240,9 @@ QWidget *QDialogLogin::createPasswordLoginPage()
 
     connect(createPrimaryButton(PagePasswordLogin, tr("登录")), &QPushButton::clicked, this,
             &QDialogLogin::slotBtnAccountLoginClicked);
-    return createPageFrame(PagePasswordLogin, host,
-                           createFooter(tr("验证码登录"), PageCodeLogin, tr(" · 没有帐号？"), tr("立即注册"),
-                                        PageRegister));
+    return createPageFrame(
+        PagePasswordLogin, host,
+        createFooter(tr("验证码登录"), PageCodeLogin, tr(" · 没有帐号？"), tr("立即注册"), PageRegister));
 }
 
 QWidget *QDialogLogin::createCodeLoginPage()
@@ -258,9 +259,9 @@ QWidget *QDialogLogin::createCodeLoginPage()
 
     connect(createPrimaryButton(PageCodeLogin, tr("登录")), &QPushButton::clicked, this,
             &QDialogLogin::slotBtnCodeLoginClicked);
-    return createPageFrame(PageCodeLogin, host,
-                           createFooter(tr("密码登录"), PagePasswordLogin, tr(" · 没有帐号？"), tr("立即注册"),
-                                        PageRegister));
+    return createPageFrame(
+        PageCodeLogin, host,
+        createFooter(tr("密码登录"), PagePasswordLogin, tr(" · 没有帐号？"), tr("立即注册"), PageRegister));
 }
 
 QWidget *QDialogLogin::createRegisterPage()
@@ -275,7 +276,8 @@ QWidget *QDialogLogin::createRegisterPage()
     form->addWidget(createFieldLabel(tr("短信验证码")));
     form->addLayout(createSmsRow(PageRegister, 12));
     form->addWidget(createFieldLabel(tr("登录密码")));
-    m_registerPassword = createPasswordEdit(QStringLiteral("registerPassword"), tr("8~16位大小写字母，数字，符号"));
+    m_registerPassword =
+        createPasswordEdit(QStringLiteral("registerPassword"), tr("8~16位大小写字母，数字，符号"));
     form->addWidget(m_registerPassword);
     form->addWidget(createFieldLabel(tr("确认密码")));
     m_registerConfirm = createPasswordEdit(QStringLiteral("registerConfirm"), tr("再次输入密码"));
@@ -322,9 +324,9 @@ QWidget *QDialogLogin::createRegisterPage()
 
     connect(createPrimaryButton(PageRegister, tr("注册")), &QPushButton::clicked, this,
             &QDialogLogin::slotBtnRegistClicked);
-    return createPageFrame(PageRegister, scroll,
-                           createFooter(QString(), PagePasswordLogin, tr("已有帐号？"), tr("去登录"),
-                                        PagePasswordLogin));
+    return createPageFrame(
+        PageRegister, scroll,
+        createFooter(QString(), PagePasswordLogin, tr("已有帐号？"), tr("去登录"), PagePasswordLogin));
 }
 
 QWidget *QDialogLogin::createFindPasswordPage()

@@ -19,7 +19,8 @@
 
 namespace {
 
-const char *const kMutedStyle = "color:#8B90A0;font-size:11px;background:transparent;border:none;padding:0;margin:0;";
+const char *const kMutedStyle =
+    "color:#8B90A0;font-size:11px;background:transparent;border:none;padding:0;margin:0;";
 
 void makeWhite(QWidget *widget)
 {
@@ -71,8 +72,10 @@ QDialogUpdate::QDialogUpdate(QWidget *parent)
     makeWhite(scroll->viewport());
     scroll->setStyleSheet(QStringLiteral(
         "QScrollArea { background-color:#FFFFFF; border:none; }QScrollBar:vertical { width: 4px; background: "
-        "transparent; margin: 0; }QScrollBar::handle:vertical { background: #D0D4DE; border-radius: 2px; min-height: "
-        "24px; }QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }QScrollBar::add-page:vertical, "
+        "transparent; margin: 0; }QScrollBar::handle:vertical { background: #D0D4DE; border-radius: 2px; "
+        "min-height: "
+        "24px; }QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; "
+        "}QScrollBar::add-page:vertical, "
         "QScrollBar::sub-page:vertical { background: transparent; }"));
     m_content = new QRoundWidget(QColor(Qt::white), 0, 0, 8, 8, scroll);
     auto *contentColumn = new QVBoxLayout(m_content);
@@ -98,10 +101,11 @@ QDialogUpdate::QDialogUpdate(QWidget *parent)
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background:#E8EAEF;"));
     bottomColumn->addWidget(line);
-    QLabel *hint = makeUpdateLabel(tr("建议在未运行急救工具的情况下更新 · 安装完成后需重启客户端"),
-                                   QStringLiteral("color:#8B90A0;font-size:10px;background:transparent;border:none;"
-                                                  "padding:0;margin:0;"),
-                                   bottom);
+    QLabel *hint =
+        makeUpdateLabel(tr("建议在未运行急救工具的情况下更新 · 安装完成后需重启客户端"),
+                        QStringLiteral("color:#8B90A0;font-size:10px;background:transparent;border:none;"
+                                       "padding:0;margin:0;"),
+                        bottom);
     m_hint = hint;
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
@@ -151,10 +155,11 @@ QWidget *QDialogUpdate::buildHeader(QWidget *parent)
     titles->addWidget(m_badge);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    m_title = makeUpdateLabel(QString(),
-                              QStringLiteral("color:#1A1E2E;font-size:18px;font-weight:bold;background:transparent;"
-                                             "border:none;padding:0;margin:0;"),
-                              header);
+    m_title =
+        makeUpdateLabel(QString(),
+                        QStringLiteral("color:#1A1E2E;font-size:18px;font-weight:bold;background:transparent;"
+                                       "border:none;padding:0;margin:0;"),
+                        header);
     m_subtitle = makeUpdateLabel(QString(), QLatin1String(kMutedStyle), header);
     titleRow->addWidget(m_title);
     titleRow->addWidget(m_subtitle);

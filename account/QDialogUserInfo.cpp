@@ -5,10 +5,10 @@
 #include "core/Account/AccountLogging.h"
 #include "core/AtomicFile.h"
 #include "core/ImageHelpers.h"
-#include "platform/base/userfolders.h"
 #include "core/Manager/QUserManager.h"
 #include "core/QStaticManager.h"
 #include "core/RegionTable.h"
+#include "platform/base/userfolders.h"
 #include "widgets/DevicePixelRatio.h"
 #include "widgets/QAvatarLabelLw.h"
 #include "widgets/QComboBoxKx.h"
@@ -138,10 +138,12 @@ void QDialogUserInfo::buildContent(QWidget *panel)
     genderRow->setSpacing(14);
     m_genderGroup = new QButtonGroup(this);
     m_genderGroup->setExclusive(true);
-    const struct {
+    const struct
+    {
         const char *text;
         Gender id;
-    } genders[] = {{QT_TR_NOOP("男"), GenderMale}, {QT_TR_NOOP("女"), GenderFemale}, {QT_TR_NOOP("保密"), GenderSecret}};
+    } genders[] = {
+        {QT_TR_NOOP("男"), GenderMale}, {QT_TR_NOOP("女"), GenderFemale}, {QT_TR_NOOP("保密"), GenderSecret}};
     for (const auto &g : genders) {
         auto *button = new QRadioButtonKx(tr(g.text), genderField);
         // The group alone decides; an unknown gender leaves all three unchecked.

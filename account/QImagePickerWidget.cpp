@@ -231,14 +231,9 @@ bool QImagePickerWidget::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
-    case QEvent::Enter:
-        setCursor(Qt::ClosedHandCursor);
-        break;
-    case QEvent::Leave:
-        setCursor(Qt::ArrowCursor);
-        break;
-    default:
-        break;
+    case QEvent::Enter: setCursor(Qt::ClosedHandCursor); break;
+    case QEvent::Leave: setCursor(Qt::ArrowCursor); break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

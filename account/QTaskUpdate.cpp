@@ -5,17 +5,17 @@
 #include "core/Crypto.h"
 #include "core/ImageHelpers.h"
 #include "core/InstallDir.h"
-#include "platform/base/userfolders.h"
 #include "core/Network/HttpDownloader.h"
 #include "core/QStaticManager.h"
 #include "core/SystemUtils.h"
+#include "platform/base/userfolders.h"
 #include "tools/data/AppManifest.h"
 #include "tools/data/PackagePaths.h"
 #include "tools/data/UpdateConfigFetch.h"
 #include "tools/data/UpdateDescription.h"
 
-#include <QDir>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -50,8 +50,7 @@ QTaskUpdate::QTaskUpdate()
     // Made at once so that a stop from the main thread never races its
     // creation on the worker.
     : m_downloader(std::make_unique<HttpDownloader>(this))
-{
-}
+{}
 
 QTaskUpdate::~QTaskUpdate() = default;
 
@@ -107,7 +106,8 @@ bool QTaskUpdate::refreshUpdater()
         return false;
     // The main window starts it as a program.
     QFile file(local);
-    return file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    return file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                               | QFileDevice::ExeOther);
 }
 
 int QTaskUpdate::parseUpdateConfig()
@@ -126,7 +126,8 @@ int QTaskUpdate::parseUpdateConfig()
     for (const pugi::xml_node &note : m_config.child("lastchanges").children("version")) {
         const QString ver = QString::fromUtf8(note.attribute("ver").value());
         UpdateRecord record;
-        if (!parseReleaseNote(QString::fromUtf8(note.child_value()), &record.title, &record.subtitle, &record.changes))
+        if (!parseReleaseNote(QString::fromUtf8(note.child_value()), &record.title, &record.subtitle,
+                              &record.changes))
             continue;
         if (record.title < QStringLiteral("版本:1.03.002"))
             continue;
@@ -163,7 +164,8 @@ int QTaskUpdate::parseUpdateConfig()
     }
     if (manifest.hasFiles())
         qCDebug(lcAccount, "AppManifest: using %s version %s platform %s with %d files", qUtf8Printable(source),
-                qUtf8Printable(manifest.manifestVersion), qUtf8Printable(manifest.platform), int(manifest.files.size()));
+                qUtf8Printable(manifest.manifestVersion), qUtf8Printable(manifest.platform),
+                int(manifest.files.size()));
     else
         qCWarning(lcAccount, "AppManifest: no valid manifest available, update file list is not filtered");
 
@@ -207,7 +209,8 @@ bool QTaskUpdate::entryNeeded(const pugi::xml_node &file, const QString &name) c
             }
             const quint64 expected = quint64(descriptionInteger(QString::fromUtf8(item.attribute("crc").value())));
             if (!needed && quint64(fileCrc32(local)) != expected) {
-                qCDebug(lcAccount, "INFO: Different File(%s) in %s.", qUtf8Printable(itemName), qUtf8Printable(name));
+                qCDebug(lcAccount, "INFO: Different File(%s) in %s.", qUtf8Printable(itemName),
+                        qUtf8Printable(name));
                 needed = true;
             }
         }
@@ -249,7 +252,8 @@ int QTaskUpdate::downloadFiles()
     for (int i = 0; i < m_entries.size() && !m_stop && !failed; ++i) {
         const UpdateFileEntry &entry = m_entries.at(i);
         QDir().mkpath(QFileInfo(entry.targetPath).absolutePath());
-        const QString shortName = QFileInfo(QString(entry.name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+        const QString shortName =
+            QFileInfo(QString(entry.name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
         int attempts = 0;
         bool done = false;
         while (!done && !m_stop) {

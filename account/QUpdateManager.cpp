@@ -42,8 +42,10 @@ void QUpdateManager::startCheck(int checkMode)
     auto *task = new QTaskUpdate;
     connect(task, &QThread::finished, task, &QObject::deleteLater);
     connect(task, &QTaskUpdate::sigShowProgress, this, &QUpdateManager::slotShowProgress, Qt::QueuedConnection);
-    connect(task, &QTaskUpdate::sigDownloadFinished, this, &QUpdateManager::slotDownloadFinished, Qt::QueuedConnection);
-    connect(this, &QUpdateManager::sigExitDownload, task, [task] { task->requestStop(); }, Qt::DirectConnection);
+    connect(task, &QTaskUpdate::sigDownloadFinished, this, &QUpdateManager::slotDownloadFinished,
+            Qt::QueuedConnection);
+    connect(
+        this, &QUpdateManager::sigExitDownload, task, [task] { task->requestStop(); }, Qt::DirectConnection);
     task->start(QThread::InheritPriority);
 }
 

@@ -32,7 +32,7 @@ public:
 
     // Result codes of sigUpdateCheckResult.
     static constexpr int CheckSucceeded = 0;
-    static constexpr int RequestFailed = -1;     // transport error, time-out, status other than 200
+    static constexpr int RequestFailed = -1; // transport error, time-out, status other than 200
     static constexpr int ReplyNotJson = -2;
     static constexpr int ServerRefused = -3;     // the reply's code is not 0
     static constexpr int DescriptionFailed = -4; // not obtained, not XML, no config root, or not saved
@@ -51,16 +51,16 @@ public:
     QTaskUpdate *activeTask() const { return m_activeTask.load(); }
 
     // State read by the main window; the main window writes the ones so marked.
-    int mode = 0;                        // 0 automatic, 1 user-initiated (main window too)
-    bool showProgress = false;           // progress and download result are passed on (main window too)
-    std::atomic<bool> checking{false};   // a task is in its check phase (set by startCheck already)
-    std::atomic<bool> downloading{false}; // a task is in its download phase
+    int mode = 0;                          // 0 automatic, 1 user-initiated (main window too)
+    bool showProgress = false;             // progress and download result are passed on (main window too)
+    std::atomic<bool> checking{false};     // a task is in its check phase (set by startCheck already)
+    std::atomic<bool> downloading{false};  // a task is in its download phase
     std::atomic<bool> downloadDone{false}; // the last download ended with every file verified
-    std::atomic<int> updateState{0};     // last check: 0 no update, 1 update, 2 forced update
-    UpdateRecord currentRecord;          // the new release of the last check (read through updateInfo)
-    QList<UpdateRecord> historyRecords;  // up to 20 other releases (read through historyInfo)
-    bool backgroundDownload = false;     // the user sent the download display away (main window only)
-    bool userCancelled = false;          // the user cancelled the download display (main window only)
+    std::atomic<int> updateState{0};       // last check: 0 no update, 1 update, 2 forced update
+    UpdateRecord currentRecord;            // the new release of the last check (read through updateInfo)
+    QList<UpdateRecord> historyRecords;    // up to 20 other releases (read through historyInfo)
+    bool backgroundDownload = false;       // the user sent the download display away (main window only)
+    bool userCancelled = false;            // the user cancelled the download display (main window only)
 
     // Called by the task's thread: its check phase ended (checking stays
     // set while another task still checks).

@@ -371,7 +371,8 @@ void QUserWidgetKx::updateSecondLineWidth()
     if (width < 49)
         width = 48;
     m_secondLine->setFixedWidth(width);
-    m_secondLine->setMinimumHeight(qMax(m_secondLine->fontMetrics().lineSpacing(), m_secondLine->heightForWidth(width)));
+    m_secondLine->setMinimumHeight(
+        qMax(m_secondLine->fontMetrics().lineSpacing(), m_secondLine->heightForWidth(width)));
 }
 
 void QUserWidgetKx::applyCursor()

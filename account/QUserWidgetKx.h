@@ -21,7 +21,8 @@ class QUserWidgetKx : public QWidget
     Q_OBJECT
     Q_PROPERTY(CardState cardState READ cardState WRITE setCardState NOTIFY cardStateChanged)
     Q_PROPERTY(LoadingKind loadingKind READ loadingKind WRITE setLoadingKind NOTIFY loadingKindChanged)
-    Q_PROPERTY(bool showCachedIdentity READ showCachedIdentity WRITE setShowCachedIdentity NOTIFY showCachedIdentityChanged)
+    Q_PROPERTY(bool showCachedIdentity READ showCachedIdentity WRITE setShowCachedIdentity NOTIFY
+                   showCachedIdentityChanged)
 
 public:
     enum CardState { StateGuest = 0, StateLoading = 1, StateLoggedIn = 2 };

@@ -8,8 +8,7 @@
 UpdateBadge::UpdateBadge(const QString &text, QWidget *parent)
     : QWidget(parent)
     , m_text(text)
-{
-}
+{}
 
 void UpdateBadge::setText(const QString &text)
 {

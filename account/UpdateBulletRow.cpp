@@ -7,7 +7,8 @@
 
 namespace {
 
-const char *const kTextStyle = "color:#5C6178;font-size:12px;background:transparent;border:none;padding:0;margin:0;";
+const char *const kTextStyle =
+    "color:#5C6178;font-size:12px;background:transparent;border:none;padding:0;margin:0;";
 const char *const kBulletStyle =
     "color:#4A6CF7;font-size:12px;font-weight:bold;background:transparent;border:none;padding:0;margin:0;";
 

@@ -14,7 +14,8 @@ namespace {
 
 const char *const kCardTitleStyle =
     "color:#1A1E2E;font-size:13px;font-weight:600;background:transparent;border:none;padding:0;margin:0;";
-const char *const kSubtitleStyle = "color:#8B90A0;font-size:11px;background:transparent;border:none;padding:0;margin:0;";
+const char *const kSubtitleStyle =
+    "color:#8B90A0;font-size:11px;background:transparent;border:none;padding:0;margin:0;";
 
 } // namespace
 
@@ -32,8 +33,10 @@ UpdateRecordCard::UpdateRecordCard(const UpdateRecord &record, QWidget *parent)
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(10);
-    headerRow->addWidget(makeUpdateLabel(record.title, QLatin1String(kCardTitleStyle), header), 0, Qt::AlignVCenter);
-    headerRow->addWidget(makeUpdateLabel(record.subtitle, QLatin1String(kSubtitleStyle), header), 0, Qt::AlignVCenter);
+    headerRow->addWidget(makeUpdateLabel(record.title, QLatin1String(kCardTitleStyle), header), 0,
+                         Qt::AlignVCenter);
+    headerRow->addWidget(makeUpdateLabel(record.subtitle, QLatin1String(kSubtitleStyle), header), 0,
+                         Qt::AlignVCenter);
     if (record.isCurrent) {
         auto *tag = new UpdateRecordTag(header);
         tag->setMaximumWidth(tag->sizeHint().width());

@@ -6,8 +6,7 @@
 
 UpdateRecordTag::UpdateRecordTag(QWidget *parent)
     : QWidget(parent)
-{
-}
+{}
 
 QSize UpdateRecordTag::sizeHint() const
 {

@@ -4,8 +4,7 @@
 
 DesktopFileFallbackMenu::DesktopFileFallbackMenu(QWidget *parent)
     : FacileMenu(parent)
-{
-}
+{}
 
 void DesktopFileFallbackMenu::mousePressEvent(QMouseEvent *event)
 {

@@ -32,7 +32,8 @@ bool looksNewlyCreated(const QString &fileName)
 {
     if (fileName.isEmpty())
         return false;
-    if (fileName.startsWith(QStringLiteral("新建")) || fileName.startsWith(QLatin1String("New "), Qt::CaseInsensitive)
+    if (fileName.startsWith(QStringLiteral("新建"))
+        || fileName.startsWith(QLatin1String("New "), Qt::CaseInsensitive)
         || fileName.contains(QStringLiteral("快捷方式")))
         return true;
     return fileName.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)

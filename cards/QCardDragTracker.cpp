@@ -19,8 +19,8 @@
 #include "core/SystemUtils.h"
 #include "core/Tasks/QTaskDeleteFilesToRecycle.h"
 #include "core/Tasks/QTaskMoveFiles.h"
-#include "platform/fileentry.h"
 #include "platform/base/process.h"
+#include "platform/fileentry.h"
 #include "widgets/tips/QTooltipsEx.h"
 
 #include <QCursor>

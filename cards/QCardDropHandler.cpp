@@ -11,9 +11,9 @@
 #include "core/Tasks/QTaskMoveFiles.h"
 #include "desktop/monitor/CustomRootMonitorService.h"
 #include "desktop/monitor/QDesktopManager.h"
-#include "platform/keystate.h"
 #include "platform/base/mounts.h"
 #include "platform/base/userfolders.h"
+#include "platform/keystate.h"
 #include "widgets/tips/QTooltipsEx.h"
 
 #include <QCursor>

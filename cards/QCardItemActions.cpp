@@ -19,12 +19,12 @@
 #include "desktop/monitor/DesktopShellItems.h"
 #include "desktop/monitor/QDesktopManager.h"
 #include "platform/base/desktopentry.h"
+#include "platform/base/mounts.h"
+#include "platform/base/trash.h"
 #include "platform/fileclipboard.h"
 #include "platform/fileentry.h"
 #include "platform/fileicons.h"
-#include "platform/base/mounts.h"
 #include "platform/shell.h"
-#include "platform/base/trash.h"
 #include "widgets/frameless/MessageDialog.h"
 
 #include <QDir>

@@ -65,9 +65,9 @@ QWidget *createLoadingRing(QStackedWidget *parent)
     ring->setFixedSize(48, 48);
     ring->setStep(10);
     ring->setInterval(20);
-    ring->setImageData(tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-user-loading-ring.svg"),
-                               QColor(QStringLiteral("#FFFFFF")))
-                           .toUtf8());
+    ring->setImageData(
+        tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-user-loading-ring.svg"), QColor(QStringLiteral("#FFFFFF")))
+            .toUtf8());
     ring->start();
     QObject::connect(parent, &QStackedWidget::currentChanged, ring, [parent, page, ring] {
         if (parent->currentWidget() != page)
@@ -84,18 +84,12 @@ QWidget *createLoadingRing(QStackedWidget *parent)
 QString QDialogDesktopCard::builtinTitle(int type)
 {
     switch (type) {
-    case CardFilterApps:
-        return tr("桌面 · 应用");
-    case CardFilterFolders:
-        return tr("桌面 · 文件夹");
-    case CardFilterFiles:
-        return tr("桌面 · 文件");
-    case CardFilterUncollected:
-        return tr("桌面 · 未分类");
-    case CardFilterDocuments:
-        return tr("桌面 · 文档");
-    default:
-        return QString();
+    case CardFilterApps: return tr("桌面 · 应用");
+    case CardFilterFolders: return tr("桌面 · 文件夹");
+    case CardFilterFiles: return tr("桌面 · 文件");
+    case CardFilterUncollected: return tr("桌面 · 未分类");
+    case CardFilterDocuments: return tr("桌面 · 文档");
+    default: return QString();
     }
 }
 
@@ -225,18 +219,20 @@ void QDialogDesktopCard::connectSignals()
             &QDialogDesktopCard::slotDesktopListChanged);
     connect(settings, &QSettingManager::sigDesktopIconSizeChanged, this,
             &QDialogDesktopCard::slotDesktopIconSizeChanged);
-    connect(settings, &QSettingManager::sigHideLinkIconChanged, this, &QDialogDesktopCard::slotHideLinkIconChanged);
-    connect(settings, &QSettingManager::sigHideEmptyTypePartitionsChanged, this,
-            [this] { updateVisibility(); });
+    connect(settings, &QSettingManager::sigHideLinkIconChanged, this,
+            &QDialogDesktopCard::slotHideLinkIconChanged);
+    connect(settings, &QSettingManager::sigHideEmptyTypePartitionsChanged, this, [this] { updateVisibility(); });
     const int type = cardType();
     if (type == CardFilterFiles || type == CardFilterUncollected || type == CardFilterCustom
         || type == CardFilterDocuments)
         connect(settings, &QSettingManager::sigShowFileExtChanged, this, &QDialogDesktopCard::slotShowExtChanged);
     QDrapHandler *drags = QDrapHandler::instance();
     connect(drags, &QDrapHandler::sigMouseGlobalPos, this, &QDialogDesktopCard::slotMouseGlobalPosChanged);
-    connect(drags, &QDrapHandler::sigMouseGlobalBtnReleased, this, &QDialogDesktopCard::slotMouseGlobalBtnReleased);
+    connect(drags, &QDrapHandler::sigMouseGlobalBtnReleased, this,
+            &QDialogDesktopCard::slotMouseGlobalBtnReleased);
     if (type == CardFilterUncollected) {
-        connect(settings, &QSettingManager::sigDesktopAutoCollect, this, &QDialogDesktopCard::slotAutoCollectChanged);
+        connect(settings, &QSettingManager::sigDesktopAutoCollect, this,
+                &QDialogDesktopCard::slotAutoCollectChanged);
         connect(helper(), &QFramelessWindowHelper::sigPosChanged, this,
                 &QDialogDesktopCard::slotUncollectWindowPosChanged);
         // Only a move the user ends by releasing the title counts as placing
@@ -467,10 +463,9 @@ void QDialogDesktopCard::applySkinColors(int skin, bool preview)
     painter->setCaptionColor(QSkinManager::cardPaletteForSkin(skin).color(CardPalette::TextSecondary));
     painter->update();
     m_listView->viewport()->update();
-    for (QWidget *b : {static_cast<QWidget *>(m_titleBar->collapseButton()),
-                       static_cast<QWidget *>(m_titleBar->lockButton()),
-                       static_cast<QWidget *>(m_titleBar->menuButton()),
-                       static_cast<QWidget *>(m_titleBar->skinButton())})
+    for (QWidget *b :
+         {static_cast<QWidget *>(m_titleBar->collapseButton()), static_cast<QWidget *>(m_titleBar->lockButton()),
+          static_cast<QWidget *>(m_titleBar->menuButton()), static_cast<QWidget *>(m_titleBar->skinButton())})
         b->setVisible(!preview);
     applyStatePageColors();
 }
@@ -596,17 +591,10 @@ void QDialogDesktopCard::handleShortcutKey(int key)
             m_listView->startRename(row);
         break;
     }
-    case Qt::Key_C:
-        slotItemCopyFile();
-        break;
-    case Qt::Key_V:
-        pasteFiles();
-        break;
-    case Qt::Key_Delete:
-        recycleSelectedItems();
-        break;
-    default:
-        break;
+    case Qt::Key_C: slotItemCopyFile(); break;
+    case Qt::Key_V: pasteFiles(); break;
+    case Qt::Key_Delete: recycleSelectedItems(); break;
+    default: break;
     }
 }
 
@@ -653,8 +641,7 @@ bool QDialogDesktopCard::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return QDialogSkinBase::eventFilter(watched, event);
 }

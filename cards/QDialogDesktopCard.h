@@ -73,7 +73,7 @@ class FacileMenuItem;
 namespace platform {
 struct ClipboardFiles;
 struct DirectoryEntry;
-}
+} // namespace platform
 class CustomRootMonitorService;
 class DesktopFileRow;
 class QCardCustomFolderState;

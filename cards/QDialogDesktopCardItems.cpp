@@ -66,9 +66,7 @@ QFileData specialRowItem(int specialId, int itemStyle)
     case DesktopFileRow::RecycleBin:
         item.path = platform::specialItemParsingName(platform::SpecialItem::Trash);
         break;
-    default:
-        item.path = QStringLiteral("::{26EE0668-A00A-44D7-9371-BEB064C98683}");
-        break;
+    default: item.path = QStringLiteral("::{26EE0668-A00A-44D7-9371-BEB064C98683}"); break;
     }
     return item;
 }
@@ -96,16 +94,11 @@ bool QDialogDesktopCard::belongsToCard(const QFileData &item) const
         }
         return matchesCustomsFilter(QFileInfo(item.path), filter);
     }
-    case CardFilterApps:
-        return item.isProgram && !item.isDir;
-    case CardFilterFolders:
-        return item.isDir;
-    case CardFilterFiles:
-        return !item.isDir && !item.isProgram;
-    case CardFilterDocuments:
-        return item.isDir || !item.isProgram;
-    default:
-        return false;
+    case CardFilterApps: return item.isProgram && !item.isDir;
+    case CardFilterFolders: return item.isDir;
+    case CardFilterFiles: return !item.isDir && !item.isProgram;
+    case CardFilterDocuments: return item.isDir || !item.isProgram;
+    default: return false;
     }
 }
 
@@ -587,19 +580,17 @@ void QDialogDesktopCard::updateEmptyState()
     case CardFilterApps:
     case CardFilterFolders:
     case CardFilterFiles:
-    case CardFilterDocuments:
-        page = m_rows.isEmpty() ? PageEmpty : PageList;
-        break;
+    case CardFilterDocuments: page = m_rows.isEmpty() ? PageEmpty : PageList; break;
     case CardFilterCustom:
         if (m_customFolder->isUnavailable())
             page = PageUnavailable;
         else
-            page = std::none_of(m_rows.cbegin(), m_rows.cend(), [](const DesktopFileRow *r) { return r->isOrdinary(); })
+            page = std::none_of(m_rows.cbegin(), m_rows.cend(),
+                                [](const DesktopFileRow *r) { return r->isOrdinary(); })
                        ? PageEmpty
                        : PageList;
         break;
-    default:
-        break;
+    default: break;
     }
     m_body->setCurrentIndex(page);
     if (page == PageEmpty) {
@@ -612,24 +603,12 @@ void QDialogDesktopCard::setEmptyText()
 {
     QString text;
     switch (cardType()) {
-    case CardFilterApps:
-        text = tr("没有可归入「桌面 · 应用」的项目\n新建快捷方式或拖入后将显示在这里");
-        break;
-    case CardFilterFolders:
-        text = tr("没有可归入「桌面 · 文件夹」的项目\n新建或拖入文件夹后将显示在这里");
-        break;
-    case CardFilterFiles:
-        text = tr("没有可归入「桌面 · 文件」的项目\n新建或拖入文件后将显示在这里");
-        break;
-    case CardFilterCustom:
-        text = tr("当前规则下没有可显示的文件或文件夹");
-        break;
-    case CardFilterDocuments:
-        text = tr("没有可归入「桌面 · 文档」的项目\n新建或拖入后将显示在这里");
-        break;
-    default:
-        text = tr("暂无内容");
-        break;
+    case CardFilterApps: text = tr("没有可归入「桌面 · 应用」的项目\n新建快捷方式或拖入后将显示在这里"); break;
+    case CardFilterFolders: text = tr("没有可归入「桌面 · 文件夹」的项目\n新建或拖入文件夹后将显示在这里"); break;
+    case CardFilterFiles: text = tr("没有可归入「桌面 · 文件」的项目\n新建或拖入文件后将显示在这里"); break;
+    case CardFilterCustom: text = tr("当前规则下没有可显示的文件或文件夹"); break;
+    case CardFilterDocuments: text = tr("没有可归入「桌面 · 文档」的项目\n新建或拖入后将显示在这里"); break;
+    default: text = tr("暂无内容"); break;
     }
     m_emptyLabel->setText(text);
 }

@@ -1,8 +1,8 @@
 // Renaming new items: an item created through the card's background menu
 // gets its rename editor in whichever card shows it, as on the desktop.
-#include "cards/QDialogDesktopCard.h"
 #include "cards/CardsLog.h"
 #include "cards/NewItemRename.h"
+#include "cards/QDialogDesktopCard.h"
 #include "cards/views/DesktopFileRow.h"
 #include "cards/views/DesktopFileView.h"
 
@@ -43,9 +43,8 @@ void QDialogDesktopCard::pollNewItems(const QString &folder, const QSet<QString>
     scanNewItems(folder, snapshot);
     if (newItemRenameStarted(folder, snapshot) || elapsedMs > kLastScanMs)
         return;
-    later(kScanIntervalMs, [this, folder, snapshot, elapsedMs] {
-        pollNewItems(folder, snapshot, elapsedMs + kScanIntervalMs);
-    });
+    later(kScanIntervalMs,
+          [this, folder, snapshot, elapsedMs] { pollNewItems(folder, snapshot, elapsedMs + kScanIntervalMs); });
 }
 
 void QDialogDesktopCard::scanNewItems(const QString &folder, const QSet<QString> &snapshot)
@@ -61,7 +60,8 @@ void QDialogDesktopCard::scanNewItems(const QString &folder, const QSet<QString>
 bool QDialogDesktopCard::newItemRenameStarted(const QString &folder, const QSet<QString> &snapshot) const
 {
     for (const QString &key : folderEntrySnapshot(folder)) {
-        if (!snapshot.contains(key) && looksNewlyCreated(QFileInfo(key).fileName()) && m_renameStarted.contains(key))
+        if (!snapshot.contains(key) && looksNewlyCreated(QFileInfo(key).fileName())
+            && m_renameStarted.contains(key))
             return true;
     }
     return false;
@@ -99,8 +99,8 @@ void QDialogDesktopCard::tryStartRename(QPointer<DesktopFileRow> row, const QStr
     m_renameScheduled.remove(key);
     if (!stillPending(m_pendingNewItems, m_renameStarted, key))
         return;
-    DesktopFileRow *target = row && m_rows.contains(row) && pathKey(row->fileData().path) == key ? row.data()
-                                                                                                   : rowForPath(key);
+    DesktopFileRow *target =
+        row && m_rows.contains(row) && pathKey(row->fileData().path) == key ? row.data() : rowForPath(key);
     if (!target)
         return;
     activateWindow();

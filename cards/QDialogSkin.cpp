@@ -1,17 +1,17 @@
 #include "QDialogSkin.h"
 
+#include "cards/skins/QSkinManager.h"
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
 #include "widgets/ColorLabel.h"
-#include "widgets/QPushButtonKx.h"
 #include "widgets/QIconWidget.h"
+#include "widgets/QPushButtonKx.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/QSettingSwitchKx.h"
-#include "widgets/QSuspendedScrollBar.h"
 #include "widgets/QSkinChipItemKx.h"
-#include "widgets/layout/QFlowLayout.h"
-#include "cards/skins/QSkinManager.h"
+#include "widgets/QSuspendedScrollBar.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
+#include "widgets/layout/QFlowLayout.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -140,12 +140,14 @@ QWidget *QDialogSkin::buildAutoSkinRow(QWidget *parent)
     row->setRadius(12, 12, 12, 12);
     row->setBorderWidth(1);
     row->setBorderColor(QColor(QStringLiteral("#DDE5FF")));
-    row->setBackgroundGradient({{0.0, QColor(QStringLiteral("#EFF4FF"))}, {1.0, QColor(QStringLiteral("#F8F6FF"))}}, 1);
+    row->setBackgroundGradient(
+        {{0.0, QColor(QStringLiteral("#EFF4FF"))}, {1.0, QColor(QStringLiteral("#F8F6FF"))}}, 1);
     auto *badge = new QLabel(QStringLiteral("AI"), row);
     badge->setFixedSize(32, 32);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("color:white;font-size:15px;font-weight:bold;border-radius:9px;"
-                                        "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #3966EF,stop:1 #785DEA)"));
+    badge->setStyleSheet(
+        QStringLiteral("color:white;font-size:15px;font-weight:bold;border-radius:9px;"
+                       "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #3966EF,stop:1 #785DEA)"));
     auto *title = new QLabel(tr("随壁纸智能换肤"), row);
     title->setStyleSheet(QStringLiteral("color:#202C4A;font-size:14px;font-weight:bold"));
     m_autoSkinHint = new QLabel(row);
@@ -179,8 +181,8 @@ QWidget *QDialogSkin::buildSkinSection(QWidget *parent)
     section->setRadius(12, 12, 12, 12);
     section->setBorderWidth(1);
     section->setBorderColor(QColor(QStringLiteral("#334A6BF7")));
-    section->setBackgroundGradient({{0.0, QColor(QStringLiteral("#F8FAFF"))}, {1.0, QColor(QStringLiteral("#FFFFFF"))}},
-                                   2);
+    section->setBackgroundGradient(
+        {{0.0, QColor(QStringLiteral("#F8FAFF"))}, {1.0, QColor(QStringLiteral("#FFFFFF"))}}, 2);
     auto *sectionTitle = new QLabel(tr("免费皮肤"), section);
     sectionTitle->setStyleSheet(QStringLiteral("color:#1A1E2E;font-size:12px;font-weight:bold;"));
     auto *sectionHint = new QLabel(tr("点击即可预览"), section);

@@ -27,8 +27,9 @@ QColor plateColor(const QColor &textColor)
 QDragItem::QDragItem(const QColor &textColor, QWidget *parent)
     // A tooltip-type window: always on top, never managed or activated by
     // the window manager, so the dragging window keeps its activation.
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                          | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                          | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput
+                          | Qt::NoDropShadowWindowHint)
     , m_textColor(textColor)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -64,7 +65,8 @@ void QDragItem::applyCaption(int count, const QString &name)
 {
     m_text = count > 1 ? QStringLiteral("%1，……等%2个项目").arg(name).arg(count) : name;
     const QFontMetrics metrics(QStaticManager::instance()->appFont(12));
-    setFixedSize(std::max(1, m_iconWidth + metrics.horizontalAdvance(m_text) + kTextGap), std::max(1, m_iconHeight));
+    setFixedSize(std::max(1, m_iconWidth + metrics.horizontalAdvance(m_text) + kTextGap),
+                 std::max(1, m_iconHeight));
     update();
 }
 

@@ -44,7 +44,7 @@ class QMimeData;
 // The system-drag starter: made on the first hand-over and kept.
 struct IDragHelper
 {
-    bool dragging = false;       // a system drag is inside startOleDrag
+    bool dragging = false; // a system drag is inside startOleDrag
     QDrapHandler *handler = nullptr;
 };
 

@@ -10,8 +10,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
 AtomicFile::AtomicFile(const QString &path, QObject *parent)
     : QIODevice(parent)
     , m_path(path)
-{
-}
+{}
 
 AtomicFile::~AtomicFile()
 {

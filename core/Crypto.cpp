@@ -45,8 +45,7 @@ QByteArray rsaPublicEncrypt(evp_pkey_st *key, const unsigned char *input, int le
     EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
     if (!ctx)
         return QByteArray();
-    bool ok = EVP_PKEY_encrypt_init(ctx) == 1
-              && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1;
+    bool ok = EVP_PKEY_encrypt_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1;
 
     const int blocks = length / block + (length % block ? 1 : 0);
     QByteArray out(size * blocks, Qt::Uninitialized);
@@ -54,8 +53,8 @@ QByteArray rsaPublicEncrypt(evp_pkey_st *key, const unsigned char *input, int le
     for (int pos = 0; ok && pos < length; pos += block) {
         const int n = qMin(block, length - pos);
         size_t written = size_t(size);
-        ok = EVP_PKEY_encrypt(ctx, reinterpret_cast<unsigned char *>(out.data()) + outLen, &written,
-                              input + pos, size_t(n))
+        ok = EVP_PKEY_encrypt(ctx, reinterpret_cast<unsigned char *>(out.data()) + outLen, &written, input + pos,
+                              size_t(n))
              == 1;
         outLen += int(written);
     }

@@ -4,8 +4,7 @@
 CsvWriter::CsvWriter(const QString &path, const QString &separator)
     : m_file(path)
     , m_separator(separator)
-{
-}
+{}
 
 CsvWriter::~CsvWriter()
 {
@@ -85,7 +84,7 @@ bool CsvWriter::close()
     m_stream.setDevice(nullptr);
     if (!streamOk) {
         qCWarning(lcCore, "cannot save %s: %s", qUtf8Printable(m_file.fileName()),
-                 qUtf8Printable(m_file.errorString()));
+                  qUtf8Printable(m_file.errorString()));
         m_file.cancelWriting();
         return false;
     }

@@ -182,7 +182,7 @@ void hideDesktopIcons()
     platform::DesktopLayerBackend &d = desktopLayer();
     if ((d.iconViewHoldsWallpaper(a) || d.iconViewHoldsWallpaper(b)) && !g_saidWallpaperGoes.exchange(true))
         qCInfo(lcCore) << "the desktop draws its icons and its wallpaper into one window:"
-                   " hiding the icons hides the wallpaper, which the host paints instead";
+                          " hiding the icons hides the wallpaper, which the host paints instead";
 }
 
 void restoreDesktopIcons()

@@ -94,7 +94,7 @@ struct DesktopHostPlacement
     bool operator==(const DesktopHostPlacement &o) const
     {
         return parent == o.parent && hostPaintsWallpaper == o.hostPaintsWallpaper
-            && wallpaperFromFile == o.wallpaperFromFile;
+               && wallpaperFromFile == o.wallpaperFromFile;
     }
 };
 DesktopHostPlacement desktopHostPlacement();
@@ -138,8 +138,8 @@ public:
 
 private:
     DesktopWindowHandle m_window = 0;
-    QImage m_buffer;      // client width x height, 32 bits a pixel
-    QRect m_windowRect;   // screen coordinates
-    QRect m_clientRect;   // (0, 0, width, height)
+    QImage m_buffer;        // client width x height, 32 bits a pixel
+    QRect m_windowRect;     // screen coordinates
+    QRect m_clientRect;     // (0, 0, width, height)
     qint64 m_imageSize = 0; // bytes: width x height x 4
 };

@@ -191,11 +191,8 @@ bool moveOne(const QString &sourcePath, const Target &target, QStringList *place
             return true;
         case platform::RenameResult::TargetExists:
             continue; // the name was taken meanwhile: take the next free one
-        case platform::RenameResult::CrossDevice:
-            return moveAcross(source, dest, placed);
-        case platform::RenameResult::Failed:
-            diagnose("无法移动源项: ", sourcePath, error);
-            return false;
+        case platform::RenameResult::CrossDevice: return moveAcross(source, dest, placed);
+        case platform::RenameResult::Failed: diagnose("无法移动源项: ", sourcePath, error); return false;
         }
     }
     diagnose("无法移动源项: ", sourcePath, QStringLiteral("没有空闲的名称"));
@@ -294,14 +291,9 @@ bool copyItemsToFolder(const QStringList &sources, const QString &targetFolder, 
         QStringList busy;
         for (const QString &source : qAsConst(pending)) {
             switch (copyOne(source, target, placed)) {
-            case CopyOutcome::Copied:
-                break;
-            case CopyOutcome::Failed:
-                ok = false;
-                break;
-            case CopyOutcome::InUse:
-                busy.append(source);
-                break;
+            case CopyOutcome::Copied: break;
+            case CopyOutcome::Failed: ok = false; break;
+            case CopyOutcome::InUse: busy.append(source); break;
             }
         }
         if (busy.isEmpty())
@@ -342,8 +334,7 @@ int recycleFiles(const QStringList &paths, int mode, quintptr ownerWindow)
             queued.append(path);
             continue;
         }
-        qCWarning(lcCore, "Cannot queue deletion: %s (不存在)",
-                  qUtf8Printable(QDir::toNativeSeparators(path)));
+        qCWarning(lcCore, "Cannot queue deletion: %s (不存在)", qUtf8Printable(QDir::toNativeSeparators(path)));
         if (silent)
             return RecycleFailed; // nothing is touched
         failed = true;

@@ -23,15 +23,13 @@
 // True when every item now lies in `targetFolder` (moved, or already there).
 // False when the target is not an existing folder, or when any item failed.
 // `placed` (when given) receives the new path of each item that arrived.
-bool moveItemsToFolder(const QStringList &sources, const QString &targetFolder,
-                       QStringList *placed = nullptr);
+bool moveItemsToFolder(const QStringList &sources, const QString &targetFolder, QStringList *placed = nullptr);
 
 // True when every item was copied into `targetFolder`. A regular file that
 // another program holds locked (platform::isFileInUse) is waited for: after
 // the first attempt up to three retries, 500 ms apart, each announced with
 // "文件被占用，正在重试 (n/3)..." on the error stream.
-bool copyItemsToFolder(const QStringList &sources, const QString &targetFolder,
-                       QStringList *placed = nullptr);
+bool copyItemsToFolder(const QStringList &sources, const QString &targetFolder, QStringList *placed = nullptr);
 
 enum RecycleMode {
     RecycleConfirm = 0, // ask first (platform::confirmMoveToTrash), go on past bad paths

@@ -22,18 +22,19 @@ const QStringList &fileTypeSuffixes(int typeClass)
     static const QStringList empty;
     switch (typeClass) {
     case FileTypeProgram: {
-        static const QStringList l = makeList({".exe", ".msi", ".bat", ".cmd", ".com", ".scr", ".ps1", ".vbs", ".msc"});
+        static const QStringList l =
+            makeList({".exe", ".msi", ".bat", ".cmd", ".com", ".scr", ".ps1", ".vbs", ".msc"});
         return l;
     }
     case FileTypeOffice: {
-        static const QStringList l = makeList({".doc", ".docx", ".docm", ".xls", ".xlsx", ".xlsm", ".xlsb", ".ppt",
-                                               ".pptx", ".pptm", ".pps", ".ppsx", ".wps", ".et", ".dps", ".odt",
-                                               ".ods", ".odp"});
+        static const QStringList l =
+            makeList({".doc", ".docx", ".docm", ".xls", ".xlsx", ".xlsm", ".xlsb", ".ppt", ".pptx", ".pptm",
+                      ".pps", ".ppsx", ".wps", ".et", ".dps", ".odt", ".ods", ".odp"});
         return l;
     }
     case FileTypeText: {
-        static const QStringList l = makeList({".pdf", ".rtf", ".txt", ".md", ".csv", ".json", ".xml", ".html",
-                                               ".htm", ".chm", ".epub"});
+        static const QStringList l =
+            makeList({".pdf", ".rtf", ".txt", ".md", ".csv", ".json", ".xml", ".html", ".htm", ".chm", ".epub"});
         return l;
     }
     case FileTypeImage: {
@@ -42,9 +43,9 @@ const QStringList &fileTypeSuffixes(int typeClass)
         return l;
     }
     case FileTypeVideo: {
-        static const QStringList l = makeList({".mp4", ".avi", ".mkv", ".mov", ".wmv", ".flv", ".webm", ".m4v",
-                                               ".mpeg", ".mpg", ".3gp", ".rmvb", ".rm", ".ts", ".m2ts", ".asf",
-                                               ".vob"});
+        static const QStringList l =
+            makeList({".mp4", ".avi", ".mkv", ".mov", ".wmv", ".flv", ".webm", ".m4v", ".mpeg", ".mpg", ".3gp",
+                      ".rmvb", ".rm", ".ts", ".m2ts", ".asf", ".vob"});
         return l;
     }
     case FileTypeAudio: {
@@ -57,8 +58,7 @@ const QStringList &fileTypeSuffixes(int typeClass)
                                                ".cab", ".z", ".lz", ".lzma", ".dmg", ".img"});
         return l;
     }
-    default:
-        return empty;
+    default: return empty;
     }
 }
 

@@ -181,8 +181,8 @@ void fillFrameRect(QPainter *painter, const QRect &rect, const QColor &color)
     painter->fillPath(path, QBrush(color));
 }
 
-void paintNinePatchPixmap(QPainter *painter, const QRect &target, const QPixmap &pixmap,
-                          const QRect &margins, const QRect &source)
+void paintNinePatchPixmap(QPainter *painter, const QRect &target, const QPixmap &pixmap, const QRect &margins,
+                          const QRect &source)
 {
     if (!painter || pixmap.isNull())
         return;
@@ -209,15 +209,15 @@ void paintNinePatchPixmap(QPainter *painter, const QRect &target, const QPixmap 
         if (t.isValid() && s.isValid())
             painter->drawPixmap(t, work, s);
     };
-    part(L, T, L + ml - 1, T + mt - 1, 0, 0, ml - 1, mt - 1);                              // top-left
-    part(R - mr, T, R - 1, T + mt - 1, W - mr, 0, W - 1, mt - 1);                          // top-right
-    part(L, B - mb, L + ml - 1, B - 1, 0, H - mb, ml - 1, H - 1);                          // bottom-left
-    part(R - mr, B - mb, R - 1, B - 1, W - mr, H - mb, W - 1, H - 1);                      // bottom-right
-    part(L, T + mt, L + ml - 1, B - mb - 1, 0, mt, ml - 1, H - mb - 1);                    // left
-    part(L + ml, T, R - mr - 1, T + mt - 1, ml, 0, W - mr - 1, mt - 1);                    // top
-    part(R - mr, T + mt, R - 1, B - mb - 1, W - mr, mt, W - 1, H - mb - 1);                // right
-    part(L + ml, B - mb, R - mr - 1, B - 1, ml, H - mb, W - mr - 1, H - 1);                // bottom
-    part(L + ml, T + mt, R - mr, B - mb, ml, mt, W - mr - 1, H - mb - 1);                  // centre
+    part(L, T, L + ml - 1, T + mt - 1, 0, 0, ml - 1, mt - 1);               // top-left
+    part(R - mr, T, R - 1, T + mt - 1, W - mr, 0, W - 1, mt - 1);           // top-right
+    part(L, B - mb, L + ml - 1, B - 1, 0, H - mb, ml - 1, H - 1);           // bottom-left
+    part(R - mr, B - mb, R - 1, B - 1, W - mr, H - mb, W - 1, H - 1);       // bottom-right
+    part(L, T + mt, L + ml - 1, B - mb - 1, 0, mt, ml - 1, H - mb - 1);     // left
+    part(L + ml, T, R - mr - 1, T + mt - 1, ml, 0, W - mr - 1, mt - 1);     // top
+    part(R - mr, T + mt, R - 1, B - mb - 1, W - mr, mt, W - 1, H - mb - 1); // right
+    part(L + ml, B - mb, R - mr - 1, B - 1, ml, H - mb, W - mr - 1, H - 1); // bottom
+    part(L + ml, T + mt, R - mr, B - mb, ml, mt, W - mr - 1, H - mb - 1);   // centre
 }
 
 QString elidedText(const QString &text, const QFont &font, bool middle, int width)

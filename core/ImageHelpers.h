@@ -98,8 +98,8 @@ void fillFrameRect(QPainter *painter, const QRect &rect, const QColor &color);
 // stretch along one direction and the centre in both. `margins` holds the
 // left, top, right and bottom margin widths in its left, top, right and
 // bottom fields; all four 0 stretch the whole pixmap, ignoring `source`.
-void paintNinePatchPixmap(QPainter *painter, const QRect &target, const QPixmap &pixmap,
-                          const QRect &margins, const QRect &source = QRect());
+void paintNinePatchPixmap(QPainter *painter, const QRect &target, const QPixmap &pixmap, const QRect &margins,
+                          const QRect &source = QRect());
 
 // ---- texts and values -------------------------------------------------------
 

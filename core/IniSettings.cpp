@@ -7,14 +7,12 @@
 
 IniSettings::IniSettings(const QString &path, QObject *parent)
     : IniSettings(std::make_unique<platform::IniWorkingCopy>(path), parent)
-{
-}
+{}
 
 IniSettings::IniSettings(std::unique_ptr<platform::IniWorkingCopy> copy, QObject *parent)
     : QSettings(copy->copyPath(), QSettings::IniFormat, parent)
     , m_copy(std::move(copy))
-{
-}
+{}
 
 IniSettings::~IniSettings()
 {

@@ -60,7 +60,9 @@ QString InstallRecord::ApplicationsFolder()
 QString InstallRecord::DesktopShortcut(const QString &clientName)
 {
     const QString desktop = DesktopFolder();
-    return desktop.isEmpty() || clientName.isEmpty() ? QString() : desktop + QLatin1Char('/') + clientName + QStringLiteral(".desktop");
+    return desktop.isEmpty() || clientName.isEmpty()
+               ? QString()
+               : desktop + QLatin1Char('/') + clientName + QStringLiteral(".desktop");
 }
 
 QString InstallRecord::MenuFolder(const QString &clientName)
@@ -122,7 +124,8 @@ bool InstallRecord::AppendInstalledFiles(const QString &listFile, const QStringL
     }
     QSet<QString> listed;
     for (const pugi::xml_node &file : internal.children("File"))
-        listed.insert(QString::fromUtf8(file.attribute("path").value()).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        listed.insert(
+            QString::fromUtf8(file.attribute("path").value()).replace(QLatin1Char('\\'), QLatin1Char('/')));
     bool changed = false;
     for (const QString &name : names) {
         if (name.isEmpty() || listed.contains(name))

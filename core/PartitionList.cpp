@@ -98,12 +98,11 @@ void settleMovedTwice(const QString &source, const QString &target)
         const QString broken = target + QStringLiteral(".broken");
         QFile::remove(broken);
         if (!QFile::rename(target, broken)) {
-            qCWarning(lcCore, "cannot set %s aside; %s stays where it is", qPrintable(target),
-                      qPrintable(source));
+            qCWarning(lcCore, "cannot set %s aside; %s stays where it is", qPrintable(target), qPrintable(source));
             return;
         }
-        qCWarning(lcCore, "%s cannot be read; kept as %s, replaced by %s", qPrintable(target),
-                  qPrintable(broken), qPrintable(source));
+        qCWarning(lcCore, "%s cannot be read; kept as %s, replaced by %s", qPrintable(target), qPrintable(broken),
+                  qPrintable(source));
     } else {
         QFile::remove(target);
     }
@@ -142,8 +141,7 @@ bool isInPartitionFolder(const QString &path)
         return false;
     const QFileInfo info(QDir::cleanPath(QDir::fromNativeSeparators(path)));
     const QString folder = QDir::cleanPath(QSettingManager::desktopCacheDir());
-    return info.isAbsolute() && QDir::cleanPath(info.absolutePath()) == folder
-           && !info.fileName().isEmpty();
+    return info.isAbsolute() && QDir::cleanPath(info.absolutePath()) == folder && !info.fileName().isEmpty();
 }
 
 QString deletableCompanionPath(const QString &iniPath, const QString &jsonPath)
@@ -152,13 +150,11 @@ QString deletableCompanionPath(const QString &iniPath, const QString &jsonPath)
         return QString();
     const QString ownName = fileNameOf(iniPath).chopped(4) + QStringLiteral(".json");
     const QString companion = jsonPath.trimmed().isEmpty()
-        ? iniPath.chopped(4) + QStringLiteral(".json")
-        : QDir::cleanPath(QDir::fromNativeSeparators(jsonPath.trimmed()));
-    if (!isInPartitionFolder(companion)
-        || fileNameOf(companion).compare(ownName, Qt::CaseInsensitive) != 0) {
+                                  ? iniPath.chopped(4) + QStringLiteral(".json")
+                                  : QDir::cleanPath(QDir::fromNativeSeparators(jsonPath.trimmed()));
+    if (!isInPartitionFolder(companion) || fileNameOf(companion).compare(ownName, Qt::CaseInsensitive) != 0) {
         if (!jsonPath.trimmed().isEmpty())
-            qCWarning(lcCore, "item-order file %s is not the partition's own; kept",
-                      qPrintable(jsonPath));
+            qCWarning(lcCore, "item-order file %s is not the partition's own; kept", qPrintable(jsonPath));
         return QString();
     }
     return QDir::toNativeSeparators(companion);
@@ -259,8 +255,8 @@ void migratePartitionFiles()
     settings->setCardList(list);
 
     // 3. Re-point the item-order paths.
-    const QFileInfoList inis = QDir(folder).entryInfoList({QStringLiteral("desktop_*.ini")},
-                                                          QDir::Files | QDir::Hidden, QDir::Name);
+    const QFileInfoList inis =
+        QDir(folder).entryInfoList({QStringLiteral("desktop_*.ini")}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo &ini : inis)
         repointJsonPath(ini.filePath(), oldFolder, folder);
 
@@ -345,13 +341,12 @@ QStringList QSettingManager::cardList()
             if (desk.isUnreadable()) {
                 // Perhaps only for now (a half-written file, a full disk): a
                 // partition is never given up on one bad read.
-                qCWarning(lcCore, "partition file %s cannot be read; kept as it is",
-                          qPrintable(p));
+                qCWarning(lcCore, "partition file %s cannot be read; kept as it is", qPrintable(p));
                 result << p;
                 continue;
             }
-            const bool customName = fileNameOf(p).startsWith(QLatin1String("desktop_custom_"),
-                                                             Qt::CaseInsensitive);
+            const bool customName =
+                fileNameOf(p).startsWith(QLatin1String("desktop_custom_"), Qt::CaseInsensitive);
             const bool custom = desk.filterType() == CardFilterCustom;
             const bool valid = desk.isValid();
             keep = custom ? valid : (!customName && valid);

@@ -15,12 +15,9 @@ constexpr ushort kLastHan = 0x9FFF;
 QString inMode(const QString &reading, PinyinTable::Mode mode)
 {
     switch (mode) {
-    case PinyinTable::Initials:
-        return reading.left(1).toUpper();
-    case PinyinTable::Full:
-        return reading.toUpper();
-    case PinyinTable::Lower:
-        return reading.toLower();
+    case PinyinTable::Initials: return reading.left(1).toUpper();
+    case PinyinTable::Full: return reading.toUpper();
+    case PinyinTable::Lower: return reading.toLower();
     }
     return reading;
 }
@@ -54,8 +51,7 @@ void PinyinTable::load(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcCore, "cannot open %s: %s", qUtf8Printable(path),
-                  qUtf8Printable(file.errorString()));
+        qCWarning(lcCore, "cannot open %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         return;
     }
     QTextStream in(&file);
@@ -69,8 +65,7 @@ void PinyinTable::load(const QString &path)
         const uint key = line.leftRef(tab).toUInt(&ok, 16);
         if (!ok)
             continue;
-        const QStringList readings =
-            line.mid(tab + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList readings = line.mid(tab + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (readings.isEmpty())
             continue;
         m_readings.insert(key, readings);

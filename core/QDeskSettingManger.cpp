@@ -35,9 +35,9 @@ void QDeskSettingManger::load()
 
     // Every partition file we write names its kind; a file that exists and
     // does not is empty, cut off or not ours.
-    m_unreadable = QFileInfo::exists(m_path)
-                   && (m_readStatus != QSettings::NoError || !m_filterType.isStored()
-                       || !norvo::iniFileParses(m_path));
+    m_unreadable =
+        QFileInfo::exists(m_path)
+        && (m_readStatus != QSettings::NoError || !m_filterType.isStored() || !norvo::iniFileParses(m_path));
     if (m_unreadable)
         qCWarning(lcCore, "cannot read partition file %s", qPrintable(m_path));
 }
@@ -72,15 +72,14 @@ bool QDeskSettingManger::isValid() const
         return false;
     if (m_filterType != CardFilterCustom)
         return true;
-    return !m_organizeDir.value().trimmed().isEmpty() && m_typeId >= CustomTypeFirst
-           && m_typeId <= CustomTypeLast;
+    return !m_organizeDir.value().trimmed().isEmpty() && m_typeId >= CustomTypeFirst && m_typeId <= CustomTypeLast;
 }
 
 const QStringList &builtinCardFileNames()
 {
     static const QStringList names = {
-        QStringLiteral("desktop_app.ini"),  QStringLiteral("desktop_folder.ini"),
-        QStringLiteral("desktop_file.ini"), QStringLiteral("desktop_docs.ini"),
+        QStringLiteral("desktop_app.ini"),       QStringLiteral("desktop_folder.ini"),
+        QStringLiteral("desktop_file.ini"),      QStringLiteral("desktop_docs.ini"),
         QStringLiteral("desktop_uncollect.ini"), QStringLiteral("desktop_todo.ini"),
     };
     return names;

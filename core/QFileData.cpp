@@ -91,7 +91,8 @@ void sortFileDataList(QList<QFileData> &items)
     for (const QFileData &item : qAsConst(items)) {
         QString suffix = fileDataSuffixKey(item);
         const int typeClass = classifyFileType(item, suffix);
-        keys.push_back({item.isSpecial, item.isDir, typeClass, std::move(suffix), collator.sortKey(item.baseName)});
+        keys.push_back(
+            {item.isSpecial, item.isDir, typeClass, std::move(suffix), collator.sortKey(item.baseName)});
     }
     std::vector<int> order(keys.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -121,7 +122,8 @@ QString normalizeDirPath(const QString &path)
 {
     if (path.isEmpty())
         return QString();
-    QString result = QDir::toNativeSeparators(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    QString result =
+        QDir::toNativeSeparators(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
     const QChar separator = QDir::separator();
     while (result.size() > 1 && (result.endsWith(separator) || result.endsWith(QLatin1Char('/'))))
         result.chop(1);
@@ -146,7 +148,8 @@ bool isExecutableFile(const QFileInfo &file)
         return false;
     // The owner, group and other bits come with the entry's stat; the
     // "user" permissions would cost an access() call per entry.
-    if (!file.permission(QFile::ExeOwner) && !file.permission(QFile::ExeGroup) && !file.permission(QFile::ExeOther))
+    if (!file.permission(QFile::ExeOwner) && !file.permission(QFile::ExeGroup)
+        && !file.permission(QFile::ExeOther))
         return false;
     return isProgramName(file.fileName());
 }
@@ -207,8 +210,8 @@ void appendFolderItems(const QString &root, QList<QFileData> &out, const std::fu
             item.linkTarget = platform::shortcutTarget(path);
             if (!item.linkTarget.isEmpty())
                 item.isDir = QFileInfo(item.linkTarget).isDir();
-            item.isProgram = !item.isDir && !item.linkTarget.isEmpty()
-                             && isExecutableFile(QFileInfo(item.linkTarget));
+            item.isProgram =
+                !item.isDir && !item.linkTarget.isEmpty() && isExecutableFile(QFileInfo(item.linkTarget));
         } else if (!item.isDir && entry.executable) {
             item.isProgram = isProgramName(entry.name);
         }
@@ -265,15 +268,10 @@ bool mergePreviousListing(const QString &folder, QList<QFileData> &fresh, const 
     for (const QFileData &item : qAsConst(known)) {
         bool keep = false;
         switch (platform::entryAttributes(item.path)) {
-        case platform::EntryAttributes::NotFound:
-            keep = !rootExists;
-            break;
+        case platform::EntryAttributes::NotFound: keep = !rootExists; break;
         case platform::EntryAttributes::Unreadable:
-        case platform::EntryAttributes::Visible:
-            keep = true;
-            break;
-        case platform::EntryAttributes::Hidden:
-            break;
+        case platform::EntryAttributes::Visible: keep = true; break;
+        case platform::EntryAttributes::Hidden: break;
         }
         if (keep) {
             fresh.append(item);

@@ -98,5 +98,4 @@ QList<QFileData> listFolderItems(const QString &folder);
 //   or it is not found but the folder itself has gone.
 // Returns true when nothing was carried over; otherwise `fresh` is sorted
 // again and the listing counts as incomplete.
-bool mergePreviousListing(const QString &folder, QList<QFileData> &fresh,
-                          const QList<QFileData> &previous);
+bool mergePreviousListing(const QString &folder, QList<QFileData> &fresh, const QList<QFileData> &previous);

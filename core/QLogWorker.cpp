@@ -39,8 +39,7 @@ QLogWorker::QLogWorker()
     , pcmacaddr(macAddressText())
     , pcvs(QStaticManager::instance()->version().toLatin1())
     , pcos(osDescription())
-{
-}
+{}
 
 QLogWorker::~QLogWorker()
 {

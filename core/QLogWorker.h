@@ -61,5 +61,5 @@ private:
     QByteArray pcos;
     QThread *m_thread = nullptr;
     bool m_stopRequested = false; // the thread was asked to end (GUI thread)
-    int m_firstRequestDone = 0; // "WebLogThread" only
+    int m_firstRequestDone = 0;   // "WebLogThread" only
 };

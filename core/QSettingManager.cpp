@@ -301,13 +301,12 @@ bool QSettingManager::isTestBuild()
 
 // --- Shortcut ---------------------------------------------------------------------------
 
-bool QSettingManager::setShortcut(int kind, SettingValue<QKeySequence> &setting,
-                                  const QKeySequence &sequence)
+bool QSettingManager::setShortcut(int kind, SettingValue<QKeySequence> &setting, const QKeySequence &sequence)
 {
     if (sequence == setting.value())
         return false;
     if (g_shortcutBinder && !g_shortcutBinder(kind, sequence))
-        return false; // the binder has reported the conflict
+        return false;             // the binder has reported the conflict
     return setting.set(sequence); // emits sigHotkeyChanged
 }
 
@@ -416,9 +415,9 @@ QString QSettingManager::dataPath()
     if (!stored.isEmpty())
         return stored;
     const QString root = largestFixedDrive();
-    const QString candidate = root.isEmpty()
-        ? QString()
-        : QDir::cleanPath(root + QLatin1Char('/') + QStaticManager::instance()->dataFolderName());
+    const QString candidate =
+        root.isEmpty() ? QString()
+                       : QDir::cleanPath(root + QLatin1Char('/') + QStaticManager::instance()->dataFolderName());
     bool fallback = false;
     const QString path = QDir::toNativeSeparators(ensureDataFolder(candidate, &fallback));
     setDataPath(path);
@@ -440,8 +439,7 @@ QString QSettingManager::downloadDir()
     if (candidate.isEmpty()) {
         const QString root = largestFixedDrive();
         if (!root.isEmpty())
-            candidate = QDir::cleanPath(root + QLatin1Char('/')
-                                        + QStaticManager::instance()->dataFolderName());
+            candidate = QDir::cleanPath(root + QLatin1Char('/') + QStaticManager::instance()->dataFolderName());
     }
     bool fallback = false;
     candidate = QDir::toNativeSeparators(ensureDataFolder(candidate, &fallback));

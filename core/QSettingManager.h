@@ -44,8 +44,8 @@
 #include "SettingValue.h"
 
 #include <QKeySequence>
-#include <QRecursiveMutex>
 #include <QRect>
+#include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -82,8 +82,8 @@ public:
     // "highdpi=<n>" -> store n != 0,
     // "testbuild=<n>" -> test build for this process. Later arguments win.
     void parseCommandLine(const QStringList &arguments);
-    void parseCommandLine(); // QCoreApplication::arguments()
-    int launchMode() const { return m_launchMode; }      // 0 normal, 1 auto, 2 silent relaunch
+    void parseCommandLine();                        // QCoreApplication::arguments()
+    int launchMode() const { return m_launchMode; } // 0 normal, 1 auto, 2 silent relaunch
     bool isStartHidden() const { return m_startHidden; }
 
     // --- Generals ---------------------------------------------------------------

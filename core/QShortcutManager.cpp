@@ -40,8 +40,9 @@ unsigned keypadOverride(const QKeySequence &sequence)
 {
     if (sequence.isEmpty() || !(sequence[0] & Qt::KeypadModifier))
         return 0;
-    const int key = sequence[0] & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier
-                                    | Qt::KeypadModifier);
+    const int key =
+        sequence[0]
+        & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::KeypadModifier);
     if (key >= Qt::Key_0 && key <= Qt::Key_9)
         return 96u + unsigned(key - Qt::Key_0);
     return qtKeyToVirtualKey(key);
@@ -71,9 +72,9 @@ QShortcutManager *QShortcutManager::instance()
     return &manager;
 }
 
-QShortcutManager::QShortcutManager(QObject *parent) : QObject(parent)
-{
-}
+QShortcutManager::QShortcutManager(QObject *parent)
+    : QObject(parent)
+{}
 
 QShortcutManager::~QShortcutManager()
 {
@@ -153,8 +154,8 @@ bool QShortcutManager::setShortcut(int kind, const QKeySequence &sequence, bool 
         if (bindPeek(sequence))
             return true;
         if (reportConflict) {
-            Q_EMIT sigRegisterConflict(tr("快捷键冲突：切换桌面分区置顶（%1）")
-                                           .arg(sequence.toString(QKeySequence::NativeText)));
+            Q_EMIT sigRegisterConflict(
+                tr("快捷键冲突：切换桌面分区置顶（%1）").arg(sequence.toString(QKeySequence::NativeText)));
         }
         return false;
     }
@@ -167,8 +168,9 @@ bool QShortcutManager::setShortcut(int kind, const QKeySequence &sequence, bool 
         return true;
     if (reportConflict) {
         const QString text = sequence.toString(QKeySequence::PortableText);
-        Q_EMIT sigRegisterConflict(kind == QuickSearch ? tr("检测到以下快捷键冲突：打开快捷搜索框（%1）").arg(text)
-                                                       : tr("检测到以下快捷键冲突：打开快捷访问面板（%1）").arg(text));
+        Q_EMIT sigRegisterConflict(kind == QuickSearch
+                                       ? tr("检测到以下快捷键冲突：打开快捷搜索框（%1）").arg(text)
+                                       : tr("检测到以下快捷键冲突：打开快捷访问面板（%1）").arg(text));
     }
     return false;
 }
@@ -205,7 +207,8 @@ void QShortcutManager::registerShortcuts()
     if (m_desktopPeek && m_peekActive) {
         const QKeySequence peek = settingFor(DesktopPeek);
         if (!bindPeek(peek))
-            conflicts.append(tr("切换桌面分区置顶") + QStringLiteral(" (%1)").arg(peek.toString(QKeySequence::NativeText)));
+            conflicts.append(tr("切换桌面分区置顶")
+                             + QStringLiteral(" (%1)").arg(peek.toString(QKeySequence::NativeText)));
     }
 
     if (!conflicts.isEmpty()) {

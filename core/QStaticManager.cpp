@@ -1,8 +1,8 @@
 #include "QStaticManager.h"
 #include "core/CoreLog.h"
 
-#include "platform/base/userfolders.h"
 #include "RegionTable.h"
+#include "platform/base/userfolders.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -21,10 +21,12 @@ const char kDefaultHolidayBaseUrl[] = "https://cdn.jsdelivr.net/gh/NateScarlet/h
 
 // The API server's RSA public key (1024 bits), SubjectPublicKeyInfo. The body
 // is one line; there is no line feed after the end line.
-const char kDefaultPublicKey[] =
-    "-----BEGIN PUBLIC KEY-----\n"
-    "MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQCxj/PXbsfOVp6u6CjahZF/n+1PUDvT4wh2dlX46CvBB7pHQt7MWgG2d0cComwTCF6v1Mi0kH8HEVJgkl36wROpAwXCKOxzlMuv5OcuP7rtNE0OuAFtZBfD1KhY22IVZ3pmnD/BhhEyiooOUSgcVQom0BW+FxCFpPt+l6wegOXOgwIDAQAB\n"
-    "-----END PUBLIC KEY-----";
+const char kDefaultPublicKey[] = "-----BEGIN PUBLIC KEY-----\n"
+                                 "MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQCxj/PXbsfOVp6u6CjahZF/"
+                                 "n+"
+                                 "1PUDvT4wh2dlX46CvBB7pHQt7MWgG2d0cComwTCF6v1Mi0kH8HEVJgkl36wROpAwXCKOxzlMuv5OcuP7"
+                                 "rtNE0OuAFtZBfD1KhY22IVZ3pmnD/BhhEyiooOUSgcVQom0BW+FxCFpPt+l6wegOXOgwIDAQAB\n"
+                                 "-----END PUBLIC KEY-----";
 
 } // namespace
 
@@ -41,7 +43,8 @@ QStaticManager::QStaticManager()
 
 void QStaticManager::reloadServerSettings()
 {
-    QSettings s(platform::suitePath(platform::SuiteFolder::Config, QStringLiteral("settings.ini")), QSettings::IniFormat);
+    QSettings s(platform::suitePath(platform::SuiteFolder::Config, QStringLiteral("settings.ini")),
+                QSettings::IniFormat);
     s.beginGroup(QStringLiteral("Server"));
     QString api = s.value(QStringLiteral("ApiHost")).toString().trimmed();
     QString web = s.value(QStringLiteral("WebHost")).toString().trimmed();
@@ -62,8 +65,7 @@ void QStaticManager::reloadServerSettings()
         if (f.open(QIODevice::ReadOnly))
             key = f.readAll().trimmed();
         if (!key.startsWith("-----BEGIN PUBLIC KEY-----")) {
-            qCWarning(lcCore, "server key file %s is unreadable; using the built-in key",
-                      qPrintable(keyFile));
+            qCWarning(lcCore, "server key file %s is unreadable; using the built-in key", qPrintable(keyFile));
             key.clear();
         }
     }
@@ -171,37 +173,100 @@ QString QStaticManager::web(const QString &path) const
 }
 
 // The version is appended to the query, so the path placeholders stay for the caller.
-QString QStaticManager::updateUrl() const { return api(QStringLiteral("/client/update?pc_vs=") + version()); }
-QString QStaticManager::postLogUrl() const { return api(QStringLiteral("/client/postLog?pc_vs=") + version()); }
-QString QStaticManager::userInfoUrl() const { return api(QStringLiteral("/user/info?pc_vs=") + version()); }
+QString QStaticManager::updateUrl() const
+{
+    return api(QStringLiteral("/client/update?pc_vs=") + version());
+}
+QString QStaticManager::postLogUrl() const
+{
+    return api(QStringLiteral("/client/postLog?pc_vs=") + version());
+}
+QString QStaticManager::userInfoUrl() const
+{
+    return api(QStringLiteral("/user/info?pc_vs=") + version());
+}
 
 QString QStaticManager::smsCodeUrl(int codeType, const QString &imageCode, const QString &phone) const
 {
     // The values are typed by the user: percent-encoded, a "/" or "?" in
     // them stays inside its path segment.
-    const QString code = imageCode.isEmpty() ? QStringLiteral("0")
-                                             : QString::fromLatin1(QUrl::toPercentEncoding(imageCode));
-    return api(QStringLiteral("/api/common/msgCode/%1/%2/%3?pc_vs=%4")
-                   .arg(QString::number(codeType), code, QString::fromLatin1(QUrl::toPercentEncoding(phone)),
-                        version()));
+    const QString code =
+        imageCode.isEmpty() ? QStringLiteral("0") : QString::fromLatin1(QUrl::toPercentEncoding(imageCode));
+    return api(
+        QStringLiteral("/api/common/msgCode/%1/%2/%3?pc_vs=%4")
+            .arg(QString::number(codeType), code, QString::fromLatin1(QUrl::toPercentEncoding(phone)), version()));
 }
 
-QString QStaticManager::imageCodeUrl() const { return api(QStringLiteral("/api/common/verifyCode/%1/%2?pc_vs=") + version()); }
-QString QStaticManager::loginUrl() const { return api(QStringLiteral("/user/login?pc_vs=") + version()); }
-QString QStaticManager::smsLoginUrl() const { return api(QStringLiteral("/user/loginByMsg?pc_vs=") + version()); }
-QString QStaticManager::registerUrl() const { return api(QStringLiteral("/user/regist?pc_vs=") + version()); }
-QString QStaticManager::resetPasswordUrl() const { return api(QStringLiteral("/user/forget/pwd?tpc_vs=") + version()); }
-QString QStaticManager::logoutUrl() const { return api(QStringLiteral("/user/logout?pc_vs=") + version()); }
-QString QStaticManager::imageUploadUrl() const { return api(QStringLiteral("/api/common/img/upload?pc_vs=") + version()); }
-QString QStaticManager::userUpdateUrl() const { return api(QStringLiteral("/user/update?pc_vs=") + version()); }
-QString QStaticManager::feedbackUrl() const { return api(QStringLiteral("/user/putUserOpinion?pc_vs=") + version()); }
-QString QStaticManager::noticeListUrl() const { return api(QStringLiteral("/notice/list?pc_vs=") + version()); }
-QString QStaticManager::logUploadUrl() const { return api(QStringLiteral("/api/common/uploadLogFile")); }
-QString QStaticManager::getTodoUrl() const { return api(QStringLiteral("/user/getTodo?pc_vs=") + version()); }
-QString QStaticManager::putTodoUrl() const { return api(QStringLiteral("/user/putTodo?pc_vs=") + version()); }
-QString QStaticManager::dotNetInfoUrl() const { return api(QStringLiteral("/api/common/installDotNet?pc_vs=") + version()); }
+QString QStaticManager::imageCodeUrl() const
+{
+    return api(QStringLiteral("/api/common/verifyCode/%1/%2?pc_vs=") + version());
+}
+QString QStaticManager::loginUrl() const
+{
+    return api(QStringLiteral("/user/login?pc_vs=") + version());
+}
+QString QStaticManager::smsLoginUrl() const
+{
+    return api(QStringLiteral("/user/loginByMsg?pc_vs=") + version());
+}
+QString QStaticManager::registerUrl() const
+{
+    return api(QStringLiteral("/user/regist?pc_vs=") + version());
+}
+QString QStaticManager::resetPasswordUrl() const
+{
+    return api(QStringLiteral("/user/forget/pwd?tpc_vs=") + version());
+}
+QString QStaticManager::logoutUrl() const
+{
+    return api(QStringLiteral("/user/logout?pc_vs=") + version());
+}
+QString QStaticManager::imageUploadUrl() const
+{
+    return api(QStringLiteral("/api/common/img/upload?pc_vs=") + version());
+}
+QString QStaticManager::userUpdateUrl() const
+{
+    return api(QStringLiteral("/user/update?pc_vs=") + version());
+}
+QString QStaticManager::feedbackUrl() const
+{
+    return api(QStringLiteral("/user/putUserOpinion?pc_vs=") + version());
+}
+QString QStaticManager::noticeListUrl() const
+{
+    return api(QStringLiteral("/notice/list?pc_vs=") + version());
+}
+QString QStaticManager::logUploadUrl() const
+{
+    return api(QStringLiteral("/api/common/uploadLogFile"));
+}
+QString QStaticManager::getTodoUrl() const
+{
+    return api(QStringLiteral("/user/getTodo?pc_vs=") + version());
+}
+QString QStaticManager::putTodoUrl() const
+{
+    return api(QStringLiteral("/user/putTodo?pc_vs=") + version());
+}
+QString QStaticManager::dotNetInfoUrl() const
+{
+    return api(QStringLiteral("/api/common/installDotNet?pc_vs=") + version());
+}
 
-QString QStaticManager::websiteUrl() const { return web(QString()); }
-QString QStaticManager::userAgreementUrl() const { return web(QStringLiteral("/userAgreement.html")); }
-QString QStaticManager::privacyUrl() const { return web(QStringLiteral("/private.html")); }
-QString QStaticManager::helpUrl() const { return web(QStringLiteral("/help.html")); }
+QString QStaticManager::websiteUrl() const
+{
+    return web(QString());
+}
+QString QStaticManager::userAgreementUrl() const
+{
+    return web(QStringLiteral("/userAgreement.html"));
+}
+QString QStaticManager::privacyUrl() const
+{
+    return web(QStringLiteral("/private.html"));
+}
+QString QStaticManager::helpUrl() const
+{
+    return web(QStringLiteral("/help.html"));
+}

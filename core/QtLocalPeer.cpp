@@ -84,8 +84,8 @@ QString QtLocalPeer::pipeName(const QString &appId)
     }
     const QByteArray utf8 = id.toUtf8();
     const quint16 crc = qChecksum(utf8.constData(), uint(utf8.size()));
-    return QStringLiteral("qtsingleapp-") + prefix + QLatin1Char('-') + QString::number(crc, 16)
-           + QLatin1Char('-') + platform::sessionIdText();
+    return QStringLiteral("qtsingleapp-") + prefix + QLatin1Char('-') + QString::number(crc, 16) + QLatin1Char('-')
+           + platform::sessionIdText();
 }
 
 QString QtLocalPeer::serverPath(const QString &appId)
@@ -130,8 +130,7 @@ bool QtLocalPeer::isClient()
     if (!m_server->listen(m_socketName))
         qCWarning(lcCore, "QtSingleCoreApplication: listen on local socket failed, %s",
                   qPrintable(m_server->errorString()));
-    connect(m_server, &QLocalServer::newConnection, this, &QtLocalPeer::receiveConnection,
-            Qt::UniqueConnection);
+    connect(m_server, &QLocalServer::newConnection, this, &QtLocalPeer::receiveConnection, Qt::UniqueConnection);
     return false;
 }
 

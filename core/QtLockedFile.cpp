@@ -8,8 +8,7 @@ QtLockedFile::QtLockedFile() = default;
 QtLockedFile::QtLockedFile(const QString &name)
     : QFile(name)
     , m_path(name)
-{
-}
+{}
 
 QtLockedFile::~QtLockedFile()
 {
@@ -43,12 +42,8 @@ bool QtLockedFile::lock()
     if (m_lockMode == WriteLock)
         return true;
     switch (platform::lockFileExclusive(handle())) {
-    case platform::LockResult::Locked:
-        m_lockMode = WriteLock;
-        return true;
-    case platform::LockResult::HeldElsewhere:
-        m_lockedElsewhere = true;
-        return false;
+    case platform::LockResult::Locked: m_lockMode = WriteLock; return true;
+    case platform::LockResult::HeldElsewhere: m_lockedElsewhere = true; return false;
     case platform::LockResult::Failed:
         qCWarning(lcCore, "QtLockedFile::lock(): the system cannot lock %s", qUtf8Printable(m_path));
         return false;

@@ -1,6 +1,6 @@
 #include "QxtGlobalShortcut.h"
-#include "core/CoreLog.h"
 #include "QxtGlobalShortcut_p.h"
+#include "core/CoreLog.h"
 
 #include "platform/hotkeys.h"
 
@@ -62,7 +62,8 @@ int QxtGlobalShortcutPrivate::liveCount()
     return s_liveCount;
 }
 
-QxtGlobalShortcutPrivate::QxtGlobalShortcutPrivate(QxtGlobalShortcut *owner) : m_owner(owner)
+QxtGlobalShortcutPrivate::QxtGlobalShortcutPrivate(QxtGlobalShortcut *owner)
+    : m_owner(owner)
 {
     QWinEventFilter *filter = eventFilter();
     if (s_liveCount++ == 0) {
@@ -167,12 +168,14 @@ void QxtGlobalShortcutPrivate::activate(unsigned nativeKey, unsigned nativeModif
         Q_EMIT owner->activated();
 }
 
-QxtGlobalShortcut::QxtGlobalShortcut(QObject *parent) : QxtGlobalShortcut(QCoreApplication::instance(), parent)
-{
-}
+QxtGlobalShortcut::QxtGlobalShortcut(QObject *parent)
+    : QxtGlobalShortcut(QCoreApplication::instance(), parent)
+{}
 
 QxtGlobalShortcut::QxtGlobalShortcut(QCoreApplication *application, QObject *parent)
-    : QObject(parent), m_private(new QxtGlobalShortcutPrivate(this)), m_application(application)
+    : QObject(parent)
+    , m_private(new QxtGlobalShortcutPrivate(this))
+    , m_application(application)
 {
     // Installing an installed filter again changes nothing.
     if (m_application)

@@ -46,8 +46,8 @@ public:
 
     QxtGlobalShortcut *m_owner;
     bool m_enabled = true;
-    int m_key = 0;                // Qt key without modifiers; 0 when bound through an override
-    int m_modifiers = 0;          // Qt modifier bits
+    int m_key = 0;       // Qt key without modifiers; 0 when bound through an override
+    int m_modifiers = 0; // Qt modifier bits
     unsigned m_nativeKeyOverride = 0;
     bool m_noRepeat = false;
 

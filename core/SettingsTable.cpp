@@ -1,9 +1,9 @@
 #include "SettingsTable.h"
 #include "core/CoreLog.h"
 
+#include "IniSettings.h"
 #include <QMutexLocker>
 #include <QRecursiveMutex>
-#include "IniSettings.h"
 
 SettingBase::SettingBase(SettingsTable &table, const char *key)
     : m_table(table)
@@ -41,8 +41,7 @@ SettingsTable::SettingsTable(IniSettings &file, QRecursiveMutex *lock, std::func
     : m_file(file)
     , m_lock(lock)
     , m_save(std::move(save))
-{
-}
+{}
 
 QList<QPair<QString, QVariant>> SettingsTable::writtenDefaults() const
 {

@@ -24,8 +24,7 @@ bool readBoolSetting(const QSettings &settings, const QString &key, bool fallbac
         return true;
     if (text == QLatin1String("false") || text == QLatin1String("0"))
         return false;
-    qCWarning(lcCore, "setting %s holds no boolean; using %s", qPrintable(key),
-              fallback ? "true" : "false");
+    qCWarning(lcCore, "setting %s holds no boolean; using %s", qPrintable(key), fallback ? "true" : "false");
     return fallback;
 }
 
@@ -35,8 +34,7 @@ int readIntSetting(const QSettings &settings, const QString &key, int fallback)
     if (!v.isValid())
         return fallback;
     bool ok = false;
-    const int n = v.userType() == QMetaType::QString ? v.toString().trimmed().toInt(&ok)
-                                                      : v.toInt(&ok);
+    const int n = v.userType() == QMetaType::QString ? v.toString().trimmed().toInt(&ok) : v.toInt(&ok);
     if (ok)
         return n;
     qCWarning(lcCore, "setting %s holds no number; using %d", qPrintable(key), fallback);
@@ -54,8 +52,7 @@ QString readStringSetting(const QSettings &settings, const QString &key, const Q
     return v.toString();
 }
 
-QKeySequence readKeySequenceSetting(const QSettings &settings, const QString &key,
-                                    const QKeySequence &fallback)
+QKeySequence readKeySequenceSetting(const QSettings &settings, const QString &key, const QKeySequence &fallback)
 {
     const QVariant v = settings.value(key);
     if (!v.isValid())
@@ -113,7 +110,7 @@ bool iniFileHolds(const QString &path, const QHash<QString, QVariant> &values)
         if (!read.isValid())
             return false;
         const bool same = read.userType() == it.value().userType() ? read == it.value()
-                                                                    : read.toString() == it.value().toString();
+                                                                   : read.toString() == it.value().toString();
         if (!same)
             return false;
     }

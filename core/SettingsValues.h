@@ -16,12 +16,10 @@ namespace norvo {
 bool readBoolSetting(const QSettings &settings, const QString &key, bool fallback);
 int readIntSetting(const QSettings &settings, const QString &key, int fallback);
 // A text value; a value that QSettings split at commas is joined again.
-QString readStringSetting(const QSettings &settings, const QString &key,
-                          const QString &fallback = QString());
+QString readStringSetting(const QSettings &settings, const QString &key, const QString &fallback = QString());
 // A key sequence kept as text (portable form, the native form also read);
 // an empty text is a hot key cleared on purpose and reads as no sequence.
-QKeySequence readKeySequenceSetting(const QSettings &settings, const QString &key,
-                                    const QKeySequence &fallback);
+QKeySequence readKeySequenceSetting(const QSettings &settings, const QString &key, const QKeySequence &fallback);
 
 // The reads above chosen by the type of the default, and for every other type
 // a value that QSettings stores with its type (@Rect, @Size, @Point).

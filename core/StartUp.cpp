@@ -4,9 +4,9 @@
 #include "core/AtomicFile.h"
 #include "core/CoreLog.h"
 #include "platform/base/crashhandler.h"
-#include "platform/displaysession.h"
 #include "platform/base/process.h"
 #include "platform/base/userfolders.h"
+#include "platform/displaysession.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -67,10 +67,11 @@ bool applyDisplayRules(int argc, char *argv[], const QString &programTitle, bool
             qCInfo(lcCore, "a Wayland session: running on X11 through XWayland");
         return true;
     }
-    const QString text = QCoreApplication::translate(
-        "startup", "%1需要 X11 显示才能运行：当前的 Wayland 会话没有提供 XWayland（未设置 DISPLAY）。"
-                   "请在登录界面选择 X11（Xorg）会话，或开启 XWayland 后再启动。")
-                             .arg(programTitle);
+    const QString text =
+        QCoreApplication::translate(
+            "startup", "%1需要 X11 显示才能运行：当前的 Wayland 会话没有提供 XWayland（未设置 DISPLAY）。"
+                       "请在登录界面选择 X11（Xorg）会话，或开启 XWayland 后再启动。")
+            .arg(programTitle);
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
     QCoreApplication app(argc, argv);
     platform::notifyWithoutWindow(programTitle, text);
@@ -79,11 +80,11 @@ bool applyDisplayRules(int argc, char *argv[], const QString &programTitle, bool
 
 QString xwaylandNotice()
 {
-    return QCoreApplication::translate("startup",
-                                       "当前是 Wayland 会话，诺沃宝盒通过 XWayland 运行。以下功能需要 X11 会话，在这里无法使用：\n"
-                                       "· 桌面分区卡片（需要桌面层）\n"
-                                       "· 全局快捷键\n"
-                                       "请在登录界面选择 X11（Xorg）会话以使用全部功能。");
+    return QCoreApplication::translate(
+        "startup", "当前是 Wayland 会话，诺沃宝盒通过 XWayland 运行。以下功能需要 X11 会话，在这里无法使用：\n"
+                   "· 桌面分区卡片（需要桌面层）\n"
+                   "· 全局快捷键\n"
+                   "请在登录界面选择 X11（Xorg）会话以使用全部功能。");
 }
 
 bool takeXWaylandNotice()
@@ -108,14 +109,10 @@ void installCrashHandling(const QString &dumpPrefix)
     config.dumpPrefix = dumpPrefix;
     config.reporterPath = platform::installPath(QStringLiteral("Zephra"));
     // The reporter's nine values; the first is the reporter itself (argv[0]).
-    config.reporterArguments = QStringList{QStringLiteral("%DUMP%"),
-                                           platform::currentExecutablePath(),
-                                           s->logUploadUrl(),
-                                           s->version(),
-                                           QStringLiteral("1"),
-                                           QStringLiteral("0"),
-                                           s->productTitle(false),
-                                           QStringLiteral("0xFF2879FF")};
+    config.reporterArguments = QStringList{QStringLiteral("%DUMP%"), platform::currentExecutablePath(),
+                                           s->logUploadUrl(),        s->version(),
+                                           QStringLiteral("1"),      QStringLiteral("0"),
+                                           s->productTitle(false),   QStringLiteral("0xFF2879FF")};
     platform::installCrashHandler(config);
 }
 

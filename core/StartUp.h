@@ -30,8 +30,8 @@ QString relaunchArgument(int exitCode);
 // start is retried after `pauseMs` (the pause also follows the last failure),
 // `attempts` times in all. Returns the number of starts tried; *started tells
 // whether one succeeded.
-int relaunchProgram(const QString &program, const QString &argument, bool *started = nullptr,
-                    int attempts = 4, int pauseMs = 300);
+int relaunchProgram(const QString &program, const QString &argument, bool *started = nullptr, int attempts = 4,
+                    int pauseMs = 300);
 
 // Installs the crash handler (dump file DumpFile/<prefix>... in the suite's
 // state folder, the reporter "Zephra" beside the executable with its nine

@@ -2,11 +2,11 @@
 #include "core/CoreLog.h"
 
 #include "core/AtomicFile.h"
-#include "platform/fileentry.h"
-#include "platform/fileicons.h"
 #include "platform/base/mounts.h"
 #include "platform/base/process.h"
 #include "platform/base/registry.h"
+#include "platform/fileentry.h"
+#include "platform/fileicons.h"
 #include "platform/shell.h"
 
 #include <QDir>
@@ -51,11 +51,11 @@ quint32 mkdirFailureReason(const QString &folder)
         return 183; // already exists (as a file or a dangling link)
     const QFileInfo parent(fi.absolutePath());
     if (!parent.exists())
-        return 3;   // path not found
+        return 3; // path not found
     if (!parent.isDir())
         return 267; // a file stands where a folder is needed
     if (!parent.isWritable())
-        return 5;   // access denied
+        return 5; // access denied
     if (fi.fileName().toLocal8Bit().size() > 255)
         return 206; // name too long
     return 0;
@@ -125,7 +125,7 @@ int shellExecute(const QString &file, const QString &parameters)
         // The parameters are a command line written for this program: they
         // become its arguments as they stand, never shell text.
         return platform::startDetached(fi.absoluteFilePath(), arguments) ? ShellExecuteOk
-                                                                          : ShellExecuteAccessDenied;
+                                                                         : ShellExecuteAccessDenied;
     }
     if (!fi.isReadable())
         return ShellExecuteAccessDenied;
@@ -293,7 +293,11 @@ bool isWindows10OrLater()
 
 QString dotNetVersionForRelease(qint64 release)
 {
-    struct Row { qint64 release; const char *version; };
+    struct Row
+    {
+        qint64 release;
+        const char *version;
+    };
     static const Row table[] = {
         {533320, "4.8.1"}, {528040, "4.8"},   {461808, "4.7.2"}, {461308, "4.7.1"},
         {460798, "4.7"},   {394802, "4.6.2"}, {394254, "4.6.1"}, {393295, "4.6"},
@@ -328,10 +332,12 @@ bool dotNetFramework4Installed(QString *version)
         const QString k = QString::fromLatin1(key);
         bool haveRelease = false;
         bool haveInstall = false;
-        const qint64 release = dword(platform::Registry::value(platform::RegistryHive::LocalMachine, k,
-                                                               QStringLiteral("Release")), &haveRelease);
-        const qint64 install = dword(platform::Registry::value(platform::RegistryHive::LocalMachine, k,
-                                                               QStringLiteral("Install")), &haveInstall);
+        const qint64 release =
+            dword(platform::Registry::value(platform::RegistryHive::LocalMachine, k, QStringLiteral("Release")),
+                  &haveRelease);
+        const qint64 install =
+            dword(platform::Registry::value(platform::RegistryHive::LocalMachine, k, QStringLiteral("Install")),
+                  &haveInstall);
         if (haveRelease || (haveInstall && install == 1)) {
             found = true;
             text = haveRelease ? dotNetVersionForRelease(release) : QString();

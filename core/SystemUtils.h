@@ -21,11 +21,11 @@
 // against; 0 is success).
 enum ShellExecuteError : int {
     ShellExecuteOk = 0,
-    ShellExecuteFileNotFound = 2,      // the file or program does not exist
-    ShellExecuteAccessDenied = 5,      // it exists but may not be run or opened
-    ShellExecuteBadArguments = 87,     // empty file, or parameters that do not parse
-    ShellExecuteNoAssociation = 1155,  // no program could be started to open it
-    ShellExecuteCancelled = 1223,      // the user declined to start it; nothing ran
+    ShellExecuteFileNotFound = 2,     // the file or program does not exist
+    ShellExecuteAccessDenied = 5,     // it exists but may not be run or opened
+    ShellExecuteBadArguments = 87,    // empty file, or parameters that do not parse
+    ShellExecuteNoAssociation = 1155, // no program could be started to open it
+    ShellExecuteCancelled = 1223,     // the user declined to start it; nothing ran
 };
 
 // Result codes of makeDirectoryTree: 0 when at least one folder was made, 1

@@ -36,7 +36,8 @@ bool safeName(const QString &name)
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return false;
     const QStringList parts = name.split(QLatin1Char('/'));
-    return !parts.contains(QStringLiteral("..")) && !parts.contains(QString()) && !parts.contains(QStringLiteral("."));
+    return !parts.contains(QStringLiteral("..")) && !parts.contains(QString())
+           && !parts.contains(QStringLiteral("."));
 }
 
 // A rename that replaces `to` in one step (both lie in one folder).
@@ -132,10 +133,12 @@ bool write(const QString &installFolder, const QList<Move> &moves, bool committe
         }
         list.append(QJsonObject{{QStringLiteral("name"), move.name}, {QStringLiteral("backup"), move.backup}});
     }
-    const QJsonObject root{{QStringLiteral("format"), kFormat},
-                           {QStringLiteral("state"), committed ? QStringLiteral("committed") : QStringLiteral("planned")},
-                           {QStringLiteral("moves"), list}};
-    return writeFileAtomically(journalPath(installFolder), QJsonDocument(root).toJson(QJsonDocument::Compact), error);
+    const QJsonObject root{
+        {QStringLiteral("format"), kFormat},
+        {QStringLiteral("state"), committed ? QStringLiteral("committed") : QStringLiteral("planned")},
+        {QStringLiteral("moves"), list}};
+    return writeFileAtomically(journalPath(installFolder), QJsonDocument(root).toJson(QJsonDocument::Compact),
+                               error);
 }
 
 bool remove(const QString &installFolder)

@@ -18,8 +18,8 @@
 #include "platform/base/userfolders.h"
 #include "widgets/QIconEngineLw.h"
 #include "widgets/app/ApplicationStyle.h"
-#include "widgets/singleapplication/QtSingleApplication.h"
 #include "widgets/frameless/MessageDialog.h"
+#include "widgets/singleapplication/QtSingleApplication.h"
 
 #include "platform/base/process.h"
 
@@ -87,8 +87,7 @@ int main(int argc, char *argv[])
         // it runs already nor be reached: it does not start, and says why.
         qCritical("norvo: cannot start: %s", qUtf8Printable(channelError));
         MessageDialog::showMessageDetail(nullptr, QStringLiteral("程序无法启动：没有可用的私有运行目录。"),
-                                         channelError, statics->productTitle(true), 0x10,
-                                         QStringLiteral("确定"));
+                                         channelError, statics->productTitle(true), 0x10, QStringLiteral("确定"));
         delete app;
         curl_global_cleanup();
         return 1;
@@ -132,8 +131,8 @@ int main(int argc, char *argv[])
         QObject::connect(app, &QGuiApplication::screenRemoved, window, &MainWindow::slotRemoveScreenStateChanged);
         QObject::connect(app, &QGuiApplication::primaryScreenChanged, window, &MainWindow::slotScreenStateChanged);
 
-        const bool hidden = (settings->launchMode() == 2 && settings->isDesktopManagerEnabled())
-                            || settings->isStartHidden();
+        const bool hidden =
+            (settings->launchMode() == 2 && settings->isDesktopManagerEnabled()) || settings->isStartHidden();
         if (!hidden)
             window->show();
         if (throughXWayland && startup::takeXWaylandNotice()) {

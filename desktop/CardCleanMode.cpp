@@ -14,8 +14,7 @@
 CardCleanMode::CardCleanMode(Host host, QObject *parent)
     : QObject(parent)
     , m_host(std::move(host))
-{
-}
+{}
 
 QString CardCleanMode::tipText()
 {

@@ -19,11 +19,11 @@
 // thread only.
 
 #include <QHash>
-#include <QVector>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QVector>
 
 #include <functional>
 

@@ -108,14 +108,9 @@ MoveScore moveScore(const Candidate &x, const Candidate &y)
     const int ay = std::abs(y.delta);
     const Candidate &larger = ax >= ay ? x : y;
     const Candidate &other = ax >= ay ? y : x;
-    return MoveScore(-(int(x.sticky) + int(y.sticky)),
-                     (x.snaps() && y.snaps() && x.target == y.target) ? -1 : 0,
-                     std::max(ax, ay),
-                     larger.besideTarget() ? -1 : 0,
-                     other.besideTarget() ? -1 : 0,
-                     (x.snaps() && y.snaps()) ? -1 : 0,
-                     ax + ay,
-                     idKey(x.target), x.kind, idKey(y.target), y.kind);
+    return MoveScore(-(int(x.sticky) + int(y.sticky)), (x.snaps() && y.snaps() && x.target == y.target) ? -1 : 0,
+                     std::max(ax, ay), larger.besideTarget() ? -1 : 0, other.besideTarget() ? -1 : 0,
+                     (x.snaps() && y.snaps()) ? -1 : 0, ax + ay, idKey(x.target), x.kind, idKey(y.target), y.kind);
 }
 
 int verticalOverlap(const QRect &a, const QRect &b)
@@ -156,7 +151,8 @@ QVector<Candidate> resizeEdgeCandidates(Axis axis, bool startMoves, bool endMove
         const int kind = start ? SnapAlignStart : SnapAlignEnd;
         const int delta = start ? startOf(t.rect, axis) - startOf(i, axis) : endOf(t.rect, axis) - endOf(i, axis);
         const Candidate c{t.id, kind, delta, isSticky(previous, axis, t.id, kind)};
-        const bool inside = start ? startOf(w, axis) < startOf(p, axis) + delta : endOf(p, axis) + delta < endOf(w, axis);
+        const bool inside =
+            start ? startOf(w, axis) < startOf(p, axis) + delta : endOf(p, axis) + delta < endOf(w, axis);
         if (withinThreshold(c) && inside)
             out << c;
     }
@@ -219,7 +215,8 @@ SnapResult snapMoveRect(const QRect &w, const QRect &p, const QVector<SnapTarget
         const QRect moved = i.translated(x.delta, y.delta);
         if (x.besideTarget() && verticalOverlap(moved, findTarget(targets, x.target)->rect) < kSnapMinimumOverlap)
             return false;
-        if (y.besideTarget() && horizontalOverlap(moved, findTarget(targets, y.target)->rect) < kSnapMinimumOverlap)
+        if (y.besideTarget()
+            && horizontalOverlap(moved, findTarget(targets, y.target)->rect) < kSnapMinimumOverlap)
             return false;
         return !coversMore(moved, i, targets);
     };
@@ -248,8 +245,8 @@ SnapResult snapResizeRect(const QRect &p, const QRect &w, int edges, const QSize
     };
     const auto accept = [&](const Candidate &x, const Candidate &y) {
         const QRect r = resized(p, edges, x.delta, y.delta);
-        if (r.width() < minimumSize.width() || r.height() < minimumSize.height()
-            || r.width() > maximumSize.width() || r.height() > maximumSize.height())
+        if (r.width() < minimumSize.width() || r.height() < minimumSize.height() || r.width() > maximumSize.width()
+            || r.height() > maximumSize.height())
             return false;
         const QRect ri = inner(r);
         return ri.isValid() && !coversMore(ri, i, targets);
@@ -283,18 +280,10 @@ void snapGuideLines(SnapResult &result, const QRect &s, const QVector<SnapTarget
         }
         int line = 0;
         switch (kind) {
-        case SnapAlignStart:
-            line = startOf(s, a);
-            break;
-        case SnapAlignEnd:
-            line = endOf(s, a);
-            break;
-        case SnapBefore:
-            line = startOf(t, a) - 1;
-            break;
-        default:
-            line = endOf(t, a) + 1;
-            break;
+        case SnapAlignStart: line = startOf(s, a); break;
+        case SnapAlignEnd: line = endOf(s, a); break;
+        case SnapBefore: line = startOf(t, a) - 1; break;
+        default: line = endOf(t, a) + 1; break;
         }
         const bool beside = kind == SnapBefore || kind == SnapAfter;
         const int marker = kind == SnapBefore ? startOf(t, a) : endOf(t, a) - 1;

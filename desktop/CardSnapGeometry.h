@@ -50,9 +50,9 @@ struct SnapResult
     bool snaps() const { return xKind != SnapNone || yKind != SnapNone; }
 };
 
-constexpr int kSnapMargin = 8;        // the card's shadow margin
-constexpr int kSnapGap = 7;           // start of the next card after an end edge
-constexpr int kSnapThreshold = 8;     // a new snap
+constexpr int kSnapMargin = 8;           // the card's shadow margin
+constexpr int kSnapGap = 7;              // start of the next card after an end edge
+constexpr int kSnapThreshold = 8;        // a new snap
 constexpr int kSnapStickyThreshold = 14; // the snap of the previous step
 constexpr int kSnapMinimumOverlap = 24;  // side by side needs this much overlap
 
@@ -63,6 +63,7 @@ SnapResult snapMoveRect(const QRect &workArea, const QRect &proposed, const QVec
 // 4 right, 8 bottom. The result's dx goes to the moving x edge, dy to the
 // moving y edge.
 SnapResult snapResizeRect(const QRect &proposed, const QRect &workArea, int edges, const QSize &minimumSize,
-                          const QSize &maximumSize, const QVector<SnapTarget> &targets, const SnapResult &previous);
+                          const QSize &maximumSize, const QVector<SnapTarget> &targets,
+                          const SnapResult &previous);
 // The guide lines of a result for the snapped inner rectangle.
 void snapGuideLines(SnapResult &result, const QRect &snapped, const QVector<SnapTarget> &targets);

@@ -62,15 +62,16 @@ SnapResult CardSnapper::snapCardGeometry(QDialogSkinBase *card, const QRect &pro
 
     QVector<SnapTarget> targets;
     for (QDialogSkinBase *other : cards) {
-        if (other == card || !other->isVisible() || other->isFolded() || other->isAnimating() || other->isInCleanMode())
+        if (other == card || !other->isVisible() || other->isFolded() || other->isAnimating()
+            || other->isInCleanMode())
             continue;
         const QRect frame(other->mapToGlobal(QPoint(0, 0)), other->frameSize());
         targets << SnapTarget{other, frame.adjusted(kSnapMargin, kSnapMargin, -kSnapMargin, -kSnapMargin)};
     }
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-    const SnapResult result = edges == 0
-        ? snapMoveRect(work, proposed, targets, previous)
-        : snapResizeRect(proposed, work, edges, card->minimumSize(), card->maximumSize(), targets, previous);
+    const SnapResult result = edges == 0 ? snapMoveRect(work, proposed, targets, previous)
+                                         : snapResizeRect(proposed, work, edges, card->minimumSize(),
+                                                          card->maximumSize(), targets, previous);
     showGuides(result, work);
     if (result.snaps() && !previous.snaps())
         showAltTip(work);

@@ -11,9 +11,9 @@
 #include "cards/views/QDialogSkinBase.h"
 #include "desktop/DesktopBackgroundMenu.h"
 #include "desktop/contextmenu/SysContextMenu.h"
+#include "platform/base/userfolders.h"
 #include "platform/fileclipboard.h"
 #include "platform/mousestate.h"
-#include "platform/base/userfolders.h"
 
 #include "core/CardTypes.h"
 #include "core/DesktopWindowHelpers.h"

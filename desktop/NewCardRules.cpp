@@ -10,22 +10,21 @@ QStringList extensionsForType(int typeId)
 {
     switch (typeId) {
     case CustomTypeDocuments:
-        return {".doc", ".docx", ".dot", ".dotx", ".rtf", ".odt",  ".wps", ".xls", ".xlsx",
-                ".xlsm", ".xlsb", ".csv", ".ods", ".et",   ".ppt", ".pptx", ".pps", ".ppsx",
-                ".odp", ".dps",  ".pdf", ".txt", ".md",   ".one", ".epub", ".mobi"};
+        return {".doc",  ".docx", ".dot", ".dotx", ".rtf", ".odt", ".wps",  ".xls", ".xlsx",
+                ".xlsm", ".xlsb", ".csv", ".ods",  ".et",  ".ppt", ".pptx", ".pps", ".ppsx",
+                ".odp",  ".dps",  ".pdf", ".txt",  ".md",  ".one", ".epub", ".mobi"};
     case CustomTypeImages:
-        return {".jpg", ".jpeg", ".png", ".gif",  ".bmp",  ".webp", ".svg", ".ico",
-                ".tif", ".tiff", ".heic", ".heif", ".avif", ".raw", ".cr2", ".nef"};
+        return {".jpg", ".jpeg", ".png",  ".gif",  ".bmp",  ".webp", ".svg", ".ico",
+                ".tif", ".tiff", ".heic", ".heif", ".avif", ".raw",  ".cr2", ".nef"};
     case CustomTypeDesign:
-        return {".psd", ".ai",  ".sketch", ".fig", ".xd",       ".indd",    ".eps",
+        return {".psd", ".ai",  ".sketch", ".fig",      ".xd",      ".indd", ".eps",
                 ".dwg", ".dxf", ".cdr",    ".afdesign", ".afphoto", ".blend"};
     case CustomTypeVideo:
-        return {".mp4", ".mkv", ".avi", ".mov", ".wmv", ".flv", ".webm",
-                ".m4v", ".mpg", ".mpeg", ".3gp", ".ts", ".vob", ".rmvb"};
+        return {".mp4", ".mkv", ".avi",  ".mov", ".wmv", ".flv", ".webm",
+                ".m4v", ".mpg", ".mpeg", ".3gp", ".ts",  ".vob", ".rmvb"};
     case CustomTypeArchives:
         return {".zip", ".rar", ".7z", ".tar", ".gz", ".bz2", ".xz", ".iso", ".cab", ".apk", ".dmg", ".pkg"};
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -119,12 +119,13 @@ QDialogDesktopManager::QDialogDesktopManager(QWidget *parent)
         }
     });
 
-    connect(QShortcutManager::instance(), &QShortcutManager::sigShortcutDesktopPeek, this,
-            [this] {
-                if (!setPinnedTop(!m_pinnedTop))
-                    qCWarning(lcDesktop) << "NorvoBox could not toggle desktop Peek";
-            },
-            Qt::QueuedConnection);
+    connect(
+        QShortcutManager::instance(), &QShortcutManager::sigShortcutDesktopPeek, this,
+        [this] {
+            if (!setPinnedTop(!m_pinnedTop))
+                qCWarning(lcDesktop) << "NorvoBox could not toggle desktop Peek";
+        },
+        Qt::QueuedConnection);
 
     connect(this, &QDialogDesktopManager::sigWallapperChanged, m_wallpaperWindow, qOverload<>(&QWidget::update));
     connect(this, &QDialogDesktopManager::sigWallapperChanged, this, qOverload<>(&QWidget::update));
@@ -133,7 +134,8 @@ QDialogDesktopManager::QDialogDesktopManager(QWidget *parent)
     connect(&m_followTimer, &QTimer::timeout, this, &QDialogDesktopManager::followDesktop);
     m_layerWatch = std::make_unique<platform::DesktopLayerWatch>([this] { m_followTimer.start(); });
     qApp->installEventFilter(new PressActivatesHost(this));
-    connect(settings, &QSettingManager::sigDesktopTodoEnabled, this, &QDialogDesktopManager::slotDesktopTodoEnabled);
+    connect(settings, &QSettingManager::sigDesktopTodoEnabled, this,
+            &QDialogDesktopManager::slotDesktopTodoEnabled);
     m_relayoutTimer = new QTimer(this);
     m_relayoutTimer->setSingleShot(true);
     m_relayoutTimer->setInterval(kRelayoutDelayMs);
@@ -292,7 +294,8 @@ void QDialogDesktopManager::watchPrimaryScreen()
         return;
     connect(m_watchedScreen, &QScreen::geometryChanged, this, &QDialogDesktopManager::relayoutForScreens);
     connect(m_watchedScreen, &QScreen::availableGeometryChanged, this, &QDialogDesktopManager::relayoutForScreens);
-    connect(m_watchedScreen, &QScreen::logicalDotsPerInchChanged, this, &QDialogDesktopManager::relayoutForScreens);
+    connect(m_watchedScreen, &QScreen::logicalDotsPerInchChanged, this,
+            &QDialogDesktopManager::relayoutForScreens);
 }
 
 // --- attaching and leaving ----------------------------------------------------------

@@ -48,7 +48,8 @@ const char kRedHintStyle[] = "color:#c0392b;font-size:11px;";
 const char kChipStyle[] =
     "QPushButton {  border: 1px solid #e8eaef;  background: #ffffff;  border-radius: 15px;  padding: 6px 12px;  "
     "font-size: 12px;  color: #5c6178;  outline: none;}QPushButton:hover:!checked {  border-color: rgba(74, 108, "
-    "247, 0.45);  background: rgba(74, 108, 247, 0.04);}QPushButton:checked {  border: 1px solid rgba(74, 108, 247, "
+    "247, 0.45);  background: rgba(74, 108, 247, 0.04);}QPushButton:checked {  border: 1px solid rgba(74, 108, "
+    "247, "
     "0.45);  background: rgba(74, 108, 247, 0.08);  color: #4a6cf7;  font-weight: 600;}QPushButton:pressed {  "
     "background: rgba(74, 108, 247, 0.12);}";
 
@@ -56,13 +57,16 @@ const char kChipStyle[] =
 QLabel *sectionLabel(QWidget *parent, const QString &title, const QString &hint = QString(),
                      const QString &mark = QString())
 {
-    QString html = QStringLiteral("<span style='font-weight:600;color:#5c6178;'>%1</span>").arg(title.toHtmlEscaped());
+    QString html =
+        QStringLiteral("<span style='font-weight:600;color:#5c6178;'>%1</span>").arg(title.toHtmlEscaped());
     if (!hint.isEmpty())
-        html += QStringLiteral(" <em style='font-style:normal;font-weight:400;color:#8b90a0;margin-left:4px;'>%1</em>")
-                    .arg(hint.toHtmlEscaped());
+        html +=
+            QStringLiteral(" <em style='font-style:normal;font-weight:400;color:#8b90a0;margin-left:4px;'>%1</em>")
+                .arg(hint.toHtmlEscaped());
     if (!mark.isEmpty())
-        html += QStringLiteral(" <em style='font-style:normal;font-weight:600;color:#c0392b;margin-left:4px;'>%1</em>")
-                    .arg(mark.toHtmlEscaped());
+        html +=
+            QStringLiteral(" <em style='font-style:normal;font-weight:600;color:#c0392b;margin-left:4px;'>%1</em>")
+                .arg(mark.toHtmlEscaped());
     auto *label = new QLabel(html, parent);
     label->setTextFormat(Qt::RichText);
     label->setStyleSheet(QStringLiteral("font-size:12px;background:transparent;"));
@@ -209,7 +213,8 @@ QWidget *QDialogNewCard::buildFolderSection(QWidget *parent)
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(14, 12, 14, 12);
     rowLayout->setSpacing(12);
-    rowLayout->addWidget(new QSvgLabelLw(QStringLiteral(":/Img/res/colorsvg/icon-folder.svg"), QSize(20, 20), row));
+    rowLayout->addWidget(
+        new QSvgLabelLw(QStringLiteral(":/Img/res/colorsvg/icon-folder.svg"), QSize(20, 20), row));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_dirLabel = new QLabel(tr("尚未选择"), row);
@@ -269,7 +274,8 @@ QWidget *QDialogNewCard::buildFilterSection(QWidget *parent)
     auto *chips = new QFlowLayout(QMargins(), 8, 8);
     m_typeGroup = new QButtonGroup(this);
     m_typeGroup->setExclusive(true);
-    const QStringList captions{tr("全部"), tr("文档"), tr("图片"), tr("设计稿"), tr("视频"), tr("压缩包"), tr("自定义…")};
+    const QStringList captions{tr("全部"), tr("文档"),   tr("图片"),   tr("设计稿"),
+                               tr("视频"), tr("压缩包"), tr("自定义…")};
     for (int id = 0; id < captions.size(); ++id) {
         auto *chip = new QPushButton(captions.at(id), section);
         chip->setObjectName(QStringLiteral("typeChip%1").arg(id));
@@ -300,7 +306,8 @@ QWidget *QDialogNewCard::buildFilterSection(QWidget *parent)
     m_extEdit = lineEdit(m_customPanel, tr("例 .pdf;.docx;.dwg"), "extEdit");
     customLayout->addWidget(m_extEdit);
     customLayout->addWidget(noteLabel(
-        m_customPanel, tr("不区分大小写；不支持 * 通配；留空视为未设置类型过滤。<b>仅对文件生效，文件夹始终显示。</b>")));
+        m_customPanel,
+        tr("不区分大小写；不支持 * 通配；留空视为未设置类型过滤。<b>仅对文件生效，文件夹始终显示。</b>")));
     layout->addWidget(m_customPanel);
 
     m_typeSummaryLabel = new QLabel(section);
@@ -321,7 +328,8 @@ QWidget *QDialogNewCard::buildFilterSection(QWidget *parent)
     m_hideTempCheck->setObjectName(QStringLiteral("hideTempCheck"));
     m_hideTempCheck->setChecked(true);
     layout->addWidget(m_hideTempCheck);
-    layout->addWidget(noteLabel(section, tr(".tmp .log .cache、~$ 开头 · <b>仅对文件生效，文件夹始终显示</b>"), 22));
+    layout->addWidget(
+        noteLabel(section, tr(".tmp .log .cache、~$ 开头 · <b>仅对文件生效，文件夹始终显示</b>"), 22));
 
     auto *recent = new QHBoxLayout;
     recent->setSpacing(8);
@@ -562,9 +570,8 @@ void QDialogNewCard::updateTypeSummary()
 
 void QDialogNewCard::slotBrowseDir()
 {
-    const QString start = !m_organizeDir.isEmpty()
-                              ? m_organizeDir
-                              : platform::userFolder(platform::UserFolder::Desktop);
+    const QString start =
+        !m_organizeDir.isEmpty() ? m_organizeDir : platform::userFolder(platform::UserFolder::Desktop);
     const QString picked = filedialogs::getExistingDirectory(this, tr("选择整理目录"), start);
     if (!picked.isEmpty())
         setOrganizeDir(picked);

@@ -143,5 +143,4 @@ private:
     QPushButtonKx *m_createButton = nullptr;
     QTimer m_previewTimer;
     QTaskScanPartitionPreview *m_previewTask = nullptr;
-
 };

@@ -80,9 +80,12 @@ QColor stopColour(const SkinGradient &g, int index)
 
 QTaskWallpaperSkin::QTaskWallpaperSkin(const QImage &image, const QList<QRectF> &regions,
                                        const QList<SkinPreset> &candidates, int currentSkinId, QObject *parent)
-    : QThread(parent), m_image(image), m_regions(regions), m_candidates(candidates), m_currentSkinId(currentSkinId)
-{
-}
+    : QThread(parent)
+    , m_image(image)
+    , m_regions(regions)
+    , m_candidates(candidates)
+    , m_currentSkinId(currentSkinId)
+{}
 
 void QTaskWallpaperSkin::run()
 {

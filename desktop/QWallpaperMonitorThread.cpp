@@ -9,8 +9,7 @@
 QWallpaperMonitorThread::QWallpaperMonitorThread(QObject *parent, int intervalMs)
     : QThread(parent)
     , m_intervalMs(intervalMs)
-{
-}
+{}
 
 QStringList QWallpaperMonitorThread::signature()
 {

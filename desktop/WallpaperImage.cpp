@@ -19,7 +19,8 @@ QPixmap filledCanvas(const QSize &size, const QColor &fill)
 
 QPixmap fill(const QPixmap &source, const QSize &target)
 {
-    return centerCropPixmap(source.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation), target);
+    return centerCropPixmap(source.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation),
+                            target);
 }
 
 // Halves away from zero.
@@ -108,8 +109,7 @@ QPixmap renderWallpaper(const QPixmap &source, const QSize &target, const Wallpa
             return centerOnCanvas(target, style.background, source);
         }
         break;
-    case 2:
-        return source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    case 2: return source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     case 6:
         return centerOnCanvas(target, style.background,
                               source.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -119,8 +119,7 @@ QPixmap renderWallpaper(const QPixmap &source, const QSize &target, const Wallpa
             return spanned;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return fill(source, target);
 }

@@ -1,6 +1,6 @@
 #include "desktop/WallpaperSource.h"
-#include "desktop/monitor/DesktopLog.h"
 #include "desktop/WallpaperSource_p.h"
+#include "desktop/monitor/DesktopLog.h"
 
 #include "platform/wallpapersource.h"
 

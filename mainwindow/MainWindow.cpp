@@ -1,17 +1,18 @@
 // Construction of the main window, the services it starts, the post-start
 // step, the first show and the application-wide tooltip handling.
 #include "MainWindow.h"
+#include "mainwindow/DialogQueue.h"
+#include "mainwindow/MainWindowCardRequests.h"
 #include "mainwindow/MainWindowLog.h"
 #include "mainwindow/MainWindowTodoHost.h"
-#include "mainwindow/MainWindowCardRequests.h"
-#include "mainwindow/DialogQueue.h"
 
-#include "account/QUpdateManager.h"
 #include "account/QDialogLogin.h"
+#include "account/QUpdateManager.h"
+#include "account/QViewMessage.h"
 #include "core/DesktopWindowHelpers.h"
-#include "core/Manager/QUserManager.h"
 #include "core/Manager/QMessageFetcher.h"
 #include "core/Manager/QSqliteManager.h"
+#include "core/Manager/QUserManager.h"
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
 #include "core/QShortcutManager.h"
@@ -23,17 +24,16 @@
 #include "mainwindow/QSystemTray.h"
 #include "mainwindow/QViewDesktop.h"
 #include "mainwindow/QViewGuide.h"
-#include "account/QViewMessage.h"
-#include "mainwindow/QViewTools.h"
 #include "mainwindow/QViewSetting.h"
+#include "mainwindow/QViewTools.h"
 #include "mainwindow/QViewWork.h"
 #include "platform/base/process.h"
 #include "platform/windowmessages.h"
 #include "tools/QToolManager.h"
-#include "tools/shutdown/QAutoShutdownManager.h"
-#include "tools/shutdown/QDialogShutdownFloat.h"
 #include "tools/quickaccess/QDialogQuickAccess.h"
 #include "tools/quickaccess/store/QFrequentManager.h"
+#include "tools/shutdown/QAutoShutdownManager.h"
+#include "tools/shutdown/QDialogShutdownFloat.h"
 #include "widgets/QIconEngineLw.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
@@ -41,13 +41,13 @@
 #include "widgets/tips/QTooltipsEx.h"
 
 #include <QDate>
-#include <memory>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 MainWindow *mainWindowPointer = nullptr;
 
@@ -170,7 +170,8 @@ void MainWindow::connectServices()
     connect(m_framelessHelper, &QFramelessWindowHelper::sigTitlebarBtnClicked, this,
             &MainWindow::slotTitlebarBtnClicked);
     connect(m_naviBar, &QMainNaviBar::sigTabChanged, this, &MainWindow::slotNavTabChanged);
-    connect(this, &MainWindow::sigMenuActionClicked, this, &MainWindow::slotMenuActionClicked, Qt::QueuedConnection);
+    connect(this, &MainWindow::sigMenuActionClicked, this, &MainWindow::slotMenuActionClicked,
+            Qt::QueuedConnection);
     connect(this, &MainWindow::sigMainTask, this, &MainWindow::slotMainTask, Qt::QueuedConnection);
     connect(&m_logTimer, &QTimer::timeout, this, &MainWindow::slotLogTimeout);
     QUpdateManager *updates = QUpdateManager::instance();
@@ -196,10 +197,9 @@ void MainWindow::connectServices()
             &MainWindow::slotDesktopManagerStateChanged);
 
     // Other programs (the uninstaller) reach the window by its class name.
-    m_publishedWindow = platform::publishWindow(QString::fromLatin1(WindowClassName), productTitle(),
-                                                [this](const platform::WindowMessage &m) {
-                                                    return handleWindowMessage(m);
-                                                });
+    m_publishedWindow =
+        platform::publishWindow(QString::fromLatin1(WindowClassName), productTitle(),
+                                [this](const platform::WindowMessage &m) { return handleWindowMessage(m); });
 }
 
 void MainWindow::startServices()
@@ -229,8 +229,8 @@ void MainWindow::startServices()
     if (settings->eyeGuard())
         setEyeGuardTemperature(eyeGuardTemperature(settings->eyeColorMode(), settings->eyeColorValue()));
 
-    const bool silentStart = (settings->launchMode() == 2 && settings->isDesktopManagerEnabled())
-                             || settings->isStartHidden();
+    const bool silentStart =
+        (settings->launchMode() == 2 && settings->isDesktopManagerEnabled()) || settings->isStartHidden();
     if (silentStart) {
         m_framelessHelper->centerOnPrimaryScreen();
         minimizeToTrayLater();
@@ -322,12 +322,13 @@ void MainWindow::startGuideInTurn()
             return;
         if (m_pageStack->currentIndex() != 0) {
             auto connection = std::make_shared<QMetaObject::Connection>();
-            *connection = connect(m_pageStack, &QStackedWidget::currentChanged, this, [this, connection](int page) {
-                if (page != 0)
-                    return;
-                disconnect(*connection);
-                startGuideInTurn();
-            });
+            *connection =
+                connect(m_pageStack, &QStackedWidget::currentChanged, this, [this, connection](int page) {
+                    if (page != 0)
+                        return;
+                    disconnect(*connection);
+                    startGuideInTurn();
+                });
             return;
         }
         m_guide->start();
@@ -346,15 +347,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
-    case QEvent::MouseMove:
-        g_lastMousePos = static_cast<QMouseEvent *>(event)->globalPos();
-        break;
+    case QEvent::MouseMove: g_lastMousePos = static_cast<QMouseEvent *>(event)->globalPos(); break;
     case QEvent::Leave:
         if (m_tooltipShown)
             QTooltipsEx::hideText();
         break;
-    default:
-        break;
+    default: break;
     }
     return QMainWindow::eventFilter(watched, event);
 }

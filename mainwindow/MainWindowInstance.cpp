@@ -15,8 +15,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QPointer>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -46,7 +46,8 @@ void MainWindow::slotReceiveMsgFromOtherInstance(const QString &msg)
     } else if (msg == QLatin1String("DesktopManager=Enable")) {
         QTimer::singleShot(kActDelayMs, this, [] { QSettingManager::instance()->setDesktopManagerEnabled(true); });
     } else if (msg == QLatin1String("DesktopManager=Disable")) {
-        QTimer::singleShot(kActDelayMs, this, [] { QSettingManager::instance()->setDesktopManagerEnabled(false); });
+        QTimer::singleShot(kActDelayMs, this,
+                           [] { QSettingManager::instance()->setDesktopManagerEnabled(false); });
     } else if (msg.startsWith(QLatin1String(kNewCustomCard))) {
         // The path is used as received: no trimming, no unquoting, no test.
         const QString folder = msg.mid(int(sizeof(kNewCustomCard)) - 1);
@@ -119,8 +120,7 @@ qint64 MainWindow::handleWindowMessage(const platform::WindowMessage &message)
         if (message.wParam == kScClose)
             quitApplication(true);
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "mainwindow/MainWindowLog.h"
 
 #include "core/DesktopWindowHelpers.h"
-#include "platform/base/userfolders.h"
 #include "core/Manager/QSqliteManager.h"
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
@@ -16,13 +15,14 @@
 #include "mainwindow/QSystemTray.h"
 #include "mainwindow/ShutdownWatchdog.h"
 #include "platform/base/process.h"
+#include "platform/base/userfolders.h"
 #include "platform/shell.h"
 #include "tools/QToolPackageManager.h"
 #include "tools/quickaccess/QDialogQuickAccess.h"
-#include "widgets/frameless/MessageDialog.h"
-#include "widgets/frameless/QDialogEx.h"
 #include "tools/shutdown/QAutoShutdownManager.h"
 #include "tools/shutdown/QDialogShutdownFloat.h"
+#include "widgets/frameless/MessageDialog.h"
+#include "widgets/frameless/QDialogEx.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -142,21 +142,24 @@ QString MainWindow::updaterPath()
 
 QStringList MainWindow::updaterArguments()
 {
-    QString folder = QDir::toNativeSeparators(platform::suiteFolder(platform::SuiteFolder::Cache) + QLatin1Char('/'));
+    QString folder =
+        QDir::toNativeSeparators(platform::suiteFolder(platform::SuiteFolder::Cache) + QLatin1Char('/'));
     if (!folder.endsWith(QDir::separator()))
         folder += QDir::separator();
     if (makeDirectoryTree(folder) < 0)
         qCWarning(lcMainWindow) << "cannot create" << folder;
     const QString description = folder + QDir::toNativeSeparators(QStringLiteral("update_temp/updateconfig.xml"));
-    return {QStringLiteral("/replace"), QStringLiteral("/config"), description, QStaticManager::instance()->version()};
+    return {QStringLiteral("/replace"), QStringLiteral("/config"), description,
+            QStaticManager::instance()->version()};
 }
 
 void MainWindow::launchUpdater()
 {
     if (!platform::installFolderUpdatable()) {
         // The updater would replace files the system's package manager owns.
-        MessageDialog::showMessage(this, tr("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）更新。"),
-                                   tr("软件更新"), 0x40, tr("确定"));
+        MessageDialog::showMessage(
+            this, tr("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）更新。"), tr("软件更新"),
+            0x40, tr("确定"));
         return;
     }
     const QString program = updaterPath();
@@ -194,14 +197,9 @@ void MainWindow::slotTitlebarBtnClicked(int nBtnId)
         else
             showMaximized();
         break;
-    case 4:
-        minimizeToTrayLater();
-        break;
-    case 8:
-        showMainMenu(false);
-        break;
-    default:
-        break;
+    case 4: minimizeToTrayLater(); break;
+    case 8: showMainMenu(false); break;
+    default: break;
     }
 }
 

@@ -11,9 +11,9 @@
 #include "desktop/DesktopHost.h"
 #include "platform/base/userfolders.h"
 #include "platform/windowmanager.h"
+#include "widgets/QProgressLw.h"
 #include "widgets/frameless/MessageDialog.h"
 #include "widgets/frameless/QProgressMessageDialog.h"
-#include "widgets/QProgressLw.h"
 
 #include <QLabel>
 

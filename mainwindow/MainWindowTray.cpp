@@ -27,16 +27,13 @@ void MainWindow::slotTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
     case QSystemTrayIcon::Trigger:
-    case QSystemTrayIcon::DoubleClick:
-        showAndActivate();
-        break;
+    case QSystemTrayIcon::DoubleClick: showAndActivate(); break;
     case QSystemTrayIcon::Context:
         // A StatusNotifier host shows the exported QMenu itself.
         if (!m_trayIcon->isStatusNotifierItem())
             showMainMenu(true);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -97,9 +94,7 @@ QMenu *MainWindow::createTrayContextMenu()
 void MainWindow::slotMenuActionClicked(int nAction)
 {
     switch (nAction) {
-    case MenuCheckUpdate:
-        Q_EMIT sigMainTask(QMainTask{QMainTask::UpdateCheck, 0, -1, -1});
-        break;
+    case MenuCheckUpdate: Q_EMIT sigMainTask(QMainTask{QMainTask::UpdateCheck, 0, -1, -1}); break;
     case MenuFeedback: {
         QDialogFeedback dialog(this);
         dialog.exec();
@@ -110,17 +105,10 @@ void MainWindow::slotMenuActionClicked(int nAction)
         dialog.exec();
         break;
     }
-    case MenuHelp:
-        platform::shellOpen(QStaticManager::instance()->helpUrl());
-        break;
-    case MenuPreferences:
-        openPreferencesPage();
-        break;
-    case MenuQuit:
-        quitApplication(true);
-        break;
-    default:
-        break;
+    case MenuHelp: platform::shellOpen(QStaticManager::instance()->helpUrl()); break;
+    case MenuPreferences: openPreferencesPage(); break;
+    case MenuQuit: quitApplication(true); break;
+    default: break;
     }
 }
 

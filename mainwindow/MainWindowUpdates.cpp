@@ -2,8 +2,8 @@
 // update download, the server message list, the .NET runtime request of a
 // tool, and the auto-shutdown countdown notice.
 #include "MainWindow.h"
-#include "mainwindow/MainWindowLog.h"
 #include "mainwindow/DialogQueue.h"
+#include "mainwindow/MainWindowLog.h"
 
 #include "account/QDialogUpdate.h"
 #include "account/QUpdateManager.h"
@@ -66,19 +66,14 @@ void MainWindow::slotUpdateCheckResult(int ret)
     const UpdateOutcome outcome =
         updateOutcome(ret, updates->updateState, updates->mode, m_updateCheckCancelled, g_promptAllowed);
     switch (outcome) {
-    case UpdateOutcome::Silent:
-        return;
+    case UpdateOutcome::Silent: return;
     case UpdateOutcome::FailureBox:
-        MessageDialog::showMessage(this, tr("检查更新失败，错误码：%1。").arg(ret), tr("检查更新"), 0x10, tr("确定"));
+        MessageDialog::showMessage(this, tr("检查更新失败，错误码：%1。").arg(ret), tr("检查更新"), 0x10,
+                                   tr("确定"));
         return;
-    case UpdateOutcome::LatestBox:
-        showUpdateHistory(this, updates->historyInfo());
-        return;
-    case UpdateOutcome::MarkOnly:
-        m_naviBar->markUpdateAvailable();
-        return;
-    case UpdateOutcome::Prompt:
-        break;
+    case UpdateOutcome::LatestBox: showUpdateHistory(this, updates->historyInfo()); return;
+    case UpdateOutcome::MarkOnly: m_naviBar->markUpdateAvailable(); return;
+    case UpdateOutcome::Prompt: break;
     }
     m_naviBar->markUpdateAvailable();
     g_promptAllowed = false;
@@ -122,8 +117,9 @@ void MainWindow::slotUpdateProgress(QUpdateProgressInfo info)
     m_updateProgressDialog->targetLabel()->setText(
         QStringLiteral("%1 , %2%").arg(info.speedText).arg(double(info.percent), 0, 'f', 2));
     m_updateProgressDialog->setProgress(int(info.percent));
-    m_updateProgressDialog->setMessage(tr("%1/%2 %3").arg(info.fileIndex).arg(info.fileCount).arg(info.fileName),
-                                       tr("总大小：%1").arg(formatByteSize(quint64(qMax<qint64>(0, info.totalSize)))));
+    m_updateProgressDialog->setMessage(
+        tr("%1/%2 %3").arg(info.fileIndex).arg(info.fileCount).arg(info.fileName),
+        tr("总大小：%1").arg(formatByteSize(quint64(qMax<qint64>(0, info.totalSize)))));
 }
 
 void MainWindow::slotUpdateDownloadFinished(int ret)
@@ -137,15 +133,16 @@ void MainWindow::slotUpdateDownloadFinished(int ret)
     }
     if (updates->showProgress && !updates->userCancelled && shown) {
         if (ret == 0 && updates->backgroundDownload) {
-            const int answer = MessageDialog::showMessage(this, tr("更新包已在后台下载完成，是否立即更新？"), tr("下载更新"),
-                                                          0x24, tr("立即更新"), tr("取消"));
+            const int answer = MessageDialog::showMessage(this, tr("更新包已在后台下载完成，是否立即更新？"),
+                                                          tr("下载更新"), 0x24, tr("立即更新"), tr("取消"));
             if (answer == 7)
                 return; // the package waits; the background flag stays
             launchUpdater();
         } else if (ret == 0) {
             launchUpdater();
         } else {
-            MessageDialog::showMessage(this, tr("下载失败，错误码：%1").arg(ret), tr("下载更新"), 0x10, tr("确定"));
+            MessageDialog::showMessage(this, tr("下载失败，错误码：%1").arg(ret), tr("下载更新"), 0x10,
+                                       tr("确定"));
         }
     }
     updates->backgroundDownload = false;
@@ -166,8 +163,8 @@ void MainWindow::startDotnetDownload()
     // The tools run on the system's own runtime here: nothing is downloaded
     // or installed, and the user is told so.
     showAndActivate();
-    MessageDialog::showMessage(this, tr("本系统无需安装 .Net Framework，工具可直接运行。"), tr("下载 .Net Framework"), 0x40,
-                               QObject::tr("确定"));
+    MessageDialog::showMessage(this, tr("本系统无需安装 .Net Framework，工具可直接运行。"),
+                               tr("下载 .Net Framework"), 0x40, QObject::tr("确定"));
 }
 
 void MainWindow::slotDatabaseLoadFinished()
@@ -182,7 +179,7 @@ void MainWindow::slotMessagesListResult(QList<MessageNode> lsMsgs)
 
 QString MainWindow::autoShutdownNotice(int taskType, int timeType, int msecLeft)
 {
-    static const char *const words[] = {QT_TR_NOOP("关机"), QT_TR_NOOP("重启"), QT_TR_NOOP("注销"),
+    static const char *const words[] = {QT_TR_NOOP("关机"), QT_TR_NOOP("重启"),     QT_TR_NOOP("注销"),
                                         QT_TR_NOOP("休眠"), QT_TR_NOOP("关闭电源"), QT_TR_NOOP("锁屏")};
     const QString action = taskType >= 0 && taskType < 6 ? tr(words[taskType]) : QString();
     const int seconds = msecLeft / 1000;

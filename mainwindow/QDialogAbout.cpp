@@ -43,8 +43,8 @@ QDialogAbout::QDialogAbout(QWidget *parent)
     auto *bar = new QLabel(QStringLiteral("|"), body);
     bar->setFixedHeight(10);
     bar->setAlignment(Qt::AlignCenter);
-    bar->setStyleSheet(QStringLiteral(
-        "color:#8B90A0;font-size:12px;background:transparent;border:none;padding:0;margin:0;"));
+    bar->setStyleSheet(
+        QStringLiteral("color:#8B90A0;font-size:12px;background:transparent;border:none;padding:0;margin:0;"));
     auto *links = new QHBoxLayout;
     links->setContentsMargins(0, 0, 0, 0);
     links->setSpacing(0);

@@ -9,11 +9,11 @@
 #include "mainwindow/MainWindow.h"
 #include "widgets/ColorLabel.h"
 #include "widgets/DevicePixelRatio.h"
+#include "widgets/QStyleImageButton.h"
+#include "widgets/QTabButton.h"
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/menu/FacileMenuItem.h"
 #include "widgets/tips/QTooltipsEx.h"
-#include "widgets/QStyleImageButton.h"
-#include "widgets/QTabButton.h"
 
 #include <QButtonGroup>
 #include <QCursor>
@@ -56,10 +56,12 @@ QMainNaviBar::QMainNaviBar(QWidget *parent)
     preferences->setSpacing(0);
     preferences->setContentsMargins(0, 0, 0, 0);
     preferences->addSpacing(10);
-    preferences->addWidget(addPageButton(tr("偏好设置"), 4, QLatin1String(kIcons) + QLatin1String("nav-settings.svg")));
+    preferences->addWidget(
+        addPageButton(tr("偏好设置"), 4, QLatin1String(kIcons) + QLatin1String("nav-settings.svg")));
     preferences->addStretch();
 
-    m_versionButton = new QPushButtonLw(0, versionText(QSettingManager::instance()->isTestBuild()), QSize(180, 20), this);
+    m_versionButton =
+        new QPushButtonLw(0, versionText(QSettingManager::instance()->isTestBuild()), QSize(180, 20), this);
     m_versionButton->setFocusPolicy(Qt::NoFocus);
     m_versionButton->setCursor(Qt::PointingHandCursor);
     m_versionButton->setImage(QStringLiteral(":/Img/res/logo_mark_white.svg"), QSize(20, 20), 1, 0, 10);
@@ -159,15 +161,9 @@ void QMainNaviBar::slotUserStatusChanged(int status)
 {
     QUserManager *users = QUserManager::instance();
     switch (status) {
-    case 0:
-        m_accountCard->setLoadingKind(QUserWidgetKx::LoadingManual);
-        break;
-    case 1:
-        m_accountCard->setLoadingKind(QUserWidgetKx::LoadingAuto);
-        break;
-    case 2:
-        showGuestCard();
-        break;
+    case 0: m_accountCard->setLoadingKind(QUserWidgetKx::LoadingManual); break;
+    case 1: m_accountCard->setLoadingKind(QUserWidgetKx::LoadingAuto); break;
+    case 2: showGuestCard(); break;
     case 3: {
         m_accountCard->setCardState(QUserWidgetKx::StateLoggedIn);
         const QString account = users->account(true);
@@ -189,8 +185,7 @@ void QMainNaviBar::slotUserStatusChanged(int status)
         m_syncing = false;
         showGuestCard();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -233,7 +228,8 @@ void QMainNaviBar::slotBtnCardClicked()
         if (entry.action == 3)
             menu->addSeparator();
         const int action = entry.action;
-        FacileMenuItem *item = menu->addTextAction(entry.text, [this, action] { Q_EMIT sigMenuActionClicked(action); });
+        FacileMenuItem *item =
+            menu->addTextAction(entry.text, [this, action] { Q_EMIT sigMenuActionClicked(action); });
         item->setEnabled(entry.enabled);
         if (action == 3)
             item->setTextColor(QColor(231, 76, 60));
@@ -261,11 +257,8 @@ void QMainNaviBar::slotMenuActionClicked(int nAction)
         m_accountCard->setLoadingKind(QUserWidgetKx::LoadingSync);
         users->refreshUserInfo(false);
         break;
-    case 3:
-        users->logout();
-        break;
-    default:
-        break;
+    case 3: users->logout(); break;
+    default: break;
     }
 }
 

@@ -17,4 +17,3 @@ public:
 private:
     CatalogueTool m_info;
 };
-

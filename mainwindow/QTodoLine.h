@@ -20,4 +20,3 @@ private:
     QLabel *m_dot = nullptr;
     QLabel *m_text = nullptr;
 };
-

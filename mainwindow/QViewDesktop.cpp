@@ -205,25 +205,28 @@ QWidget *QViewDesktop::buildPartitionTab()
     QWidget *panel = createPanel(content, 804, 561, &rows);
 
     auto row = [&](const char *name, const char *title, const char *description, bool checked) {
-        rows->addWidget(addSwitchRow(panel, 804, 68, tr(title), tr(description), checked, QString::fromLatin1(name)));
+        rows->addWidget(
+            addSwitchRow(panel, 804, 68, tr(title), tr(description), checked, QString::fromLatin1(name)));
     };
     row("obj_blur", QT_TR_NOOP("启用毛玻璃背景特效"), QT_TR_NOOP("有种朦胧的美感"), s->blurBackground());
     addSeparator(rows, panel);
-    row("obj_hidecardshadow", QT_TR_NOOP("隐藏分区阴影"), QT_TR_NOOP("在特定的壁纸上可以让分区更好的与壁纸融为一体"),
-        !s->cardShadowVisible());
+    row("obj_hidecardshadow", QT_TR_NOOP("隐藏分区阴影"),
+        QT_TR_NOOP("在特定的壁纸上可以让分区更好的与壁纸融为一体"), !s->cardShadowVisible());
     addSeparator(rows, panel);
-    QWidget *radius = createSpinRow(tr("桌面分区圆角大小"), tr("根据个人喜好调整分区的圆角大小「允许0~20之间」"), 0, 20,
-                                    s->cardRadius(), QStringLiteral("obj_cardradius"));
+    QWidget *radius = createSpinRow(tr("桌面分区圆角大小"), tr("根据个人喜好调整分区的圆角大小「允许0~20之间」"),
+                                    0, 20, s->cardRadius(), QStringLiteral("obj_cardradius"));
     radius->setParent(panel);
     rows->addWidget(radius);
     addSeparator(rows, panel);
-    row("obj_fastdir", QT_TR_NOOP("启用文件夹快速访问"), QT_TR_NOOP("无需打开文件夹即可访问内部文件"), s->fastOpenDir());
+    row("obj_fastdir", QT_TR_NOOP("启用文件夹快速访问"), QT_TR_NOOP("无需打开文件夹即可访问内部文件"),
+        s->fastOpenDir());
     QWidget *deep = createSpinRow(tr("文件夹快速访问深度"), tr("快速访问所能展开的最大目录层级「最多8层」"), 1, 8,
                                   s->fastOpenDeep(), QString::fromLatin1(kFastDirDeep));
     deep->setParent(panel);
     rows->addWidget(deep);
     addSeparator(rows, panel);
-    row("obj_fold", QT_TR_NOOP("靠近桌面边缘自动收起"), QT_TR_NOOP("桌面分区靠近屏幕边缘时会自动收缩"), s->cardAutoFold());
+    row("obj_fold", QT_TR_NOOP("靠近桌面边缘自动收起"), QT_TR_NOOP("桌面分区靠近屏幕边缘时会自动收缩"),
+        s->cardAutoFold());
     addSeparator(rows, panel);
     row("obj_deskext", QT_TR_NOOP("隐藏桌面文件后缀名"),
         QT_TR_NOOP("不显示桌面分区文件的后缀名，如「.txt .pdf .zip .doc」等"), !s->showFileExt());
@@ -273,7 +276,8 @@ void QViewDesktop::slotOptionClicked(bool bChecked)
     } else if (name == QLatin1String("obj_todo")) {
         s->setTodoEnabled(bChecked);
     } else if (name == QLatin1String("obj_hideemptytype")) {
-        writeIfChanged(bChecked, &QSettingManager::hideEmptyTypePartitions, &QSettingManager::setHideEmptyTypePartitions);
+        writeIfChanged(bChecked, &QSettingManager::hideEmptyTypePartitions,
+                       &QSettingManager::setHideEmptyTypePartitions);
     } else if (name == QLatin1String("obj_dblclick_hide_partitions")) {
         writeIfChanged(bChecked, &QSettingManager::doubleClickHidePartitions,
                        &QSettingManager::setDoubleClickHidePartitions);

@@ -97,10 +97,10 @@ QViewGuide::QViewGuide(QMainWindow *window, QViewWork *workbench, QStackedWidget
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("guideCard"));
     m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(QStringLiteral(
-        "QWidget#guideCard{background:#FFFFFF;border:1px solid #DCE4FF;border-radius:12px;}"
-        "QLabel{background:transparent;color:#5C6178;font-size:12px;}"
-        "QLabel#guideTitle{color:#1A1E2E;font-size:19px;font-weight:bold;}"));
+    m_card->setStyleSheet(
+        QStringLiteral("QWidget#guideCard{background:#FFFFFF;border:1px solid #DCE4FF;border-radius:12px;}"
+                       "QLabel{background:transparent;color:#5C6178;font-size:12px;}"
+                       "QLabel#guideTitle{color:#1A1E2E;font-size:19px;font-weight:bold;}"));
     auto *column = new QVBoxLayout(m_card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
@@ -108,8 +108,8 @@ QViewGuide::QViewGuide(QMainWindow *window, QViewWork *workbench, QStackedWidget
     auto *steps = new QHBoxLayout(stepsRow);
     steps->setContentsMargins(0, 0, 0, 0);
     steps->setSpacing(2);
-    const char *const stepTexts[4] = {QT_TR_NOOP("1. 桌面整理"), QT_TR_NOOP("2. 快捷搜索"), QT_TR_NOOP("3. 快捷访问"),
-                                      QT_TR_NOOP("4. 急救工具箱")};
+    const char *const stepTexts[4] = {QT_TR_NOOP("1. 桌面整理"), QT_TR_NOOP("2. 快捷搜索"),
+                                      QT_TR_NOOP("3. 快捷访问"), QT_TR_NOOP("4. 急救工具箱")};
     for (int i = 0; i < 4; ++i) {
         m_stepLabels[i] = new QLabel(tr(stepTexts[i]), stepsRow);
         steps->addWidget(m_stepLabels[i]);
@@ -141,7 +141,8 @@ QViewGuide::QViewGuide(QMainWindow *window, QViewWork *workbench, QStackedWidget
     }
     for (int i = 0; i < 4; ++i) {
         if (m_targets[i])
-            connect(m_targets[i], &QCardWidgetKx::clicked, this, [this, i] { cardClicked(i); }, Qt::QueuedConnection);
+            connect(
+                m_targets[i], &QCardWidgetKx::clicked, this, [this, i] { cardClicked(i); }, Qt::QueuedConnection);
     }
     connect(QSettingManager::instance(), &QSettingManager::sigDesktopManagerStateChanged, this,
             &QViewGuide::organiserChanged, Qt::QueuedConnection);
@@ -198,8 +199,9 @@ void QViewGuide::showStep()
         m_stepLabels[i]->setStyleSheet(QLatin1String(i == m_step ? kCurrentStep : kOtherStep));
     if (m_switchMode) {
         m_title->setText(tr("开启桌面整理"));
-        m_text->setText(s->isDesktopManagerEnabled() ? tr("桌面整理已开启，你可以看看实际整理效果并进入下一步体验快捷搜索。")
-                                                     : tr("打开开关后，桌面文件可按类别自动智能归类。你也可以直接进入下一步。"));
+        m_text->setText(s->isDesktopManagerEnabled()
+                            ? tr("桌面整理已开启，你可以看看实际整理效果并进入下一步体验快捷搜索。")
+                            : tr("打开开关后，桌面文件可按类别自动智能归类。你也可以直接进入下一步。"));
     } else {
         switch (m_step) {
         case 0:
@@ -353,8 +355,7 @@ bool QViewGuide::eventFilter(QObject *watched, QEvent *event)
             break;
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     return false;
 }

@@ -7,6 +7,7 @@
 #include "mainwindow/SettingRows.h"
 #include "platform/base/registry.h"
 #include "tools/quickaccess/QDialogQuickAccess.h"
+#include "widgets/ColorLabel.h"
 #include "widgets/QCardWidgetKx.h"
 #include "widgets/QLineEditKx.h"
 #include "widgets/QPushButtonKx.h"
@@ -14,17 +15,16 @@
 #include "widgets/QSettingSwitchKx.h"
 #include "widgets/QSliderKx.h"
 #include "widgets/edits/QHotkeyEditKx.h"
-#include "widgets/ColorLabel.h"
 #include "widgets/frameless/MessageDialog.h"
 #include "widgets/tabs/QTabWidgetKx.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
-#include <QProcess>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProcess>
 #include <QVBoxLayout>
 
 using namespace settingrows;
@@ -70,9 +70,12 @@ void runRegistration(bool on)
 
 QViewSetting::ShellMenu &shellMenu()
 {
-    static QViewSetting::ShellMenu menu{
-        [] { return platform::Registry::keyExists(platform::RegistryHive::ClassesRoot, QLatin1String(kMenuHandlerKey)); },
-        &runRegistration};
+    static QViewSetting::ShellMenu menu{[] {
+                                            return platform::Registry::keyExists(
+                                                platform::RegistryHive::ClassesRoot,
+                                                QLatin1String(kMenuHandlerKey));
+                                        },
+                                        &runRegistration};
     return menu;
 }
 
@@ -134,8 +137,8 @@ QViewSetting::QViewSetting(QWidget *parent)
     layout->addWidget(m_tabs, 1);
 }
 
-QWidget *QViewSetting::createSwitch(QWidget *parent, const QString &title, const QString &description, bool checked,
-                                    const char *name)
+QWidget *QViewSetting::createSwitch(QWidget *parent, const QString &title, const QString &description,
+                                    bool checked, const char *name)
 {
     SwitchRowOptions o;
     o.title = title;
@@ -183,19 +186,23 @@ QWidget *QViewSetting::buildGeneralTab()
     column->addSpacing(8);
     QVBoxLayout *rows = nullptr;
     QWidget *general = createPanel(content, 804, 356, &rows);
-    rows->addWidget(createSwitch(general, tr("开机自启动"), tr("打开电脑时将自动启动程序"), s->isAutoRun(), "obj_autorun"));
+    rows->addWidget(
+        createSwitch(general, tr("开机自启动"), tr("打开电脑时将自动启动程序"), s->isAutoRun(), "obj_autorun"));
     addSeparator(rows, general);
-    rows->addWidget(createSwitch(general, tr("自动初始化快捷搜索索引"), tr("关闭后将在第一次使用快捷搜索时需等待建立索引"),
-                                 s->autoInitSearchIndex(), "obj_autoinitIndex"));
+    rows->addWidget(createSwitch(general, tr("自动初始化快捷搜索索引"),
+                                 tr("关闭后将在第一次使用快捷搜索时需等待建立索引"), s->autoInitSearchIndex(),
+                                 "obj_autoinitIndex"));
     addSeparator(rows, general);
-    rows->addWidget(createSwitch(general, tr("是否启用高分屏设置"), tr("4K屏幕以下的设备不建议开启，否则可能出现显示问题"),
-                                 s->enableHighDpi(), "obj_highdpi"));
+    rows->addWidget(createSwitch(general, tr("是否启用高分屏设置"),
+                                 tr("4K屏幕以下的设备不建议开启，否则可能出现显示问题"), s->enableHighDpi(),
+                                 "obj_highdpi"));
     addSeparator(rows, general);
     rows->addWidget(createSwitch(general, tr("在资源管理器右键中显示诺沃菜单"),
-                                 tr("文件夹空白处右键可启用桌面、新建分区或打开搜索"), isShellExtensionRegistered(),
-                                 "obj_shell_menu"));
+                                 tr("文件夹空白处右键可启用桌面、新建分区或打开搜索"),
+                                 isShellExtensionRegistered(), "obj_shell_menu"));
     addSeparator(rows, general);
-    rows->addWidget(createSwitch(general, tr("关闭程序时直接退出"), tr("否则将最小化到托盘"), s->quitWhenClose(), "obj_quit"));
+    rows->addWidget(
+        createSwitch(general, tr("关闭程序时直接退出"), tr("否则将最小化到托盘"), s->quitWhenClose(), "obj_quit"));
     column->addWidget(general);
 
     column->addSpacing(16);
@@ -206,7 +213,8 @@ QWidget *QViewSetting::buildGeneralTab()
     rows->addWidget(createHotkeyRow(keys, tr("打开「快捷搜索」"), tr("快速打开快捷搜索对话框，搜索本地文件"),
                                     s->quickOpenShortcut(), "obj_search_hotkey"));
     addSeparator(rows, keys);
-    rows->addWidget(createHotkeyRow(keys, tr("打开「快捷访问」"), tr("唤起快捷访问面板，查看与管理已添加的应用或文件夹"),
+    rows->addWidget(createHotkeyRow(keys, tr("打开「快捷访问」"),
+                                    tr("唤起快捷访问面板，查看与管理已添加的应用或文件夹"),
                                     s->frequentPanelShortcut(), "obj_quick_hotkey"));
     rows->addWidget(createColorLabel(keys, 1, QStringLiteral("#99EEEEEE"), 768), 0, Qt::AlignHCenter);
 
@@ -222,7 +230,8 @@ QWidget *QViewSetting::buildGeneralTab()
     const QString grey = QStringLiteral("#5C6178");
     quickColumn->addLayout(createBullet(quick, tr("默认无任何内容，需你在面板中手动添加应用与文件夹"), grey));
     quickColumn->addSpacing(8);
-    quickColumn->addLayout(createBullet(quick, tr("可固定浏览器、Office 等常用程序，以及项目资料、下载等目录"), grey));
+    quickColumn->addLayout(
+        createBullet(quick, tr("可固定浏览器、Office 等常用程序，以及项目资料、下载等目录"), grey));
     quickColumn->addSpacing(8);
     quickColumn->addLayout(createBullet(quick, tr("独立于桌面整理，不依赖桌面分区是否开启"), grey));
     quickColumn->addStretch();
@@ -237,7 +246,8 @@ QWidget *QViewSetting::buildGeneralTab()
     if (peek) {
         addSeparator(rows, keys);
         m_peekDescription = tr("按一次将所有桌面分区置顶，无需回到桌面就能操作桌面文件；再按一次即刻恢复。");
-        rows->addWidget(createHotkeyRow(keys, tr("切换桌面分区置顶"), m_peekDescription, s->desktopPeekShortcut(), kPeek));
+        rows->addWidget(
+            createHotkeyRow(keys, tr("切换桌面分区置顶"), m_peekDescription, s->desktopPeekShortcut(), kPeek));
         connect(s, &QSettingManager::sigDesktopManagerStateChanged, this, &QViewSetting::applyPeekRowState);
     }
     column->addWidget(keys);
@@ -282,7 +292,8 @@ QWidget *QViewSetting::buildEyeTab()
     auto *tab = new QWidget;
     QVBoxLayout *rows = nullptr;
     QWidget *panel = createPanel(tab, 804, 218, &rows);
-    rows->addWidget(createSwitch(panel, tr("开启「护眼模式」"), tr("调节色调与强度后，屏幕显示将实时变化"), s->eyeGuard(), "obj_eye"));
+    rows->addWidget(createSwitch(panel, tr("开启「护眼模式」"), tr("调节色调与强度后，屏幕显示将实时变化"),
+                                 s->eyeGuard(), "obj_eye"));
 
     auto makeRow = [&](const char *name, const QString &title, const QString &description) {
         addSeparator(rows, panel);
@@ -380,9 +391,9 @@ void QViewSetting::slotOptionClicked(bool bChecked)
             s->setAutoInitSearchIndex(bChecked);
     } else if (name == QLatin1String("obj_highdpi")) {
         s->setEnableHighDpi(bChecked);
-        const int answer = MessageDialog::showMessage(mainWindowPointer, tr("高分屏设置需要重启程序才能生效，是否立即重启？"),
-                                                      tr("偏好设置"), MessageDialogFlags(0x24), tr("立即重启"),
-                                                      tr("稍后再说"));
+        const int answer =
+            MessageDialog::showMessage(mainWindowPointer, tr("高分屏设置需要重启程序才能生效，是否立即重启？"),
+                                       tr("偏好设置"), MessageDialogFlags(0x24), tr("立即重启"), tr("稍后再说"));
         if (answer == 6 && mainWindowPointer && !mainWindowPointer->isQuitting()) {
             mainWindowPointer->setExitCode(1000);
             mainWindowPointer->quitApplication(true);
@@ -403,7 +414,8 @@ void QViewSetting::slotOptionClicked(bool bChecked)
     } else if (name == QLatin1String("obj_eye")) {
         if (s->eyeGuard() != bChecked) {
             s->setEyeGuard(bChecked);
-            Q_EMIT s->sigDesktopEyeGuardValueChanged(eyeFilterValue(bChecked, s->eyeColorMode(), s->eyeColorValue()));
+            Q_EMIT s->sigDesktopEyeGuardValueChanged(
+                eyeFilterValue(bChecked, s->eyeColorMode(), s->eyeColorValue()));
         }
         applyEyeRowsEnabled(bChecked);
     }

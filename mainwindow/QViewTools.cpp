@@ -2,8 +2,8 @@
 
 #include "core/Manager/QUserManager.h"
 #include "mainwindow/MainWindow.h"
-#include "mainwindow/SettingRows.h"
 #include "mainwindow/QToolItem.h"
+#include "mainwindow/SettingRows.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -81,7 +81,8 @@ QViewTools::QViewTools(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 8);
     layout->addWidget(area, 1);
 
-    connect(QUserManager::instance(), &QUserManager::sigUserStatusChanged, this, &QViewTools::slotUserStatusChanged);
+    connect(QUserManager::instance(), &QUserManager::sigUserStatusChanged, this,
+            &QViewTools::slotUserStatusChanged);
     connect(QUserManager::instance(), &QUserManager::sigUserInfoChanged, this, &QViewTools::slotUserInfoChanged);
 }
 

@@ -5,12 +5,12 @@
 #include "core/QSettingManager.h"
 #include "desktop/DesktopHost.h"
 #include "mainwindow/MainWindow.h"
-#include "mainwindow/SettingRows.h"
 #include "mainwindow/MainWindowLog.h"
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QTodoLine.h"
 #include "mainwindow/QViewDesktop.h"
 #include "mainwindow/QViewSetting.h"
+#include "mainwindow/SettingRows.h"
 #include "platform/windowmanager.h"
 #include "todo/data/QTodoData.h"
 #include "todo/data/QTodoManager.h"
@@ -53,7 +53,8 @@ QWidget *iconBadge(QWidget *parent, int side, int radius, int iconSide, const QS
     badge->setObjectName(QStringLiteral("OBJ_ICON"));
     badge->setAttribute(Qt::WA_StyledBackground);
     badge->setFixedSize(side, side);
-    badge->setStyleSheet(QStringLiteral("QWidget#OBJ_ICON{background:%1;border-radius:%2}").arg(background).arg(radius));
+    badge->setStyleSheet(
+        QStringLiteral("QWidget#OBJ_ICON{background:%1;border-radius:%2}").arg(background).arg(radius));
     auto *svg = new QSvgLabelLw(badge);
     svg->setFixedSize(iconSide, iconSide);
     svg->setSvgData(tintSvg(path, QColor(colour)).toUtf8());
@@ -109,7 +110,8 @@ QViewWork::QViewWork(QWidget *parent)
     });
     connect(s, &QSettingManager::sigDesktopTodoEnabled, this, [this] { refreshTodoCard(); });
     connect(s, &QSettingManager::sigHotkeyChanged, this, &QViewWork::slotHotkeyChanged);
-    connect(QUserManager::instance(), &QUserManager::sigUserStatusChanged, this, &QViewWork::slotUserStatusChanged);
+    connect(QUserManager::instance(), &QUserManager::sigUserStatusChanged, this,
+            &QViewWork::slotUserStatusChanged);
     connect(QUserManager::instance(), &QUserManager::sigUserInfoChanged, this, &QViewWork::slotUserInfoChanged);
     connect(QTodoManager::instance(), &QTodoManager::sigTodoChanged, this, &QViewWork::slotTodoDataChanged);
 }
@@ -236,7 +238,8 @@ QLayout *QViewWork::buildStatusRow()
     lines->addStretch();
     lines->addWidget(manage);
 
-    m_todoCard = createStatusCard(QStringLiteral("#E8F8EF"), icon("icon-check.svg"), tr("今日待办"), &m_todoTitle, &lines);
+    m_todoCard =
+        createStatusCard(QStringLiteral("#E8F8EF"), icon("icon-check.svg"), tr("今日待办"), &m_todoTitle, &lines);
     lines->setSpacing(4);
     m_todoStatus = new QLabel(m_todoCard);
     m_todoHint = new QLabel(m_todoCard);
@@ -256,7 +259,8 @@ QLayout *QViewWork::buildStatusRow()
     lines->addStretch();
     lines->addWidget(m_todoLink);
 
-    m_eyeCard = createStatusCard(QStringLiteral("#FFF4E6"), icon("icon-eye.svg"), tr("护眼模式"), &m_eyeTitle, &lines);
+    m_eyeCard =
+        createStatusCard(QStringLiteral("#FFF4E6"), icon("icon-eye.svg"), tr("护眼模式"), &m_eyeTitle, &lines);
     m_eyeStatus = new QLabel(tr("护眼模式已开启"), m_eyeCard);
     m_eyeDetail = new QLabel(tr("冷色调 · 强度10%"), m_eyeCard);
     auto *settings = new QLabel(tr("去设置"), m_eyeCard);
@@ -307,7 +311,8 @@ QCardWidgetKx *QViewWork::createQuickCard(const QString &name, const QString &ba
     auto *layout = new QHBoxLayout(card);
     // Narrower margins than the other cards leave the hints room for one line.
     layout->setContentsMargins(14, 16, 12, 16);
-    layout->addWidget(iconBadge(card, 44, 10, 22, badge, iconPath, iconColor), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(iconBadge(card, 44, 10, 22, badge, iconPath, iconColor), 0,
+                      Qt::AlignLeft | Qt::AlignVCenter);
     layout->addSpacing(10);
     layout->addLayout(column);
     return card;
@@ -316,18 +321,21 @@ QCardWidgetKx *QViewWork::createQuickCard(const QString &name, const QString &ba
 QLayout *QViewWork::buildQuickRow()
 {
     QSettingManager *s = QSettingManager::instance();
-    QCardWidgetKx *desktop = createQuickCard(QString(), QStringLiteral("#EEF2FF"), QStringLiteral("#4A6CF7"),
-                                             icon("icon-corner.svg"), tr("桌面整理"), tr("开启后自动归类文件"), nullptr);
+    QCardWidgetKx *desktop =
+        createQuickCard(QString(), QStringLiteral("#EEF2FF"), QStringLiteral("#4A6CF7"), icon("icon-corner.svg"),
+                        tr("桌面整理"), tr("开启后自动归类文件"), nullptr);
     desktop->setBackgroundGradient({{0.0, Qt::white}, {1.0, QColor(240, 244, 255)}}, 135);
-    QCardWidgetKx *quick = createQuickCard(QStringLiteral("guideQuickAccess"), QStringLiteral("#F3ECFF"),
-                                           QStringLiteral("#7C4DFF"), icon("icon-quick-access.svg"), tr("快捷访问"),
-                                           tr("%1 唤起常用项").arg(nativeKey(s->frequentPanelShortcut())), &m_quickHint);
-    QCardWidgetKx *search = createQuickCard(QStringLiteral("guideSearch"), QStringLiteral("#E8F8EF"),
-                                            QStringLiteral("#22A06B"), icon("icon-search.svg"), tr("快捷搜索"),
-                                            tr("%1 全盘检索").arg(nativeKey(s->quickOpenShortcut())), &m_searchHint);
-    QCardWidgetKx *tools = createQuickCard(QStringLiteral("guideToolbox"), QStringLiteral("#FFF4E6"),
-                                           QStringLiteral("#E67E22"), icon("nav-toolbox.svg"), tr("急救工具箱"),
-                                           tr("多款办公急救工具"), nullptr);
+    QCardWidgetKx *quick =
+        createQuickCard(QStringLiteral("guideQuickAccess"), QStringLiteral("#F3ECFF"), QStringLiteral("#7C4DFF"),
+                        icon("icon-quick-access.svg"), tr("快捷访问"),
+                        tr("%1 唤起常用项").arg(nativeKey(s->frequentPanelShortcut())), &m_quickHint);
+    QCardWidgetKx *search =
+        createQuickCard(QStringLiteral("guideSearch"), QStringLiteral("#E8F8EF"), QStringLiteral("#22A06B"),
+                        icon("icon-search.svg"), tr("快捷搜索"),
+                        tr("%1 全盘检索").arg(nativeKey(s->quickOpenShortcut())), &m_searchHint);
+    QCardWidgetKx *tools =
+        createQuickCard(QStringLiteral("guideToolbox"), QStringLiteral("#FFF4E6"), QStringLiteral("#E67E22"),
+                        icon("nav-toolbox.svg"), tr("急救工具箱"), tr("多款办公急救工具"), nullptr);
     connect(desktop, &QCardWidgetKx::clicked, this, &QViewWork::slotCardDesktopClicked);
     connect(quick, &QCardWidgetKx::clicked, this, &QViewWork::slotCardQuickClicked);
     connect(search, &QCardWidgetKx::clicked, this, &QViewWork::slotCardSearchClicked);
@@ -594,9 +602,7 @@ void QViewWork::slotUserStatusChanged(int status)
         m_banner->setEnabled(false);
         break;
     case 2:
-    case 4:
-        applyGuestTexts();
-        break;
+    case 4: applyGuestTexts(); break;
     case 3:
         m_welcome->setText(tr("您好，"));
         m_name->setText(QUserManager::instance()->displayName());
@@ -608,8 +614,7 @@ void QViewWork::slotUserStatusChanged(int status)
             item->setAccentColor(QColor(QStringLiteral("#4a6cf7")));
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -72,10 +72,11 @@ private:
     QLayout *buildStatusRow();
     QLayout *buildQuickRow();
     QWidget *buildScenes();
-    QCardWidgetKx *createStatusCard(const QString &badge, const QString &icon, const QString &title, QLabel **titleLabel,
-                                    QVBoxLayout **lines);
+    QCardWidgetKx *createStatusCard(const QString &badge, const QString &icon, const QString &title,
+                                    QLabel **titleLabel, QVBoxLayout **lines);
     QCardWidgetKx *createQuickCard(const QString &name, const QString &badge, const QString &iconColor,
-                                   const QString &icon, const QString &title, const QString &hint, QLabel **hintLabel);
+                                   const QString &icon, const QString &title, const QString &hint,
+                                   QLabel **hintLabel);
     void refreshDesktopCard();
     void refreshTodoCard();
     void refreshEyeCard();

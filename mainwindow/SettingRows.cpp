@@ -18,8 +18,8 @@ namespace settingrows {
 
 const char kTitleStyle[] = "color:#1A1E2E;font-size:13px;font-weight:500;";
 const char kDescriptionStyle[] = "color:#8B90A0;font-size:11px;";
-const char kTitleStyleDisabled[] =
-    "QLabel{color:#1A1E2E;font-size:13px;font-weight:500;}\t\tQLabel:disabled{color:#991A1E2E;font-size:13px;font-weight:500;}";
+const char kTitleStyleDisabled[] = "QLabel{color:#1A1E2E;font-size:13px;font-weight:500;}\t\tQLabel:disabled{"
+                                   "color:#991A1E2E;font-size:13px;font-weight:500;}";
 const char kDescriptionStyleDisabled[] =
     "QLabel{color:#8B90A0;font-size:11px;}QLabel:disabled{color:#998B90A0;font-size:11px;}";
 
@@ -34,7 +34,8 @@ QVBoxLayout *createTextColumn(QLabel *title, QLabel *description)
     return column;
 }
 
-QCardWidgetKx *createSwitchRow(QWidget *parent, const SwitchRowOptions &o, const QObject *receiver, const char *slot)
+QCardWidgetKx *createSwitchRow(QWidget *parent, const SwitchRowOptions &o, const QObject *receiver,
+                               const char *slot)
 {
     auto *card = new QCardWidgetKx(parent);
     card->setFixedSize(o.width, o.height);

@@ -23,7 +23,8 @@ QList<CatalogueTool> catalogueRows()
 {
     QList<CatalogueTool> list;
     for (const ToolInfo &info : QToolManager::instance()->toolList())
-        list << CatalogueTool{info.id, info.icon, info.name, info.description, info.scenario, QColor(info.backgroundColor)};
+        list << CatalogueTool{info.id,          info.icon,     info.name,
+                              info.description, info.scenario, QColor(info.backgroundColor)};
     return list;
 }
 

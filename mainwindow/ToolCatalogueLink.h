@@ -21,7 +21,7 @@ struct CatalogueTool
     QString iconPath;
     QString name;
     QString description;
-    QString problem;  // the office problem the tool solves; empty for tools without a scene
+    QString problem;   // the office problem the tool solves; empty for tools without a scene
     QColor lightColor; // background of the tile's icon box
 };
 

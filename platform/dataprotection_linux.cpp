@@ -1,8 +1,8 @@
 #include "dataprotection.h"
 
 #include "platform/base/atomicfile.h"
-#include "secretservice_p.h"
 #include "platform/base/userfolders.h"
+#include "secretservice_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,8 +57,8 @@ QString entryProblem(const QByteArray &path, bool folder, struct stat *st)
     if (::lstat(path.constData(), st) != 0)
         return QStringLiteral("%1: %2").arg(QFile::decodeName(path), qt_error_string(errno));
     if (folder ? !S_ISDIR(st->st_mode) : !S_ISREG(st->st_mode))
-        return QStringLiteral("%1 is not a %2").arg(QFile::decodeName(path),
-                                                    folder ? QStringLiteral("folder") : QStringLiteral("file"));
+        return QStringLiteral("%1 is not a %2")
+            .arg(QFile::decodeName(path), folder ? QStringLiteral("folder") : QStringLiteral("file"));
     if (st->st_uid != ::geteuid())
         return QStringLiteral("%1 belongs to another user").arg(QFile::decodeName(path));
     if ((st->st_mode & 0077) != 0)
@@ -194,8 +194,8 @@ const unsigned char *bytes(const QByteArray &b)
     return reinterpret_cast<const unsigned char *>(b.constData());
 }
 
-bool seal(const QByteArray &key, const QByteArray &header, const QByteArray &nonce,
-          const QByteArray &plain, QByteArray *out)
+bool seal(const QByteArray &key, const QByteArray &header, const QByteArray &nonce, const QByteArray &plain,
+          QByteArray *out)
 {
     CipherContext ctx(EVP_CIPHER_CTX_new());
     int len = 0;

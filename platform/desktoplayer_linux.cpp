@@ -44,7 +44,8 @@ bool drawsDesktopIcons(const QByteArray &wmClass)
 {
     static const char *const names[] = {
         "xfdesktop", "nautilus", "nautilus-desktop", "desktop_window", "nemo-desktop", "nemo",
-        "caja", "pcmanfm", "pcmanfm-qt", "spacefm", "ding", "com.rastersoft.ding", "rox-filer",
+        "caja",      "pcmanfm",  "pcmanfm-qt",       "spacefm",        "ding",         "com.rastersoft.ding",
+        "rox-filer",
     };
     const QList<QByteArray> parts = wmClass.toLower().split('\0');
     for (const QByteArray &part : parts) {
@@ -59,7 +60,10 @@ bool drawsDesktopIcons(const QByteArray &wmClass)
 class X11DesktopLayer final : public DesktopLayerBackend
 {
 public:
-    X11DesktopLayer() : m_scan(m_x), m_mark(currentHiddenMark()) {}
+    X11DesktopLayer()
+        : m_scan(m_x)
+        , m_mark(currentHiddenMark())
+    {}
 
     DesktopLayerKind kind() override
     {
@@ -138,7 +142,8 @@ public:
                 return QString();
             owners.append(QString::fromLatin1(c.split('\0').value(0)));
         }
-        return QStringLiteral("cannot hide the desktop icons: the desktop of %1 draws them together with the wallpaper")
+        return QStringLiteral(
+                   "cannot hide the desktop icons: the desktop of %1 draws them together with the wallpaper")
             .arg(owners.join(QLatin1String(", ")));
     }
 
@@ -225,7 +230,7 @@ public:
             if (showLocked(w) && wasHidden) {
                 ++shown;
                 qCInfo(lcPlatform) << "showed again a desktop window that process" << mark.pid
-                        << "hid and left hidden";
+                                   << "hid and left hidden";
             }
         }
         return shown;
@@ -294,8 +299,9 @@ public:
         Guard g(this);
         if (!g.ok() || !child || !parent)
             return false;
-        return x11::succeeded(conn(), xcb_reparent_window_checked(conn(), xcb_window_t(child), xcb_window_t(parent),
-                                                                  int16_t(position.x()), int16_t(position.y())));
+        return x11::succeeded(conn(),
+                              xcb_reparent_window_checked(conn(), xcb_window_t(child), xcb_window_t(parent),
+                                                          int16_t(position.x()), int16_t(position.y())));
     }
 
     void placeChild(DesktopWindow child, const QRect &geometry) override
@@ -399,7 +405,8 @@ private:
     class Guard
     {
     public:
-        explicit Guard(X11DesktopLayer *d) : m_d(d)
+        explicit Guard(X11DesktopLayer *d)
+            : m_d(d)
         {
             m_locked = d->m_lock.try_lock_for(std::chrono::seconds(3));
             m_ok = m_locked && d->connectLocked();
@@ -451,7 +458,7 @@ private:
         if (!m_saidBare) {
             m_saidBare = true;
             qCInfo(lcPlatform) << "this X server shows no desktop window:"
-                       " the host window is the desktop layer itself";
+                                  " the host window is the desktop layer itself";
         }
         return DesktopLayerKind::BareServer;
     }
@@ -471,8 +478,9 @@ private:
         // must not be taken for the environment's desktop.
         bool ok = setProperty(w, Atom::NorvoDesktopHost, XCB_ATOM_CARDINAL, 32, 1, &pid);
         ok = setProperty(w, Atom::NetWmWindowType, XCB_ATOM_ATOM, 32, 1, &typeAtom) && ok;
-        ok = setProperty(w, Atom::NetWmState, XCB_ATOM_ATOM, 32, uint32_t(stateAtoms.size()), stateAtoms.constData())
-            && ok;
+        ok = setProperty(w, Atom::NetWmState, XCB_ATOM_ATOM, 32, uint32_t(stateAtoms.size()),
+                         stateAtoms.constData())
+             && ok;
         return setProperty(w, Atom::NetWmDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops) && ok;
     }
 
@@ -501,7 +509,8 @@ private:
 
     bool restack(xcb_window_t w, uint32_t mode)
     {
-        return x11::succeeded(conn(), xcb_configure_window_checked(conn(), w, XCB_CONFIG_WINDOW_STACK_MODE, &mode));
+        return x11::succeeded(conn(),
+                              xcb_configure_window_checked(conn(), w, XCB_CONFIG_WINDOW_STACK_MODE, &mode));
     }
 
     // A window manager that managed the window keeps its WM_STATE until it
@@ -551,7 +560,8 @@ private:
 
     int mapStateLocked(xcb_window_t window)
     {
-        const auto r = x11::reply(xcb_get_window_attributes_reply, conn(), xcb_get_window_attributes(conn(), window));
+        const auto r =
+            x11::reply(xcb_get_window_attributes_reply, conn(), xcb_get_window_attributes(conn(), window));
         return r ? r->map_state : -1;
     }
 

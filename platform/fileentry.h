@@ -66,13 +66,13 @@ EntryAttributes entryAttributes(const QString &path);
 struct DirectoryEntry
 {
     enum Kind { File, Folder, SymLink, Other };
-    QString name;          // file name, no folder
+    QString name; // file name, no folder
     Kind kind = Other;
-    qint64 size = 0;       // bytes (a link's own size for a symbolic link)
-    qint64 modifiedMs = 0; // last modification, milliseconds since the epoch
+    qint64 size = 0;         // bytes (a link's own size for a symbolic link)
+    qint64 modifiedMs = 0;   // last modification, milliseconds since the epoch
     bool executable = false; // an execute bit for the owner, group or others
-    quint64 inode = 0;     // the entry's inode number
-    quint64 device = 0;    // the file system that holds it (st_dev)
+    quint64 inode = 0;       // the entry's inode number
+    quint64 device = 0;      // the file system that holds it (st_dev)
 };
 
 // The entry at `path` itself (a symbolic link is not followed); false when

@@ -49,8 +49,8 @@ enum IconOption : unsigned {
 };
 
 enum class StockIcon {
-    Document,      // a document without a known type
-    TextDocument,  // a document of a known type
+    Document,     // a document without a known type
+    TextDocument, // a document of a known type
     Application,
     Folder,
     FolderOpen,

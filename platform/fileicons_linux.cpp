@@ -1,9 +1,9 @@
 #include "fileicons.h"
 
-#include "platform/base/desktopentry.h"
 #include "fileentry.h"
 #include "fileicons_p.h"
 #include "imagereading.h"
+#include "platform/base/desktopentry.h"
 #include "platform/base/userfolders.h"
 
 #include <QCryptographicHash>
@@ -232,12 +232,9 @@ public:
                 UserFolder location;
                 const char *icon;
             } places[] = {
-                {UserFolder::Desktop, "user-desktop"},
-                {UserFolder::Documents, "folder-documents"},
-                {UserFolder::Download, "folder-download"},
-                {UserFolder::Music, "folder-music"},
-                {UserFolder::Pictures, "folder-pictures"},
-                {UserFolder::Videos, "folder-videos"},
+                {UserFolder::Desktop, "user-desktop"},     {UserFolder::Documents, "folder-documents"},
+                {UserFolder::Download, "folder-download"}, {UserFolder::Music, "folder-music"},
+                {UserFolder::Pictures, "folder-pictures"}, {UserFolder::Videos, "folder-videos"},
             };
             const QString home = homeFolder();
             for (const auto &place : places) {
@@ -563,8 +560,7 @@ QImage fileIcon(const QString &path, int size, unsigned options)
         const QImage img = firstThemed({QStringLiteral("user-home"), QStringLiteral("folder")}, size);
         return withOptions(img.isNull() ? drawnFolder(size, false) : img, options);
     }
-    case SpecialItem::None:
-        break;
+    case SpecialItem::None: break;
     }
 
     const QFileInfo fi(path);

@@ -33,7 +33,7 @@ enum class DirType { Fixed, Scalable, Threshold };
 
 struct ThemeDir
 {
-    QString relative;   // "48x48/mimetypes"
+    QString relative; // "48x48/mimetypes"
     int size = 0;
     int minSize = 0;
     int maxSize = 0;
@@ -350,8 +350,8 @@ QImage renderIconFile(const QString &file, int size)
         QPainter p(&out);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        svg.render(&p, QRectF((size - fitted.width()) / 2, (size - fitted.height()) / 2,
-                              fitted.width(), fitted.height()));
+        svg.render(&p, QRectF((size - fitted.width()) / 2, (size - fitted.height()) / 2, fitted.width(),
+                              fitted.height()));
     } else {
         QImageReader reader(file);
         const QSize natural = reader.size();

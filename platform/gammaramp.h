@@ -25,10 +25,7 @@ struct GammaRamp
     QVector<quint16> blue;
 
     // Three tables of one size, at least 2 entries.
-    bool isValid() const
-    {
-        return red.size() >= 2 && green.size() == red.size() && blue.size() == red.size();
-    }
+    bool isValid() const { return red.size() >= 2 && green.size() == red.size() && blue.size() == red.size(); }
     bool operator==(const GammaRamp &o) const { return red == o.red && green == o.green && blue == o.blue; }
 };
 

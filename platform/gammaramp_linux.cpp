@@ -124,7 +124,8 @@ private:
 
     static bool readRamp(xcb_connection_t *c, xcb_randr_crtc_t crtc, GammaRamp *ramp)
     {
-        const auto size = x11::reply(xcb_randr_get_crtc_gamma_size_reply, c, xcb_randr_get_crtc_gamma_size(c, crtc));
+        const auto size =
+            x11::reply(xcb_randr_get_crtc_gamma_size_reply, c, xcb_randr_get_crtc_gamma_size(c, crtc));
         if (!size || size->size < 2)
             return false;
         const auto gamma = x11::reply(xcb_randr_get_crtc_gamma_reply, c, xcb_randr_get_crtc_gamma(c, crtc));
@@ -146,8 +147,8 @@ private:
         if (!ramp.isValid())
             return false;
         return x11::succeeded(c, xcb_randr_set_crtc_gamma_checked(c, crtc, uint16_t(ramp.red.size()),
-                                                                 ramp.red.constData(), ramp.green.constData(),
-                                                                 ramp.blue.constData()));
+                                                                  ramp.red.constData(), ramp.green.constData(),
+                                                                  ramp.blue.constData()));
     }
 };
 

@@ -22,7 +22,10 @@ struct HiddenMark
     QByteArray host;
 
     bool isValid() const { return pid > 0 && !host.isEmpty(); }
-    bool operator==(const HiddenMark &o) const { return pid == o.pid && startTime == o.startTime && host == o.host; }
+    bool operator==(const HiddenMark &o) const
+    {
+        return pid == o.pid && startTime == o.startTime && host == o.host;
+    }
 };
 
 QByteArray formatHiddenMark(const HiddenMark &mark);
@@ -33,9 +36,9 @@ HiddenMark parseHiddenMark(const QByteArray &text);
 HiddenMark currentHiddenMark();
 
 enum class MarkOwner {
-    Running,  // the process that set it still runs (this one included)
-    Ended,    // it ended: the window is ours to show again
-    Unknown,  // another machine's process, or not a mark of ours
+    Running, // the process that set it still runs (this one included)
+    Ended,   // it ended: the window is ours to show again
+    Unknown, // another machine's process, or not a mark of ours
 };
 // `procRoot` is where the process table lives ("/proc"; tests use a folder
 // of their own).

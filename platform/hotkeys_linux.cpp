@@ -43,14 +43,10 @@ void setHotkeyHandler(HotkeyHandler h)
 QString hotkeyResultText(HotkeyResult result)
 {
     switch (result) {
-    case HotkeyResult::Ok:
-        return QStringLiteral("ok");
-    case HotkeyResult::Conflict:
-        return QStringLiteral("held by another program");
-    case HotkeyResult::UnknownKey:
-        return QStringLiteral("no such key on this keyboard");
-    case HotkeyResult::Unavailable:
-        return QStringLiteral("no X11 display");
+    case HotkeyResult::Ok: return QStringLiteral("ok");
+    case HotkeyResult::Conflict: return QStringLiteral("held by another program");
+    case HotkeyResult::UnknownKey: return QStringLiteral("no such key on this keyboard");
+    case HotkeyResult::Unavailable: return QStringLiteral("no X11 display");
     }
     return QString();
 }
@@ -150,15 +146,12 @@ public:
             return false;
         auto *event = static_cast<xcb_generic_event_t *>(message);
         switch (event->response_type & 0x7F) {
-        case XCB_KEY_PRESS:
-            return keyPress(reinterpret_cast<xcb_key_press_event_t *>(event));
-        case XCB_KEY_RELEASE:
-            return keyRelease(reinterpret_cast<xcb_key_release_event_t *>(event));
+        case XCB_KEY_PRESS: return keyPress(reinterpret_cast<xcb_key_press_event_t *>(event));
+        case XCB_KEY_RELEASE: return keyRelease(reinterpret_cast<xcb_key_release_event_t *>(event));
         case XCB_MAPPING_NOTIFY:
             mappingChanged(reinterpret_cast<xcb_mapping_notify_event_t *>(event));
             return false;
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -209,8 +202,7 @@ private:
         if (!display) {
             if (!m_warned) {
                 m_warned = true;
-                qCWarning(lcPlatform).noquote() << "no X11 display (Qt platform"
-                                                << QGuiApplication::platformName()
+                qCWarning(lcPlatform).noquote() << "no X11 display (Qt platform" << QGuiApplication::platformName()
                                                 << "): system-wide hot keys are unavailable";
             }
             return false;

@@ -43,13 +43,15 @@ int x11PairDown(xcb_keysym_t left, xcb_keysym_t right)
     const x11::ApplicationDisplay display = x11::applicationDisplay();
     if (!display)
         return -1;
-    const auto keymap = x11::reply(xcb_query_keymap_reply, display.connection, xcb_query_keymap(display.connection));
+    const auto keymap =
+        x11::reply(xcb_query_keymap_reply, display.connection, xcb_query_keymap(display.connection));
     if (!keymap)
         return -1;
     const std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter> symbols(xcb_key_symbols_alloc(display.connection));
     if (!symbols)
         return -1;
-    return anyCodeDown(symbols.get(), left, keymap->keys) || anyCodeDown(symbols.get(), right, keymap->keys) ? 1 : 0;
+    return anyCodeDown(symbols.get(), left, keymap->keys) || anyCodeDown(symbols.get(), right, keymap->keys) ? 1
+                                                                                                             : 0;
 }
 
 bool keyPairDown(int override, xcb_keysym_t left, xcb_keysym_t right, Qt::KeyboardModifier modifier)

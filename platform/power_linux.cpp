@@ -191,8 +191,7 @@ private:
 
     QDBusConnection bus() const
     {
-        return m_connectionName.isEmpty() ? QDBusConnection::systemBus()
-                                          : QDBusConnection(m_connectionName);
+        return m_connectionName.isEmpty() ? QDBusConnection::systemBus() : QDBusConnection(m_connectionName);
     }
 
     QDBusMessage call(const QString &path, const QString &interface, const QString &method,
@@ -224,8 +223,7 @@ private:
         case PowerAction::Suspend:
             return machineAction(QStringLiteral("Suspend"), QStringLiteral("sleep"), action, force, reason);
         case PowerAction::LogOff:
-        case PowerAction::Lock:
-            return sessionAction(action, force, reason);
+        case PowerAction::Lock: return sessionAction(action, force, reason);
         }
         return false;
     }
@@ -308,8 +306,8 @@ private:
 
     QString sessionPath() const
     {
-        const QDBusMessage own = call(kManagerPath, kManager, QStringLiteral("GetSessionByPID"),
-                                      {uint(::getpid())});
+        const QDBusMessage own =
+            call(kManagerPath, kManager, QStringLiteral("GetSessionByPID"), {uint(::getpid())});
         if (own.type() == QDBusMessage::ReplyMessage && !own.arguments().isEmpty()) {
             const QString path = own.arguments().constFirst().value<QDBusObjectPath>().path();
             if (!path.isEmpty())
@@ -323,8 +321,8 @@ private:
         const QString userPath = user.arguments().constFirst().value<QDBusObjectPath>().path();
         if (userPath.isEmpty())
             return QString();
-        const QDBusMessage display = call(userPath, kProperties, QStringLiteral("Get"),
-                                          {kUser, QStringLiteral("Display")});
+        const QDBusMessage display =
+            call(userPath, kProperties, QStringLiteral("Get"), {kUser, QStringLiteral("Display")});
         if (display.type() != QDBusMessage::ReplyMessage || display.arguments().isEmpty())
             return QString();
         const QVariant value = display.arguments().constFirst().value<QDBusVariant>().variant();

@@ -22,7 +22,8 @@ QImage readRootBackground()
     connection.discardEvents();
     xcb_connection_t *c = connection.get();
     for (x11::Atom name : {x11::Atom::XRootPmapId, x11::Atom::EsetrootPmapId}) {
-        const QVector<uint32_t> ids = x11::readProperty32(c, connection.root(), connection.atom(name), XCB_ATOM_PIXMAP, 1);
+        const QVector<uint32_t> ids =
+            x11::readProperty32(c, connection.root(), connection.atom(name), XCB_ATOM_PIXMAP, 1);
         if (ids.isEmpty() || ids.first() == XCB_NONE)
             continue;
         // A tool that exits may leave the property naming a pixmap it freed.

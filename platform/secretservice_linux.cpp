@@ -111,8 +111,7 @@ SecretServiceKeyStore::SecretServiceKeyStore(const QString &busAddress)
 SecretServiceKeyStore::~SecretServiceKeyStore()
 {
     if (!m_session.isEmpty()) {
-        bus().call(methodCall(m_session, "org.freedesktop.Secret.Session", "Close"), QDBus::Block,
-                 kCallTimeoutMs);
+        bus().call(methodCall(m_session, "org.freedesktop.Secret.Session", "Close"), QDBus::Block, kCallTimeoutMs);
     }
     if (!m_connectionName.isEmpty())
         QDBusConnection::disconnectFromBus(m_connectionName);
@@ -215,9 +214,9 @@ bool SecretServiceKeyStore::storeKey(const QByteArray &key, QString *error)
         return false;
     }
 
-    QDBusMessage locked = QDBusMessage::createMethodCall(QLatin1String(kService), collection,
-                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                         QStringLiteral("Get"));
+    QDBusMessage locked =
+        QDBusMessage::createMethodCall(QLatin1String(kService), collection,
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     locked << QLatin1String(kCollectionInterface) << QStringLiteral("Locked");
     const QDBusMessage lockedReply = bus.call(locked, QDBus::Block, kCallTimeoutMs);
     if (failed(lockedReply, 1, error))

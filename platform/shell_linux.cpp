@@ -81,10 +81,14 @@ bool showItemProperties(const QStringList &paths)
 
 QStringList settingsProgramEntryNames()
 {
-    return {QStringLiteral("org.gnome.Settings.desktop"), QStringLiteral("gnome-control-center.desktop"),
-            QStringLiteral("systemsettings.desktop"), QStringLiteral("org.kde.systemsettings.desktop"),
-            QStringLiteral("xfce-settings-manager.desktop"), QStringLiteral("cinnamon-settings.desktop"),
-            QStringLiteral("mate-control-center.desktop"), QStringLiteral("budgie-control-center.desktop"),
+    return {QStringLiteral("org.gnome.Settings.desktop"),
+            QStringLiteral("gnome-control-center.desktop"),
+            QStringLiteral("systemsettings.desktop"),
+            QStringLiteral("org.kde.systemsettings.desktop"),
+            QStringLiteral("xfce-settings-manager.desktop"),
+            QStringLiteral("cinnamon-settings.desktop"),
+            QStringLiteral("mate-control-center.desktop"),
+            QStringLiteral("budgie-control-center.desktop"),
             QStringLiteral("lxqt-config.desktop")};
 }
 

@@ -35,7 +35,7 @@ struct Unref
     void operator()(GSettings *s) const { g_object_unref(s); }
     void operator()(gchar *s) const { g_free(s); }
 };
-template <typename T>
+template<typename T>
 using GPtr = std::unique_ptr<T, Unref>;
 
 GPtr<GSettingsSchema> lookupSchema(const char *id)
@@ -84,8 +84,8 @@ bool readGSettingsWallpaper(GSettingsDesktop desktop, DesktopWallpaper *wallpape
         picture = stringKey(settings.get(), schema.get(), keys.pictureDark);
     if (picture.isEmpty())
         picture = stringKey(settings.get(), schema.get(), keys.picture);
-    wallpaper->imagePath = keys.pictureIsPath && picture.startsWith(QLatin1Char('/')) ? picture
-                                                                                     : localPathFromUri(picture);
+    wallpaper->imagePath =
+        keys.pictureIsPath && picture.startsWith(QLatin1Char('/')) ? picture : localPathFromUri(picture);
     bool known = false;
     const WallpaperLayout layout =
         wallpaperLayoutFromName(stringKey(settings.get(), schema.get(), "picture-options"), &known);

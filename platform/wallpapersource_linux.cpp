@@ -1,8 +1,8 @@
 #include "wallpapersource.h"
 #include "wallpapersource_p.h"
 
-#include "wallpapersource_linux_p.h"
 #include "platform/base/userfolders.h"
+#include "wallpapersource_linux_p.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -24,14 +24,22 @@ WallpaperSourceBackend::~WallpaperSourceBackend() = default;
 WallpaperLayout wallpaperLayoutFromName(const QString &name, bool *ok)
 {
     static const QHash<QString, WallpaperLayout> names = {
-        {QStringLiteral("zoom"), WallpaperLayout::Fill},         {QStringLiteral("crop"), WallpaperLayout::Fill},
-        {QStringLiteral("fill"), WallpaperLayout::Fill},         {QStringLiteral("scaled"), WallpaperLayout::Fit},
-        {QStringLiteral("fit"), WallpaperLayout::Fit},           {QStringLiteral("stretched"), WallpaperLayout::Stretch},
-        {QStringLiteral("stretch"), WallpaperLayout::Stretch},   {QStringLiteral("centered"), WallpaperLayout::Centre},
-        {QStringLiteral("center"), WallpaperLayout::Centre},     {QStringLiteral("centre"), WallpaperLayout::Centre},
-        {QStringLiteral("wallpaper"), WallpaperLayout::Tile},    {QStringLiteral("tile"), WallpaperLayout::Tile},
-        {QStringLiteral("spanned"), WallpaperLayout::Span},      {QStringLiteral("screen"), WallpaperLayout::Span},
-        {QStringLiteral("span"), WallpaperLayout::Span},         {QStringLiteral("none"), WallpaperLayout::ColourOnly},
+        {QStringLiteral("zoom"), WallpaperLayout::Fill},
+        {QStringLiteral("crop"), WallpaperLayout::Fill},
+        {QStringLiteral("fill"), WallpaperLayout::Fill},
+        {QStringLiteral("scaled"), WallpaperLayout::Fit},
+        {QStringLiteral("fit"), WallpaperLayout::Fit},
+        {QStringLiteral("stretched"), WallpaperLayout::Stretch},
+        {QStringLiteral("stretch"), WallpaperLayout::Stretch},
+        {QStringLiteral("centered"), WallpaperLayout::Centre},
+        {QStringLiteral("center"), WallpaperLayout::Centre},
+        {QStringLiteral("centre"), WallpaperLayout::Centre},
+        {QStringLiteral("wallpaper"), WallpaperLayout::Tile},
+        {QStringLiteral("tile"), WallpaperLayout::Tile},
+        {QStringLiteral("spanned"), WallpaperLayout::Span},
+        {QStringLiteral("screen"), WallpaperLayout::Span},
+        {QStringLiteral("span"), WallpaperLayout::Span},
+        {QStringLiteral("none"), WallpaperLayout::ColourOnly},
         {QStringLiteral("color"), WallpaperLayout::ColourOnly},
     };
     const auto it = names.constFind(name.trimmed().toLower());
@@ -108,15 +116,17 @@ QStringList profiles(const QString &preferred)
 // Where pcmanfm and pcmanfm-qt keep their desktop's wallpaper.
 struct PcmanfmLayout
 {
-    const char *file;    // below the configuration folder, %1 = profile
+    const char *file; // below the configuration folder, %1 = profile
     const char *group;
     const char *picture; // keys
     const char *mode;
     const char *colour;
 };
 
-const PcmanfmLayout kPcmanfm = {"pcmanfm/%1/desktop-items-0.conf", "*", "wallpaper", "wallpaper_mode", "desktop_bg"};
-const PcmanfmLayout kPcmanfmQt = {"pcmanfm-qt/%1/settings.conf", "Desktop", "Wallpaper", "WallpaperMode", "BgColor"};
+const PcmanfmLayout kPcmanfm = {"pcmanfm/%1/desktop-items-0.conf", "*", "wallpaper", "wallpaper_mode",
+                                "desktop_bg"};
+const PcmanfmLayout kPcmanfmQt = {"pcmanfm-qt/%1/settings.conf", "Desktop", "Wallpaper", "WallpaperMode",
+                                  "BgColor"};
 
 bool readPcmanfmFile(const PcmanfmLayout &layout, const QString &profile, DesktopWallpaper *w)
 {
@@ -168,9 +178,9 @@ bool readXfconf(bool mayStartService, DesktopWallpaper *w)
     if (!mayStartService
         && (!bus.interface() || !bus.interface()->isServiceRegistered(QLatin1String(kXfconfService)).value()))
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kXfconfService), QStringLiteral("/org/xfce/Xfconf"),
-                                                       QStringLiteral("org.xfce.Xfconf"),
-                                                       QStringLiteral("GetAllProperties"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QLatin1String(kXfconfService), QStringLiteral("/org/xfce/Xfconf"),
+                                       QStringLiteral("org.xfce.Xfconf"), QStringLiteral("GetAllProperties"));
     call << QStringLiteral("xfce4-desktop") << QStringLiteral("/backdrop");
     const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -191,10 +201,9 @@ bool readXfconf(bool mayStartService, DesktopWallpaper *w)
     const QString prefix = images.first().left(images.first().size() - int(qstrlen("last-image")));
     w->imagePath = localPathFromUri(all.value(images.first()).toString());
     // 0 none, 1 centred, 2 tiled, 3 stretched, 4 scaled, 5 zoomed, 6 spanning.
-    static const WallpaperLayout styles[] = {WallpaperLayout::ColourOnly, WallpaperLayout::Centre,
-                                             WallpaperLayout::Tile,       WallpaperLayout::Stretch,
-                                             WallpaperLayout::Fit,        WallpaperLayout::Fill,
-                                             WallpaperLayout::Span};
+    static const WallpaperLayout styles[] = {
+        WallpaperLayout::ColourOnly, WallpaperLayout::Centre, WallpaperLayout::Tile, WallpaperLayout::Stretch,
+        WallpaperLayout::Fit,        WallpaperLayout::Fill,   WallpaperLayout::Span};
     bool ok = false;
     const int style = all.value(prefix + QLatin1String("image-style")).toInt(&ok);
     if (ok && style >= 0 && style < int(sizeof styles / sizeof styles[0]))
@@ -239,12 +248,18 @@ const char *sourceName(Reader reader)
 QVector<Reader> hintedReaders()
 {
     static const QHash<QString, Reader> names = {
-        {QStringLiteral("gnome"), Reader::Gnome},       {QStringLiteral("gnome-classic"), Reader::Gnome},
-        {QStringLiteral("gnome-flashback"), Reader::Gnome}, {QStringLiteral("ubuntu"), Reader::Gnome},
-        {QStringLiteral("unity"), Reader::Gnome},       {QStringLiteral("budgie"), Reader::Gnome},
-        {QStringLiteral("pantheon"), Reader::Gnome},    {QStringLiteral("x-cinnamon"), Reader::Cinnamon},
-        {QStringLiteral("cinnamon"), Reader::Cinnamon}, {QStringLiteral("mate"), Reader::Mate},
-        {QStringLiteral("xfce"), Reader::Xfce},         {QStringLiteral("lxde"), Reader::Pcmanfm},
+        {QStringLiteral("gnome"), Reader::Gnome},
+        {QStringLiteral("gnome-classic"), Reader::Gnome},
+        {QStringLiteral("gnome-flashback"), Reader::Gnome},
+        {QStringLiteral("ubuntu"), Reader::Gnome},
+        {QStringLiteral("unity"), Reader::Gnome},
+        {QStringLiteral("budgie"), Reader::Gnome},
+        {QStringLiteral("pantheon"), Reader::Gnome},
+        {QStringLiteral("x-cinnamon"), Reader::Cinnamon},
+        {QStringLiteral("cinnamon"), Reader::Cinnamon},
+        {QStringLiteral("mate"), Reader::Mate},
+        {QStringLiteral("xfce"), Reader::Xfce},
+        {QStringLiteral("lxde"), Reader::Pcmanfm},
         {QStringLiteral("lxqt"), Reader::PcmanfmQt},
     };
     QVector<Reader> list;

@@ -55,8 +55,8 @@ bool windowScreenPosition(quint64 windowId, int *x, int *y)
     if (!display || windowId == 0)
         return false;
     xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
-        display.connection, xcb_translate_coordinates(display.connection, xcb_window_t(windowId), display.root, 0, 0),
-        nullptr);
+        display.connection,
+        xcb_translate_coordinates(display.connection, xcb_window_t(windowId), display.root, 0, 0), nullptr);
     if (!reply)
         return false;
     if (x)
@@ -86,7 +86,8 @@ bool isShowingDesktop()
     const xcb_atom_t showing = atoms[x11::Atom::NetShowingDesktop];
     if (showing == XCB_ATOM_NONE)
         return false;
-    const QVector<uint32_t> values = x11::readProperty32(display.connection, display.root, showing, XCB_ATOM_CARDINAL, 1);
+    const QVector<uint32_t> values =
+        x11::readProperty32(display.connection, display.root, showing, XCB_ATOM_CARDINAL, 1);
     return !values.isEmpty() && values.first() != 0;
 }
 

@@ -27,7 +27,7 @@ struct WindowMessage
 {
     quint32 message = 0;
     quint64 wParam = 0;
-    qint64 lParam = 0;     // a number: pointers do not cross processes
+    qint64 lParam = 0;      // a number: pointers do not cross processes
     quint64 copyDataId = 0; // WM_COPYDATA: dwData
     QByteArray copyData;    // WM_COPYDATA: the data block (cbData bytes)
 };
@@ -35,7 +35,7 @@ struct WindowMessage
 struct RemoteWindow
 {
     qint64 pid = 0;
-    QString program;     // the program's file name
+    QString program;      // the program's file name
     quint64 windowId = 0; // unique within the process
     QString className;
     QString title;

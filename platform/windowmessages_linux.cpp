@@ -211,10 +211,13 @@ private:
             if (kind == kPost) {
                 out << quint8(found ? 1 : 0) << qint64(0);
                 if (found) {
-                    QMetaObject::invokeMethod(this, [windowId, message] {
-                        bool stillThere = false;
-                        dispatch(windowId, message, &stillThere);
-                    }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this,
+                        [windowId, message] {
+                            bool stillThere = false;
+                            dispatch(windowId, message, &stillThere);
+                        },
+                        Qt::QueuedConnection);
                 }
             } else {
                 QPointer<QLocalSocket> guard(socket);
@@ -288,8 +291,9 @@ bool request(const QString &path, const QByteArray &body, QByteArray *reply, int
 QString endpointPath(const RemoteWindow &window)
 {
     const QString folder = windowMessengerFolder();
-    return folder.isEmpty() ? QString()
-                            : folder + QLatin1Char('/') + window.program + QLatin1Char('.') + QString::number(window.pid);
+    return folder.isEmpty()
+               ? QString()
+               : folder + QLatin1Char('/') + window.program + QLatin1Char('.') + QString::number(window.pid);
 }
 
 bool deliver(const RemoteWindow &window, const WindowMessage &message, quint8 kind, int timeoutMs, qint64 *result)
@@ -302,10 +306,13 @@ bool deliver(const RemoteWindow &window, const WindowMessage &message, quint8 ki
                 found = registry().windows.contains(window.windowId);
                 if (found && registry().endpoint) {
                     const quint64 id = window.windowId;
-                    QMetaObject::invokeMethod(registry().endpoint, [id, message] {
-                        bool stillThere = false;
-                        dispatch(id, message, &stillThere);
-                    }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        registry().endpoint,
+                        [id, message] {
+                            bool stillThere = false;
+                            dispatch(id, message, &stillThere);
+                        },
+                        Qt::QueuedConnection);
                 }
             }
             return found;

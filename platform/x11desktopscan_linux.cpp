@@ -21,7 +21,9 @@ void appendOnce(QVector<xcb_window_t> &list, QSet<xcb_window_t> &seen, xcb_windo
 
 } // namespace
 
-X11DesktopScan::X11DesktopScan(x11::Connection &connection) : m_conn(connection), m_pid(uint32_t(::getpid()))
+X11DesktopScan::X11DesktopScan(x11::Connection &connection)
+    : m_conn(connection)
+    , m_pid(uint32_t(::getpid()))
 {
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) == 0)
@@ -53,9 +55,10 @@ QVector<bool> X11DesktopScan::ownWindows(const QVector<xcb_window_t> &windows)
     QVector<Cookies> cookies;
     cookies.reserve(windows.size());
     for (xcb_window_t w : windows) {
-        cookies.append({x11::requestProperty(c, w, m_conn.atom(x11::Atom::NorvoDesktopHost), XCB_GET_PROPERTY_TYPE_ANY, 1),
-                        x11::requestProperty(c, w, m_conn.atom(x11::Atom::NetWmPid), XCB_ATOM_CARDINAL, 1),
-                        x11::requestProperty(c, w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 64)});
+        cookies.append(
+            {x11::requestProperty(c, w, m_conn.atom(x11::Atom::NorvoDesktopHost), XCB_GET_PROPERTY_TYPE_ANY, 1),
+             x11::requestProperty(c, w, m_conn.atom(x11::Atom::NetWmPid), XCB_ATOM_CARDINAL, 1),
+             x11::requestProperty(c, w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 64)});
     }
     QVector<bool> result(windows.size(), false);
     for (int i = 0; i < cookies.size(); ++i) {
@@ -63,7 +66,8 @@ QVector<bool> X11DesktopScan::ownWindows(const QVector<xcb_window_t> &windows)
         const QVector<uint32_t> pid = x11::values32(x11::propertyReply(c, cookies.at(i).pid).get());
         const QByteArray machine = x11::values8(x11::propertyReply(c, cookies.at(i).machine).get());
         const bool hostMark = host && host->type != XCB_ATOM_NONE;
-        const bool thisProcess = pid.size() == 1 && pid.first() == m_pid && (machine.isEmpty() || machine == m_host);
+        const bool thisProcess =
+            pid.size() == 1 && pid.first() == m_pid && (machine.isEmpty() || machine == m_host);
         result[i] = hostMark || thisProcess;
     }
     return result;

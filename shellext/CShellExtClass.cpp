@@ -74,8 +74,7 @@ HRESULT CShellExtClass::InvokeCommand(const CMINVOKECOMMANDINFO *info)
 {
     if (!info || verbHighWord(info->verb) != 0)
         return E_INVALIDARG;
-    return invokeFolderMenuCommand(unsigned(reinterpret_cast<std::uintptr_t>(info->verb) & 0xFFFFu),
-                                   m_folderPath);
+    return invokeFolderMenuCommand(unsigned(reinterpret_cast<std::uintptr_t>(info->verb) & 0xFFFFu), m_folderPath);
 }
 
 HRESULT CShellExtClass::GetCommandString(std::uintptr_t, std::uint32_t, std::uint32_t *, char *, unsigned)

@@ -17,9 +17,9 @@
 namespace shellext {
 
 QString clsidText();
-QString clsidKey();             // "CLSID\{...}"
-QString inProcServerKey();      // "CLSID\{...}\InProcServer32"
-QString menuHandlerKey();       // "Directory\Background\shellex\ContextMenuHandlers\NorvoMenu"
+QString clsidKey();        // "CLSID\{...}"
+QString inProcServerKey(); // "CLSID\{...}\InProcServer32"
+QString menuHandlerKey();  // "Directory\Background\shellex\ContextMenuHandlers\NorvoMenu"
 constexpr const char kServerName[] = "Norvo Menu Shell Extension";
 constexpr const char kThreadingModel[] = "Apartment";
 

@@ -242,7 +242,8 @@ bool SendSingleAppMessage(const QString &appId, const QString &message)
     }
 
     std::unique_lock<std::mutex> lock(context->mutex);
-    if (!context->doneEvent.wait_for(lock, std::chrono::milliseconds(kSendTimeoutMs), [&] { return context->done; }))
+    if (!context->doneEvent.wait_for(lock, std::chrono::milliseconds(kSendTimeoutMs),
+                                     [&] { return context->done; }))
         return false;
     return context->result;
 }

@@ -22,9 +22,9 @@
 
 namespace shellext {
 
-constexpr int kSendTimeoutMs = 1500; // longest wait of the caller
-constexpr int kPipeWaitMs = 500;     // wait for a free server, per try
-constexpr int kRetryPauseMs = 50;    // pause between the two tries
+constexpr int kSendTimeoutMs = 1500;  // longest wait of the caller
+constexpr int kPipeWaitMs = 500;      // wait for a free server, per try
+constexpr int kRetryPauseMs = 50;     // pause between the two tries
 constexpr int kWriteTimeoutMs = 1500; // longest write of one try
 
 // "qtsingleapp-" + the first 6 UTF-16 units of the id + "-" + CRC-16/X-25 of

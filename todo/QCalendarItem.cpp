@@ -104,8 +104,8 @@ void QCalendarItem::setPopupStyle(bool popup)
     if (popup) {
         const QColor text(0x1A, 0x1E, 0x2E);
         const QColor accent(61, 107, 92);
-        setColors(text, withAlpha(text, 199), kFestivalColor, accent, withAlpha(accent, 26),
-                  withAlpha(accent, 56), withAlpha(accent, 102));
+        setColors(text, withAlpha(text, 199), kFestivalColor, accent, withAlpha(accent, 26), withAlpha(accent, 56),
+                  withAlpha(accent, 102));
     } else {
         const QColor accent(110, 140, 255);
         setColors(Qt::white, withAlpha(Qt::white, 199), kFestivalColor, accent, withAlpha(accent, 36),
@@ -114,8 +114,8 @@ void QCalendarItem::setPopupStyle(bool popup)
 }
 
 void QCalendarItem::setColors(const QColor &text, const QColor &mutedText, const QColor &festival,
-                              const QColor &accent, const QColor &hoverFill,
-                              const QColor &selectedFill, const QColor &selectedFrame)
+                              const QColor &accent, const QColor &hoverFill, const QColor &selectedFill,
+                              const QColor &selectedFrame)
 {
     m_textColor = text;
     m_mutedTextColor = mutedText;
@@ -256,8 +256,8 @@ void QCalendarItem::paintEvent(QPaintEvent *)
     } else {
         numberFont.setPixelSize(std::max(12, s / 3));
         painter.setFont(numberFont);
-        painter.drawText(QRect(QPoint(0, 2), QPoint(w - 1, h / 2 + 1)),
-                         Qt::AlignHCenter | Qt::AlignBottom, number);
+        painter.drawText(QRect(QPoint(0, 2), QPoint(w - 1, h / 2 + 1)), Qt::AlignHCenter | Qt::AlignBottom,
+                         number);
 
         QFont lunarFont = font();
         lunarFont.setWeight(QFont::Normal);

@@ -64,9 +64,8 @@ public:
     void setPopupStyle(bool popup);
     // The seven theme colours: text, muted text, festival, accent, hover
     // fill, selected fill, selected frame.
-    void setColors(const QColor &text, const QColor &mutedText, const QColor &festival,
-                   const QColor &accent, const QColor &hoverFill, const QColor &selectedFill,
-                   const QColor &selectedFrame);
+    void setColors(const QColor &text, const QColor &mutedText, const QColor &festival, const QColor &accent,
+                   const QColor &hoverFill, const QColor &selectedFill, const QColor &selectedFrame);
     QColor textColor() const { return m_textColor; }
     QColor mutedTextColor() const { return m_mutedTextColor; }
     QColor accentColor() const { return m_accentColor; }

@@ -3,9 +3,9 @@
 #include "cards/skins/QSkinManager.h"
 #include "cards/views/CardBarButtons.h"
 #include "cards/views/QCardHost.h"
+#include "core/Manager/QUserManager.h"
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
-#include "core/Manager/QUserManager.h"
 #include "todo/ITodoCardHost.h"
 #include "todo/data/QTodoData.h"
 #include "todo/data/QTodoManager.h"
@@ -13,8 +13,8 @@
 #include "todo/views/QTodoCalendarPanel.h"
 #include "todo/views/QTodoContentData.h"
 #include "todo/views/QTodoContentTreeDelegate.h"
-#include "todo/views/QTodoContentTreeView.h"
 #include "todo/views/QTodoContentTreeItem.h"
+#include "todo/views/QTodoContentTreeView.h"
 #include "todo/views/QTodoEditorKeys.h"
 #include "todo/views/QTodoTitleBar.h"
 #include "todo/views/QTodoTreeData.h"
@@ -74,7 +74,8 @@ QWidget *createLoadingRing(QWidget *parent)
     auto *ring = new QRotateCtrlLw(page);
     ring->setFixedSize(48, 48);
     ring->setInterval(20);
-    ring->setImageData(tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-user-loading-ring.svg"), Qt::white).toUtf8());
+    ring->setImageData(
+        tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-user-loading-ring.svg"), Qt::white).toUtf8());
     auto *layout = new QVBoxLayout(page);
     layout->addStretch();
     layout->addWidget(ring, 0, Qt::AlignCenter);
@@ -115,7 +116,8 @@ QDialogDesktopTodo::QDialogDesktopTodo(const QString &iniPath, QWidget *parent)
     QTodoManager *manager = QTodoManager::instance();
     connect(m_titleBar, &QTodoTitleBar::sigOperation, this, &QDialogDesktopTodo::slotTitlebarOperation);
     // Direct: the manager frees the announced records as soon as the signal returns.
-    connect(manager, &QTodoManager::sigTodoChanged, this, &QDialogDesktopTodo::slotTodoDataChanged, Qt::DirectConnection);
+    connect(manager, &QTodoManager::sigTodoChanged, this, &QDialogDesktopTodo::slotTodoDataChanged,
+            Qt::DirectConnection);
     connect(manager, &QTodoManager::sigSyncFinished, this, &QDialogDesktopTodo::slotTodoSyncFinished);
     connect(QUserManager::instance(), &QUserManager::sigUserStatusChanged, this,
             &QDialogDesktopTodo::slotUserStatusChanged);
@@ -174,7 +176,8 @@ void QDialogDesktopTodo::buildTreePanel()
     column->addSpacing(10);
 
     connect(m_treeView, &QTreeWidget::itemClicked, this, &QDialogDesktopTodo::slotTreeViewItemClicked);
-    connect(m_treeView, &QTreeWidget::currentItemChanged, this, &QDialogDesktopTodo::slotTreeViewCurrentItemChanged);
+    connect(m_treeView, &QTreeWidget::currentItemChanged, this,
+            &QDialogDesktopTodo::slotTreeViewCurrentItemChanged);
     connect(m_treeView, &QTodoTreeView::sigContextMenu, this, &QDialogDesktopTodo::slotTreeViewContextMenu);
     connect(m_treeView->delegate(), &QTodoTreeDelegate::sigTreeViewItemAddClicked, this,
             &QDialogDesktopTodo::slotTreeViewItemAddClicked);
@@ -317,18 +320,21 @@ QWidget *QDialogDesktopTodo::buildListPage()
     connect(m_addButton, &QPushButton::clicked, this, &QDialogDesktopTodo::slotBtnAddClicked);
     connect(m_exportButton, &QPushButton::clicked, this, &QDialogDesktopTodo::slotBtnExportClicked);
     connect(m_clearButton, &QPushButton::clicked, this, &QDialogDesktopTodo::slotBtnClearClicked);
-    connect(m_contentView, &QTreeWidget::itemDoubleClicked, this, &QDialogDesktopTodo::slotContentItemDoubleClicked);
+    connect(m_contentView, &QTreeWidget::itemDoubleClicked, this,
+            &QDialogDesktopTodo::slotContentItemDoubleClicked);
     connect(m_contentView, &QTreeWidget::itemClicked, this, &QDialogDesktopTodo::slotContentItemClicked);
     connect(m_contentView, &QTodoContentTreeView::sigContextMenu, this,
             &QDialogDesktopTodo::slotContentTreeViewContextMenu);
     connect(m_contentView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &QDialogDesktopTodo::slotContentItemSelectionChanged);
     QTodoContentTreeDelegate *delegate = m_contentView->delegate();
-    connect(delegate, &QTodoContentTreeDelegate::sigOperationClicked, this, &QDialogDesktopTodo::slotContentItemOperation);
+    connect(delegate, &QTodoContentTreeDelegate::sigOperationClicked, this,
+            &QDialogDesktopTodo::slotContentItemOperation);
     // The card reads the editor's text before the view closes the editor.
     disconnect(delegate, &QAbstractItemDelegate::closeEditor, m_contentView, nullptr);
-    connect(delegate, &QAbstractItemDelegate::closeEditor, this,
-            qOverload<QWidget *, QAbstractItemDelegate::EndEditHint>(&QDialogDesktopTodo::slotContentItemCloseEditor));
+    connect(
+        delegate, &QAbstractItemDelegate::closeEditor, this,
+        qOverload<QWidget *, QAbstractItemDelegate::EndEditHint>(&QDialogDesktopTodo::slotContentItemCloseEditor));
     connect(delegate, &QAbstractItemDelegate::closeEditor, m_contentView, &QTodoContentTreeView::slotCloseEditor);
     delegate->editorFilter = this;
     return page;
@@ -437,8 +443,7 @@ bool QDialogDesktopTodo::eventFilter(QObject *watched, QEvent *event)
                 m_syncFlow.cardLeft();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QDialogSkinBase::eventFilter(watched, event);
 }
@@ -448,28 +453,21 @@ bool QDialogDesktopTodo::eventFilter(QObject *watched, QEvent *event)
 void QDialogDesktopTodo::slotTitlebarOperation(int opt)
 {
     switch (opt) {
-    case QTodoTitleBar::OpMore:
-        showMoreMenu();
-        break;
-    case QTodoTitleBar::OpCollapse:
-        setExpanded(!m_outerStack->isVisible(), false, true);
-        break;
+    case QTodoTitleBar::OpMore: showMoreMenu(); break;
+    case QTodoTitleBar::OpCollapse: setExpanded(!m_outerStack->isVisible(), false, true); break;
     case QTodoTitleBar::OpLock: {
         const bool fixed = !deskSettings().fixed();
         deskSettings().setFixed(fixed);
         updateResizeMode();
         break;
     }
-    case QTodoTitleBar::OpSync:
-        m_syncFlow.syncButtonPressed();
-        break;
+    case QTodoTitleBar::OpSync: m_syncFlow.syncButtonPressed(); break;
     case QTodoTitleBar::OpSkin:
         QLogWorker::logEvent(102006, QStringLiteral("打开皮肤设置"));
         if (ITodoCardHost *host = todoCardHost())
             host->openSkinDialog();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -594,8 +592,10 @@ void QDialogDesktopTodo::applySkinColors(int nId, bool bPreview)
     cardbars::applyFills(m_exportButton, p);
     cardbars::applyFills(m_clearButton, p);
     m_emptyIcon->setSvgData(tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-todo-empty.svg"), icon).toUtf8());
-    m_emptyAddIcon->setSvgData(tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-todo-empty-add.svg"), icon).toUtf8());
-    const QString emptyStyle = QStringLiteral("color:%1;font-size:12px;").arg(rgbName(p, CardPalette::TextSecondary));
+    m_emptyAddIcon->setSvgData(
+        tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-todo-empty-add.svg"), icon).toUtf8());
+    const QString emptyStyle =
+        QStringLiteral("color:%1;font-size:12px;").arg(rgbName(p, CardPalette::TextSecondary));
     m_emptyLabel->setStyleSheet(emptyStyle);
     m_emptyAddLabel->setStyleSheet(emptyStyle);
     m_headerLabel->setStyleSheet(
@@ -629,8 +629,9 @@ void QDialogDesktopTodo::applyAddButtonColors()
         for (int state = 0; state < 5; ++state)
             style->setTextColor(state, states[state]);
     }
-    m_addButton->setImageData(tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-tree-add.svg"), QColor(icon.name())).toUtf8(),
-                              QSize(16, 16), 4);
+    m_addButton->setImageData(
+        tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-tree-add.svg"), QColor(icon.name())).toUtf8(),
+        QSize(16, 16), 4);
     m_addButton->setBackgroundColors(Qt::transparent, Qt::transparent, Qt::transparent, Qt::transparent,
                                      Qt::transparent);
     const QColor fill = p.color(CardPalette::HoverFill);

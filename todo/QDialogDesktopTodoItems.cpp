@@ -7,6 +7,7 @@
 #include "todo/QDialogDesktopTodo.h"
 
 #include "core/SystemUtils.h"
+#include "platform/base/userfolders.h"
 #include "todo/QPopupDateSelector.h"
 #include "todo/data/QTaskExportTodo.h"
 #include "todo/data/QTodoData.h"
@@ -19,9 +20,9 @@
 #include "todo/views/QTodoContentTreeDelegate.h"
 #include "todo/views/QTodoContentTreeItem.h"
 #include "todo/views/QTodoContentTreeView.h"
-#include "todo/views/QTodoTreeItem.h"
 #include "todo/views/QTodoEditorKeys.h"
 #include "todo/views/QTodoTreeData.h"
+#include "todo/views/QTodoTreeItem.h"
 #include "todo/views/QTodoTreeView.h"
 #include "todo/views/TodoItemRoles.h"
 #include "todo/views/TodoViewIcons.h"
@@ -33,7 +34,6 @@
 #include "widgets/frameless/QProgressMessageDialog.h"
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/menu/FacileMenuItem.h"
-#include "platform/base/userfolders.h"
 
 #include <QCursor>
 #include <QDir>
@@ -43,8 +43,8 @@
 
 namespace {
 
-constexpr int kQuestion = 0x24;      // question, buttons No and OK
-constexpr int kInformation2 = 0x44;  // information, buttons No and OK
+constexpr int kQuestion = 0x24;     // question, buttons No and OK
+constexpr int kInformation2 = 0x44; // information, buttons No and OK
 
 } // namespace
 
@@ -245,31 +245,18 @@ void QDialogDesktopTodo::slotContentItemOperation(QTodoContentTreeItem *pItem, i
 {
     QTreeWidgetItem *row = pItem;
     switch (nOpType) {
-    case QTodoContentTreeDelegate::OpDate:
-        openDateSelector(row);
-        break;
-    case QTodoContentTreeDelegate::OpPriority:
-        openPriorityMenu(row);
-        break;
-    case QTodoContentTreeDelegate::OpMove:
-        openGroupMenu(row);
-        break;
-    case QTodoContentTreeDelegate::OpAdd:
-        addTodoToSection(row, 0);
-        break;
-    case QTodoContentTreeDelegate::OpAddAtEnd:
-        addTodoToSection(row, -1);
-        break;
+    case QTodoContentTreeDelegate::OpDate: openDateSelector(row); break;
+    case QTodoContentTreeDelegate::OpPriority: openPriorityMenu(row); break;
+    case QTodoContentTreeDelegate::OpMove: openGroupMenu(row); break;
+    case QTodoContentTreeDelegate::OpAdd: addTodoToSection(row, 0); break;
+    case QTodoContentTreeDelegate::OpAddAtEnd: addTodoToSection(row, -1); break;
     case QTodoContentTreeDelegate::OpDone:
         QTodoManager::instance()->saveChanges();
         m_contentView->viewport()->update();
         updateNodeCounts();
         break;
-    case QTodoContentTreeDelegate::OpRepaint:
-        m_contentView->viewport()->update();
-        break;
-    default:
-        break;
+    case QTodoContentTreeDelegate::OpRepaint: m_contentView->viewport()->update(); break;
+    default: break;
     }
 }
 
@@ -370,9 +357,8 @@ void QDialogDesktopTodo::openGroupMenu(QTreeWidgetItem *row)
     auto *menu = new FacileMenu(this);
     for (const QTodoGroup *group : qAsConst(QTodoManager::instance()->groups)) {
         const QString groupId = group->id;
-        FacileMenuItem *item = menu->addTextAction(group->name, [this, id, groupId] {
-            setTodoGroup(rowOfTodo(id), groupId);
-        });
+        FacileMenuItem *item =
+            menu->addTextAction(group->name, [this, id, groupId] { setTodoGroup(rowOfTodo(id), groupId); });
         item->setCheckable(true);
         item->setState(todo->groupId == groupId);
     }
@@ -461,10 +447,8 @@ void QDialogDesktopTodo::deleteSectionTodos(QTreeWidgetItem *section, bool forGo
     if (!data || !data->isSection || !node)
         return;
     const QString dateText = data->text;
-    const QString question = forGood
-                                 ? tr("彻底删除后将无法恢复，您确定要彻底删除“%1”中所有待办吗？").arg(dateText)
-                                 : tr("确定要删除“%1”分组中“%2”下的所有待办吗？")
-                                       .arg(node->name, dateText);
+    const QString question = forGood ? tr("彻底删除后将无法恢复，您确定要彻底删除“%1”中所有待办吗？").arg(dateText)
+                                     : tr("确定要删除“%1”分组中“%2”下的所有待办吗？").arg(node->name, dateText);
     if (MessageDialog::showMessage(this, question, tr("我的待办"), kQuestion, tr("删除"), tr("取消")) != 6)
         return;
     section = m_sections.value(dateText);
@@ -540,8 +524,9 @@ void QDialogDesktopTodo::slotBtnClearClicked()
     const QTodoTreeData *node = QTodoTreeView::itemData(m_currentNode);
     const bool bin = node->id == QLatin1String(todoid::kStatusDeleted);
     const QString nodeId = node->id;
-    const int answer = MessageDialog::showMessage(this, todoops::clearQuestion(node->id, node->name), tr("我的待办"),
-                                                  kQuestion, bin ? tr("确定") : tr("删除"), tr("取消"));
+    const int answer =
+        MessageDialog::showMessage(this, todoops::clearQuestion(node->id, node->name), tr("我的待办"), kQuestion,
+                                   bin ? tr("确定") : tr("删除"), tr("取消"));
     if (answer != 6 || currentNodeId() != nodeId)
         return;
     clearActiveRow();

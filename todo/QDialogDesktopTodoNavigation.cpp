@@ -13,23 +13,23 @@
 #include "todo/views/QTodoCalendarPanel.h"
 #include "todo/views/QTodoContentData.h"
 #include "todo/views/QTodoContentTreeDelegate.h"
-#include "todo/views/QTodoContentTreeView.h"
 #include "todo/views/QTodoContentTreeItem.h"
+#include "todo/views/QTodoContentTreeView.h"
 #include "todo/views/QTodoTreeData.h"
 #include "todo/views/QTodoTreeItem.h"
 #include "todo/views/QTodoTreeView.h"
 #include "todo/views/TodoItemRoles.h"
+#include "widgets/QLineEditKx.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QPushButtonLw.h"
-#include "widgets/QLineEditKx.h"
 #include "widgets/frameless/MessageDialog.h"
 #include "widgets/frameless/QDialogInputeText.h"
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/menu/FacileMenuItem.h"
 
 #include <QCursor>
-#include <QLabel>
 #include <QHash>
+#include <QLabel>
 #include <QSet>
 #include <QStackedWidget>
 
@@ -380,15 +380,15 @@ QString askGroupName(QWidget *parent, const QString &title, const QString &initi
         text = dialog.edit->text();
         const QString name = text.trimmed();
         if (name.isEmpty()) {
-            MessageDialog::showMessage(parent, QDialogDesktopTodo::tr("分组名称不能为空，请重新输入！"), title, kWarning,
-                                       QDialogDesktopTodo::tr("确定"));
+            MessageDialog::showMessage(parent, QDialogDesktopTodo::tr("分组名称不能为空，请重新输入！"), title,
+                                       kWarning, QDialogDesktopTodo::tr("确定"));
             continue;
         }
         if (!current.isEmpty() && name.compare(current, Qt::CaseInsensitive) == 0)
             return current;
         if (manager->hasGroupName(name)) {
-            MessageDialog::showMessage(parent, QDialogDesktopTodo::tr("已存在同名分组，请重新输入！"), title, kWarning,
-                                       QDialogDesktopTodo::tr("确定"));
+            MessageDialog::showMessage(parent, QDialogDesktopTodo::tr("已存在同名分组，请重新输入！"), title,
+                                       kWarning, QDialogDesktopTodo::tr("确定"));
             continue;
         }
         return name;
@@ -405,8 +405,8 @@ void QDialogDesktopTodo::newGroup(QTreeWidgetItem *root)
     if (name.isEmpty())
         return;
     QTodoManager *manager = QTodoManager::instance();
-    auto *group = new QTodoGroup{QStringLiteral("ID_GROUP_") + manager->nextGroupNumber() + QLatin1Char('_') + randomCode(16),
-                                 name};
+    auto *group = new QTodoGroup{
+        QStringLiteral("ID_GROUP_") + manager->nextGroupNumber() + QLatin1Char('_') + randomCode(16), name};
     manager->groups.append(group);
     manager->saveChanges();
     auto *data = new QTodoTreeData;
@@ -469,8 +469,9 @@ void QDialogDesktopTodo::deleteGroup(QTreeWidgetItem *node)
         return;
     const QString id = data->id;
     int answer = MessageDialog::showMessageWithCheckBox(
-        this, tr("确定要删除分组“%1”吗？").arg(data->name), tr("删除当前分组后，分组中的待办将自动移动到“默认”分组中。"),
-        tr("我的待办"), 0, tr("同时删除分组中的所有待办"), tr("删除"), tr("取消"));
+        this, tr("确定要删除分组“%1”吗？").arg(data->name),
+        tr("删除当前分组后，分组中的待办将自动移动到“默认”分组中。"), tr("我的待办"), 0,
+        tr("同时删除分组中的所有待办"), tr("删除"), tr("取消"));
     const bool withTodos = answer > MessageDialog::CheckBoxOffset;
     if (withTodos)
         answer -= MessageDialog::CheckBoxOffset;

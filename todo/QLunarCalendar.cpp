@@ -63,8 +63,7 @@ int comboNumber(const QComboBox *combo, int index)
 
 bool inShownRange(const QDate &date)
 {
-    return date.isValid() && date.year() >= QLunarCalendar::kFirstYear
-           && date.year() <= QLunarCalendar::kLastYear;
+    return date.isValid() && date.year() >= QLunarCalendar::kFirstYear && date.year() <= QLunarCalendar::kLastYear;
 }
 
 } // namespace
@@ -152,8 +151,7 @@ void QLunarCalendar::buildHeader(QWidget *header)
     QFont todayFont = m_todayButton->font();
     todayFont.setPixelSize(12);
     m_todayButton->setFont(todayFont);
-    for (QPushButton *button : {static_cast<QPushButton *>(m_prevButton),
-                                static_cast<QPushButton *>(m_nextButton),
+    for (QPushButton *button : {static_cast<QPushButton *>(m_prevButton), static_cast<QPushButton *>(m_nextButton),
                                 static_cast<QPushButton *>(m_todayButton)}) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setCursor(Qt::PointingHandCursor);
@@ -198,8 +196,7 @@ void QLunarCalendar::buildBody(QWidget *body)
     auto *weekRow = new QHBoxLayout;
     weekRow->setSpacing(2);
     weekRow->setContentsMargins(0, 0, 0, 0);
-    const QStringList names{tr("周日"), tr("周一"), tr("周二"), tr("周三"),
-                            tr("周四"), tr("周五"), tr("周六")};
+    const QStringList names{tr("周日"), tr("周一"), tr("周二"), tr("周三"), tr("周四"), tr("周五"), tr("周六")};
     for (const QString &name : names) {
         auto *label = new QLabel(name, body);
         label->setAlignment(Qt::AlignCenter);
@@ -234,10 +231,12 @@ void QLunarCalendar::fillMonth()
     const int m = m_date.month();
 
     m_updating = true;
-    m_yearCombo->setCurrentIndex(m_yearCombo->findText(tr("%1年").arg(y), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_yearCombo->setCurrentIndex(
+        m_yearCombo->findText(tr("%1年").arg(y), Qt::MatchExactly | Qt::MatchCaseSensitive));
     // A year the list does not hold still shows in the empty field.
     m_yearCombo->setPlaceholderText(tr("%1年").arg(y));
-    m_monthCombo->setCurrentIndex(m_monthCombo->findText(tr("%1月").arg(m), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_monthCombo->setCurrentIndex(
+        m_monthCombo->findText(tr("%1月").arg(m), Qt::MatchExactly | Qt::MatchCaseSensitive));
     m_updating = false;
 
     QLunarCalendarInfo *info = QLunarCalendarInfo::instance();
@@ -398,9 +397,8 @@ void QLunarCalendar::startHolidayTask(int year)
     const QPointer<QTaskRefreshHoliday> guard(task);
     // Queued on the GUI thread in this order: the result (when there is one),
     // this book-keeping, then the deletion.
-    connect(task, &QThread::finished, this, [this, guard, year] {
-        m_holidayGate.requestFinished(year, guard && guard->delivered());
-    });
+    connect(task, &QThread::finished, this,
+            [this, guard, year] { m_holidayGate.requestFinished(year, guard && guard->delivered()); });
     connect(task, &QThread::finished, task, &QObject::deleteLater);
     // Delivered on the GUI thread; records that arrive after this calendar
     // is gone are freed instead of lost.
@@ -432,8 +430,8 @@ void QLunarCalendar::setHolidayClock(QHolidayRequestGate::Clock clock)
 // --- colours -----------------------------------------------------------------
 
 void QLunarCalendar::setItemColors(const QColor &text, const QColor &muted, const QColor &festival,
-                                   const QColor &accent, const QColor &hoverFill,
-                                   const QColor &selectedFill, const QColor &selectedFrame)
+                                   const QColor &accent, const QColor &hoverFill, const QColor &selectedFill,
+                                   const QColor &selectedFrame)
 {
     for (QCalendarItem *item : qAsConst(m_items))
         item->setColors(text, muted, festival, accent, hoverFill, selectedFill, selectedFrame);

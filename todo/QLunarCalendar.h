@@ -46,9 +46,8 @@ public:
     void setSkin(int skinId);
     // Card style with explicit colours: text, muted text, accent, hover fill,
     // selected fill and selected frame (the festival colour stays fixed).
-    void setSkinColors(const QColor &text, const QColor &muted, const QColor &accent,
-                       const QColor &hoverFill, const QColor &selectedFill,
-                       const QColor &selectedFrame);
+    void setSkinColors(const QColor &text, const QColor &muted, const QColor &accent, const QColor &hoverFill,
+                       const QColor &selectedFill, const QColor &selectedFrame);
 
     // Priority bits (1 high, 2 middle, 4 low) by date text ("yyyy/MM/dd ddd",
     // todoDateText); a cell whose date is absent gets 0. Only the text's
@@ -105,16 +104,14 @@ private:
     void selectDate(const QDate &date);
     void showMonth(int year, int month);
     void applyPopupTheme();
-    void setItemColors(const QColor &text, const QColor &muted, const QColor &festival,
-                       const QColor &accent, const QColor &hoverFill, const QColor &selectedFill,
-                       const QColor &selectedFrame);
+    void setItemColors(const QColor &text, const QColor &muted, const QColor &festival, const QColor &accent,
+                       const QColor &hoverFill, const QColor &selectedFill, const QColor &selectedFrame);
     void colorLabels(const QColor &text, const QColor &muted);
-    void styleCombo(QComboBoxKx *combo, const QColor &background, const QColor &hover,
-                    const QColor &border, const QColor &focusBorder, const QColor &text);
-    void styleNavButton(QPushButtonKx *button, const QColor &icon, const QColor &normal,
-                        const QColor &hover, const QColor &pressed);
-    void styleTodayButton(const QColor (&backgrounds)[5], const QColor (&frames)[5],
-                          const QColor &text);
+    void styleCombo(QComboBoxKx *combo, const QColor &background, const QColor &hover, const QColor &border,
+                    const QColor &focusBorder, const QColor &text);
+    void styleNavButton(QPushButtonKx *button, const QColor &icon, const QColor &normal, const QColor &hover,
+                        const QColor &pressed);
+    void styleTodayButton(const QColor (&backgrounds)[5], const QColor (&frames)[5], const QColor &text);
     void startHolidayTask(int year);
 
     bool m_popupStyle = false;

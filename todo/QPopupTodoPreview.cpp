@@ -44,7 +44,8 @@ QPopupTodoPreview::QPopupTodoPreview(const QString &title, QWidget *parent, ITod
     m_delegate.reset(new QTodoPreviewDelegate(m_model.data()));
     m_view->setModel(m_model.data());
     m_view->setItemDelegate(m_delegate.data());
-    connect(m_delegate.data(), &QTodoPreviewDelegate::sigDoneToggled, this, &QPopupTodoPreview::sigTodoDoneChanged);
+    connect(m_delegate.data(), &QTodoPreviewDelegate::sigDoneToggled, this,
+            &QPopupTodoPreview::sigTodoDoneChanged);
     // Moves over the rows reach the delegate too (hover of the check box, tips).
     m_view->viewport()->installEventFilter(this);
 

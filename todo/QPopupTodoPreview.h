@@ -32,8 +32,7 @@ public:
     static constexpr int kMaxHeight = 300;
 
     // `source` null means the to-do manager.
-    explicit QPopupTodoPreview(const QString &title, QWidget *parent = nullptr,
-                               ITodoSource *source = nullptr);
+    explicit QPopupTodoPreview(const QString &title, QWidget *parent = nullptr, ITodoSource *source = nullptr);
     ~QPopupTodoPreview() override;
 
     QTodoPreviewModel *model() const { return m_model.data(); }

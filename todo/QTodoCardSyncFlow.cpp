@@ -19,8 +19,7 @@ QString tr(const char *text)
 QTodoCardSyncFlow::QTodoCardSyncFlow(ITodoSyncControl *control, ITodoSyncView *view)
     : m_control(control)
     , m_view(view)
-{
-}
+{}
 
 QString QTodoCardSyncFlow::resultText(int ret, bool localKept)
 {

@@ -82,8 +82,7 @@ bool QTodoPreviewDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
     const QEvent::Type type = event->type();
     auto *item = qobject_cast<QTodoPreviewItem *>(itemOf(index));
     QTodoData *todo = m_model ? m_model->todoOf(item) : nullptr;
-    if (index.column() == 0 && item && todo
-        && (type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)) {
+    if (index.column() == 0 && item && todo && (type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (type == QEvent::MouseMove) {
             item->checkHovered = item->checkRect.contains(mouse->pos());

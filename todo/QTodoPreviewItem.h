@@ -14,7 +14,9 @@ class QTodoPreviewItem : public BaseModelItem
     Q_OBJECT
 
 public:
-    explicit QTodoPreviewItem(const QString &todoId) : m_todoId(todoId) {}
+    explicit QTodoPreviewItem(const QString &todoId)
+        : m_todoId(todoId)
+    {}
 
     QString todoId() const { return m_todoId; }
 

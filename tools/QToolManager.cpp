@@ -1,16 +1,16 @@
 #include "QToolManager.h"
 
-#include "tools/QToolPackageManager.h"
 #include "core/QLogWorker.h"
 #include "core/QStaticManager.h"
 #include "platform/base/process.h"
 #include "tools/IToolHost.h"
-#include "tools/data/ToolsLog.h"
+#include "tools/QToolPackageManager.h"
 #include "tools/catcher/QDialogToolCatchWindow.h"
-#include "tools/shutdown/QDialogToolShutdown.h"
 #include "tools/data/ToolCatalog.h"
 #include "tools/data/ToolPackageFiles.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/data/UpdateDescription.h"
+#include "tools/shutdown/QDialogToolShutdown.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -65,7 +65,8 @@ bool QToolManager::startToolProgram(const ToolInfo &row)
     QString why;
     const QString program = verifiedProgramPath(QToolPackageManager::installDir(), row.program, entries, &why);
     if (program.isEmpty()) {
-        qCWarning(lcTools, "tool %d (%s) not started: %s", row.id, qUtf8Printable(row.program), qUtf8Printable(why));
+        qCWarning(lcTools, "tool %d (%s) not started: %s", row.id, qUtf8Printable(row.program),
+                  qUtf8Printable(why));
         return false;
     }
     // The download wrote the file without execute permission; the program

@@ -1,17 +1,17 @@
 #include "QToolPackageManager.h"
 
 #include "core/ImageHelpers.h"
-#include "platform/base/userfolders.h"
 #include "core/QLogWorker.h"
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
+#include "platform/base/userfolders.h"
 #include "tools/IToolHost.h"
 #include "tools/QToolManager.h"
-#include "tools/data/ToolsLog.h"
 #include "tools/data/DotnetRuntime.h"
 #include "tools/data/QToolPackageTask.h"
 #include "tools/data/ToolManifest.h"
 #include "tools/data/ToolPackageFiles.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/data/UpdateDescription.h"
 #include "widgets/frameless/MessageDialog.h"
 #include "widgets/frameless/QProgressMessageDialog.h"
@@ -19,8 +19,8 @@
 
 #include <QCursor>
 #include <QDir>
-#include <QFileInfo>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
 
@@ -211,7 +211,8 @@ bool QToolPackageManager::ensureToolPackage(int toolId, QWidget *parent)
     m_resultCode = -101;
     m_needUpgrade = false;
     m_requiredVersion.clear();
-    const QString displayName = entry.name.isEmpty() ? QToolManager::instance()->toolInfo(toolId).name : entry.name;
+    const QString displayName =
+        entry.name.isEmpty() ? QToolManager::instance()->toolInfo(toolId).name : entry.name;
     openProgressDialog(parent, QStringLiteral("下载「%1」组件").arg(displayName));
 
     QString errorText;
@@ -324,7 +325,9 @@ void QToolPackageManager::slotToolPackageProgress(ToolPackageProgressInfo info)
         return;
     QString message;
     switch (info.stage) {
-    case ToolPackageProgressInfo::FetchingDescription: message = QStringLiteral("正在获取更新清单，请稍候..."); break;
+    case ToolPackageProgressInfo::FetchingDescription:
+        message = QStringLiteral("正在获取更新清单，请稍候...");
+        break;
     case ToolPackageProgressInfo::Downloading: message = QStringLiteral("正在下载组件，请稍候..."); break;
     case ToolPackageProgressInfo::Deploying: message = QStringLiteral("正在部署，请稍候..."); break;
     default: break;
@@ -334,8 +337,9 @@ void QToolPackageManager::slotToolPackageProgress(ToolPackageProgressInfo info)
     dialog->targetLabel()->setText(info.speed.isEmpty() ? QStringLiteral("%1%").arg(percent)
                                                         : QStringLiteral("%1 , %2%").arg(info.speed, percent));
     dialog->setProgress(int(info.percent));
-    dialog->setMessage(QStringLiteral("%1/%2 %3").arg(info.fileIndex).arg(info.fileCount).arg(info.fileName),
-                       QStringLiteral("总大小：%1").arg(formatByteSize(quint64(qMax<qint64>(0, info.totalBytes)))));
+    dialog->setMessage(
+        QStringLiteral("%1/%2 %3").arg(info.fileIndex).arg(info.fileCount).arg(info.fileName),
+        QStringLiteral("总大小：%1").arg(formatByteSize(quint64(qMax<qint64>(0, info.totalBytes)))));
 }
 
 void QToolPackageManager::slotToolPackageNeedUpgrade(QString minClientVersion)
@@ -371,8 +375,8 @@ void QToolPackageManager::logOpenEvent(int toolId)
         const char *shortName;
     };
     static const Row rows[] = {
-        {2, 103000, "磁盘清理"}, {3, 104000, "大文件查找"}, {4, 106000, "网络修复"},
-        {5, 107000, "启动项管理"}, {6, 105000, "文件粉碎"}, {7, 108000, "重复文件清理"},
+        {2, 103000, "磁盘清理"},       {3, 104000, "大文件查找"},   {4, 106000, "网络修复"},
+        {5, 107000, "启动项管理"},     {6, 105000, "文件粉碎"},     {7, 108000, "重复文件清理"},
         {100, 109000, "自动关机助手"}, {101, 110000, "广告抓取器"},
     };
     for (const Row &row : rows) {
@@ -413,7 +417,7 @@ bool QToolPackageManager::openTool(int toolId, QWidget *parent, const QString &t
     }
     if (QToolManager::instance()->launchTool(toolId))
         return true;
-    MessageDialog::showMessage(guardedParent.data(), QStringLiteral("打开「 %1 」失败。").arg(row.name), title, 0x10,
-                               QStringLiteral("确定"));
+    MessageDialog::showMessage(guardedParent.data(), QStringLiteral("打开「 %1 」失败。").arg(row.name), title,
+                               0x10, QStringLiteral("确定"));
     return false;
 }

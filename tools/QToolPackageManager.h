@@ -80,7 +80,8 @@ private:
     bool reloadManifestChecking(int toolId, bool *ready);
     // Whether the tool's package files are in place as `manifest` and the
     // description entries name them; false below its minimum client version.
-    bool toolInstalledAsDescribed(int toolId, const UpdateFileMap &entries, const ToolManifestData &manifest) const;
+    bool toolInstalledAsDescribed(int toolId, const UpdateFileMap &entries,
+                                  const ToolManifestData &manifest) const;
     void openProgressDialog(QWidget *parent, const QString &title);
     void closeProgressDialog();
     int runPackageTask(int toolId, const ToolManifestEntry &entry, QString *errorText);

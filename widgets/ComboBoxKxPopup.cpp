@@ -39,8 +39,7 @@ void ComboBoxKxItemPaintDelegate::paint(QPainter *painter, const QStyleOptionVie
     painter->restore();
 }
 
-QSize ComboBoxKxItemPaintDelegate::sizeHint(const QStyleOptionViewItem &option,
-                                            const QModelIndex &index) const
+QSize ComboBoxKxItemPaintDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
     s.setHeight(36);
@@ -48,14 +47,16 @@ QSize ComboBoxKxItemPaintDelegate::sizeHint(const QStyleOptionViewItem &option,
 }
 
 ComboBoxKxPopup::ComboBoxKxPopup(QComboBoxKx *combo)
-    : QWidget(combo, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_combo(combo)
+    : QWidget(combo, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    , m_combo(combo)
 {
     // The panel leaves a 12 px shadow margin on three sides, open toward
     // the field.
     TranslucentWindow::attach(
         this,
         [this](const QRect &r) {
-            const QRectF panel = m_opensBelow ? QRectF(r).adjusted(12, 0, -12, -12) : QRectF(r).adjusted(12, 12, -12, 0);
+            const QRectF panel =
+                m_opensBelow ? QRectF(r).adjusted(12, 0, -12, -12) : QRectF(r).adjusted(12, 12, -12, 0);
             return roundedRectPath(panel, 8, 8, 8, 8);
         },
         QColor(232, 234, 239));
@@ -124,18 +125,22 @@ void ComboBoxKxPopup::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     // The shadow falls away from the combo: below the panel when opening
     // below, above it when opening above.
-    const QRectF panel = m_opensBelow ? QRectF(rect()).adjusted(12, 0, -12, -12)
-                                      : QRectF(rect()).adjusted(12, 12, -12, 0);
+    const QRectF panel =
+        m_opensBelow ? QRectF(rect()).adjusted(12, 0, -12, -12) : QRectF(rect()).adjusted(12, 12, -12, 0);
     painter.save();
     if (m_opensBelow)
         painter.setClipRect(QRectF(panel.x() - 16, panel.y(), panel.width() + 32, panel.height() + 24));
     else
         painter.setClipRect(QRectF(panel.x() - 16, panel.y() - 24, panel.width() + 32, panel.height() + 24));
-    struct Layer { int s, a, o; };
+    struct Layer
+    {
+        int s, a, o;
+    };
     for (const Layer &l : {Layer{10, 2, 3}, Layer{7, 3, 2}, Layer{4, 4, 1}, Layer{2, 5, 0}}) {
-        const QRectF layer = m_opensBelow
-            ? QRectF(panel.x() - l.s, panel.y(), panel.width() + 2 * l.s, panel.height() + l.s + l.o)
-            : QRectF(panel.x() - l.s, panel.y() - l.s - l.o, panel.width() + 2 * l.s, panel.height() + l.s + l.o);
+        const QRectF layer =
+            m_opensBelow ? QRectF(panel.x() - l.s, panel.y(), panel.width() + 2 * l.s, panel.height() + l.s + l.o)
+                         : QRectF(panel.x() - l.s, panel.y() - l.s - l.o, panel.width() + 2 * l.s,
+                                  panel.height() + l.s + l.o);
         fillRoundedRect(QColor(0, 0, 0, l.a), &painter, layer, l.s + 8);
     }
     painter.restore();

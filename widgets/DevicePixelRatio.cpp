@@ -2,12 +2,12 @@
 
 #include "widgets/WidgetOptions.h"
 
-#include <QCursor>
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 

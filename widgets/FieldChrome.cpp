@@ -27,7 +27,7 @@ QPainterPath roundedFrame(const QRectF &rect, double radius)
 }
 
 // Set if it differs; whether it did.
-template <typename T>
+template<typename T>
 bool assign(T &member, const T &value)
 {
     if (member == value)
@@ -53,16 +53,18 @@ QSize buttonIconSize(int trailingIconSize)
 
 } // namespace
 
-FieldChrome::FieldChrome(QWidget *field) : m_field(field), m_trailingButton(new QToolButton(field))
+FieldChrome::FieldChrome(QWidget *field)
+    : m_field(field)
+    , m_trailingButton(new QToolButton(field))
 {
     m_trailingButton->setAutoRaise(true);
     m_trailingButton->setCursor(Qt::PointingHandCursor);
     m_trailingButton->setFocusPolicy(Qt::NoFocus);
     m_trailingButton->setIconSize(buttonIconSize(m_trailingIconSize));
-    m_trailingButton->setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; background: transparent; border-radius: 4px; padding: 0; }"
-        "QToolButton:hover { background: #e2e6ef; }QToolButton:pressed { background: #d8dde8; }"
-        "QToolButton:disabled { background: transparent; }"));
+    m_trailingButton->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; border-radius: 4px; padding: 0; }"
+                       "QToolButton:hover { background: #e2e6ef; }QToolButton:pressed { background: #d8dde8; }"
+                       "QToolButton:disabled { background: transparent; }"));
 }
 
 // ---- values ----------------------------------------------------------------
@@ -325,7 +327,8 @@ QColor FieldChrome::frameBorderColor(const State &state) const
     return c;
 }
 
-void FieldChrome::paintFrame(QPainter *painter, const QRectF &frame, const QColor &fill, const QColor &border) const
+void FieldChrome::paintFrame(QPainter *painter, const QRectF &frame, const QColor &fill,
+                             const QColor &border) const
 {
     if (visible(border)) {
         fillRoundedRect(border, painter, frame, m_cornerRadius);
@@ -379,7 +382,8 @@ void FieldChrome::paintLeadingIcon(QPainter *painter, const QRect &square, bool 
         if (!pm.isNull())
             painter->drawPixmap(square, pm);
     } else {
-        m_leadingIcon.paint(painter, square, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled, QIcon::Off);
+        m_leadingIcon.paint(painter, square, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled,
+                            QIcon::Off);
     }
     painter->restore();
 }

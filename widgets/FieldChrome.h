@@ -78,7 +78,7 @@ public:
     void renderLeadingIcon();
     void renderTrailingIcon();
     int leadingIconSize() const { return m_leadingIconSize; }
-    bool setLeadingIconSize(int size);  // below 0 counts as 0; renders again
+    bool setLeadingIconSize(int size); // below 0 counts as 0; renders again
     int trailingIconSize() const { return m_trailingIconSize; }
     bool setTrailingIconSize(int size); // also the button's icon, max(size / 2, 8) square
     double leadingIconOpacity() const { return m_leadingIconOpacity; }

@@ -15,20 +15,20 @@
 
 // The Q_PROPERTY lines of the shared properties, for the field classes' own
 // class bodies (moc expands the macro there).
-#define NORVO_FIELD_CHROME_PROPERTIES \
-    Q_PROPERTY(int glowSpread READ glowSpread WRITE setGlowSpread) \
-    Q_PROPERTY(bool glowEnabled READ glowEnabled WRITE setGlowEnabled) \
-    Q_PROPERTY(QColor glowColor READ glowColor WRITE setGlowColor) \
-    Q_PROPERTY(int cornerRadius READ cornerRadius WRITE setCornerRadius) \
-    Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor) \
-    Q_PROPERTY(QColor focusBorderColor READ focusBorderColor WRITE setFocusBorderColor) \
-    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor) \
-    Q_PROPERTY(QColor hoverBackgroundColor READ hoverBackgroundColor WRITE setHoverBackgroundColor) \
-    Q_PROPERTY(QIcon leadingIcon READ leadingIcon WRITE setLeadingIcon) \
-    Q_PROPERTY(QIcon trailingIcon READ trailingIcon WRITE setTrailingIcon) \
-    Q_PROPERTY(int leadingIconSize READ leadingIconSize WRITE setLeadingIconSize) \
-    Q_PROPERTY(int trailingIconSize READ trailingIconSize WRITE setTrailingIconSize) \
-    Q_PROPERTY(double leadingIconOpacity READ leadingIconOpacity WRITE setLeadingIconOpacity) \
+#define NORVO_FIELD_CHROME_PROPERTIES                                                                             \
+    Q_PROPERTY(int glowSpread READ glowSpread WRITE setGlowSpread)                                                \
+    Q_PROPERTY(bool glowEnabled READ glowEnabled WRITE setGlowEnabled)                                            \
+    Q_PROPERTY(QColor glowColor READ glowColor WRITE setGlowColor)                                                \
+    Q_PROPERTY(int cornerRadius READ cornerRadius WRITE setCornerRadius)                                          \
+    Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor)                                          \
+    Q_PROPERTY(QColor focusBorderColor READ focusBorderColor WRITE setFocusBorderColor)                           \
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)                              \
+    Q_PROPERTY(QColor hoverBackgroundColor READ hoverBackgroundColor WRITE setHoverBackgroundColor)               \
+    Q_PROPERTY(QIcon leadingIcon READ leadingIcon WRITE setLeadingIcon)                                           \
+    Q_PROPERTY(QIcon trailingIcon READ trailingIcon WRITE setTrailingIcon)                                        \
+    Q_PROPERTY(int leadingIconSize READ leadingIconSize WRITE setLeadingIconSize)                                 \
+    Q_PROPERTY(int trailingIconSize READ trailingIconSize WRITE setTrailingIconSize)                              \
+    Q_PROPERTY(double leadingIconOpacity READ leadingIconOpacity WRITE setLeadingIconOpacity)                     \
     Q_PROPERTY(bool trailingIconAutoHide READ trailingIconAutoHide WRITE setTrailingIconAutoHide)
 
 template<class Field>

@@ -23,8 +23,8 @@ void fillRoundedRect(const QColor &color, QPainter *painter, const QRectF &rect,
     painter->restore();
 }
 
-void fillRoundedRectWithBorder(QPainter *painter, const QRectF &rect, const QColor &fill,
-                               const QColor &border, double tl, double tr, double br, double bl)
+void fillRoundedRectWithBorder(QPainter *painter, const QRectF &rect, const QColor &fill, const QColor &border,
+                               double tl, double tr, double br, double bl)
 {
     if (!painter)
         return;
@@ -67,9 +67,9 @@ void paintHeaderCheckBox(QPainter *painter, const QRect &rect, int state)
     if (!painter || !sheet.isLoaded())
         return;
     const QPoint cell = headerCheckBoxCell(state);
-    const QRect square = rect.width() == 12
-        ? rect
-        : QRect(rect.left() + (rect.width() - 12) / 2, rect.top() + (rect.height() - 12) / 2, 12, 12);
+    const QRect square = rect.width() == 12 ? rect
+                                            : QRect(rect.left() + (rect.width() - 12) / 2,
+                                                    rect.top() + (rect.height() - 12) / 2, 12, 12);
     painter->save();
     sheet.draw(painter, cell.y(), cell.x(), square, QPainterPath());
     painter->restore();

@@ -17,13 +17,14 @@ QColor withAlphaScaled(QColor color, double k)
 
 std::unique_ptr<QMouseEvent> copyEvent(const QMouseEvent *e)
 {
-    return std::make_unique<QMouseEvent>(e->type(), e->localPos(), e->windowPos(), e->screenPos(),
-                                         e->button(), e->buttons(), e->modifiers());
+    return std::make_unique<QMouseEvent>(e->type(), e->localPos(), e->windowPos(), e->screenPos(), e->button(),
+                                         e->buttons(), e->modifiers());
 }
 
 } // namespace
 
-InteractiveButtonBase::InteractiveButtonBase(QWidget *parent) : QPushButton(parent)
+InteractiveButtonBase::InteractiveButtonBase(QWidget *parent)
+    : QPushButton(parent)
 {
     setAttribute(Qt::WA_MouseTracking);
     m_anchorTimer = new QTimer(this);
@@ -89,8 +90,7 @@ void InteractiveButtonBase::setText(const QString &text)
             m_align = Qt::AlignCenter;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (m_parentEnabled)
         QPushButton::setText(text);
@@ -135,8 +135,7 @@ void InteractiveButtonBase::setIcon(const QIcon &icon)
         m_align = left;
         m_iconSize = lineSpacing;
         break;
-    default:
-        break;
+    default: break;
     }
     if (m_parentEnabled)
         QPushButton::setIcon(icon);
@@ -153,9 +152,7 @@ void InteractiveButtonBase::setPixmap(const QPixmap &pixmap)
     const int lineSpacing = QFontMetrics(font()).lineSpacing();
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     switch (m_mode) {
-    case None:
-        m_mode = Pixmap;
-        break;
+    case None: m_mode = Pixmap; break;
     case Text:
         m_mode = m_text.isEmpty() ? Pixmap : PixmapText;
         m_align = left;
@@ -171,8 +168,7 @@ void InteractiveButtonBase::setPixmap(const QPixmap &pixmap)
         m_align = left;
         m_iconSize = lineSpacing;
         break;
-    default:
-        break;
+    default: break;
     }
     m_sourcePixmap = pixmap;
     m_pixmap = tinted(pixmap, halfIfDisabled(m_iconColor));
@@ -325,8 +321,8 @@ void InteractiveButtonBase::adjustMinimumSize()
     switch (m_mode) {
     case Icon:
     case Pixmap: {
-        const int s = height() + std::max(std::max(m_paddingLeft, m_paddingRight),
-                                          std::max(m_paddingTop, m_paddingBottom));
+        const int s =
+            height() + std::max(std::max(m_paddingLeft, m_paddingRight), std::max(m_paddingTop, m_paddingBottom));
         setMinimumSize(s, s);
         break;
     }
@@ -343,8 +339,7 @@ void InteractiveButtonBase::adjustMinimumSize()
         setMinimumHeight(fm.lineSpacing() + m_paddingTop + m_paddingBottom);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -355,8 +350,7 @@ void InteractiveButtonBase::resizeToText()
         f.setPointSize(m_fontSize);
     const QFontMetrics fm(f);
     int extra = 0;
-    if (m_mode != None && m_mode != Text && !(m_mode == IconText && m_icon.isNull())
-        && m_iconSize != 0)
+    if (m_mode != None && m_mode != Text && !(m_mode == IconText && m_icon.isNull()) && m_iconSize != 0)
         extra = m_iconSize + (m_text.isEmpty() ? 0 : m_iconTextSpacing);
     const int tw = fm.horizontalAdvance(m_text);
     setMinimumWidth(extra + m_paddingLeft + m_paddingRight + tw + isqrt(tw / 2));
@@ -376,8 +370,8 @@ void InteractiveButtonBase::discardHoverPress(bool force)
     if (m_hovering)
         handleLeave();
     if (m_pressing) {
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(width() / 2, height() / 2),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(width() / 2, height() / 2), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         mouseReleaseEvent(&release);
     }
 }
@@ -473,8 +467,7 @@ void InteractiveButtonBase::mousePressEvent(QMouseEvent *event)
         if (m_doubleClickMode) {
             const qint64 previous = m_pressTime;
             m_pressTime = t;
-            if (t <= m_releaseTime + 500 && previous + 200 > m_releaseTime
-                && m_releasePoint == m_pressPoint) {
+            if (t <= m_releaseTime + 500 && previous + 200 > m_releaseTime && m_releasePoint == m_pressPoint) {
                 m_doubleClickConsumed = true;
                 m_pressTime = 0;
                 if (m_clickLaterTimer)
@@ -519,8 +512,7 @@ void InteractiveButtonBase::mouseReleaseEvent(QMouseEvent *event)
                 m_doubleClickConsumed = false;
                 return;
             }
-            if (m_releasePoint == m_pressPoint
-                && m_releaseTime - m_pressTime < 200) {
+            if (m_releasePoint == m_pressPoint && m_releaseTime - m_pressTime < 200) {
                 // Hold the click back: a second press may still make it a double click.
                 if (m_clickLaterTimer)
                     m_clickLaterTimer->start();

@@ -114,8 +114,8 @@ void InteractiveButtonBase::anchorTimeOut()
         }
     }
 
-    if (m_mousePoint == m_anchorPoint && !m_pressing && !m_hovering && m_hoverProgress == 0
-        && m_pressProgress == 0 && !m_clickRising && !m_clickFalling && m_ripples.isEmpty())
+    if (m_mousePoint == m_anchorPoint && !m_pressing && !m_hovering && m_hoverProgress == 0 && m_pressProgress == 0
+        && !m_clickRising && !m_clickFalling && m_ripples.isEmpty())
         m_anchorTimer->stop();
     update();
 }
@@ -258,24 +258,22 @@ void InteractiveButtonBase::paintEvent(QPaintEvent *event)
         textPen();
         painter.drawText(content, int(m_align), m_text);
         break;
-    case Icon:
-        m_icon.paint(&painter, content.toRect(), m_align, iconMode(), QIcon::On);
-        break;
+    case Icon: m_icon.paint(&painter, content.toRect(), m_align, iconMode(), QIcon::On); break;
     case Pixmap:
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(content.toRect(), m_pixmap);
         break;
     case IconText:
     case PixmapText: {
-        const QRect square = QRectF(content.x(), content.y() + content.height() * 0.5 - m_iconSize / 2,
-                                    m_iconSize, m_iconSize).toRect();
+        const QRect square =
+            QRectF(content.x(), content.y() + content.height() * 0.5 - m_iconSize / 2, m_iconSize, m_iconSize)
+                .toRect();
         paintIcon(&painter, square);
         content.setX(content.x() + m_iconSize + m_iconTextSpacing);
         textPen();
         painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter, m_text);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }

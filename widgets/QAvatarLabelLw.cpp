@@ -7,7 +7,9 @@
 #include <cmath>
 
 QAvatarLabelLw::QAvatarLabelLw(int size, Style style, QWidget *parent)
-    : QWidget(parent), m_size(std::max(16, size)), m_style(style)
+    : QWidget(parent)
+    , m_size(std::max(16, size))
+    , m_style(style)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -97,8 +99,8 @@ void QAvatarLabelLw::paintEvent(QPaintEvent *)
     drawInitial(painter, circle, text, 75, QColor(0x4A, 0x6C, 0xF7));
 }
 
-void QAvatarLabelLw::drawInitial(QPainter &painter, const QRectF &circle, const QString &text,
-                                 int weight, const QColor &color)
+void QAvatarLabelLw::drawInitial(QPainter &painter, const QRectF &circle, const QString &text, int weight,
+                                 const QColor &color)
 {
     if (text.isEmpty())
         return;

@@ -29,7 +29,8 @@ bool assignOptionalColor(bool &isSet, QColor &member, const QColor &color)
 
 } // namespace
 
-QCardWidgetKx::QCardWidgetKx(QWidget *parent) : QFrame(parent)
+QCardWidgetKx::QCardWidgetKx(QWidget *parent)
+    : QFrame(parent)
 {
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
@@ -126,8 +127,7 @@ void QCardWidgetKx::setChecked(bool checked)
     if (!m_checkable || checked == m_checked)
         return;
     if (checked && m_autoExclusive && parentWidget()) {
-        const auto siblings = parentWidget()->findChildren<QCardWidgetKx *>(QString(),
-                                                                            Qt::FindDirectChildrenOnly);
+        const auto siblings = parentWidget()->findChildren<QCardWidgetKx *>(QString(), Qt::FindDirectChildrenOnly);
         for (QCardWidgetKx *other : siblings) {
             if (other == this || !other->m_checkable || !other->m_autoExclusive || !other->m_checked)
                 continue;
@@ -319,8 +319,8 @@ void QCardWidgetKx::paintEvent(QPaintEvent *event)
         brush = m_cardBackground;
     } else if (m_gradientEnabled && !m_gradientStops.isEmpty()) {
         const double theta = m_gradientAngle * M_PI / 180.0;
-        const double d = std::abs(std::sin(theta)) * card.width() / 2
-            + std::abs(std::cos(theta)) * card.height() / 2;
+        const double d =
+            std::abs(std::sin(theta)) * card.width() / 2 + std::abs(std::cos(theta)) * card.height() / 2;
         const QPointF v(d * std::sin(theta), -d * std::cos(theta));
         QLinearGradient g(card.center() - v, card.center() + v);
         g.setStops(m_gradientStops);

@@ -26,7 +26,8 @@ public:
 private:
     Q_PROPERTY(CardStyle cardStyle READ cardStyle WRITE setCardStyle NOTIFY cardStyleChanged)
     Q_PROPERTY(HoverEffect hoverEffect READ hoverEffect WRITE setHoverEffect NOTIFY hoverEffectChanged)
-    Q_PROPERTY(bool hoverLiftEnabled READ hoverLiftEnabled WRITE setHoverLiftEnabled NOTIFY hoverLiftEnabledChanged)
+    Q_PROPERTY(
+        bool hoverLiftEnabled READ hoverLiftEnabled WRITE setHoverLiftEnabled NOTIFY hoverLiftEnabledChanged)
     Q_PROPERTY(double liftOffset READ liftOffset WRITE setLiftOffset)
     Q_PROPERTY(bool borderVisible READ borderVisible WRITE setBorderVisible NOTIFY borderVisibleChanged)
     Q_PROPERTY(bool checkable READ isCheckable WRITE setCheckable NOTIFY checkableChanged)

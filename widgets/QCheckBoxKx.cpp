@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-QCheckBoxKx::QCheckBoxKx(const QString &text, QWidget *parent) : QCheckBoxKxBase(parent)
+QCheckBoxKx::QCheckBoxKx(const QString &text, QWidget *parent)
+    : QCheckBoxKxBase(parent)
 {
     setMinimumSize(sizeHint());
     setText(text);

@@ -7,7 +7,8 @@
 
 #include <algorithm>
 
-QCheckBoxKxBase::QCheckBoxKxBase(QWidget *parent) : QAbstractButton(parent)
+QCheckBoxKxBase::QCheckBoxKxBase(QWidget *parent)
+    : QAbstractButton(parent)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -68,8 +69,7 @@ void QCheckBoxKxBase::paintEvent(QPaintEvent *)
     painter.setClipRect(rect());
     const double ratio = painter.device()->devicePixelRatioF();
     const int s = indicatorSize();
-    const QRectF indicator = snapToDevicePixels(
-        QRectF(2, (height() - s - 4) / 2 + 2, s, s), ratio, 0);
+    const QRectF indicator = snapToDevicePixels(QRectF(2, (height() - s - 4) / 2 + 2, s, s), ratio, 0);
     paintIndicator(&painter, indicator, ratio);
 
     if (!text().isEmpty()) {
@@ -77,7 +77,6 @@ void QCheckBoxKxBase::paintEvent(QPaintEvent *)
         f.setPixelSize(13);
         painter.setFont(f);
         painter.setPen(QColor(26, 30, 46));
-        painter.drawText(QRect(s + 10, 0, width() - s - 10, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         text());
+        painter.drawText(QRect(s + 10, 0, width() - s - 10, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 }

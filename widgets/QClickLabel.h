@@ -9,8 +9,12 @@ class QClickLabel : public QLabel
     Q_OBJECT
 
 public:
-    explicit QClickLabel(QWidget *parent = nullptr) : QLabel(parent) {}
-    explicit QClickLabel(const QString &text, QWidget *parent = nullptr) : QLabel(text, parent) {}
+    explicit QClickLabel(QWidget *parent = nullptr)
+        : QLabel(parent)
+    {}
+    explicit QClickLabel(const QString &text, QWidget *parent = nullptr)
+        : QLabel(text, parent)
+    {}
 
 signals:
     void signalClicked();

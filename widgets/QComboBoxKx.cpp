@@ -63,16 +63,17 @@ void QComboBoxKx::applyStyleSheet()
 {
     QColor disabled = m_textColor;
     disabled.setAlpha(std::max(40, 2 * m_textColor.alpha() / 5));
-    setStyleSheet(QStringLiteral(
-                      "QComboBox {  border: none;  background: transparent;  padding-top: 0px;  padding-bottom: 0px;"
-                      "  padding-left: %1px;  padding-right: %2px;  margin: 0px;  color: %3;}"
-                      "QComboBox:disabled { color: %4; }"
-                      "QComboBox::drop-down {  subcontrol-origin: padding;  subcontrol-position: top right;"
-                      "  width: 0px;  border: none;}"
-                      "QComboBox::down-arrow {  image: none;  width: 0px;  height: 0px;}")
-                      .arg(leftPadding())
-                      .arg(rightPadding())
-                      .arg(m_textColor.name(QColor::HexArgb), disabled.name(QColor::HexArgb)));
+    setStyleSheet(
+        QStringLiteral(
+            "QComboBox {  border: none;  background: transparent;  padding-top: 0px;  padding-bottom: 0px;"
+            "  padding-left: %1px;  padding-right: %2px;  margin: 0px;  color: %3;}"
+            "QComboBox:disabled { color: %4; }"
+            "QComboBox::drop-down {  subcontrol-origin: padding;  subcontrol-position: top right;"
+            "  width: 0px;  border: none;}"
+            "QComboBox::down-arrow {  image: none;  width: 0px;  height: 0px;}")
+            .arg(leftPadding())
+            .arg(rightPadding())
+            .arg(m_textColor.name(QColor::HexArgb), disabled.name(QColor::HexArgb)));
     if (isEditable() && lineEdit()) {
         lineEdit()->setFrame(false);
         lineEdit()->setStyleSheet(QStringLiteral("background: transparent; border: none; padding: 0;"));

@@ -6,17 +6,20 @@
 #include <QPainter>
 
 QIconEngineLw::QIconEngineLw(QImageHelper *helper, int row, int column)
-    : m_helper(helper), m_row(row), m_column(column)
-{
-}
+    : m_helper(helper)
+    , m_row(row)
+    , m_column(column)
+{}
 
-QIconEngineLw::QIconEngineLw(const QString &path) : m_owned(new QImageHelper)
+QIconEngineLw::QIconEngineLw(const QString &path)
+    : m_owned(new QImageHelper)
 {
     m_helper = m_owned.data();
     m_helper->load(path, 1, 1);
 }
 
-QIconEngineLw::QIconEngineLw(const QByteArray &svgData) : m_owned(new QImageHelper)
+QIconEngineLw::QIconEngineLw(const QByteArray &svgData)
+    : m_owned(new QImageHelper)
 {
     m_helper = m_owned.data();
     m_helper->loadSvgData(svgData, 1, 1);

@@ -3,7 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-QIconWidget::QIconWidget(QWidget *parent) : QWidget(parent) {}
+QIconWidget::QIconWidget(QWidget *parent)
+    : QWidget(parent)
+{}
 
 void QIconWidget::setColors(const QString &background, const QString &border)
 {
@@ -27,7 +29,7 @@ void QIconWidget::paintEvent(QPaintEvent *)
     painter.setClipping(false);
 
     const QRect r = rect();
-    const QRect icon(r.left() + (r.right() - r.left() - 15) / 2,
-                     r.top() + (r.bottom() - r.top() - 15) / 2, 16, 16);
+    const QRect icon(r.left() + (r.right() - r.left() - 15) / 2, r.top() + (r.bottom() - r.top() - 15) / 2, 16,
+                     16);
     m_image.draw(&painter, 0, 0, icon, QPainterPath());
 }

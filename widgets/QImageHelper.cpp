@@ -72,16 +72,14 @@ void QImageHelper::clear()
     m_scaledImage = QPixmap();
 }
 
-void QImageHelper::draw(QPainter *painter, int row, int column, const QRect &target,
-                        const QPainterPath &clip)
+void QImageHelper::draw(QPainter *painter, int row, int column, const QRect &target, const QPainterPath &clip)
 {
     if (!m_loaded || !painter)
         return;
     painter->save();
 
     if (m_image.isNull()) {
-        m_renderer.setViewBox(QRect(m_frameWidth * column, m_frameHeight * row, m_frameWidth,
-                                    m_frameHeight));
+        m_renderer.setViewBox(QRect(m_frameWidth * column, m_frameHeight * row, m_frameWidth, m_frameHeight));
         QPainterPath rectPath;
         rectPath.addRect(target);
         if (!(rectPath.isEmpty() && clip.isEmpty())) {

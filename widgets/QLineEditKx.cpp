@@ -244,7 +244,8 @@ void QLineEditKx::setPlaceholderTextColor(const QColor &c)
 
 QSize QLineEditKx::sizeHint() const
 {
-    const int w = fontMetrics().horizontalAdvance(text()) + 26 + m_chrome.leadingExtent() + m_chrome.trailingExtent();
+    const int w =
+        fontMetrics().horizontalAdvance(text()) + 26 + m_chrome.leadingExtent() + m_chrome.trailingExtent();
     return QSize(std::max(120, w), fieldHeight());
 }
 
@@ -348,8 +349,7 @@ void QLineEditKx::changeEvent(QEvent *event)
         relayout();
         updateGeometry();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -386,7 +386,8 @@ void QLineEditKx::paintEvent(QPaintEvent *event)
         m_chrome.paintWarningRing(&painter, frame);
         if (!warningText().isEmpty() && text().isEmpty()) {
             const int left = FieldChrome::kInset + m_chrome.leadingExtent();
-            const int right = width() - FieldChrome::kInset - (m_chrome.trailingShown() ? m_chrome.trailingExtent() : 0);
+            const int right =
+                width() - FieldChrome::kInset - (m_chrome.trailingShown() ? m_chrome.trailingExtent() : 0);
             m_chrome.paintWarningText(&painter, QRect(left, 0, std::max(0, right - left), fieldHeight()),
                                       Qt::AlignLeft | Qt::AlignVCenter);
         }

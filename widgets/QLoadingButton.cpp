@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-QLoadingButton::QLoadingButton(QWidget *parent) : QPushButtonLw(0, QString(), QSize(-1, -1), parent)
+QLoadingButton::QLoadingButton(QWidget *parent)
+    : QPushButtonLw(0, QString(), QSize(-1, -1), parent)
 {
     m_timer.setInterval(30);
     connect(&m_timer, &QTimer::timeout, this, &QLoadingButton::slotTimeout);

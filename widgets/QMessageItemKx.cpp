@@ -68,9 +68,18 @@ QMessageItemKx::QMessageItemKx(QWidget *parent)
     refreshHeight();
 }
 
-QString QMessageItemKx::title() const { return m_titleLabel->text(); }
-QString QMessageItemKx::summary() const { return m_summaryLabel->text(); }
-QString QMessageItemKx::timeText() const { return m_timeLabel->text(); }
+QString QMessageItemKx::title() const
+{
+    return m_titleLabel->text();
+}
+QString QMessageItemKx::summary() const
+{
+    return m_summaryLabel->text();
+}
+QString QMessageItemKx::timeText() const
+{
+    return m_timeLabel->text();
+}
 
 void QMessageItemKx::refreshHeight()
 {
@@ -132,7 +141,8 @@ void QMessageItemKx::resizeEvent(QResizeEvent *event)
     const int before = minimumHeight();
     QLayout *l = layout();
     if (l && l->hasHeightForWidth()) {
-        const int needed = std::max(kMinimumRowHeight, std::max(l->minimumSize().height(), l->heightForWidth(width())));
+        const int needed =
+            std::max(kMinimumRowHeight, std::max(l->minimumSize().height(), l->heightForWidth(width())));
         if (needed != before)
             setFixedHeight(needed);
     }

@@ -2,7 +2,8 @@
 
 #include <QToolButton>
 
-QPasswordLineEditKx::QPasswordLineEditKx(QWidget *parent) : QLineEditKx(parent)
+QPasswordLineEditKx::QPasswordLineEditKx(QWidget *parent)
+    : QLineEditKx(parent)
 {
     initPasswordMode();
 }

@@ -15,8 +15,13 @@ class QProxyStyleBaseButton : public QProxyStyle
     Q_OBJECT
 
 public:
-    enum ButtonState { StateNormal = 0, StateHover = 1, StatePressed = 2, StateDisabled = 3,
-                       StateFocusOrChecked = 4 };
+    enum ButtonState {
+        StateNormal = 0,
+        StateHover = 1,
+        StatePressed = 2,
+        StateDisabled = 3,
+        StateFocusOrChecked = 4
+    };
 
     QProxyStyleBaseButton() = default;
 
@@ -26,6 +31,6 @@ public:
     virtual void drawButtonState(QPainter *painter, int state, const QStyleOptionButton *option,
                                  const QWidget *widget) const = 0;
     // True when the element was drawn; false hands it to the proxied style.
-    virtual bool drawOtherControl(ControlElement element, const QStyleOption *option,
-                                  QPainter *painter, const QWidget *widget) const;
+    virtual bool drawOtherControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                                  const QWidget *widget) const;
 };

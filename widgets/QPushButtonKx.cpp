@@ -23,13 +23,15 @@ const QColor kDisabledChrome(250, 251, 255);
 
 } // namespace
 
-QPushButtonKx::QPushButtonKx(QWidget *parent) : QPushButton(parent)
+QPushButtonKx::QPushButtonKx(QWidget *parent)
+    : QPushButton(parent)
 {
     init();
 }
 
 QPushButtonKx::QPushButtonKx(const QString &text, Style style, QWidget *parent)
-    : QPushButton(text, parent), m_style(style)
+    : QPushButton(text, parent)
+    , m_style(style)
 {
     init();
 }
@@ -54,8 +56,7 @@ QPushButtonKx *QPushButtonKx::createTitleBarButton(IconKind kind, QWidget *paren
     auto *b = new QPushButtonKx(parent);
     b->m_iconKind = kind;
     b->m_sizePreset = SizeTitleBar;
-    b->m_style = kind == IconClose ? StyleTitleBarClose
-                                   : (kind == IconMenu ? StyleTitleBarMenu : StyleTitleBar);
+    b->m_style = kind == IconClose ? StyleTitleBarClose : (kind == IconMenu ? StyleTitleBarMenu : StyleTitleBar);
     b->applyStyleMetrics();
     return b;
 }
@@ -122,14 +123,10 @@ QSize QPushButtonKx::chromeSize() const
 {
     if (hasIcon()) {
         switch (m_sizePreset) {
-        case SizeTitleBar:
-            return QSize(36, 28);
-        case SizeChromeIcon:
-            return QSize(28, 28);
-        case SizeIconTile:
-            return QSize(38, 38);
-        default:
-            return m_style == StyleIconTile ? QSize(38, 38) : QSize(28, 28);
+        case SizeTitleBar: return QSize(36, 28);
+        case SizeChromeIcon: return QSize(28, 28);
+        case SizeIconTile: return QSize(38, 38);
+        default: return m_style == StyleIconTile ? QSize(38, 38) : QSize(28, 28);
         }
     }
     if (m_style == StyleIconTile)
@@ -254,18 +251,13 @@ QColor QPushButtonKx::textColor() const
     if (m_textColor.isValid())
         return m_textColor;
     switch (m_style) {
-    case StylePrimary:
-        return Qt::white;
-    case StyleDangerOutline:
-        return kDanger;
-    case StyleAuthBrandClose:
-        return QColor(255, 255, 255, 235);
+    case StylePrimary: return Qt::white;
+    case StyleDangerOutline: return kDanger;
+    case StyleAuthBrandClose: return QColor(255, 255, 255, 235);
     case StyleTitleBar:
     case StyleTitleBarClose:
-    case StyleTitleBarMenu:
-        return kChromeText;
-    default:
-        return kAccent;
+    case StyleTitleBarMenu: return kChromeText;
+    default: return kAccent;
     }
 }
 
@@ -307,8 +299,7 @@ void QPushButtonKx::setBackgroundColorPressed(const QColor &color)
     update();
 }
 
-void QPushButtonKx::setBackgroundColors(const QColor &normal, const QColor &hover,
-                                        const QColor &pressed)
+void QPushButtonKx::setBackgroundColors(const QColor &normal, const QColor &hover, const QColor &pressed)
 {
     if (normal == m_bgNormal && hover == m_bgHover && pressed == m_bgPressed)
         return;
@@ -437,8 +428,8 @@ QRect QPushButtonKx::paintRect() const
     if (isTitleBarStyle() && hasIcon()) {
         const QSize c = chromeSize();
         const QRect r = rect();
-        return QRect(r.left() + (r.width() - c.width()) / 2, r.top() + (r.height() - c.height()) / 2,
-                     c.width(), c.height());
+        return QRect(r.left() + (r.width() - c.width()) / 2, r.top() + (r.height() - c.height()) / 2, c.width(),
+                     c.height());
     }
     return rect();
 }
@@ -465,15 +456,11 @@ QColor QPushButtonKx::currentBackgroundColor() const
 {
     if (!isEnabled()) {
         switch (m_style) {
-        case StylePrimary:
-            return kAccent;
+        case StylePrimary: return kAccent;
         case StyleOutline:
-        case StyleDangerOutline:
-            return Qt::transparent;
-        case StyleOutlineSoft:
-            return QColor(74, 108, 247, 28);
-        default:
-            return kDisabledChrome;
+        case StyleDangerOutline: return Qt::transparent;
+        case StyleOutlineSoft: return QColor(74, 108, 247, 28);
+        default: return kDisabledChrome;
         }
     }
     const bool pressed = isPressedState();
@@ -489,28 +476,20 @@ QColor QPushButtonKx::currentBackgroundColor() const
         return pressed ? pressedC : (hover ? hoverC : normal);
     };
     switch (m_style) {
-    case StylePrimary:
-        return pick(kAccent, kAccentHover, QColor(52, 88, 224));
-    case StyleOutline:
-        return pick(Qt::transparent, QColor(238, 242, 255), QColor(228, 234, 255));
-    case StyleOutlineSoft:
-        return pick(QColor(74, 108, 247, 28), QColor(238, 242, 255), QColor(228, 234, 255));
-    case StyleDangerOutline:
-        return pick(Qt::transparent, QColor(231, 76, 60, 15), QColor(231, 76, 60, 15));
-    case StyleLink:
-        return Qt::transparent;
-    case StyleTitleBar:
-        return pick(Qt::transparent, QColor(240, 242, 245), QColor(228, 230, 235));
-    case StyleTitleBarClose:
-        return pick(Qt::transparent, QColor(232, 17, 35), QColor(197, 15, 31));
+    case StylePrimary: return pick(kAccent, kAccentHover, QColor(52, 88, 224));
+    case StyleOutline: return pick(Qt::transparent, QColor(238, 242, 255), QColor(228, 234, 255));
+    case StyleOutlineSoft: return pick(QColor(74, 108, 247, 28), QColor(238, 242, 255), QColor(228, 234, 255));
+    case StyleDangerOutline: return pick(Qt::transparent, QColor(231, 76, 60, 15), QColor(231, 76, 60, 15));
+    case StyleLink: return Qt::transparent;
+    case StyleTitleBar: return pick(Qt::transparent, QColor(240, 242, 245), QColor(228, 230, 235));
+    case StyleTitleBarClose: return pick(Qt::transparent, QColor(232, 17, 35), QColor(197, 15, 31));
     case StyleAuthBrandClose:
         return pick(QColor(255, 255, 255, 36), QColor(255, 255, 255, 61), QColor(255, 255, 255, 71));
     case StyleTitleBarMenu:
         if (isCheckable() && isChecked())
             return QColor(232, 236, 244);
         return pick(Qt::transparent, QColor(240, 242, 245), QColor(228, 230, 235));
-    case StyleIconTile:
-        return pick(kDisabledChrome, QColor(238, 242, 255), QColor(228, 234, 255));
+    case StyleIconTile: return pick(kDisabledChrome, QColor(238, 242, 255), QColor(228, 234, 255));
     }
     return QColor();
 }
@@ -519,18 +498,14 @@ QColor QPushButtonKx::currentBorderColor() const
 {
     const bool active = hoverActive() || isPressedState();
     switch (m_style) {
-    case StyleOutline:
-        return active ? kAccent : QColor(74, 108, 247, 102);
-    case StyleDangerOutline:
-        return QColor(231, 76, 60, 89);
-    case StyleIconTile:
-        return isEnabled() && active ? QColor(74, 108, 247, 89) : QColor(74, 108, 247, 36);
+    case StyleOutline: return active ? kAccent : QColor(74, 108, 247, 102);
+    case StyleDangerOutline: return QColor(231, 76, 60, 89);
+    case StyleIconTile: return isEnabled() && active ? QColor(74, 108, 247, 89) : QColor(74, 108, 247, 36);
     case StyleOutlineSoft:
         if (isEnabled() && hoverActive() && !isPressedState())
             return QColor(74, 108, 247, 72);
         return QColor();
-    default:
-        return QColor();
+    default: return QColor();
     }
 }
 
@@ -574,14 +549,9 @@ bool QPushButtonKx::event(QEvent *e)
         if (!m_loading)
             setHovered(true);
         break;
-    case QEvent::HoverLeave:
-        setHovered(false);
-        break;
-    case QEvent::HoverMove:
-        setHovered(paintRect().contains(static_cast<QHoverEvent *>(e)->pos()));
-        break;
-    default:
-        break;
+    case QEvent::HoverLeave: setHovered(false); break;
+    case QEvent::HoverMove: setHovered(paintRect().contains(static_cast<QHoverEvent *>(e)->pos())); break;
+    default: break;
     }
     return QPushButton::event(e);
 }
@@ -616,8 +586,7 @@ void QPushButtonKx::changeEvent(QEvent *event)
         updateGeometry();
         update();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -52,8 +52,8 @@ void QPushButtonKx::paintEvent(QPaintEvent *)
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        const QRectF r = snapToDevicePixels(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5),
-                                            painter.device()->devicePixelRatioF());
+        const QRectF r =
+            snapToDevicePixels(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), painter.device()->devicePixelRatioF());
         painter.drawPath(roundedRect(r, std::min<qreal>(std::max(m_cornerRadius - 0.5, 0.0), half)));
     }
 
@@ -85,8 +85,7 @@ void QPushButtonKx::drawText(QPainter &painter)
 {
     painter.save();
     QFont f = font();
-    f.setUnderline(m_style == StyleLink && isEnabled()
-                   && (hoverActive() || isPressedState() || hasFocus()));
+    f.setUnderline(m_style == StyleLink && isEnabled() && (hoverActive() || isPressedState() || hasFocus()));
     painter.setFont(f);
     painter.setPen(contentColor());
     if (!isEnabled() && !m_loading)
@@ -118,22 +117,21 @@ void QPushButtonKx::drawIcon(QPainter &painter, const QRect &area)
         r.adjust(1, 1, -1, -1);
     int edge = m_iconSize > 0 ? m_iconSize : (m_style == StyleIconTile ? 16 : 14);
     edge = std::min({edge, r.width(), r.height()});
-    const QRectF iconRect(r.left() + (r.width() - edge) / 2.0, r.top() + (r.height() - edge) / 2.0,
-                          edge, edge);
+    const QRectF iconRect(r.left() + (r.width() - edge) / 2.0, r.top() + (r.height() - edge) / 2.0, edge, edge);
 
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
     if (m_iconKind == IconNone || m_iconKind == IconCustom) {
         const QIcon ic = icon();
         if (!ic.isNull()) {
-            const QPixmap pm = ic.pixmap(QSize(std::max(1, edge), std::max(1, edge)),
-                                         isEnabled() ? QIcon::Normal : QIcon::Disabled,
-                                         isChecked() ? QIcon::On : QIcon::Off);
+            const QPixmap pm =
+                ic.pixmap(QSize(std::max(1, edge), std::max(1, edge)),
+                          isEnabled() ? QIcon::Normal : QIcon::Disabled, isChecked() ? QIcon::On : QIcon::Off);
             const QSizeF logical = QSizeF(pm.size()) / pm.devicePixelRatioF();
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawPixmap(QRectF(iconRect.center().x() - logical.width() / 2,
-                                      iconRect.center().y() - logical.height() / 2,
-                                      logical.width(), logical.height()),
+                                      iconRect.center().y() - logical.height() / 2, logical.width(),
+                                      logical.height()),
                                pm, QRectF(pm.rect()));
         }
     } else {
@@ -159,18 +157,13 @@ void QPushButtonKx::drawGlyph(QPainter &painter, const QRectF &ir)
                          snapToDevicePixels(at(x2, y2), ratio, width));
     };
     auto box = [&](qreal x1, qreal y1, qreal x2, qreal y2) {
-        const QRectF r = QRectF(at(x1, y1), at(x2, y2))
-                             .adjusted(width / 2, width / 2, -width / 2, -width / 2);
+        const QRectF r = QRectF(at(x1, y1), at(x2, y2)).adjusted(width / 2, width / 2, -width / 2, -width / 2);
         painter.drawRect(snapToDevicePixels(r, ratio, width));
     };
 
     switch (m_iconKind) {
-    case IconMinimize:
-        line(5, 12, 19, 12);
-        break;
-    case IconMaximize:
-        box(6, 6, 18, 18);
-        break;
+    case IconMinimize: line(5, 12, 19, 12); break;
+    case IconMaximize: box(6, 6, 18, 18); break;
     case IconRestore:
         box(4, 4, 12, 12);
         box(8, 8, 16, 16);
@@ -184,8 +177,7 @@ void QPushButtonKx::drawGlyph(QPainter &painter, const QRectF &ir)
         line(4, 12, 20, 12);
         line(4, 17, 20, 17);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -205,8 +197,8 @@ void QPushButtonKx::drawLoading(QPainter &painter)
 
     painter.save();
     painter.setPen(contentColor());
-    painter.drawText(QRect(int(std::lround(spinnerLeft + d + g)), top, tw, h),
-                     Qt::AlignLeft | Qt::AlignVCenter, t);
+    painter.drawText(QRect(int(std::lround(spinnerLeft + d + g)), top, tw, h), Qt::AlignLeft | Qt::AlignVCenter,
+                     t);
 
     QColor track(255, 255, 255, 89);
     QColor arc = contentColor();

@@ -17,7 +17,8 @@ QPushButtonLw::QPushButtonLw(int type, const QString &text, const QSize &fixedSi
     installEventFilter(this);
 }
 
-QPushButtonLw::QPushButtonLw(QWidget *parent) : QPushButton(parent)
+QPushButtonLw::QPushButtonLw(QWidget *parent)
+    : QPushButton(parent)
 {
     m_style = new QStyleImageButton;
     setStyle(m_style);
@@ -48,8 +49,7 @@ void QPushButtonLw::repolish()
     update();
 }
 
-void QPushButtonLw::setImage(const QString &path, const QSize &frameSize, int rows, int fixedRow,
-                             int spacing)
+void QPushButtonLw::setImage(const QString &path, const QSize &frameSize, int rows, int fixedRow, int spacing)
 {
     ensureStyle();
     m_style->setStateImage(path, frameSize, rows, fixedRow, spacing);
@@ -74,9 +74,8 @@ void QPushButtonLw::setBackgroundImage(const QString &path, int column)
     repolish();
 }
 
-void QPushButtonLw::setBackgroundColors(const QColor &normal, const QColor &hover,
-                                        const QColor &pressed, const QColor &disabled,
-                                        const QColor &focusOrChecked)
+void QPushButtonLw::setBackgroundColors(const QColor &normal, const QColor &hover, const QColor &pressed,
+                                        const QColor &disabled, const QColor &focusOrChecked)
 {
     ensureStyle();
     m_style->clearBackgroundImage();
@@ -110,11 +109,8 @@ bool QPushButtonLw::eventFilter(QObject *watched, QEvent *event)
         case QEvent::FocusIn:
         case QEvent::FocusOut:
         case QEvent::Enter:
-        case QEvent::Leave:
-            update();
-            break;
-        default:
-            break;
+        case QEvent::Leave: update(); break;
+        default: break;
         }
     }
     return QPushButton::eventFilter(watched, event);

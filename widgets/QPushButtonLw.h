@@ -18,14 +18,13 @@ public:
                   QWidget *parent = nullptr);
     ~QPushButtonLw() override;
 
-    void setImage(const QString &path, const QSize &frameSize, int rows, int fixedRow = -1,
-                  int spacing = 5);
+    void setImage(const QString &path, const QSize &frameSize, int rows, int fixedRow = -1, int spacing = 5);
     void setImageData(const QByteArray &svg, const QSize &frameSize, int rows, int spacing = 5);
     void setBackgroundImage(const QString &path, int column);
     void setBackgroundColors(const QColor &normal, const QColor &hover, const QColor &pressed,
                              const QColor &disabled, const QColor &focusOrChecked);
-    void setBorderColors(const QColor &normal, const QColor &hover, const QColor &pressed,
-                         const QColor &disabled, const QColor &focusOrChecked);
+    void setBorderColors(const QColor &normal, const QColor &hover, const QColor &pressed, const QColor &disabled,
+                         const QColor &focusOrChecked);
     void setTextColor(const QColor &color);
 
     // The painting style; owners tune radius, insets, badge and spacing on it

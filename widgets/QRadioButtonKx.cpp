@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-QRadioButtonKx::QRadioButtonKx(const QString &text, QWidget *parent) : QCheckBoxKxBase(parent)
+QRadioButtonKx::QRadioButtonKx(const QString &text, QWidget *parent)
+    : QCheckBoxKxBase(parent)
 {
     setAutoExclusive(true);
     setMinimumSize(sizeHint());

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-QRotateCtrlLw::QRotateCtrlLw(QWidget *parent) : QWidget(parent)
+QRotateCtrlLw::QRotateCtrlLw(QWidget *parent)
+    : QWidget(parent)
 {
     m_timer.setInterval(m_interval);
     connect(&m_timer, &QTimer::timeout, this, &QRotateCtrlLw::slot_on_timer);
@@ -59,8 +60,8 @@ void QRotateCtrlLw::paintEvent(QPaintEvent *)
     const QRect c = contentsRect();
     if (m_background.isLoaded()) {
         const QRect bg(int((c.width() - m_backgroundSize.width()) * 0.5 + c.left()),
-                       int((c.height() - m_backgroundSize.height()) * 0.5 + c.top()),
-                       m_backgroundSize.width(), m_backgroundSize.height());
+                       int((c.height() - m_backgroundSize.height()) * 0.5 + c.top()), m_backgroundSize.width(),
+                       m_backgroundSize.height());
         m_background.draw(&painter, m_backgroundRow, m_backgroundColumn, bg, QPainterPath());
     }
 
@@ -69,8 +70,7 @@ void QRotateCtrlLw::paintEvent(QPaintEvent *)
         const double hy = c.height() * 0.5;
         painter.translate(hx, hy);
         painter.rotate(m_angle);
-        m_image.draw(&painter, m_row, m_column, QRect(int(-hx), int(-hy), c.width(), c.height()),
-                     QPainterPath());
+        m_image.draw(&painter, m_row, m_column, QRect(int(-hx), int(-hy), c.width(), c.height()), QPainterPath());
     } else {
         m_image.draw(&painter, m_row, m_column, c, QPainterPath());
     }

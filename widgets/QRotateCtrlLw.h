@@ -9,8 +9,8 @@
 
 #include <QTimer>
 
-#include <algorithm>
 #include <QWidget>
+#include <algorithm>
 
 class QRotateCtrlLw : public QWidget
 {
@@ -30,12 +30,20 @@ public:
     int interval() const { return m_interval; }
     void setInterval(int ms) { m_interval = std::max(1, ms); }
     double opacity() const { return m_opacity; }
-    void setOpacity(double opacity) { m_opacity = opacity; update(); }
+    void setOpacity(double opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
     QImageHelper &image() { return m_image; }
 
     // Drawn centred and not rotated, at the given size.
     QImageHelper &backgroundImage() { return m_background; }
-    void setBackgroundSize(const QSize &size) { m_backgroundSize = size; update(); }
+    void setBackgroundSize(const QSize &size)
+    {
+        m_backgroundSize = size;
+        update();
+    }
     void setBackgroundFrame(int row, int column);
 
 protected slots:

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-QRotateCtrlMutil::QRotateCtrlMutil(QWidget *parent) : QWidget(parent)
+QRotateCtrlMutil::QRotateCtrlMutil(QWidget *parent)
+    : QWidget(parent)
 {
     connect(&m_timer, &QTimer::timeout, this, &QRotateCtrlMutil::slot_on_timer);
 }

@@ -7,8 +7,8 @@
 
 #include <QTimer>
 
-#include <algorithm>
 #include <QWidget>
+#include <algorithm>
 
 class QRotateCtrlMutil : public QWidget
 {

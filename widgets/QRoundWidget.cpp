@@ -10,23 +10,24 @@
 
 QGradientStops accentGradientStops()
 {
-    return {{0.0, QColor(0x3D, 0x5A, 0xFE)}, {0.55, QColor(0x4A, 0x6C, 0xF7)},
-            {1.0, QColor(0x5B, 0x7C, 0xFA)}};
+    return {{0.0, QColor(0x3D, 0x5A, 0xFE)}, {0.55, QColor(0x4A, 0x6C, 0xF7)}, {1.0, QColor(0x5B, 0x7C, 0xFA)}};
 }
 
-QRoundWidget::QRoundWidget(QWidget *parent) : QWidget(parent)
+QRoundWidget::QRoundWidget(QWidget *parent)
+    : QWidget(parent)
 {
     init();
 }
 
-QRoundWidget::QRoundWidget(const QColor &background, QWidget *parent) : QWidget(parent)
+QRoundWidget::QRoundWidget(const QColor &background, QWidget *parent)
+    : QWidget(parent)
 {
     init();
     setBackgroundColor(background);
 }
 
-QRoundWidget::QRoundWidget(const QColor &background, int topLeft, int topRight, int bottomRight,
-                           int bottomLeft, QWidget *parent)
+QRoundWidget::QRoundWidget(const QColor &background, int topLeft, int topRight, int bottomRight, int bottomLeft,
+                           QWidget *parent)
     : QWidget(parent)
 {
     init();
@@ -104,10 +105,22 @@ void QRoundWidget::setCorner(int &corner, int value)
     update();
 }
 
-void QRoundWidget::setTopLeftRadius(int r) { setCorner(m_tl, r); }
-void QRoundWidget::setTopRightRadius(int r) { setCorner(m_tr, r); }
-void QRoundWidget::setBottomRightRadius(int r) { setCorner(m_br, r); }
-void QRoundWidget::setBottomLeftRadius(int r) { setCorner(m_bl, r); }
+void QRoundWidget::setTopLeftRadius(int r)
+{
+    setCorner(m_tl, r);
+}
+void QRoundWidget::setTopRightRadius(int r)
+{
+    setCorner(m_tr, r);
+}
+void QRoundWidget::setBottomRightRadius(int r)
+{
+    setCorner(m_br, r);
+}
+void QRoundWidget::setBottomLeftRadius(int r)
+{
+    setCorner(m_bl, r);
+}
 
 void QRoundWidget::clampRadii()
 {
@@ -169,14 +182,13 @@ void QRoundWidget::paintEvent(QPaintEvent *)
 
     const int b = m_borderWidth;
     const bool border = b > 0 && m_borderColor.isValid() && m_borderColor.alpha() > 0;
-    const QRectF shape = border ? QRectF(r.x() + b, r.y() + b, r.width() - 2 * b, r.height() - 2 * b)
-                                : r;
+    const QRectF shape = border ? QRectF(r.x() + b, r.y() + b, r.width() - 2 * b, r.height() - 2 * b) : r;
     QPen pen(m_borderColor, b, m_borderStyle, Qt::FlatCap, Qt::RoundJoin);
 
     if (m_tl > 0 || m_tr > 0 || m_br > 0 || m_bl > 0) {
-        const QPainterPath path = roundedCornerPath(
-            shape.x(), shape.y(), shape.width(), shape.height(), std::max(0, m_tl - b),
-            std::max(0, m_tr - b), std::max(0, m_br - b), std::max(0, m_bl - b));
+        const QPainterPath path =
+            roundedCornerPath(shape.x(), shape.y(), shape.width(), shape.height(), std::max(0, m_tl - b),
+                              std::max(0, m_tr - b), std::max(0, m_br - b), std::max(0, m_bl - b));
         painter.setPen(Qt::NoPen);
         painter.setBrush(brush);
         painter.drawPath(path);

@@ -28,16 +28,16 @@ public:
     explicit QRoundWidget(QWidget *parent = nullptr);
     explicit QRoundWidget(const QColor &background, QWidget *parent = nullptr);
     // The search program's form: radii below 1 are taken as 0.
-    QRoundWidget(const QColor &background, int topLeft, int topRight, int bottomRight,
-                 int bottomLeft, QWidget *parent = nullptr);
+    QRoundWidget(const QColor &background, int topLeft, int topRight, int bottomRight, int bottomLeft,
+                 QWidget *parent = nullptr);
 
     QColor backgroundColor() const { return m_background; }
     void setBackgroundColor(const QColor &color);
     // Direction 1 is left to right, any other value top to bottom; empty
     // stops switch the gradient off.
     void setBackgroundGradient(const QGradientStops &stops, int direction = 2);
-    void setGradientColors(const QColor &start, const QColor &end,
-                           const QColor &middle = QColor(), double middlePosition = 0.55);
+    void setGradientColors(const QColor &start, const QColor &end, const QColor &middle = QColor(),
+                           double middlePosition = 0.55);
     bool isGradientActive() const { return m_gradientActive; }
     QGradientStops gradientStops() const { return m_stops; }
     int gradientDirection() const { return m_direction; }

@@ -4,7 +4,8 @@
 
 #include <QScrollBar>
 
-QScrollAreaEx::QScrollAreaEx(QWidget *parent) : QScrollArea(parent)
+QScrollAreaEx::QScrollAreaEx(QWidget *parent)
+    : QScrollArea(parent)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -9,7 +9,9 @@ class QScrollAreaKx : public QScrollArea
     Q_OBJECT
 
 public:
-    explicit QScrollAreaKx(QWidget *parent = nullptr) : QScrollArea(parent) {}
+    explicit QScrollAreaKx(QWidget *parent = nullptr)
+        : QScrollArea(parent)
+    {}
 
     // Room between the area's edge and its viewport, for owners that frame
     // their content.

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-QSettingSwitchKx::QSettingSwitchKx(QWidget *parent) : QSwitchButtonKxBase(parent)
+QSettingSwitchKx::QSettingSwitchKx(QWidget *parent)
+    : QSwitchButtonKxBase(parent)
 {
     setCursor(Qt::PointingHandCursor);
 }

@@ -12,7 +12,8 @@ const QColor kChipHover(74, 108, 247, 102);
 }
 
 QSkinChipItemKx::QSkinChipItemKx(int skinId, QWidget *parent)
-    : QCardWidgetKx(parent), m_skinId(skinId)
+    : QCardWidgetKx(parent)
+    , m_skinId(skinId)
 {
     applyChipStyle();
 }
@@ -92,10 +93,8 @@ void QSkinChipItemKx::paintEvent(QPaintEvent *)
         painter.setFont(f);
         painter.setPen(QColor(26, 30, 46));
         const double top = swatch.bottom() + 5;
-        const QRectF textRect(card.x() + 1, top, card.width() - 2,
-                              std::max(0.0, card.bottom() - 1 - top));
-        const QString elided = QFontMetrics(f).elidedText(m_chipName, Qt::ElideRight,
-                                                          int(textRect.width()));
+        const QRectF textRect(card.x() + 1, top, card.width() - 2, std::max(0.0, card.bottom() - 1 - top));
+        const QString elided = QFontMetrics(f).elidedText(m_chipName, Qt::ElideRight, int(textRect.width()));
         painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, elided);
     }
 

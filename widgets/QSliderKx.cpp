@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-QSliderKx::QSliderKx(QWidget *parent) : QWidget(parent)
+QSliderKx::QSliderKx(QWidget *parent)
+    : QWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
@@ -132,7 +133,8 @@ void QSliderKx::paintEvent(QPaintEvent *)
     const int handle = handlePosition();
     if (m_minimum < m_maximum) {
         painter.setBrush(accent);
-        painter.drawRoundedRect(QRect(track.left(), track.top(), std::max(4, handle - track.left()), track.height()), 2, 2);
+        painter.drawRoundedRect(
+            QRect(track.left(), track.top(), std::max(4, handle - track.left()), track.height()), 2, 2);
     }
     painter.setBrush(Qt::white);
     painter.setPen(QPen(accent, 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));

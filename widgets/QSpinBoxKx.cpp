@@ -13,7 +13,8 @@
 
 #include <algorithm>
 
-QSpinBoxKx::QSpinBoxKx(QWidget *parent) : QWidget(parent)
+QSpinBoxKx::QSpinBoxKx(QWidget *parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
     setAutoFillBackground(false);
@@ -28,7 +29,8 @@ QSpinBoxKx::QSpinBoxKx(QWidget *parent) : QWidget(parent)
     m_edit->setAttribute(Qt::WA_TranslucentBackground);
     m_edit->setAlignment(Qt::AlignCenter);
     m_edit->setValidator(m_validator);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; margin: 0; }"));
+    m_edit->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; margin: 0; }"));
     QFont f = m_edit->font();
     f.setPixelSize(13);
     m_edit->setFont(f);
@@ -37,11 +39,11 @@ QSpinBoxKx::QSpinBoxKx(QWidget *parent) : QWidget(parent)
     pal.setColor(QPalette::Text, QColor(26, 30, 46));
     m_edit->setPalette(pal);
 
-    const QString buttonSheet = QStringLiteral(
-        "QToolButton { border: none; background: transparent; margin: 0; padding: 0; }"
-        "QToolButton:hover { background: rgba(74, 108, 247, 0.08); }"
-        "QToolButton:pressed { background: rgba(74, 108, 247, 0.16); }"
-        "QToolButton:disabled { background: transparent; }");
+    const QString buttonSheet =
+        QStringLiteral("QToolButton { border: none; background: transparent; margin: 0; padding: 0; }"
+                       "QToolButton:hover { background: rgba(74, 108, 247, 0.08); }"
+                       "QToolButton:pressed { background: rgba(74, 108, 247, 0.16); }"
+                       "QToolButton:disabled { background: transparent; }");
     m_up = new QToolButton(this);
     m_down = new QToolButton(this);
     for (QToolButton *b : {m_up, m_down}) {

@@ -87,8 +87,7 @@ void QStyleImageButton::setButtonType(int type)
         m_textColors[s] = QColor(QString::fromLatin1(kPresets[type - 1].text[s]));
 }
 
-void QStyleImageButton::setStateImage(const QString &path, const QSize &size, int rows, int fixed,
-                                      int gap)
+void QStyleImageButton::setStateImage(const QString &path, const QSize &size, int rows, int fixed, int gap)
 {
     spacing = gap;
     imagePosition = 0;
@@ -148,8 +147,8 @@ QColor QStyleImageButton::borderColor(int state) const
     return validState(state) ? m_borderColors[state] : QColor();
 }
 
-void QStyleImageButton::drawControl(ControlElement element, const QStyleOption *option,
-                                    QPainter *painter, const QWidget *widget) const
+void QStyleImageButton::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                                    const QWidget *widget) const
 {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -164,8 +163,8 @@ void QStyleImageButton::drawControl(ControlElement element, const QStyleOption *
         QProxyStyle::drawControl(element, option, painter, widget);
 }
 
-void QStyleImageButton::fillWithRing(QPainter *painter, QRect &rect, const QColor &fill,
-                                     const QColor &ring, bool shrinkToFill) const
+void QStyleImageButton::fillWithRing(QPainter *painter, QRect &rect, const QColor &fill, const QColor &ring,
+                                     bool shrinkToFill) const
 {
     // The fill shape leaves the inclusive right and bottom pixel free; a
     // ring is the band between that shape and the shape moved in by one.
@@ -202,8 +201,8 @@ void QStyleImageButton::drawButtonState(QPainter *painter, int s, const QStyleOp
     } else if (m_buttonType >= 1 && m_buttonType <= 4) {
         const TypePreset &p = kPresets[m_buttonType - 1];
         QColor ring = m_borderColors[s].isValid()
-            ? m_borderColors[s]
-            : (p.border[s] ? QColor(QString::fromLatin1(p.border[s])) : QColor());
+                          ? m_borderColors[s]
+                          : (p.border[s] ? QColor(QString::fromLatin1(p.border[s])) : QColor());
         fillWithRing(painter, R, QColor(QString::fromLatin1(p.fill[s])), ring, true);
     } else if (m_backgroundColors[s].isValid()) {
         fillWithRing(painter, R, m_backgroundColors[s], m_borderColors[s], false);
@@ -276,8 +275,7 @@ void QStyleImageButton::drawButtonState(QPainter *painter, int s, const QStyleOp
             textRect.setBottom(imageRect.top() - spacing);
             align = Qt::AlignHCenter | Qt::AlignVCenter | Qt::AlignBottom;
             break;
-        default:
-            drawText = false;
+        default: drawText = false;
         }
     } else {
         const int L = insets.left(), T = insets.top(), Rt = insets.right(), B = insets.bottom();
@@ -308,9 +306,9 @@ void QStyleImageButton::drawButtonState(QPainter *painter, int s, const QStyleOp
 
     if (badgeShown && !m_badge.isNull()) {
         if (badgeCount == -1) {
-            painter->drawPixmap(QRect(QPoint(bound.right() - 2, bound.top()),
-                                      QPoint(bound.right() + 5, bound.top() + 7)),
-                                m_badge);
+            painter->drawPixmap(
+                QRect(QPoint(bound.right() - 2, bound.top()), QPoint(bound.right() + 5, bound.top() + 7)),
+                m_badge);
         } else {
             const QRect badge(QPoint(bound.right() + 2, bound.top()),
                               QPoint(bound.right() + 17, bound.top() + 15));

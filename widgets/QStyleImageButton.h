@@ -39,8 +39,7 @@ public:
 
     void setButtonType(int type);
     int buttonType() const { return m_buttonType; }
-    void setStateImage(const QString &path, const QSize &frameSize, int rows, int fixedRow,
-                       int spacing);
+    void setStateImage(const QString &path, const QSize &frameSize, int rows, int fixedRow, int spacing);
     void setStateImageData(const QByteArray &svg, const QSize &frameSize, int rows, int spacing);
     QImageHelper &stateImage() { return m_stateImage; }
     void setBackgroundImage(const QString &path, int column);
@@ -60,10 +59,10 @@ public:
     int fixedRow = -1;
     double opacity = 1.0;
     QSize frameSize = QSize(-1, -1);
-    QMargins insets;       // distances used to place image and text
+    QMargins insets; // distances used to place image and text
     int cornerRadius = 4;
     bool badgeShown = false;
-    int badgeCount = -1;   // -1 draws a dot, otherwise the number
+    int badgeCount = -1; // -1 draws a dot, otherwise the number
     int backgroundColumn = 0;
 
     // Width and height of the text at the last paint (-1 before the first).

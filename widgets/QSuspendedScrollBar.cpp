@@ -9,9 +9,12 @@ namespace {
 constexpr double kFadeStep = 0.07;
 }
 
-QSuspendedScrollBar::QSuspendedScrollBar(Qt::Orientation, bool fading, QWidget *view,
-                                         QWidget *parent, QScrollBar *source)
-    : QScrollBar(Qt::Vertical, parent), m_source(source), m_view(view), m_parent(parent)
+QSuspendedScrollBar::QSuspendedScrollBar(Qt::Orientation, bool fading, QWidget *view, QWidget *parent,
+                                         QScrollBar *source)
+    : QScrollBar(Qt::Vertical, parent)
+    , m_source(source)
+    , m_view(view)
+    , m_parent(parent)
 {
     setObjectName(QStringLiteral("QSuspendedScrollBar"));
     setMouseTracking(true);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
-QSvgLabelLw::QSvgLabelLw(QWidget *parent) : QLabel(parent) {}
+QSvgLabelLw::QSvgLabelLw(QWidget *parent)
+    : QLabel(parent)
+{}
 
 QSvgLabelLw::QSvgLabelLw(const QString &path, const QSize &fixedSize, QWidget *parent)
     : QLabel(parent)

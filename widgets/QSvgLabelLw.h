@@ -15,8 +15,7 @@ class QSvgLabelLw : public QLabel
 public:
     explicit QSvgLabelLw(QWidget *parent = nullptr);
     // Fixes the size when both dimensions are >= 0 and turns mouse tracking on.
-    QSvgLabelLw(const QString &path, const QSize &fixedSize = QSize(-1, -1),
-                QWidget *parent = nullptr);
+    QSvgLabelLw(const QString &path, const QSize &fixedSize = QSize(-1, -1), QWidget *parent = nullptr);
 
     void setImage(const QString &path);
     void setSvgData(const QByteArray &data);

@@ -4,7 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-QSwitchButtonKxBase::QSwitchButtonKxBase(QWidget *parent) : QWidget(parent)
+QSwitchButtonKxBase::QSwitchButtonKxBase(QWidget *parent)
+    : QWidget(parent)
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);

@@ -26,12 +26,11 @@ QTabButton::QTabButton(const QString &iconPath, const QString &text, QWidget *pa
     // and the icons may have been replaced since the caches were filled).
     clearSvgCaches();
     const SvgStateSheet sheet = buildSvgStateSheet(
-        iconPath, {QColor("#FFFFFF"), QColor("#FFFFFF"), QColor("#FFFFFF"), QColor("#FFFFFF"),
-                   QColor("#4A6CF7")});
+        iconPath, {QColor("#FFFFFF"), QColor("#FFFFFF"), QColor("#FFFFFF"), QColor("#FFFFFF"), QColor("#4A6CF7")});
     setImageData(sheet.svg.toUtf8(), QSize(16, 16), 5, 12);
 
-    setBackgroundColors(QColor("#00ffffff"), QColor("#33ffffff"), QColor("#ffffffff"),
-                        QColor("#00ffffff"), QColor("#ffffffff"));
+    setBackgroundColors(QColor("#00ffffff"), QColor("#33ffffff"), QColor("#ffffffff"), QColor("#00ffffff"),
+                        QColor("#ffffffff"));
     const char *textColors[5] = {"#ffffff", "#ffffff", "#4A6CF7", "#ffffff", "#4A6CF7"};
     for (int i = 0; i < 5; ++i)
         s->setTextColor(i, QColor(QString::fromLatin1(textColors[i])));

@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-QTotoSyncButton::QTotoSyncButton(QWidget *parent) : QPushButtonKx(parent)
+QTotoSyncButton::QTotoSyncButton(QWidget *parent)
+    : QPushButtonKx(parent)
 {
     setSizePreset(SizeChromeIcon);
     setButtonStyle(StyleTitleBar);
@@ -58,8 +59,7 @@ void QTotoSyncButton::paintEvent(QPaintEvent *event)
         QPainter bg(this);
         bg.setRenderHint(QPainter::Antialiasing);
         bg.setPen(Qt::NoPen);
-        const QColor fill = backgroundColorNormal().isValid() ? backgroundColorNormal()
-                                                              : QColor(Qt::transparent);
+        const QColor fill = backgroundColorNormal().isValid() ? backgroundColorNormal() : QColor(Qt::transparent);
         bg.setBrush(fill);
         const int r = cornerRadius() > 0 ? cornerRadius() : 6;
         bg.drawRoundedRect(rect(), r, r);
@@ -81,19 +81,18 @@ void QTotoSyncButton::paintEvent(QPaintEvent *event)
 
     const QColor color(m_iconColor);
     const QRectF cloud((width() - 14) / 2.0, (height() - 14) / 2.0, 14, 14);
-    const QPixmap cloudPm = tintedSvgPixmapSquare(
-        QStringLiteral(":/Img/res/colorsvg/icon-sync-todo.svg"), color, 14);
+    const QPixmap cloudPm =
+        tintedSvgPixmapSquare(QStringLiteral(":/Img/res/colorsvg/icon-sync-todo.svg"), color, 14);
     if (!cloudPm.isNull()) {
         const QSizeF s = QSizeF(cloudPm.size()) / cloudPm.devicePixelRatioF();
-        painter.drawPixmap(QRectF(cloud.center() - QPointF(s.width() / 2, s.height() / 2), s),
-                           cloudPm, QRectF(cloudPm.rect()));
+        painter.drawPixmap(QRectF(cloud.center() - QPointF(s.width() / 2, s.height() / 2), s), cloudPm,
+                           QRectF(cloudPm.rect()));
     }
 
     const qreal edge = 70.0 / 9.0;
     const QRectF arrows(cloud.left() + edge, cloud.top() + 7, edge, edge);
-    const QPixmap arrowPm = tintedSvgPixmapSquare(
-        QStringLiteral(":/Img/res/colorsvg/icon-sync-todo-loading.svg"), color,
-        int(std::lround(edge)));
+    const QPixmap arrowPm = tintedSvgPixmapSquare(QStringLiteral(":/Img/res/colorsvg/icon-sync-todo-loading.svg"),
+                                                  color, int(std::lround(edge)));
     if (!arrowPm.isNull()) {
         painter.save();
         if (syncing) {
@@ -102,8 +101,8 @@ void QTotoSyncButton::paintEvent(QPaintEvent *event)
             painter.translate(-arrows.center());
         }
         const QSizeF s = QSizeF(arrowPm.size()) / arrowPm.devicePixelRatioF();
-        painter.drawPixmap(QRectF(arrows.center() - QPointF(s.width() / 2, s.height() / 2), s),
-                           arrowPm, QRectF(arrowPm.rect()));
+        painter.drawPixmap(QRectF(arrows.center() - QPointF(s.width() / 2, s.height() / 2), s), arrowPm,
+                           QRectF(arrowPm.rect()));
         painter.restore();
     }
 }

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-QPainterPath roundedCornerPath(qreal x, qreal y, qreal w, qreal h, qreal tl, qreal tr, qreal br,
-                               qreal bl)
+QPainterPath roundedCornerPath(qreal x, qreal y, qreal w, qreal h, qreal tl, qreal tr, qreal br, qreal bl)
 {
     if (w < tl + tr && w > 0) {
         const qreal f = w / (tl + tr);
@@ -52,10 +51,9 @@ QPainterPath roundedCornerPath(qreal x, qreal y, qreal w, qreal h, qreal tl, qre
     return path;
 }
 
-QPainterPath roundedRectPath(const QRectF &rect, double topLeft, double topRight,
-                             double bottomRight, double bottomLeft)
+QPainterPath roundedRectPath(const QRectF &rect, double topLeft, double topRight, double bottomRight,
+                             double bottomLeft)
 {
     return roundedCornerPath(rect.x(), rect.y(), rect.width(), rect.height(), std::max(0.0, topLeft),
-                             std::max(0.0, topRight), std::max(0.0, bottomRight),
-                             std::max(0.0, bottomLeft));
+                             std::max(0.0, topRight), std::max(0.0, bottomRight), std::max(0.0, bottomLeft));
 }

@@ -12,8 +12,7 @@
 
 SelectionRubberBandStyle::SelectionRubberBandStyle()
     : QProxyStyle()
-{
-}
+{}
 
 QColor SelectionRubberBandStyle::bandColor()
 {

@@ -16,8 +16,7 @@ constexpr int kSheetCellSize = 16;
 
 const QRegularExpression &currentColorPattern()
 {
-    static const QRegularExpression re(QStringLiteral("currentColor"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("currentColor"), QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -84,12 +83,10 @@ QString svgColorKey(const QString &textOrPath, const QColor &color)
     return textOrPath + QLatin1Char('\n') + hexRgba(color);
 }
 
-QString svgPixmapKey(const QString &textOrPath, const QColor &color, const QSize &size,
-                     double ratio)
+QString svgPixmapKey(const QString &textOrPath, const QColor &color, const QSize &size, double ratio)
 {
-    return svgColorKey(textOrPath, color) + QLatin1Char('|') + QString::number(size.width())
-        + QLatin1Char('x') + QString::number(size.height()) + QLatin1Char('@')
-        + QString::number(ratio, 'g', 4);
+    return svgColorKey(textOrPath, color) + QLatin1Char('|') + QString::number(size.width()) + QLatin1Char('x')
+           + QString::number(size.height()) + QLatin1Char('@') + QString::number(ratio, 'g', 4);
 }
 
 QString joinColorKeys(const QList<QColor> &colors)
@@ -103,8 +100,8 @@ QString joinColorKeys(const QList<QColor> &colors)
 
 QString svgStateSheetKey(const QString &textOrPath, const QList<QColor> &colors, int cellSize)
 {
-    return textOrPath + QLatin1Char('|') + joinColorKeys(colors) + QLatin1Char('|')
-        + QString::number(cellSize) + QStringLiteral("|flat-v3");
+    return textOrPath + QLatin1Char('|') + joinColorKeys(colors) + QLatin1Char('|') + QString::number(cellSize)
+           + QStringLiteral("|flat-v3");
 }
 
 QString loadSvgSource(const QString &textOrPath)
@@ -156,16 +153,12 @@ QSize parseSvgSize(const QString &source)
     static const QRegularExpression viewBox(
         QStringLiteral("viewBox\\s*=\\s*[\"']\\s*[-\\d.]+\\s+[-\\d.]+\\s+([-\\d.]+)\\s+([-\\d.]+)\\s*[\"']"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression widthAttr(
-        QStringLiteral("<svg[^>]*\\swidth\\s*=\\s*[\"']([\\d.]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression heightAttr(
-        QStringLiteral("<svg[^>]*\\sheight\\s*=\\s*[\"']([\\d.]+)"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression widthAttr(QStringLiteral("<svg[^>]*\\swidth\\s*=\\s*[\"']([\\d.]+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression heightAttr(QStringLiteral("<svg[^>]*\\sheight\\s*=\\s*[\"']([\\d.]+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
 
-    auto side = [](const QString &number) {
-        return std::max(1, int(std::lround(number.toDouble())));
-    };
+    auto side = [](const QString &number) { return std::max(1, int(std::lround(number.toDouble()))); };
 
     const QRegularExpressionMatch box = viewBox.match(source);
     if (box.hasMatch())
@@ -185,7 +178,8 @@ QString svgRootAttributes(const QString &source)
     // Attributes that describe the document rather than its paint; a row of
     // a sheet keeps only the paint (fill, stroke and the like).
     static const QRegularExpression documentAttrs(
-        QStringLiteral("\\s(?:xmlns(?::\\w+)?|viewBox|width|height|version|id|xml:space)\\s*=\\s*[\"'][^\"']*[\"']"),
+        QStringLiteral(
+            "\\s(?:xmlns(?::\\w+)?|viewBox|width|height|version|id|xml:space)\\s*=\\s*[\"'][^\"']*[\"']"),
         QRegularExpression::CaseInsensitiveOption);
 
     const QRegularExpressionMatch m = root.match(source);
@@ -234,9 +228,8 @@ QString composeSvgStateSheet(const QStringList &tinted, int cellSize, const QSiz
     const QString w = QString::number(cellSize);
     const QString h = QString::number(cellSize * tinted.size());
     sheet += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")
-        + QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ") + w
-        + QLatin1Char(' ') + h + QStringLiteral("\" width=\"") + w + QStringLiteral("\" height=\"")
-        + h + QStringLiteral("\">");
+             + QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ") + w + QLatin1Char(' ')
+             + h + QStringLiteral("\" width=\"") + w + QStringLiteral("\" height=\"") + h + QStringLiteral("\">");
     for (int i = 0; i < tinted.size(); ++i) {
         const QString row = svgStateRow(i, cellSize, nominal, tinted.at(i));
         if (row.isEmpty())
@@ -301,8 +294,7 @@ QPixmap renderSvgPixmap(const QByteArray &data, double ratio, const QSize &size)
     return pixmap;
 }
 
-QPixmap tintedSvgPixmap(const QString &textOrPath, const QColor &color, const QSize &size,
-                        double ratio)
+QPixmap tintedSvgPixmap(const QString &textOrPath, const QColor &color, const QSize &size, double ratio)
 {
     if (textOrPath.isEmpty() || size.width() <= 0 || size.height() <= 0)
         return QPixmap();
@@ -321,8 +313,7 @@ QPixmap tintedSvgPixmap(const QString &textOrPath, const QColor &color, const QS
     return pixmap;
 }
 
-QPixmap tintedSvgPixmapSquare(const QString &textOrPath, const QColor &color, int side,
-                              double ratio)
+QPixmap tintedSvgPixmapSquare(const QString &textOrPath, const QColor &color, int side, double ratio)
 {
     return tintedSvgPixmap(textOrPath, color, QSize(side, side), ratio);
 }

@@ -40,10 +40,8 @@ QString tintSvg(const QString &textOrPath, const QColor &color);
 SvgStateSheet buildSvgStateSheet(const QString &textOrPath, const QList<QColor> &colors);
 // A pixmap of size * ratio device pixels whose own ratio is set, so that it
 // paints at the logical size; ratio <= 0 means the primary screen's.
-QPixmap tintedSvgPixmap(const QString &textOrPath, const QColor &color, const QSize &size,
-                        double ratio = 0);
-QPixmap tintedSvgPixmapSquare(const QString &textOrPath, const QColor &color, int side,
-                              double ratio = 0);
+QPixmap tintedSvgPixmap(const QString &textOrPath, const QColor &color, const QSize &size, double ratio = 0);
+QPixmap tintedSvgPixmapSquare(const QString &textOrPath, const QColor &color, int side, double ratio = 0);
 
 // Building blocks, public for the callers that compose their own sheets.
 QPixmap renderSvgPixmap(const QByteArray &data, double ratio, const QSize &size);
@@ -55,8 +53,7 @@ QString composeSvgStateSheet(const QStringList &tinted, int cellSize, const QSiz
 
 // Cache keys and costs.
 QString svgColorKey(const QString &textOrPath, const QColor &color);
-QString svgPixmapKey(const QString &textOrPath, const QColor &color, const QSize &size,
-                     double ratio);
+QString svgPixmapKey(const QString &textOrPath, const QColor &color, const QSize &size, double ratio);
 QString joinColorKeys(const QList<QColor> &colors);
 QString svgStateSheetKey(const QString &textOrPath, const QList<QColor> &colors, int cellSize);
 qint64 pixmapByteCost(const QPixmap &pixmap);

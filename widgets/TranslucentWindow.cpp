@@ -109,12 +109,8 @@ bool TranslucentWindow::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::WindowActivate:
-    case QEvent::ParentChange:
-        refresh();
-        break;
-    case QEvent::Resize:
-        applyMask();
-        break;
+    case QEvent::ParentChange: refresh(); break;
+    case QEvent::Resize: applyMask(); break;
     case QEvent::Paint:
         // Runs before the window's own painting, inside its paint event.
         if (!m_composited && shapesWindow()) {
@@ -123,8 +119,7 @@ bool TranslucentWindow::eventFilter(QObject *watched, QEvent *event)
             painter.fillRect(m_window->rect(), m_base);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -7,9 +7,9 @@
 
 struct WidgetOptions
 {
-    int buttonTextPixelSize = 13;  // default text size of QPushButtonKx
-    bool singleFrameImages = false; // QImageHelper treats every image as one frame
-    bool activeWindowRatio = false; // devicePixelRatioFor looks at the active window, unclamped
+    int buttonTextPixelSize = 13;    // default text size of QPushButtonKx
+    bool singleFrameImages = false;  // QImageHelper treats every image as one frame
+    bool activeWindowRatio = false;  // devicePixelRatioFor looks at the active window, unclamped
     bool unboundedSvgCaches = false; // tint, source and pixmap caches never evict
     // QLineEditKx keeps a configured height (38 by default, see
     // QLineEditKx::setFieldHeight) instead of "at most 38", uses fixed text

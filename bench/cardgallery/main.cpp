@@ -43,7 +43,11 @@ QPixmap makeWallpaper()
     sky.setColorAt(0.75, QColor(232, 146, 120));
     sky.setColorAt(1, QColor(250, 198, 140));
     p.fillRect(image.rect(), sky);
-    const struct { int x, y, r; QColor c; } lights[] = {
+    const struct
+    {
+        int x, y, r;
+        QColor c;
+    } lights[] = {
         {1450, 720, 260, QColor(255, 214, 150, 170)},
         {300, 200, 380, QColor(120, 180, 255, 90)},
         {900, 500, 300, QColor(255, 150, 190, 70)},
@@ -93,13 +97,19 @@ private:
 // Sample items with the icon theme's icons.
 QList<QFileData> sampleItems(const QString &folder)
 {
-    struct Sample { const char *name; bool dir; bool link; };
+    struct Sample
+    {
+        const char *name;
+        bool dir;
+        bool link;
+    };
     const Sample samples[] = {
-        {"工作周报.docx", false, false}, {"季度预算.xlsx", false, false}, {"产品方案.pdf", false, false},
-        {"项目资料", true, false}, {"旅行照片.png", false, false}, {"会议录音.mp3", false, false},
-        {"演示视频.mp4", false, false}, {"源码备份.zip", false, false}, {"终端", false, true},
-        {"一个名字特别特别长的文档以便看到省略号.txt", false, false}, {"设计稿", true, false},
-        {"读书笔记.md", false, false},
+        {"工作周报.docx", false, false}, {"季度预算.xlsx", false, false},
+        {"产品方案.pdf", false, false},  {"项目资料", true, false},
+        {"旅行照片.png", false, false},  {"会议录音.mp3", false, false},
+        {"演示视频.mp4", false, false},  {"源码备份.zip", false, false},
+        {"终端", false, true},           {"一个名字特别特别长的文档以便看到省略号.txt", false, false},
+        {"设计稿", true, false},         {"读书笔记.md", false, false},
     };
     QList<QFileData> items;
     for (const Sample &s : samples) {
@@ -179,10 +189,7 @@ public:
         m_titleBar->setState(true, false);
     }
 
-    void showSkin(int id, bool preview)
-    {
-        slotSkinChanged(id, preview);
-    }
+    void showSkin(int id, bool preview) { slotSkinChanged(id, preview); }
 
 protected:
     void applySkinColors(int skinId, bool preview) override
@@ -193,10 +200,10 @@ protected:
         m_grid->painter()->setAccentColors(QSkinManager::findSkinPreset(skinId).accentColors);
         m_grid->painter()->setCaptionColor(
             QSkinManager::cardPaletteForSkin(skinId).color(CardPalette::TextSecondary));
-        for (QWidget *b : {static_cast<QWidget *>(m_titleBar->collapseButton()),
-                           static_cast<QWidget *>(m_titleBar->lockButton()),
-                           static_cast<QWidget *>(m_titleBar->menuButton()),
-                           static_cast<QWidget *>(m_titleBar->skinButton())})
+        for (QWidget *b :
+             {static_cast<QWidget *>(m_titleBar->collapseButton()),
+              static_cast<QWidget *>(m_titleBar->lockButton()), static_cast<QWidget *>(m_titleBar->menuButton()),
+              static_cast<QWidget *>(m_titleBar->skinButton())})
             b->setVisible(!preview);
         m_grid->update();
     }
@@ -236,13 +243,16 @@ void writeSkins(const QString &dir, GalleryHost &host, const QList<QFileData> &i
         card.showSkin(ids[i], false);
         QApplication::processEvents();
         const QImage image = renderCard(host, card);
-        image.save(QStringLiteral("%1/skin-%2-%3.png").arg(dir).arg(ids[i], 2, 10, QLatin1Char('0')).arg(
-            QSkinManager::skinKey(ids[i])));
+        image.save(QStringLiteral("%1/skin-%2-%3.png")
+                       .arg(dir)
+                       .arg(ids[i], 2, 10, QLatin1Char('0'))
+                       .arg(QSkinManager::skinKey(ids[i])));
         const QPoint at(12 + (i % columns) * cellW, 12 + (i / columns) * cellH);
         sp.drawImage(at, image);
         sp.drawText(QRect(at.x(), at.y() + 376, 316, 24), Qt::AlignCenter,
-                    QStringLiteral("%1  %2  (%3)").arg(ids[i]).arg(QSkinManager::skinName(ids[i]),
-                                                                   QSkinManager::skinKey(ids[i])));
+                    QStringLiteral("%1  %2  (%3)")
+                        .arg(ids[i])
+                        .arg(QSkinManager::skinName(ids[i]), QSkinManager::skinKey(ids[i])));
     }
     sp.end();
     sheet.save(dir + QStringLiteral("/skins-all.png"));
@@ -290,11 +300,12 @@ public:
         resize(150 + perBlock * (columnWidth() + 10), blocks * blockHeight);
         QImage image(size(), QImage::Format_ARGB32_Premultiplied);
         QPainter p(&image);
-        p.drawPixmap(rect(), m_host.wallpaper(), QRect(QPoint(0, 0), size().scaled(m_host.wallpaper().size(), Qt::KeepAspectRatio)));
+        p.drawPixmap(rect(), m_host.wallpaper(),
+                     QRect(QPoint(0, 0), size().scaled(m_host.wallpaper().size(), Qt::KeepAspectRatio)));
         QSkinManager::paintCardSkin(m_skin, &p, rect(), 8, 40);
         p.setPen(QSkinManager::cardPaletteForSkin(m_skin).color(CardPalette::Text));
-        const char *names[kStates] = {"常态", "悬停", "选中", "选中悬停", "快捷方式", "特殊项", "重命名",
-                                      "插入左", "插入右", "插入下", "长名称"};
+        const char *names[kStates] = {"常态",   "悬停",   "选中",   "选中悬停", "快捷方式", "特殊项",
+                                      "重命名", "插入左", "插入右", "插入下",   "长名称"};
         for (int block = 0; block < blocks; ++block) {
             const int top = block * blockHeight;
             const int first = block * perBlock;
@@ -310,7 +321,8 @@ public:
                 p.drawText(QRect(8, y, 140, cell.height()), Qt::AlignVCenter | Qt::AlignLeft,
                            QStringLiteral("尺寸 %1").arg(size));
                 for (int s = first; s < last; ++s)
-                    paintState(p, s, QRect(150 + (s - first) * (columnWidth() + 10), y, cell.width(), cell.height()), m);
+                    paintState(p, s,
+                               QRect(150 + (s - first) * (columnWidth() + 10), y, cell.width(), cell.height()), m);
                 y += cell.height() + 16;
             }
         }
@@ -328,10 +340,7 @@ private:
         return m_style == 0 ? m.tile : QSize(230, m.rowHeight);
     }
 
-    int columnWidth() const
-    {
-        return m_style == 0 ? CardItemMetrics::forSize(9).tile.width() : 230;
-    }
+    int columnWidth() const { return m_style == 0 ? CardItemMetrics::forSize(9).tile.width() : 230; }
 
     void paintState(QPainter &p, int state, const QRect &r, const CardItemMetrics &m)
     {

@@ -105,8 +105,7 @@ int main(int argc, char **argv)
         if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return 1;
         qint64 got = 0;
-        while ((got = f.read(buffer.data(), qint64(buffer.size()))) > 0) {
-        }
+        while ((got = f.read(buffer.data(), qint64(buffer.size()))) > 0) {}
         readMs.push_back(msSince(t));
 
         std::lock_guard<std::mutex> lock(db.catalogueMutex);
@@ -140,8 +139,8 @@ int main(int argc, char **argv)
         db.rebuildSearchIndex(lock);
     }
     const double rssPeak = statusBytes("VmHWM");
-    std::printf("resident set %.1f MB before a rebuild, %.1f MB at its peak (%.2f x of the process)\n", rssBefore / 1e6,
-                rssPeak / 1e6, rssBefore > 0 ? rssPeak / rssBefore : 0.0);
+    std::printf("resident set %.1f MB before a rebuild, %.1f MB at its peak (%.2f x of the process)\n",
+                rssBefore / 1e6, rssPeak / 1e6, rssBefore > 0 ? rssPeak / rssBefore : 0.0);
     std::vector<double> rebuildMs;
     std::size_t scratch = 0;
     for (int round = 0; round < 5; ++round) {
@@ -173,8 +172,7 @@ int main(int argc, char **argv)
     }
     const double perEntry = double(m.total()) / double(db.records.size());
     std::printf("bytes: names %zu, records %zu, folders %zu, name order %zu, FRN maps %zu, other %zu\n", m.names,
-                m.records, m.folders, m.nameOrder, m.frnMaps,
-                m.volumes + m.presortedOrders + m.extensionBuckets);
+                m.records, m.folders, m.nameOrder, m.frnMaps, m.volumes + m.presortedOrders + m.extensionBuckets);
     std::printf("rebuild scratch %zu bytes\n", scratch);
 
     std::printf("figure bytes_per_entry %.1f bytes\n", perEntry);

@@ -18,13 +18,26 @@ namespace benchdata {
 class SyntheticNames
 {
 public:
-    explicit SyntheticNames(std::uint32_t seed) : m_rng(seed) {}
+    explicit SyntheticNames(std::uint32_t seed)
+        : m_rng(seed)
+    {}
 
     std::string folderName()
     {
-        static const char *const words[] = {"src", "Documents", "node_modules", "build", "2023",
-                                            "Photos", "\xE9\xA1\xB9\xE7\x9B\xAE\xE8\xB5\x84\xE6\x96\x99", "backup",
-                                            "assets", "include", "Downloads", "test", "lib", "vendor",
+        static const char *const words[] = {"src",
+                                            "Documents",
+                                            "node_modules",
+                                            "build",
+                                            "2023",
+                                            "Photos",
+                                            "\xE9\xA1\xB9\xE7\x9B\xAE\xE8\xB5\x84\xE6\x96\x99",
+                                            "backup",
+                                            "assets",
+                                            "include",
+                                            "Downloads",
+                                            "test",
+                                            "lib",
+                                            "vendor",
                                             "\xE6\x96\xB0\xE5\xBB\xBA\xE6\x96\x87\xE4\xBB\xB6\xE5\xA4\xB9"};
         std::string s = pick(words);
         if (m_rng() % 3 == 0)
@@ -34,15 +47,16 @@ public:
 
     std::string fileName()
     {
-        static const char *const stems[] = {"report", "index", "main", "README", "config", "invoice",
-                                            "presentation", "notes", "utils", "styles", "summary",
-                                            "quarterly", "draft", "background", "thumbnail"};
-        static const char *const exts[] = {"txt", "jpg", "png", "cpp", "h", "js", "pdf", "docx",
-                                           "xlsx", "mp3", "so", "json", "md", "zip"};
-        static const char *const chinese[] = {"\xE4\xBC\x9A\xE8\xAE\xAE\xE7\xBA\xAA\xE8\xA6\x81",       // 会议纪要
-                                              "\xE9\xA1\xB9\xE7\x9B\xAE\xE8\xAE\xA1\xE5\x88\x92\xE4\xB9\xA6", // 项目计划书
-                                              "\xE5\xB9\xB4\xE5\xBA\xA6\xE6\x80\xBB\xE7\xBB\x93",       // 年度总结
-                                              "\xE5\x90\x88\xE5\x90\x8C"};                               // 合同
+        static const char *const stems[] = {"report",  "index",        "main",  "README",     "config",
+                                            "invoice", "presentation", "notes", "utils",      "styles",
+                                            "summary", "quarterly",    "draft", "background", "thumbnail"};
+        static const char *const exts[] = {"txt",  "jpg",  "png", "cpp", "h",    "js", "pdf",
+                                           "docx", "xlsx", "mp3", "so",  "json", "md", "zip"};
+        static const char *const chinese[] = {
+            "\xE4\xBC\x9A\xE8\xAE\xAE\xE7\xBA\xAA\xE8\xA6\x81",             // 会议纪要
+            "\xE9\xA1\xB9\xE7\x9B\xAE\xE8\xAE\xA1\xE5\x88\x92\xE4\xB9\xA6", // 项目计划书
+            "\xE5\xB9\xB4\xE5\xBA\xA6\xE6\x80\xBB\xE7\xBB\x93",             // 年度总结
+            "\xE5\x90\x88\xE5\x90\x8C"};                                    // 合同
         switch (m_rng() % 6) {
         case 0: {
             char buf[48];
@@ -50,11 +64,10 @@ public:
                           unsigned(1 + m_rng() % 28), unsigned(m_rng() % 1000000));
             return buf;
         }
-        case 1:
-            return std::string(pick(chinese)) + "_" + std::to_string(m_rng() % 100) + "." + pick(exts);
+        case 1: return std::string(pick(chinese)) + "_" + std::to_string(m_rng() % 100) + "." + pick(exts);
         case 2:
             return std::string("lib") + pick(stems) + "-" + std::to_string(m_rng() % 10) + ".so."
-                    + std::to_string(m_rng() % 10);
+                   + std::to_string(m_rng() % 10);
         default: {
             std::string s = pick(stems);
             s += std::string(m_rng() % 2 ? "-" : "_") + pick(stems);
@@ -70,7 +83,11 @@ public:
     std::uint32_t next() { return m_rng(); }
 
 private:
-    template<std::size_t N> const char *pick(const char *const (&list)[N]) { return list[m_rng() % N]; }
+    template<std::size_t N>
+    const char *pick(const char *const (&list)[N])
+    {
+        return list[m_rng() % N];
+    }
     std::mt19937 m_rng;
 };
 

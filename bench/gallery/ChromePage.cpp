@@ -101,13 +101,15 @@ void chromePage(const QString &dir)
     GalleryPage page(QStringLiteral("输入框边框的状态"));
 
     page.section(QStringLiteral("多行输入 QTextEditKx"));
-    page.add(0, 0, snapshot(textEdit(QStringLiteral("请输入内容")), textSize, Focused), QStringLiteral("焦点 · 光晕"));
+    page.add(0, 0, snapshot(textEdit(QStringLiteral("请输入内容")), textSize, Focused),
+             QStringLiteral("焦点 · 光晕"));
     page.add(0, 1, snapshot(textEdit(QStringLiteral("请输入内容")), textSize, Hovered), QStringLiteral("悬停"));
     auto *off = textEdit(QString(), QStringLiteral("不可编辑的文字"));
     off->setEnabled(false);
     page.add(0, 2, snapshot(off, textSize, Idle), QStringLiteral("禁用"));
     auto *icons = textEdit(QString(), QStringLiteral("带图标的多行输入"));
-    icons->setLeadingIcon(QIcon(tintedSvgPixmapSquare(kIcons + QStringLiteral("icon-search.svg"), QColor(92, 97, 120), 18, 2)));
+    icons->setLeadingIcon(
+        QIcon(tintedSvgPixmapSquare(kIcons + QStringLiteral("icon-search.svg"), QColor(92, 97, 120), 18, 2)));
     icons->setTrailingSvgIcon(kIcons + QStringLiteral("icon-clear.svg"), QColor(139, 144, 160));
     page.add(1, 0, snapshot(icons, textSize, Idle), QStringLiteral("前置图标 · 后置按钮"));
     auto *wide = textEdit(QStringLiteral("请输入内容"));

@@ -45,7 +45,12 @@ void dialogsPage(const QString &dir)
     GalleryPage page(QStringLiteral("对话框 MessageDialog / QProgressMessageDialog"));
 
     page.section(QStringLiteral("图标与按钮"));
-    struct Row { int flags; const char *caption; const char *text; };
+    struct Row
+    {
+        int flags;
+        const char *caption;
+        const char *text;
+    };
     const Row rows[] = {
         {0x40, "0x40 信息，一个按钮", "已是最新版本。"},
         {0x24, "0x24 询问，否 / 确定", "确定删除该分区吗？"},
@@ -64,9 +69,9 @@ void dialogsPage(const QString &dir)
     }
 
     page.section(QStringLiteral("复选框、输入与进度"));
-    MessageDialog *question = box(0x24, QStringLiteral("确定要关闭“我的待办”吗？"),
-                                  QStringLiteral("关闭后您可以通过“桌面整理”->“常规”重新启用我的待办。"),
-                                  QStringLiteral("不再提示"));
+    MessageDialog *question =
+        box(0x24, QStringLiteral("确定要关闭“我的待办”吗？"),
+            QStringLiteral("关闭后您可以通过“桌面整理”->“常规”重新启用我的待办。"), QStringLiteral("不再提示"));
     question->checkBox()->setChecked(true);
     page.add(0, 0, snapshot(question), QStringLiteral("带复选框（勾选时结果 + 12）"));
 
@@ -92,8 +97,9 @@ void dialogsPage(const QString &dir)
     expanded->messageLabel()->setText(QStringLiteral("正在导出 "));
     expanded->targetLabel()->setText(QStringLiteral("3 / 5"));
     expanded->percentLabel()->setText(QStringLiteral("60%"));
-    expanded->setMessage(QStringLiteral("/home/user/桌面/一个很长很长的文件夹名称/再深一层/季度报告_最终版_修订.xlsx"),
-                         QStringLiteral("剩余约 10 秒"));
+    expanded->setMessage(
+        QStringLiteral("/home/user/桌面/一个很长很长的文件夹名称/再深一层/季度报告_最终版_修订.xlsx"),
+        QStringLiteral("剩余约 10 秒"));
     expanded->setProgress(60);
     expanded->setAttribute(Qt::WA_DeleteOnClose, false);
     page.add(1, 1, snapshot(expanded), QStringLiteral("进度（展开详情）"));

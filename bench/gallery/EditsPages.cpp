@@ -46,9 +46,10 @@ class DemoItem : public BaseModelItem
 {
 public:
     DemoItem(const QString &title, const QString &due, const QString &group)
-        : title(title), due(due), group(group)
-    {
-    }
+        : title(title)
+        , due(due)
+        , group(group)
+    {}
     QString title, due, group;
 };
 
@@ -173,9 +174,12 @@ void tablePage(const QString &dir)
 {
     BaseTableModel model;
     model.setColumns(4);
-    const char *rows[][3] = {{"整理桌面图标", "今天 18:00", "工作"},  {"提交周报", "明天 09:30", "工作"},
-                             {"给妈妈打电话", "周六", "生活"},        {"续费云盘", "12月31日", "生活"},
-                             {"阅读《深入理解计算机系统》", "无", "学习"}, {"备份照片", "无", "生活"}};
+    const char *rows[][3] = {{"整理桌面图标", "今天 18:00", "工作"},
+                             {"提交周报", "明天 09:30", "工作"},
+                             {"给妈妈打电话", "周六", "生活"},
+                             {"续费云盘", "12月31日", "生活"},
+                             {"阅读《深入理解计算机系统》", "无", "学习"},
+                             {"备份照片", "无", "生活"}};
     for (const auto &r : rows)
         model.appendItems(new DemoItem(QString::fromUtf8(r[0]), QString::fromUtf8(r[1]), QString::fromUtf8(r[2])),
                           model.rowCount(), 1);

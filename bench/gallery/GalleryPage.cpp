@@ -30,8 +30,9 @@ void GalleryPage::section(const QString &title, const QString &background)
     m_host->setObjectName(QStringLiteral("host"));
     m_host->setAttribute(Qt::WA_StyledBackground);
     m_dark = !background.isEmpty() && QColor(background).lightness() < 180;
-    m_host->setStyleSheet(QStringLiteral("#host { background: %1; border: 1px solid #E8EAEF; border-radius: 10px; }")
-                              .arg(background.isEmpty() ? QStringLiteral("#FFFFFF") : background));
+    m_host->setStyleSheet(
+        QStringLiteral("#host { background: %1; border: 1px solid #E8EAEF; border-radius: 10px; }")
+            .arg(background.isEmpty() ? QStringLiteral("#FFFFFF") : background));
     m_grid = new QGridLayout(m_host);
     m_grid->setContentsMargins(18, 16, 18, 14);
     m_grid->setHorizontalSpacing(22);
@@ -50,8 +51,9 @@ void GalleryPage::add(int row, int column, QWidget *widget, const QString &capti
     if (!caption.isEmpty()) {
         auto *text = new QLabel(caption, cell);
         text->setAlignment(Qt::AlignHCenter);
-        text->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;")
-                                .arg(m_dark ? QStringLiteral("rgba(255,255,255,170)") : QStringLiteral("#8B90A0")));
+        text->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 10px;")
+                .arg(m_dark ? QStringLiteral("rgba(255,255,255,170)") : QStringLiteral("#8B90A0")));
         v->addWidget(text, 0, Qt::AlignHCenter);
     }
     m_grid->addWidget(cell, row, column + 1, Qt::AlignCenter);

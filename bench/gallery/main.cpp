@@ -3,25 +3,26 @@
 #include "DialogsPage.h"
 #include "GalleryPage.h"
 
+#include "cards/skins/QSkinManager.h"
 #include "widgets/ComboBoxKxPopup.h"
 #include "widgets/FillHelpers.h"
 #include "widgets/QAvatarLabelLw.h"
+#include "widgets/QCardWidgetKx.h"
 #include "widgets/QCheckBoxKx.h"
 #include "widgets/QComboBoxKx.h"
-#include "widgets/QRadioButtonKx.h"
-#include "widgets/QCardWidgetKx.h"
 #include "widgets/QIconWidget.h"
 #include "widgets/QLineEditKx.h"
 #include "widgets/QPasswordLineEditKx.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QPushButtonLw.h"
+#include "widgets/QRadioButtonKx.h"
 #include "widgets/QRotateCtrlLw.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/QScrollAreaEx.h"
 #include "widgets/QSettingSwitchKx.h"
+#include "widgets/QSkinChipItemKx.h"
 #include "widgets/QSliderKx.h"
 #include "widgets/QSpinBoxKx.h"
-#include "widgets/QSkinChipItemKx.h"
 #include "widgets/QStyleImageButton.h"
 #include "widgets/QSuspendedScrollBar.h"
 #include "widgets/QSvgLabelLw.h"
@@ -30,17 +31,16 @@
 #include "widgets/SvgTint.h"
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/menu/FacileMenuItem.h"
-#include "cards/skins/QSkinManager.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHoverEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
-#include <QEventLoop>
-#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -130,11 +130,12 @@ void kxPage(const QString &dir)
     page.addRowLabel(1, QStringLiteral("SizeSmall"));
     for (int preset = 0; preset < 2; ++preset) {
         int c = 0;
-        for (auto style : {QPushButtonKx::StylePrimary, QPushButtonKx::StyleOutline,
-                           QPushButtonKx::StyleOutlineSoft}) {
+        for (auto style :
+             {QPushButtonKx::StylePrimary, QPushButtonKx::StyleOutline, QPushButtonKx::StyleOutlineSoft}) {
             auto *b = new QPushButtonKx(QStringLiteral("立即登录"), style);
             b->setSizePreset(QPushButtonKx::SizePreset(preset));
-            page.add(preset, c++, b, QStringLiteral("%1 × %2").arg(b->sizeHint().width()).arg(b->sizeHint().height()));
+            page.add(preset, c++, b,
+                     QStringLiteral("%1 × %2").arg(b->sizeHint().width()).arg(b->sizeHint().height()));
         }
         auto *loading = new QPushButtonKx(QStringLiteral("登录"), QPushButtonKx::StylePrimary);
         loading->setSizePreset(QPushButtonKx::SizePreset(preset));
@@ -177,7 +178,8 @@ void kxPage(const QString &dir)
     page.later([hoverClose] { hoverOn(hoverClose); });
     page.add(r, 1, hoverClose);
     page.add(r, 2, iconButton(QPushButtonKx::createChromeIconButton(QIcon()), QStringLiteral("icon-skin.svg")));
-    auto *hoverIcon = iconButton(QPushButtonKx::createChromeIconButton(QIcon()), QStringLiteral("icon-search.svg"));
+    auto *hoverIcon =
+        iconButton(QPushButtonKx::createChromeIconButton(QIcon()), QStringLiteral("icon-search.svg"));
     page.later([hoverIcon] { hoverOn(hoverIcon); });
     page.add(r, 3, hoverIcon);
 
@@ -193,7 +195,8 @@ void kxPage(const QString &dir)
     sync->setBackgroundColors(QColor(255, 255, 255, 30), QColor(255, 255, 255, 60), QColor(255, 255, 255, 80));
     page.add(1, 0, sync, QStringLiteral("空闲"));
     auto *syncHover = new QTotoSyncButton;
-    syncHover->setBackgroundColors(QColor(255, 255, 255, 30), QColor(255, 255, 255, 60), QColor(255, 255, 255, 80));
+    syncHover->setBackgroundColors(QColor(255, 255, 255, 30), QColor(255, 255, 255, 60),
+                                   QColor(255, 255, 255, 80));
     page.later([syncHover] { hoverOn(syncHover); });
     page.add(1, 1, syncHover, QStringLiteral("悬停"));
     auto *syncing = new QTotoSyncButton;
@@ -236,14 +239,18 @@ void lwPage(const QString &dir)
 
     page.section(QStringLiteral("状态颜色、图标与角标"));
     auto *custom = lwButton(0, QStringLiteral("自定义"));
-    custom->setBackgroundColors(QColor("#F5F7FB"), QColor("#EEF2FF"), QColor("#E4EAFF"), QColor("#F7F8FA"), QColor("#EEF2FF"));
-    custom->setBorderColors(QColor("#E8EAEF"), QColor("#4A6CF7"), QColor("#3D5AFE"), QColor("#E8EAEF"), QColor("#4A6CF7"));
+    custom->setBackgroundColors(QColor("#F5F7FB"), QColor("#EEF2FF"), QColor("#E4EAFF"), QColor("#F7F8FA"),
+                                QColor("#EEF2FF"));
+    custom->setBorderColors(QColor("#E8EAEF"), QColor("#4A6CF7"), QColor("#3D5AFE"), QColor("#E8EAEF"),
+                            QColor("#4A6CF7"));
     custom->setTextColor(QColor("#1A1E2E"));
     custom->imageStyle()->cornerRadius = 8;
     page.add(0, 0, custom, QStringLiteral("常态"));
     auto *customHover = lwButton(0, QStringLiteral("自定义"));
-    customHover->setBackgroundColors(QColor("#F5F7FB"), QColor("#EEF2FF"), QColor("#E4EAFF"), QColor("#F7F8FA"), QColor("#EEF2FF"));
-    customHover->setBorderColors(QColor("#E8EAEF"), QColor("#4A6CF7"), QColor("#3D5AFE"), QColor("#E8EAEF"), QColor("#4A6CF7"));
+    customHover->setBackgroundColors(QColor("#F5F7FB"), QColor("#EEF2FF"), QColor("#E4EAFF"), QColor("#F7F8FA"),
+                                     QColor("#EEF2FF"));
+    customHover->setBorderColors(QColor("#E8EAEF"), QColor("#4A6CF7"), QColor("#3D5AFE"), QColor("#E8EAEF"),
+                                 QColor("#4A6CF7"));
     customHover->setTextColor(QColor("#1A1E2E"));
     customHover->imageStyle()->cornerRadius = 8;
     page.later([customHover] { hoverOn(customHover); });
@@ -291,7 +298,8 @@ void lwPage(const QString &dir)
                 {"nav-settings.svg", "设置"}};
     QTabButton *hoverTab = nullptr;
     for (int i = 0; i < 5; ++i) {
-        auto *tab = new QTabButton(kIcons + QString::fromLatin1(tabs[i].icon), QString::fromUtf8(tabs[i].text), bar);
+        auto *tab =
+            new QTabButton(kIcons + QString::fromLatin1(tabs[i].icon), QString::fromUtf8(tabs[i].text), bar);
         if (i == 0)
             tab->setChecked(true);
         if (i == 2)
@@ -320,7 +328,8 @@ QCardWidgetKx *card(QCardWidgetKx::CardStyle style, const QString &title, const 
     h->setSpacing(10);
     auto *icon = new QIconWidget(c);
     icon->setFixedSize(32, 32);
-    icon->image().loadSvgData(tintSvg(kIcons + QStringLiteral("tool-clock.svg"), QColor("#FFB020")).toUtf8(), 1, 1);
+    icon->image().loadSvgData(tintSvg(kIcons + QStringLiteral("tool-clock.svg"), QColor("#FFB020")).toUtf8(), 1,
+                              1);
     icon->setColors(QStringLiteral("#26FFB020"), QStringLiteral("#66FFB020"));
     h->addWidget(icon, 0, Qt::AlignTop);
     auto *text = new QVBoxLayout;
@@ -446,7 +455,8 @@ QPixmap samplePicture()
     p.drawEllipse(QPointF(100, 44), 16, 16);
     p.setBrush(QColor("#5C8F6B"));
     QPolygonF hill;
-    hill << QPointF(0, 144) << QPointF(0, 104) << QPointF(40, 70) << QPointF(80, 108) << QPointF(110, 86) << QPointF(144, 112) << QPointF(144, 144);
+    hill << QPointF(0, 144) << QPointF(0, 104) << QPointF(40, 70) << QPointF(80, 108) << QPointF(110, 86)
+         << QPointF(144, 112) << QPointF(144, 144);
     p.drawPolygon(hill);
     return pm;
 }
@@ -487,7 +497,8 @@ void labelsPage(const QString &dir)
     for (const auto &t : tiles) {
         auto *w = new QIconWidget;
         w->setFixedSize(32, 32);
-        w->image().loadSvgData(tintSvg(kIcons + QString::fromLatin1(t.icon), QColor(QString::fromLatin1(t.tint))).toUtf8(), 1, 1);
+        w->image().loadSvgData(
+            tintSvg(kIcons + QString::fromLatin1(t.icon), QColor(QString::fromLatin1(t.tint))).toUtf8(), 1, 1);
         w->setColors(QString::fromLatin1(t.bg), QString::fromLatin1(t.border));
         page.add(0, c++, w, QString::fromLatin1(t.bg));
     }
@@ -509,14 +520,16 @@ void labelsPage(const QString &dir)
         auto *spin = new QRotateCtrlLw;
         spin->setFixedSize(48, 48);
         spin->setStep(10);
-        spin->setImageData(tintSvg(kIcons + QStringLiteral("icon-user-loading-ring.svg"), QColor("#4A6CF7")).toUtf8());
+        spin->setImageData(
+            tintSvg(kIcons + QStringLiteral("icon-user-loading-ring.svg"), QColor("#4A6CF7")).toUtf8());
         for (int i = 0; i < ticks; ++i)
             QMetaObject::invokeMethod(spin, "slot_on_timer");
         page.add(0, c++, spin, QStringLiteral("%1°").arg(spin->angle()));
     }
     auto *withBg = new QRotateCtrlLw;
     withBg->setFixedSize(48, 48);
-    withBg->setImageData(tintSvg(kIcons + QStringLiteral("icon-user-loading-ring.svg"), QColor("#4A6CF7")).toUtf8());
+    withBg->setImageData(
+        tintSvg(kIcons + QStringLiteral("icon-user-loading-ring.svg"), QColor("#4A6CF7")).toUtf8());
     withBg->backgroundImage().load(QStringLiteral(":/Img/res/logo.svg"), 1, 1);
     withBg->setBackgroundSize(QSize(28, 28));
     for (int i = 0; i < 12; ++i)
@@ -532,7 +545,8 @@ void labelsPage(const QString &dir)
         v->addWidget(l, 0, Qt::AlignCenter);
         return w;
     };
-    auto *plain = panel(new QRoundWidget(Qt::white), QStringLiteral("白色 · 圆角 12 · 边框"), QStringLiteral("#1A1E2E"));
+    auto *plain =
+        panel(new QRoundWidget(Qt::white), QStringLiteral("白色 · 圆角 12 · 边框"), QStringLiteral("#1A1E2E"));
     plain->setRadius(12, 12, 12, 12);
     plain->setBorderColor(QColor("#E8EAEF"));
     plain->setBorderWidth(1);
@@ -545,7 +559,8 @@ void labelsPage(const QString &dir)
     three->setGradientColors(QColor("#3D56D9"), QColor("#6B8CFF"), QColor("#4A6CF7"), 0.42);
     three->setRadius(16, 16, 0, 0);
     page.add(0, 2, three);
-    auto *dashed = panel(new QRoundWidget(QColor("#FAFBFC")), QStringLiteral("虚线边框 · 不同圆角"), QStringLiteral("#5C6178"));
+    auto *dashed = panel(new QRoundWidget(QColor("#FAFBFC")), QStringLiteral("虚线边框 · 不同圆角"),
+                         QStringLiteral("#5C6178"));
     dashed->setRadius(20, 4, 20, 4);
     dashed->setBorderColor(QColor("#4A6CF7"));
     dashed->setBorderWidth(2);
@@ -555,9 +570,12 @@ void labelsPage(const QString &dir)
     page.section(QStringLiteral("滚动区域 QScrollAreaEx（悬浮滚动条）"));
     auto *area = new QScrollAreaEx;
     area->setFixedSize(240, 150);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: #FFFFFF; } QScrollBar#QSuspendedScrollBar { background: transparent; width: 4px; } "
-                                       "QScrollBar::handle { background: #66AAAAAA; border-radius: 2px; min-height: 40px; } "
-                                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; } QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+    area->setStyleSheet(
+        QStringLiteral("QScrollArea { background: #FFFFFF; } QScrollBar#QSuspendedScrollBar { background: "
+                       "transparent; width: 4px; } "
+                       "QScrollBar::handle { background: #66AAAAAA; border-radius: 2px; min-height: 40px; } "
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; } QScrollBar::add-page, "
+                       "QScrollBar::sub-page { background: transparent; }"));
     auto *content = new QWidget;
     content->setStyleSheet(QStringLiteral("background:#FFFFFF;"));
     auto *cv = new QVBoxLayout(content);
@@ -577,7 +595,6 @@ void labelsPage(const QString &dir)
 
     page.save(dir + QStringLiteral("/labels_panels.png"));
 }
-
 
 void settle(int ms)
 {
@@ -604,7 +621,8 @@ void selectorsPage(const QString &dir)
 {
     GalleryPage page(QStringLiteral("复选框、单选按钮与下拉框"));
     page.section(QStringLiteral("展开的列表"), QStringLiteral("#F5F7FB"));
-    auto *open = combo({QStringLiteral("每天"), QStringLiteral("每周"), QStringLiteral("每月"), QStringLiteral("从不")}, 220);
+    auto *open = combo(
+        {QStringLiteral("每天"), QStringLiteral("每周"), QStringLiteral("每月"), QStringLiteral("从不")}, 220);
     open->setCurrentIndex(1);
     auto *holder = new QWidget;
     holder->setFixedSize(560, 220);
@@ -619,8 +637,9 @@ void selectorsPage(const QString &dir)
     for (int kind = 0; kind < 2; ++kind) {
         page.addRowLabel(kind + 1, kind ? QStringLiteral("单选") : QStringLiteral("复选"));
         for (int c = 0; c < 5; ++c) {
-            QCheckBoxKxBase *b = kind ? static_cast<QCheckBoxKxBase *>(new QRadioButtonKx(QStringLiteral("开机启动")))
-                                      : static_cast<QCheckBoxKxBase *>(new QCheckBoxKx(QStringLiteral("开机启动")));
+            QCheckBoxKxBase *b =
+                kind ? static_cast<QCheckBoxKxBase *>(new QRadioButtonKx(QStringLiteral("开机启动")))
+                     : static_cast<QCheckBoxKxBase *>(new QCheckBoxKx(QStringLiteral("开机启动")));
             b->setChecked(c == 2 || c == 3 || c == 4);
             if (c == 4)
                 b->setEnabled(false);
@@ -656,10 +675,12 @@ void selectorsPage(const QString &dir)
     disabled->setEnabled(false);
     page.add(1, 0, disabled, QStringLiteral("禁用"));
     auto *leading = combo({QStringLiteral("北京市"), QStringLiteral("上海市")});
-    leading->setLeadingIcon(QIcon(tintedSvgPixmapSquare(kIcons + QStringLiteral("icon-search.svg"), QColor(92, 97, 120), 18, 2)));
+    leading->setLeadingIcon(
+        QIcon(tintedSvgPixmapSquare(kIcons + QStringLiteral("icon-search.svg"), QColor(92, 97, 120), 18, 2)));
     page.add(1, 1, leading, QStringLiteral("前置图标"));
     auto *trailing = combo({QStringLiteral("D:/NorvoData"), QStringLiteral("E:/下载")});
-    trailing->setTrailingIcon(QIcon(tintedSvgPixmapSquare(kIcons + QStringLiteral("icon-clear.svg"), QColor(139, 144, 160), 12, 2)));
+    trailing->setTrailingIcon(
+        QIcon(tintedSvgPixmapSquare(kIcons + QStringLiteral("icon-clear.svg"), QColor(139, 144, 160), 12, 2)));
     page.add(1, 2, trailing, QStringLiteral("后置按钮"));
 
     const QString file = dir + QStringLiteral("/selectors.png");
@@ -741,7 +762,8 @@ void editsPage(const QString &dir)
     page.add(0, 1, slider(50, 200, 100), QStringLiteral("50…200，值 100：按区间 33%"));
     auto *hoverSlider = slider(0, 100, 80);
     page.later([hoverSlider] {
-        QMouseEvent move(QEvent::MouseMove, QPointF(hoverSlider->handlePosition(), 15), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(hoverSlider->handlePosition(), 15), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(hoverSlider, &move);
     });
     page.add(0, 2, hoverSlider, QStringLiteral("手柄悬停"));

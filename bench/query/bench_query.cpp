@@ -28,8 +28,8 @@
 #include "bench/common/SyntheticEntries.h"
 #include "search/engine/Database.h"
 #include "search/engine/QueryEngine.h"
-#include "search/engine/ScanPool.h"
 #include "search/engine/QueryParser.h"
+#include "search/engine/ScanPool.h"
 
 namespace {
 
@@ -96,8 +96,9 @@ size_t scanNames(const seek::Database &db, unsigned threads, const Test &test)
                 if (r.nameLength == 0)
                     continue;
                 if (!base || r.nameOffset < lo || r.nameOffset + r.nameLength > hi) {
-                    auto it = std::upper_bound(chunks.begin(), chunks.end(), r.nameOffset,
-                                               [](uint32_t o, const seek::NamePool::Chunk &c) { return o < c.base; });
+                    auto it =
+                        std::upper_bound(chunks.begin(), chunks.end(), r.nameOffset,
+                                         [](uint32_t o, const seek::NamePool::Chunk &c) { return o < c.base; });
                     --it;
                     base = reinterpret_cast<const char *>(it->data.get());
                     lo = it->base;
@@ -239,7 +240,8 @@ void regexYardstick(seek::Database &db, int runs, const char *suffix, std::vecto
     figures.push_back(line);
 }
 
-void benchSize(uint32_t entries, int runs, const char *suffix, const std::string &only, std::vector<std::string> &figures)
+void benchSize(uint32_t entries, int runs, const char *suffix, const std::string &only,
+               std::vector<std::string> &figures)
 {
     seek::Database db;
     auto t0 = Clock::now();
@@ -250,27 +252,27 @@ void benchSize(uint32_t entries, int runs, const char *suffix, const std::string
     std::printf("name index built in %.0f ms\n", msSince(t0));
 
     const std::vector<QueryClass> classes = {
-        {"substring", {"re", "quixotic", "\xE5\xB9\xB4\xE5\xBA\xA6\xE6\x80\xBB\xE7\xBB\x93"}},   // 年度总结
+        {"substring", {"re", "quixotic", "\xE5\xB9\xB4\xE5\xBA\xA6\xE6\x80\xBB\xE7\xBB\x93"}}, // 年度总结
         {"prefix", {"report*", "IMG_202301*"}},
         {"ext", {"*.pdf", "ext:jpg;png"}},
         {"and", {"re *20*", "notes *.md"}},
         {"regex", {"regex:^report.*\\.pdf$", "regex:_v\\d+\\.txt$"}},
     };
-    const int limit = 200000;   // what the quick-search view asks for
+    const int limit = 200000; // what the quick-search view asks for
     for (const QueryClass &c : classes) {
         if (!only.empty() && only != c.name)
             continue;
         std::vector<double> times;
         for (const std::string &q : c.queries) {
-            const size_t hits = runQuery(db, q, limit);   // warm-up (also builds buckets)
+            const size_t hits = runQuery(db, q, limit); // warm-up (also builds buckets)
             std::vector<double> own;
             for (int r = 0; r < runs; ++r) {
                 const auto s = Clock::now();
                 runQuery(db, q, limit);
                 own.push_back(msSince(s));
             }
-            std::printf("  %-10s %-28s hits=%-8zu median %6.2f ms  p95 %6.2f ms\n", c.name, q.c_str(), hits, median(own),
-                        p95(own));
+            std::printf("  %-10s %-28s hits=%-8zu median %6.2f ms  p95 %6.2f ms\n", c.name, q.c_str(), hits,
+                        median(own), p95(own));
             times.insert(times.end(), own.begin(), own.end());
         }
         char line[128];
@@ -311,11 +313,12 @@ void benchSize(uint32_t entries, int runs, const char *suffix, const std::string
         arenaHits = arenaMemmem(db, "re", threads);
         arena.push_back(msSince(s));
     }
-    std::printf("  \"re\" with the limit: engine p95 %.2f ms, one read of the name arenas p95 %.2f ms\n", p95(limited),
-                p95(read));
-    std::printf("  unlimited \"re\": engine p95 %.2f ms (%zu hits, any case), memmem per name p95 %.2f ms (%zu hits),"
-                " memmem over the arenas p95 %.2f ms (%zu occurrences)\n",
-                p95(engine), engineHits, p95(plain), plainHits, p95(arena), arenaHits);
+    std::printf("  \"re\" with the limit: engine p95 %.2f ms, one read of the name arenas p95 %.2f ms\n",
+                p95(limited), p95(read));
+    std::printf(
+        "  unlimited \"re\": engine p95 %.2f ms (%zu hits, any case), memmem per name p95 %.2f ms (%zu hits),"
+        " memmem over the arenas p95 %.2f ms (%zu occurrences)\n",
+        p95(engine), engineHits, p95(plain), plainHits, p95(arena), arenaHits);
     char line[128];
     std::snprintf(line, sizeof line, "figure memmem_p95_ms_%s %.2f ms", suffix, p95(plain));
     figures.push_back(line);
@@ -360,7 +363,8 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    std::printf("threads: %u hardware, scans use up to %u\n", std::thread::hardware_concurrency(), seek::kMaxScanThreads);
+    std::printf("threads: %u hardware, scans use up to %u\n", std::thread::hardware_concurrency(),
+                seek::kMaxScanThreads);
     std::vector<std::string> figures;
     for (uint32_t n : sizes) {
         const char *suffix = n == 1000000 ? "1m" : n == 10000000 ? "10m" : "n";

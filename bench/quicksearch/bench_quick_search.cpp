@@ -38,7 +38,9 @@ namespace {
 class SyntheticVolumes : public seek::IndexVolumes
 {
 public:
-    explicit SyntheticVolumes(std::uint32_t entries) : m_entries(entries) {}
+    explicit SyntheticVolumes(std::uint32_t entries)
+        : m_entries(entries)
+    {}
 
     std::vector<seek::VolumeRoot> listRoots(const std::vector<seek::VolumeState> &) override
     {
@@ -56,8 +58,9 @@ public:
         *rebuildRequired = false;
         return true;
     }
-    std::unique_ptr<seek::VolumeMonitorHandle> startMonitor(seek::Database &, const seek::VolumeRoot &, const QString &,
-                                                            std::uint32_t, std::uint32_t, bool, PollCallback) override
+    std::unique_ptr<seek::VolumeMonitorHandle> startMonitor(seek::Database &, const seek::VolumeRoot &,
+                                                            const QString &, std::uint32_t, std::uint32_t, bool,
+                                                            PollCallback) override
     {
         return nullptr;
     }
@@ -113,8 +116,8 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        const bool rowsPaint = event->type() == QEvent::Paint && receiver == rowsViewport && rows
-                               && rows->rowCount() > 0;
+        const bool rowsPaint =
+            event->type() == QEvent::Paint && receiver == rowsViewport && rows && rows->rowCount() > 0;
         const bool result = QApplication::notify(receiver, event);
         if (rowsPaint && clock && paintedAtMs < 0)
             paintedAtMs = double(clock->nsecsElapsed()) / 1e6;
@@ -150,7 +153,8 @@ int main(int argc, char **argv)
     if (queries.empty())
         queries = {"report", "img", "notes.md", "合同", "a"};
 
-    searchapp::QViewQuickSearch::setVolumesFactory([entries] { return std::make_unique<SyntheticVolumes>(entries); });
+    searchapp::QViewQuickSearch::setVolumesFactory(
+        [entries] { return std::make_unique<SyntheticVolumes>(entries); });
     searchapp::QViewQuickSearch view;
     view.resize(640, 720);
     view.show();
@@ -165,9 +169,10 @@ int main(int argc, char **argv)
     QTableViewKx *local = view.flatList()->localTable();
     // The worker's own time of each search, as it reports it.
     std::atomic<qint64> workerMs{0};
-    QObject::connect(view.searchWorker(), &SearchWorker::searchFinished, view.searchWorker(),
-                     [&workerMs](SearchResultDataPtr, qlonglong elapsedMs, qulonglong) { workerMs = elapsedMs; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        view.searchWorker(), &SearchWorker::searchFinished, view.searchWorker(),
+        [&workerMs](SearchResultDataPtr, qlonglong elapsedMs, qulonglong) { workerMs = elapsedMs; },
+        Qt::DirectConnection);
     QLineEditKx *box = view.queryEdit();
 
     std::vector<double> all;
@@ -206,8 +211,9 @@ int main(int argc, char **argv)
                 workerTimes.push_back(double(workerMs.load()));
             }
         }
-        std::printf("%-10s keystroke to first screen: median %.1f ms, worst %.1f ms (search worker median %.1f ms)\n",
-                    query.c_str(), percentile(times, 0.5), percentile(times, 1.0), percentile(workerTimes, 0.5));
+        std::printf(
+            "%-10s keystroke to first screen: median %.1f ms, worst %.1f ms (search worker median %.1f ms)\n",
+            query.c_str(), percentile(times, 0.5), percentile(times, 1.0), percentile(workerTimes, 0.5));
         figure("keystroke_to_first_screen_" + query + "_median", percentile(times, 0.5), "ms");
         all.insert(all.end(), times.begin(), times.end());
     }

@@ -128,7 +128,7 @@ int main(int argc, char **argv)
     for (int run = 0; run < runs; ++run) {
         int counted = 0;
         const QMetaObject::Connection countWatch =
-                QObject::connect(&model, &SearchResultModel::categoryCountsChanged, [&counted] { ++counted; });
+            QObject::connect(&model, &SearchResultModel::categoryCountsChanged, [&counted] { ++counted; });
         auto start = Clock::now();
         model.setResults(result);
         // What a table shows for its first 20 rows: every text, the tool tip and the icon.
@@ -140,7 +140,8 @@ int main(int argc, char **argv)
         }
         firstScreen.push_back(msSince(start));
         // Off the GUI thread from 20,000 rows on: the total first, the counts second.
-        const int wanted = rows >= SearchResultModel::CountOffThreadRows && rows <= SearchResultModel::MaxCountedRows ? 2 : 1;
+        const int wanted =
+            rows >= SearchResultModel::CountOffThreadRows && rows <= SearchResultModel::MaxCountedRows ? 2 : 1;
         spin([&] { return counted >= wanted; });
         counts.push_back(msSince(start));
         QObject::disconnect(countWatch);
@@ -153,7 +154,7 @@ int main(int argc, char **argv)
 
         bool sorted = false;
         const QMetaObject::Connection sortWatch =
-                QObject::connect(&model, &SearchResultModel::sortFinished, [&sorted] { sorted = true; });
+            QObject::connect(&model, &SearchResultModel::sortFinished, [&sorted] { sorted = true; });
         start = Clock::now();
         model.sort(SearchResultModel::ColumnPath, Qt::AscendingOrder);
         spin([&] { return sorted; });

@@ -342,7 +342,8 @@ int commandStart(const Options &o)
 class Writer
 {
 public:
-    explicit Writer(const std::string &folder) : m_folder(folder)
+    explicit Writer(const std::string &folder)
+        : m_folder(folder)
     {
         m_thread = std::thread([this] { run(); });
     }

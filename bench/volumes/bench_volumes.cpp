@@ -68,7 +68,8 @@ int main(int argc, char **argv)
         options.threads = threads;
         options.watch = false;
         const auto start = std::chrono::steady_clock::now();
-        volume->enumerate(options, [&count](const platform::VolumeEntry *, std::size_t n) { count += n; }, nullptr);
+        volume->enumerate(
+            options, [&count](const platform::VolumeEntry *, std::size_t n) { count += n; }, nullptr);
         const double ms = msSince(start);
         if (run > 0)
             walkBest = std::min(walkBest, ms);

@@ -12,11 +12,11 @@
 struct CardPalette
 {
     enum Entry {
-        Text = 0,                // title text and edit text
-        TextSecondary = 1,       // item captions, placeholder text
-        Icon = 2,                // tint of the bar icons
-        HoverFill = 3,           // button hover background
-        PressedFill = 4,         // button pressed background
+        Text = 0,          // title text and edit text
+        TextSecondary = 1, // item captions, placeholder text
+        Icon = 2,          // tint of the bar icons
+        HoverFill = 3,     // button hover background
+        PressedFill = 4,   // button pressed background
         SubtleFill = 5,
         EditBackground = 6,
         EditHoverBackground = 7,

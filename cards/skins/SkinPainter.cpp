@@ -140,8 +140,7 @@ void drawKintsugiCracks(QPainter *p, const QRectF &r)
     p->restore();
 }
 
-void drawArt(QPainter *p, const QRectF &r, const SkinPreset &preset, int headerHeight,
-             const QString &resourceDir)
+void drawArt(QPainter *p, const QRectF &r, const SkinPreset &preset, int headerHeight, const QString &resourceDir)
 {
     const SkinArtLayout art = skinArtLayout(r, preset, headerHeight, resourceDir);
     if (art.path.isEmpty())
@@ -183,8 +182,7 @@ void drawCornerBrackets(QPainter *p, const QRectF &r, const SkinPreset &preset)
 
 void drawCornerGlows(QPainter *p, const QRectF &r, const SkinPreset &preset)
 {
-    const QPointF corners[4] = {r.topLeft(), QPointF(r.x() + r.width(), r.y()),
-                                QPointF(r.x(), r.y() + r.height()),
+    const QPointF corners[4] = {r.topLeft(), QPointF(r.x() + r.width(), r.y()), QPointF(r.x(), r.y() + r.height()),
                                 QPointF(r.x() + r.width(), r.y() + r.height())};
     for (int i = 0; i < 4; ++i) {
         QRadialGradient g(corners[i], preset.cornerGlowRadii[size_t(i)], corners[i]);
@@ -275,8 +273,7 @@ QLinearGradient skinLinearGradient(const SkinGradient &gradient, const QRectF &b
     return g;
 }
 
-void fillClippedBand(QPainter *painter, const QRectF &card, double radius, const QRectF &band,
-                     const QBrush &brush)
+void fillClippedBand(QPainter *painter, const QRectF &card, double radius, const QRectF &band, const QBrush &brush)
 {
     QPainterPath bandPath;
     bandPath.addRect(band);
@@ -411,8 +408,8 @@ SkinArtLayout skinArtLayout(const QRectF &r, const SkinPreset &preset, int heade
 
     QSizeF size(area.width(), h);
     if (preset.artInBody || preset.artAlignRight) {
-        const QSizeF natural = out.svg ? skinSvgRenderer(out.path)->viewBoxF().size()
-                                       : QSizeF(QImageReader(out.path).size());
+        const QSizeF natural =
+            out.svg ? skinSvgRenderer(out.path)->viewBoxF().size() : QSizeF(QImageReader(out.path).size());
         if (natural.width() > 0 && natural.height() > 0)
             size = natural.scaled(QSizeF(area.width(), h), Qt::KeepAspectRatio);
     }
@@ -479,14 +476,12 @@ QVector<SkinEdgePiece> skinEdgeLayout(const QRectF &r, const SkinPreset &p)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return pieces;
 }
 
-void paintSkinLayers(QPainter *painter, const QRect &rect, const SkinPreset &preset,
-                     const SkinPaintOptions &o)
+void paintSkinLayers(QPainter *painter, const QRect &rect, const SkinPreset &preset, const SkinPaintOptions &o)
 {
     if (!painter || !rect.isValid())
         return;

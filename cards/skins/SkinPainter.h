@@ -96,9 +96,9 @@ void renderSkinSvgStrip(QPainter *painter, const QString &path, const QRectF &re
 // Where the art goes on a card R with the header height.
 struct SkinArtLayout
 {
-    QString path;    // the drawing chosen (compact or full); empty: no art
-    bool svg = true; // else an image file
-    QRectF rect;     // where it is drawn
+    QString path;           // the drawing chosen (compact or full); empty: no art
+    bool svg = true;        // else an image file
+    QRectF rect;            // where it is drawn
     double repeatWidth = 0; // > 0: a strip of copies this wide
     double repeatHeight = 0;
 };

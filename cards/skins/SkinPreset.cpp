@@ -13,8 +13,7 @@ QColor SkinColor::toColor() const
 namespace {
 
 // A stop pair fading one colour from `a` to transparent.
-#define SKIN_FADE(name, r, g, b, a) \
-    const SkinStop name[] = {{0.0f, {r, g, b, a}}, {1.0f, {r, g, b, 0.0f}}}
+#define SKIN_FADE(name, r, g, b, a) const SkinStop name[] = {{0.0f, {r, g, b, a}}, {1.0f, {r, g, b, 0.0f}}}
 
 // Base gradients.
 const SkinStop kBase0[] = {{0, {29, 36, 34, .43f}}, {1, {15, 22, 20, .48f}}};
@@ -118,8 +117,16 @@ SKIN_FADE(kGs25, 111, 174, 102, .08f);
 SKIN_FADE(kGs26, 247, 182, 200, .14f);
 SKIN_FADE(kGs27, 94, 179, 228, .12f);
 
-#define SKIN_RADIAL(x, y, r, stops) SkinGlow{GlowRadial, x, y, r, stops, int(std::size(stops))}
-#define SKIN_VERTICAL(stops) SkinGlow{GlowVertical, 0.5f, 0.5f, 0.5f, stops, int(std::size(stops))}
+#define SKIN_RADIAL(x, y, r, stops)                                                                               \
+    SkinGlow                                                                                                      \
+    {                                                                                                             \
+        GlowRadial, x, y, r, stops, int(std::size(stops))                                                         \
+    }
+#define SKIN_VERTICAL(stops)                                                                                      \
+    SkinGlow                                                                                                      \
+    {                                                                                                             \
+        GlowVertical, 0.5f, 0.5f, 0.5f, stops, int(std::size(stops))                                              \
+    }
 
 const SkinGlow kGlow0[] = {SKIN_RADIAL(.5f, -.15f, .55f, kGs0)};
 const SkinGlow kGlow1[] = {SKIN_RADIAL(.5f, -.15f, .55f, kGs1)};
@@ -201,17 +208,18 @@ SkinPreset makeRow(int id, const char *key, const char *name, const SkinGradient
 }
 
 template<size_t G>
-SkinPreset row(int id, const char *key, const char *name, const SkinGradient &base,
-               const SkinGlow (&glows)[G], const SkinGradient &header, const SkinColor &border, Rgb accent)
+SkinPreset row(int id, const char *key, const char *name, const SkinGradient &base, const SkinGlow (&glows)[G],
+               const SkinGradient &header, const SkinColor &border, Rgb accent)
 {
     return makeRow(id, key, name, base, glows, int(G), header, border, accent);
 }
 
 // Rows 28 and 29: no glows and no header band.
-SkinPreset plainRow(int id, const char *key, const char *name, const SkinGradient &base,
-                    const SkinColor &border, Rgb accent)
+SkinPreset plainRow(int id, const char *key, const char *name, const SkinGradient &base, const SkinColor &border,
+                    Rgb accent)
 {
-    return makeRow(id, key, name, base, nullptr, 0, SkinGradient{GradientAngle, 180.0f, nullptr, 0}, border, accent);
+    return makeRow(id, key, name, base, nullptr, 0, SkinGradient{GradientAngle, 180.0f, nullptr, 0}, border,
+                   accent);
 }
 
 void setPalette(SkinPreset &p, const SkinColor &text, const SkinColor &secondary, const SkinColor &icon)
@@ -239,17 +247,24 @@ QVector<SkinPreset> buildRows()
 {
     QVector<SkinPreset> t;
     t.reserve(30);
-    t << row(0, "quiet-glass", "默然玻璃", angled(168, kBase0), kGlow0, vertical(kHead0), {255, 255, 255, .16f}, {255, 255, 255});
-    t << row(1, "midnight", "午夜蓝", angled(168, kBase1), kGlow1, vertical(kHead1), {120, 150, 255, .22f}, {110, 140, 255});
-    t << row(2, "amber", "琥珀暖", angled(168, kBase2), kGlow2, vertical(kHead2), {255, 190, 110, .24f}, {255, 180, 90});
-    t << row(3, "mist-gray", "薄雾灰", angled(168, kBase3), kGlow3, vertical(kHead3), {255, 255, 255, .14f}, {208, 212, 218});
-    t << row(4, "cyan-mist", "青霭", angled(168, kBase4), kGlow4, vertical(kHead4), {100, 200, 185, .22f}, {100, 200, 185});
-    t << row(5, "sandalwood", "檀褐", angled(168, kBase5), kGlow5, vertical(kHead5), {190, 140, 100, .22f}, {190, 140, 100});
+    t << row(0, "quiet-glass", "默然玻璃", angled(168, kBase0), kGlow0, vertical(kHead0), {255, 255, 255, .16f},
+             {255, 255, 255});
+    t << row(1, "midnight", "午夜蓝", angled(168, kBase1), kGlow1, vertical(kHead1), {120, 150, 255, .22f},
+             {110, 140, 255});
+    t << row(2, "amber", "琥珀暖", angled(168, kBase2), kGlow2, vertical(kHead2), {255, 190, 110, .24f},
+             {255, 180, 90});
+    t << row(3, "mist-gray", "薄雾灰", angled(168, kBase3), kGlow3, vertical(kHead3), {255, 255, 255, .14f},
+             {208, 212, 218});
+    t << row(4, "cyan-mist", "青霭", angled(168, kBase4), kGlow4, vertical(kHead4), {100, 200, 185, .22f},
+             {100, 200, 185});
+    t << row(5, "sandalwood", "檀褐", angled(168, kBase5), kGlow5, vertical(kHead5), {190, 140, 100, .22f},
+             {190, 140, 100});
 
     SkinPreset enamel = row(6, "enamel-bloom", "珐琅花", angled(168, kBase6), kGlow6, vertical(kHead6),
                             {205, 165, 230, .28f}, {195, 155, 235});
     enamel.cornerDecoration = CornerGlows;
-    enamel.cornerGlowColors = {{{255, 175, 205, .22f}, {185, 145, 255, .2f}, {155, 195, 255, .18f}, {255, 165, 195, .2f}}};
+    enamel.cornerGlowColors = {
+        {{255, 175, 205, .22f}, {185, 145, 255, .2f}, {155, 195, 255, .18f}, {255, 165, 195, .2f}}};
     t << enamel;
 
     SkinPreset moss = row(7, "moss-trace", "苔痕", angled(172, kBase7), kGlow7, vertical(kHead7),
@@ -260,10 +275,14 @@ QVector<SkinPreset> buildRows()
     moss.tileOpacity = 0.72;
     t << moss;
 
-    t << row(8, "frost-porcelain", "霜瓷", angled(168, kBase8), kGlow8, vertical(kHead8), {180, 205, 230, .32f}, {160, 190, 220});
-    t << row(9, "cinnabar-seal", "朱砂印", angled(168, kBase9), kGlow9, vertical(kHead9), {200, 90, 70, .32f}, {224, 112, 96});
-    t << row(10, "graphite-core", "石墨芯", angled(155, kBase10), kGlow10, vertical(kHead10), {160, 170, 185, .22f}, {176, 184, 196});
-    t << row(11, "pomelo-haze", "柚雾", angled(168, kBase11), kGlow11, vertical(kHead11), {230, 195, 80, .3f}, {232, 196, 90});
+    t << row(8, "frost-porcelain", "霜瓷", angled(168, kBase8), kGlow8, vertical(kHead8), {180, 205, 230, .32f},
+             {160, 190, 220});
+    t << row(9, "cinnabar-seal", "朱砂印", angled(168, kBase9), kGlow9, vertical(kHead9), {200, 90, 70, .32f},
+             {224, 112, 96});
+    t << row(10, "graphite-core", "石墨芯", angled(155, kBase10), kGlow10, vertical(kHead10),
+             {160, 170, 185, .22f}, {176, 184, 196});
+    t << row(11, "pomelo-haze", "柚雾", angled(168, kBase11), kGlow11, vertical(kHead11), {230, 195, 80, .3f},
+             {232, 196, 90});
 
     SkinPreset star = row(12, "starfield", "星瀚", angled(165, kBase12), kGlow12, vertical(kHead12),
                           {145, 170, 245, .3f}, {130, 144, 255});
@@ -384,13 +403,14 @@ QVector<SkinPreset> buildRows()
     setPalette(foam, {30, 58, 74, 1}, {30, 58, 74, .78f}, {30, 58, 74, .92f});
     t << foam;
 
-    SkinPreset mountains = plainRow(29, "paper-mountains", "暮山纸境", angled(164, kBase28), {225, 148, 137, .41f},
-                                    {224, 150, 140});
+    SkinPreset mountains =
+        plainRow(29, "paper-mountains", "暮山纸境", angled(164, kBase28), {225, 148, 137, .41f}, {224, 150, 140});
     setArt(mountains, "art-paper-mountains.svg", 0.96, 198);
     mountains.artAlignRight = true;
     t << mountains;
 
-    SkinPreset sand = plainRow(28, "sand-garden", "金羊纳福", angled(148, kBase29), {164, 84, 61, .5f}, {160, 70, 53});
+    SkinPreset sand =
+        plainRow(28, "sand-garden", "金羊纳福", angled(148, kBase29), {164, 84, 61, .5f}, {160, 70, 53});
     setPalette(sand, {73, 39, 33, 1}, {73, 39, 33, .91f}, {81, 43, 35, .94f});
     setArt(sand, "art-sand-garden.svg", 0.94, 142);
     sand.artInBody = true;

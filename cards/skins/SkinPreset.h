@@ -57,7 +57,7 @@ struct SkinGradient
 
 enum SkinGlowKind : quint8 {
     GlowOff = 0,
-    GlowRadial = 1,  // any other non-zero kind is drawn as radial too
+    GlowRadial = 1, // any other non-zero kind is drawn as radial too
     GlowVertical = 2,
 };
 
@@ -85,20 +85,20 @@ struct SkinPreset
     const SkinGlow *glows = nullptr;
     qint32 glowCount = 0;
     SkinGradient headerGradient{GradientVertical, 180.0f, nullptr, 0}; // the title area's band
-    SkinColor borderColor;      // the 1 px outline; its RGB is also the highlight colour
+    SkinColor borderColor; // the 1 px outline; its RGB is also the highlight colour
     // The accent at alphas 1.0, 0.14, 0.2, 0.25, 0.52, 0.31: the tint colours
     // of the item tiles and rows.
     std::array<SkinColor, 6> accentColors{};
 
     // A tiled pattern over the card.
     const char *tileSvg = nullptr;
-    qint32 tileWidth = 0;  // pixels of one tile
+    qint32 tileWidth = 0; // pixels of one tile
     qint32 tileHeight = 0;
     double tileOpacity = 1.0;
 
     // A thin sheen line along the top edge.
     bool sheenEnabled = false;
-    float sheenHeight = 2.0f; // pixels
+    float sheenHeight = 2.0f;             // pixels
     const SkinStop *sheenStops = nullptr; // a horizontal gradient
     qint32 sheenStopCount = 0;
     const char *sheenPixmap = nullptr;
@@ -137,12 +137,12 @@ struct SkinPreset
 
     // Artwork.
     const char *artSvg = nullptr;
-    double artHeightRatio = 0.0; // fraction of the available height
-    double artMaxHeight = 0.0;   // pixels
-    qint32 artRepeat = 0;        // above 0: the art is repeated across
-    bool artInBody = false;      // in the body, resting on its bottom
+    double artHeightRatio = 0.0;         // fraction of the available height
+    double artMaxHeight = 0.0;           // pixels
+    qint32 artRepeat = 0;                // above 0: the art is repeated across
+    bool artInBody = false;              // in the body, resting on its bottom
     const char *compactArtSvg = nullptr; // the drawing for small cards
-    bool artAlignRight = false;  // keep the proportions, align to the right
+    bool artAlignRight = false;          // keep the proportions, align to the right
 };
 
 // The thirty skins in table order (the first row is the default skin; ids

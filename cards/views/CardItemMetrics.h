@@ -9,12 +9,12 @@
 
 struct CardItemMetrics
 {
-    QSize tile;          // icon view: one tile
-    int rowHeight;       // list view: one row
-    int iconSideIcon;    // icon side in icon view
-    int iconSideList;    // icon side in list view
+    QSize tile;       // icon view: one tile
+    int rowHeight;    // list view: one row
+    int iconSideIcon; // icon side in icon view
+    int iconSideList; // icon side in list view
     int captionPixelSize;
-    int editorHeight;    // the inline rename editor
+    int editorHeight; // the inline rename editor
     // (left, top, right, gap): gap is the space between icon and caption,
     // below the icon in icon view, right of it in list view.
     QMargins marginsIcon;

@@ -15,8 +15,7 @@ const char kSourcePath[] = "sourcePath";
 DesktopFileDelegate::DesktopFileDelegate(DesktopFileView *view)
     : QStyledItemDelegate(view)
     , m_view(view)
-{
-}
+{}
 
 QSize DesktopFileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {

@@ -6,8 +6,7 @@
 
 DesktopFileModel::DesktopFileModel(QObject *parent)
     : QAbstractListModel(parent)
-{
-}
+{}
 
 int DesktopFileModel::rowCount(const QModelIndex &parent) const
 {
@@ -21,12 +20,9 @@ QVariant DesktopFileModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return row->displayText();
-    case Qt::EditRole:
-        return row->fileData().baseName;
-    default:
-        return QVariant();
+    case Qt::ToolTipRole: return row->displayText();
+    case Qt::EditRole: return row->fileData().baseName;
+    default: return QVariant();
     }
 }
 

@@ -29,7 +29,8 @@ bool sameRatio(double a, double b)
 
 bool hasChineseCharacter(const QString &text)
 {
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
 }
 
 // Runs on a pool thread: copies in, an image out. A picture file shows
@@ -53,8 +54,7 @@ DesktopFileRow::DesktopFileRow(DesktopFileView *view, const QFileData &item, int
     , m_fileData(item)
     , m_specialId(specialId)
     , m_serial(view ? view->takeSerial() : 0)
-{
-}
+{}
 
 DesktopFileRow::~DesktopFileRow()
 {

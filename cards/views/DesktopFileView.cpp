@@ -9,8 +9,8 @@
 #include "cards/views/QCardItem.h"
 #include "core/ImageHelpers.h"
 #include "core/QSettingManager.h"
-#include "widgets/SelectionRubberBandStyle.h"
 #include "widgets/QSuspendedScrollBar.h"
+#include "widgets/SelectionRubberBandStyle.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>

@@ -114,8 +114,7 @@ void QCardItem::applySpecialItem(int iconSide)
         name = tr("控制面板");
         icon = QStringLiteral(":/Img/res/icon_control.svg");
         break;
-    default:
-        return;
+    default: return;
     }
     const double ratio = devicePixelRatioFor(nullptr);
     const int side = std::max(1, int(std::lround(iconSide * ratio)));
@@ -238,8 +237,8 @@ void QCardItem::paintIcon(QPainter *p, const QRect &icon)
         p->setPen(QPen(QColor(255, 255, 255, 184), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p->setBrush(Qt::NoBrush);
         QPainterPath pin;
-        pin.addPolygon(QPolygonF({QPointF(9, 4), QPointF(15, 4), QPointF(15, 10), QPointF(18, 15), QPointF(6, 15),
-                                  QPointF(9, 10)}));
+        pin.addPolygon(QPolygonF(
+            {QPointF(9, 4), QPointF(15, 4), QPointF(15, 10), QPointF(18, 15), QPointF(6, 15), QPointF(9, 10)}));
         pin.closeSubpath();
         pin.moveTo(12, 15);
         pin.lineTo(12, 21);
@@ -262,7 +261,10 @@ void QCardItem::paintDropEdge(QPainter *p, const QRect &r)
     p->save();
     p->setRenderHint(QPainter::Antialiasing, false);
     // The edge runs from a to b; the ticks at both ends point inwards.
-    struct Edge { QPoint a, b, inward; };
+    struct Edge
+    {
+        QPoint a, b, inward;
+    };
     const Edge edges[4] = {
         {r.topLeft(), r.bottomLeft(), QPoint(10, 0)},
         {r.topRight(), r.bottomRight(), QPoint(-10, 0)},

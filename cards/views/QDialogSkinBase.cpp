@@ -130,13 +130,9 @@ bool QDialogSkinBase::dropFilesAtCursor(const QStringList &)
     return false;
 }
 
-void QDialogSkinBase::setExpandedContentVisible(bool)
-{
-}
+void QDialogSkinBase::setExpandedContentVisible(bool) {}
 
-void QDialogSkinBase::expandedLayoutReady()
-{
-}
+void QDialogSkinBase::expandedLayoutReady() {}
 
 void QDialogSkinBase::refreshHelperWorkArea()
 {
@@ -214,8 +210,7 @@ void QDialogSkinBase::mouseReleaseEvent(QMouseEvent *event)
     case CardFilterDocuments:
         removeCardFiles(dir + QStringLiteral("desktop_docs.ini"), QStringLiteral(".split.bak"));
         break;
-    default:
-        break;
+    default: break;
     }
     m_geometryDirty = false;
     slotWallpaperChanged();
@@ -258,10 +253,10 @@ void QDialogSkinBase::slotWallpaperChanged()
         update();
         return;
     }
-    const QRect crop = QRect(int(std::lround(g.left() * r)), int(std::lround(g.top() * r)),
-                             std::max(1, int(std::lround(g.width() * r))),
-                             std::max(1, int(std::lround(g.height() * r))))
-                           .intersected(picture.rect());
+    const QRect crop =
+        QRect(int(std::lround(g.left() * r)), int(std::lround(g.top() * r)),
+              std::max(1, int(std::lround(g.width() * r))), std::max(1, int(std::lround(g.height() * r))))
+            .intersected(picture.rect());
     if (crop.isEmpty()) {
         m_blurredBackground = QPixmap();
         update();
@@ -302,8 +297,8 @@ void QDialogSkinBase::paintEvent(QPaintEvent *)
         q = rect().adjusted(0, kMargin, 0, -kMargin);
     if (q.isEmpty())
         return;
-    const int radius = strip ? std::min(std::min(q.width(), q.height()) / 2, 4)
-                             : QSettingManager::instance()->cardRadius();
+    const int radius =
+        strip ? std::min(std::min(q.width(), q.height()) / 2, 4) : QSettingManager::instance()->cardRadius();
 
     QPainterPath clip;
     clip.addRoundedRect(QRectF(q), radius, radius);
@@ -321,7 +316,8 @@ void QDialogSkinBase::paintEvent(QPaintEvent *)
         painter.setClipping(false);
         painter.setPen(QPen(QBrush(QColor(255, 255, 255, 56)), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(q.left() + 0.5, q.top() + 0.5, q.width() - 1, q.height() - 1), radius, radius);
+        painter.drawRoundedRect(QRectF(q.left() + 0.5, q.top() + 0.5, q.width() - 1, q.height() - 1), radius,
+                                radius);
         return;
     }
     if (!m_previewing)

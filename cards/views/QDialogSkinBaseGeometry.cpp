@@ -28,14 +28,10 @@ enum Edge { EdgeLeft, EdgeTop, EdgeRight, EdgeBottom };
 QRect stripAt(Edge edge, const QRect &g, const QRect &e)
 {
     switch (edge) {
-    case EdgeLeft:
-        return QRect(QPoint(e.left(), g.top()), QPoint(e.left() + 3, g.bottom()));
-    case EdgeTop:
-        return QRect(QPoint(g.left(), e.top()), QPoint(g.right(), e.top() + 3));
-    case EdgeRight:
-        return QRect(QPoint(e.right() - 3, g.top()), QPoint(e.right(), g.bottom()));
-    case EdgeBottom:
-        return QRect(QPoint(g.left(), e.bottom() - 3), QPoint(g.right(), e.bottom()));
+    case EdgeLeft: return QRect(QPoint(e.left(), g.top()), QPoint(e.left() + 3, g.bottom()));
+    case EdgeTop: return QRect(QPoint(g.left(), e.top()), QPoint(g.right(), e.top() + 3));
+    case EdgeRight: return QRect(QPoint(e.right() - 3, g.top()), QPoint(e.right(), g.bottom()));
+    case EdgeBottom: return QRect(QPoint(g.left(), e.bottom() - 3), QPoint(g.right(), e.bottom()));
     }
     return QRect();
 }
@@ -274,18 +270,10 @@ void QDialogSkinBase::autoFold(bool force)
             return;
         target = m_restoreRect;
         switch (edge) {
-        case EdgeLeft:
-            target.moveLeft(e.left());
-            break;
-        case EdgeTop:
-            target.moveTop(e.top());
-            break;
-        case EdgeRight:
-            target.moveRight(e.right());
-            break;
-        case EdgeBottom:
-            target.moveBottom(e.bottom());
-            break;
+        case EdgeLeft: target.moveLeft(e.left()); break;
+        case EdgeTop: target.moveTop(e.top()); break;
+        case EdgeRight: target.moveRight(e.right()); break;
+        case EdgeBottom: target.moveBottom(e.bottom()); break;
         }
     } else {
         m_restoreRect = g;

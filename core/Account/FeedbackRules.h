@@ -28,10 +28,10 @@ Description checkDescription(const QString &text);
 // What adding chosen files to the screenshot list came to.
 struct ScreenshotChoice
 {
-    QStringList list;       // the list afterwards
-    int chosen = 0;         // files the user chose
-    int remaining = 0;      // free places before adding
-    int tooLarge = 0;       // chosen files over the size limit
+    QStringList list;          // the list afterwards
+    int chosen = 0;            // files the user chose
+    int remaining = 0;         // free places before adding
+    int tooLarge = 0;          // chosen files over the size limit
     bool stoppedEarly = false; // a kept file vanished or grew before it was added
     bool tooMany() const { return chosen > remaining; }
     bool allTooLarge() const { return chosen > 0 && tooLarge == chosen; }

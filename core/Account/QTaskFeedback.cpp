@@ -18,8 +18,7 @@ QTaskFeedback::QTaskFeedback(const QStringList &screenshots, const QString &comm
     , m_comment(comment)
     , m_contact(contact)
     , m_type(type)
-{
-}
+{}
 
 QByteArray QTaskFeedback::imageToDataUrl(const QString &path)
 {

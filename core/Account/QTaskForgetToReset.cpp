@@ -8,8 +8,7 @@ QTaskForgetToReset::QTaskForgetToReset(const QString &tel, const QString &passwo
     : m_tel(tel)
     , m_password(password)
     , m_msgCode(msgCode)
-{
-}
+{}
 
 void QTaskForgetToReset::run()
 {
@@ -25,8 +24,8 @@ void QTaskForgetToReset::run()
             return;
         }
         QString message;
-        const int code = account::postForEnvelope(QStaticManager::instance()->resetPasswordUrl(), body,
-                                                  QString(), &message);
+        const int code =
+            account::postForEnvelope(QStaticManager::instance()->resetPasswordUrl(), body, QString(), &message);
         qCDebug(lcAccount, "password reset: code %d", code);
         emit sigResult(code, code == -101 && message.isEmpty() ? tr("网络错误或服务器错误") : message);
     } catch (...) {

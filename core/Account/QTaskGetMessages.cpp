@@ -7,8 +7,7 @@
 
 QTaskGetMessages::QTaskGetMessages(const QString &token)
     : m_token(token)
-{
-}
+{}
 
 QList<MessageNode> QTaskGetMessages::parseReply(const QByteArray &body)
 {

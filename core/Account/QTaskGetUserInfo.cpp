@@ -2,10 +2,10 @@
 
 #include "AccountLogging.h"
 #include "AccountWire.h"
-#include "platform/base/userfolders.h"
 #include "core/Network/HttpClient.h"
 #include "core/Network/HttpDownloader.h"
 #include "core/QStaticManager.h"
+#include "platform/base/userfolders.h"
 #include "platform/imagereading.h"
 
 #include <QDir>
@@ -22,8 +22,7 @@ QMutex g_avatarCacheMutex;
 
 QTaskGetUserInfo::QTaskGetUserInfo(const QString &token)
     : m_token(token)
-{
-}
+{}
 
 void QTaskGetUserInfo::run()
 {
@@ -144,8 +143,8 @@ void QTaskGetUserInfo::runLogin(const QString &url, const Json::Value &request, 
         qCDebug(lcAccount, "login: code %d", code);
         if (code == 0) {
             const Json::Value &data = root["data"];
-            const QString token = place == TokenPlace::Data ? account::textValue(data)
-                                                            : account::textMember(data, "json");
+            const QString token =
+                place == TokenPlace::Data ? account::textValue(data) : account::textMember(data, "json");
             if (!account::isHeaderSafe(token)) {
                 qCWarning(lcAccount, "login: the new token holds a line break; refused");
                 emit sigResult(-101, tr("数据异常"), UserInfoRefreshData());

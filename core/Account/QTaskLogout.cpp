@@ -6,8 +6,7 @@
 
 QTaskLogout::QTaskLogout(const QString &token)
     : m_token(token)
-{
-}
+{}
 
 void QTaskLogout::run()
 {
@@ -18,6 +17,5 @@ void QTaskLogout::run()
         account::applyLimits(client, 5);
         account::addTokenHeaders(client, m_token);
         client.getTls(QStaticManager::instance()->logoutUrl());
-    } catch (...) {
-    }
+    } catch (...) {}
 }

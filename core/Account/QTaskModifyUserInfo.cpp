@@ -5,8 +5,8 @@
 #include "core/QStaticManager.h"
 
 QTaskModifyUserInfo::QTaskModifyUserInfo(const QString &token, const QString &nickName, const QString &note,
-                                         const QString &avatarFile, bool removeAvatar,
-                                         const QString &address, int gender)
+                                         const QString &avatarFile, bool removeAvatar, const QString &address,
+                                         int gender)
     : QTaskUploadImage(avatarFile)
     , m_token(token)
     , m_nickName(nickName)
@@ -14,8 +14,7 @@ QTaskModifyUserInfo::QTaskModifyUserInfo(const QString &token, const QString &ni
     , m_address(address)
     , m_gender(gender)
     , m_removeAvatar(removeAvatar)
-{
-}
+{}
 
 void QTaskModifyUserInfo::run()
 {
@@ -41,8 +40,8 @@ void QTaskModifyUserInfo::run()
             return;
         }
         QString message;
-        const int code = account::postForEnvelope(QStaticManager::instance()->userUpdateUrl(), body, m_token,
-                                                  &message);
+        const int code =
+            account::postForEnvelope(QStaticManager::instance()->userUpdateUrl(), body, m_token, &message);
         qCDebug(lcAccount, "profile save: code %d", code);
         emit sigResult(code, code == -101 && message.isEmpty() ? tr("网络错误或服务器错误") : message);
     } catch (...) {

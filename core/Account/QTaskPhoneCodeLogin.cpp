@@ -6,8 +6,7 @@ QTaskPhoneCodeLogin::QTaskPhoneCodeLogin(const QString &tel, const QString &msgC
     : QTaskGetUserInfo(QString())
     , m_tel(tel)
     , m_msgCode(msgCode)
-{
-}
+{}
 
 void QTaskPhoneCodeLogin::run()
 {

@@ -6,8 +6,7 @@ QTaskPhoneLogin::QTaskPhoneLogin(const QString &tel, const QString &password)
     : QTaskGetUserInfo(QString())
     , m_tel(tel)
     , m_password(password)
-{
-}
+{}
 
 void QTaskPhoneLogin::run()
 {

@@ -7,8 +7,7 @@ QTaskPhoneRegister::QTaskPhoneRegister(const QString &tel, const QString &passwo
     , m_tel(tel)
     , m_password(password)
     , m_msgCode(msgCode)
-{
-}
+{}
 
 void QTaskPhoneRegister::run()
 {

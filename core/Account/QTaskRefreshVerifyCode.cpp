@@ -9,8 +9,7 @@ QTaskRefreshVerifyCode::QTaskRefreshVerifyCode(const QString &tel, int source, c
     : m_tel(tel)
     , m_source(source)
     , m_imageCode(imageCode)
-{
-}
+{}
 
 void QTaskRefreshVerifyCode::run()
 {

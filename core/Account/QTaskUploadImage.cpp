@@ -7,8 +7,7 @@
 
 QTaskUploadImage::QTaskUploadImage(const QString &avatarFile)
     : m_avatarFile(avatarFile)
-{
-}
+{}
 
 void QTaskUploadImage::run()
 {

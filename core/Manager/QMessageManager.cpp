@@ -21,9 +21,12 @@ void QMessageManager::connectStore(QSqliteManager *store)
 {
     if (!store)
         return;
-    connect(this, &QMessageManager::signalWriteData, store, &QSqliteManager::slotWriteMsgData, Qt::QueuedConnection);
-    connect(this, &QMessageManager::signalDeleteData, store, &QSqliteManager::slotDeleteMsgData, Qt::QueuedConnection);
-    connect(this, &QMessageManager::signalUpateData, store, &QSqliteManager::slotUpdateMsgData, Qt::QueuedConnection);
+    connect(this, &QMessageManager::signalWriteData, store, &QSqliteManager::slotWriteMsgData,
+            Qt::QueuedConnection);
+    connect(this, &QMessageManager::signalDeleteData, store, &QSqliteManager::slotDeleteMsgData,
+            Qt::QueuedConnection);
+    connect(this, &QMessageManager::signalUpateData, store, &QSqliteManager::slotUpdateMsgData,
+            Qt::QueuedConnection);
     connect(store, &QSqliteManager::signalLoadFinished, this, [this] {
         sortMessages();
         emit signalMesageChanged(MessageNode());

@@ -2,8 +2,8 @@
 #include "core/CoreLog.h"
 
 #include "QMessageManager.h"
-#include "platform/base/userfolders.h"
 #include "core/SystemUtils.h"
+#include "platform/base/userfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,15 +40,14 @@ QSqliteManager *QSqliteManager::instance()
 }
 
 QSqliteManager::QSqliteManager(QMessageManager *list, const QString &path)
-    : m_messagesTableSql(QStringLiteral(
-          "CREATE TABLE IF NOT EXISTS Messages ("
-          "nDatabaseId INTEGER PRIMARY KEY AUTOINCREMENT DEFAULT (1000), "
-          "nId INTEGER DEFAULT(0), "
-          "szTitle TEXT NOT NULL, "
-          "szBrief TEXT NOT NULL, "
-          "szDescript TEXT NOT NULL, "
-          "szDateTime TEXT, "
-          "nStatus INTEGER DEFAULT(0))"))
+    : m_messagesTableSql(QStringLiteral("CREATE TABLE IF NOT EXISTS Messages ("
+                                        "nDatabaseId INTEGER PRIMARY KEY AUTOINCREMENT DEFAULT (1000), "
+                                        "nId INTEGER DEFAULT(0), "
+                                        "szTitle TEXT NOT NULL, "
+                                        "szBrief TEXT NOT NULL, "
+                                        "szDescript TEXT NOT NULL, "
+                                        "szDateTime TEXT, "
+                                        "nStatus INTEGER DEFAULT(0))"))
     , m_configTableSql(QStringLiteral("CREATE TABLE IF NOT EXISTS Config (key TEXT PRIMARY KEY,value TEXT )"))
     , m_dbVersion(QStringLiteral("1.0"))
     , m_dbVersionKey(QStringLiteral("dbversion"))
@@ -148,7 +147,9 @@ void QSqliteManager::closeDatabase()
 
 QString QSqliteManager::databasePath()
 {
-    const QString path = m_path.isEmpty() ? platform::suitePath(platform::SuiteFolder::Data, QStringLiteral("database.db")) : m_path;
+    const QString path = m_path.isEmpty()
+                             ? platform::suitePath(platform::SuiteFolder::Data, QStringLiteral("database.db"))
+                             : m_path;
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo::exists(folder) && makeDirectoryTree(folder) < 0)
         qCWarning(lcCore, "cannot create %s", qPrintable(folder));
@@ -162,8 +163,7 @@ void QSqliteManager::loadDatabase()
     m_loading.exchange(true);
     const QByteArray path = databasePath().toUtf8();
     if (sqlite3_open(path.constData(), &m_db) != SQLITE_OK) {
-        qCWarning(lcCore, "cannot open %s: %s", path.constData(),
-                  m_db ? sqlite3_errmsg(m_db) : "out of memory");
+        qCWarning(lcCore, "cannot open %s: %s", path.constData(), m_db ? sqlite3_errmsg(m_db) : "out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
     }
@@ -190,7 +190,8 @@ void QSqliteManager::initTables()
 
     // The insert fails on every later start (the key exists); the update
     // then sets the value.
-    for (const char *sql : {"INSERT INTO Config(key,value) VALUES(?,?)", "UPDATE Config SET value=? WHERE key=?"}) {
+    for (const char *sql :
+         {"INSERT INTO Config(key,value) VALUES(?,?)", "UPDATE Config SET value=? WHERE key=?"}) {
         sqlite3_stmt *stmt = nullptr;
         if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK)
             continue;
@@ -231,7 +232,8 @@ void QSqliteManager::loadMessages()
 bool QSqliteManager::insertMessage(MessageNode &node)
 {
     sqlite3_stmt *stmt = nullptr;
-    const char sql[] = "INSERT INTO Messages(nId,szTitle,szBrief,szDescript,szDateTime,nStatus) VALUES(?,?,?,?,?,?)";
+    const char sql[] =
+        "INSERT INTO Messages(nId,szTitle,szBrief,szDescript,szDateTime,nStatus) VALUES(?,?,?,?,?,?)";
     if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
         qCWarning(lcCore, "QSqliteManager::slotWriteMsgData prepare failed: %s", sqlite3_errmsg(m_db));
         return false;

@@ -12,8 +12,8 @@
 #include "core/Account/QTaskRefreshImageCode.h"
 #include "core/Account/QTaskRefreshVerifyCode.h"
 #include "core/ImageHelpers.h"
-#include "platform/base/userfolders.h"
 #include "core/Manager/UserIniFile.h"
+#include "platform/base/userfolders.h"
 #include "platform/dataprotection.h"
 
 #include <QDir>

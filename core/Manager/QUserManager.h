@@ -88,16 +88,17 @@ public:
     bool startAutoLogin();
 
     // Requests; each answers once through the signal named below.
-    void loginByPassword(const QString &tel, const QString &password);             // sigUserLoginResult
-    void loginBySmsCode(const QString &tel, const QString &msgCode);               // sigUserLoginResult
-    void registerAccount(const QString &tel, const QString &password, const QString &msgCode); // sigUserRegisterResult
-    void resetPassword(const QString &tel, const QString &password, const QString &msgCode);   // sigUserResetResult
-    void requestSmsCode(const QString &tel, int source, const QString &imageCode);  // sigUserRefreshVerifyResult
+    void loginByPassword(const QString &tel, const QString &password); // sigUserLoginResult
+    void loginBySmsCode(const QString &tel, const QString &msgCode);   // sigUserLoginResult
+    void registerAccount(const QString &tel, const QString &password,
+                         const QString &msgCode); // sigUserRegisterResult
+    void resetPassword(const QString &tel, const QString &password, const QString &msgCode); // sigUserResetResult
+    void requestSmsCode(const QString &tel, int source, const QString &imageCode); // sigUserRefreshVerifyResult
     void requestImageCode(const QString &tel, int source, qulonglong requestId);   // sigUserRefreshImageResult
     // Sends every member of the profile: the server replaces them all, so
     // callers pass the held note to keep it; sigUserModifyResult.
-    void modifyUserInfo(const QString &nickName, const QString &note, const QString &avatarFile,
-                        bool removeAvatar, const QString &address, int gender);
+    void modifyUserInfo(const QString &nickName, const QString &note, const QString &avatarFile, bool removeAvatar,
+                        const QString &address, int gender);
     // sigUserInfoRefreshFinished, after the status when setStatus is on.
     void refreshUserInfo(bool setStatus);
 

@@ -11,13 +11,13 @@
 
 struct UserInfoRefreshData
 {
-    QString token;       // the token /user/info accepted (code 0)
-    QString tel;         // phone number
+    QString token; // the token /user/info accepted (code 0)
+    QString tel;   // phone number
     QString nickName;
-    QString note;        // personal note
-    QString address;     // province and city joined by ","
-    int gender = 0;      // gender code as the server sends it
-    QImage image;        // the decoded avatar
+    QString note;               // personal note
+    QString address;            // province and city joined by ","
+    int gender = 0;             // gender code as the server sends it
+    QImage image;               // the decoded avatar
     bool hasImage = false;      // image was decoded from the cached avatar file
     bool valid = false;         // /user/info answered code 0
     bool tokenRejected = false; // /user/info answered code -2

@@ -11,10 +11,8 @@ namespace {
 QString keyName(UserIniKey key)
 {
     switch (key) {
-    case UserIniKey::Account:
-        return QStringLiteral("User/Account");
-    case UserIniKey::Token:
-        return QStringLiteral("User/Token");
+    case UserIniKey::Account: return QStringLiteral("User/Account");
+    case UserIniKey::Token: return QStringLiteral("User/Token");
     }
     return QString();
 }

@@ -8,8 +8,8 @@
 
 struct UserProfile
 {
-    int gender = -1;       // gender code as /user/info sends it; -1 unknown
-    QString account;       // phone number; written through QUserManager::setAccount only
+    int gender = -1; // gender code as /user/info sends it; -1 unknown
+    QString account; // phone number; written through QUserManager::setAccount only
     QString nickName;
     QString address;       // province and city joined by ","
     QImage avatar;         // decoded avatar picture, null when none

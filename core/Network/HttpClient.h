@@ -64,17 +64,17 @@ public:
     // Connection goes direct: proxy settings of the environment are ignored.
     void applyProxy();
 
-    curl_slist *headers = nullptr;    // caller's lines for the next request
-    CURL *handle = nullptr;           // null when creation failed
-    QByteArray body;                  // reply text of the last request
+    curl_slist *headers = nullptr; // caller's lines for the next request
+    CURL *handle = nullptr;        // null when creation failed
+    QByteArray body;               // reply text of the last request
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    long connectTimeout = 60;         // seconds
-    long totalTimeout = 0;            // seconds, 0 = no limit
-    long lowSpeedLimit = 1;           // bytes per second...
-    long lowSpeedTime = 30;           // ...for this many seconds ends the transfer
+    long connectTimeout = 60;                // seconds
+    long totalTimeout = 0;                   // seconds, 0 = no limit
+    long lowSpeedLimit = 1;                  // bytes per second...
+    long lowSpeedTime = 30;                  // ...for this many seconds ends the transfer
     qint64 maxReplyBytes = 16 * 1024 * 1024; // largest reply body, decompressed
     CURLcode lastResult = CURLE_OK;
-    long responseCode = 0;            // status of the final reply, 0 when none
+    long responseCode = 0; // status of the final reply, 0 when none
     int maxRedirects = 10;
     const std::atomic<bool> *runFlag = nullptr; // not owned
 

@@ -12,8 +12,7 @@
 HttpDownloader::HttpDownloader(IDlProgress *sink)
     : handle(curl_easy_init())
     , progress(sink)
-{
-}
+{}
 
 HttpDownloader::~HttpDownloader()
 {
@@ -42,8 +41,7 @@ bool HttpDownloader::download()
     // download replaces the target.
     file = new AtomicFile(targetPath);
     if (targetPath.isEmpty() || !file->open(QIODevice::WriteOnly)) {
-        qCWarning(lcCore, "cannot write %s: %s", qUtf8Printable(targetPath),
-                  qUtf8Printable(file->errorString()));
+        qCWarning(lcCore, "cannot write %s: %s", qUtf8Printable(targetPath), qUtf8Printable(file->errorString()));
         delete file;
         file = nullptr;
         lastResult = CURLE_WRITE_ERROR;

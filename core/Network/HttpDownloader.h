@@ -45,16 +45,16 @@ public:
     bool verifyMd5(const QString &expected) const;
 
     CURL *handle = nullptr;
-    AtomicFile *file = nullptr;     // the target while a download runs
-    long lastResult = CURLE_OK;     // libcurl result, then the status query's
+    AtomicFile *file = nullptr; // the target while a download runs
+    long lastResult = CURLE_OK; // libcurl result, then the status query's
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    QByteArray url;                 // UTF-8
+    QByteArray url; // UTF-8
     QString targetPath;
     IDlProgress *progress = nullptr; // not owned
     std::atomic<bool> cancelled{false};
     long responseCode = 0;
-    long lowSpeedLimit = 30;        // bytes per second
-    long lowSpeedTime = 180;        // seconds
+    long lowSpeedLimit = 30; // bytes per second
+    long lowSpeedTime = 180; // seconds
 
 private:
     static size_t writeCallback(char *data, size_t size, size_t count, void *user);

@@ -2,8 +2,7 @@
 
 QTaskAppBase::QTaskAppBase(QObject *parent)
     : QThread(parent)
-{
-}
+{}
 
 void QTaskAppBase::slotExitThread()
 {

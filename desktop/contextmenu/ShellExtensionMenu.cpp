@@ -31,11 +31,12 @@ std::unique_ptr<ShellExtensionMenu> ShellExtensionMenu::open(const QString &libr
         return nullptr;
     }
     menu->m_session = std::make_unique<ContextMenuSession>();
-    const platform::HRESULT hr = menu->m_session->open(menu->m_library->getClassObject(), id,
-                                                       QFile::encodeName(QDir::fromNativeSeparators(folder)).toStdString());
+    const platform::HRESULT hr =
+        menu->m_session->open(menu->m_library->getClassObject(), id,
+                              QFile::encodeName(QDir::fromNativeSeparators(folder)).toStdString());
     if (platform::FAILED(hr)) {
-        qCWarning(lcContextMenu).noquote() << "menu extension" << library << "refused the folder, HRESULT="
-                                            << hresultText(hr);
+        qCWarning(lcContextMenu).noquote()
+            << "menu extension" << library << "refused the folder, HRESULT=" << hresultText(hr);
         return nullptr;
     }
     return menu;
@@ -62,8 +63,8 @@ int ShellExtensionMenu::queryMenu(platform::MenuModel &menu, unsigned index, uns
                                   std::uint32_t flags)
 {
     // The contract's flags: a folder-background menu is a normal one.
-    const std::uint32_t handlerFlags = flags & ShellMenuFlags::ExtendedVerbs ? platform::CMF_EXTENDEDVERBS
-                                                                             : platform::CMF_NORMAL;
+    const std::uint32_t handlerFlags =
+        flags & ShellMenuFlags::ExtendedVerbs ? platform::CMF_EXTENDEDVERBS : platform::CMF_NORMAL;
     const platform::HRESULT hr = m_session->query(&menu, index, firstId, lastId, handlerFlags);
     if (platform::FAILED(hr))
         return -1;

@@ -22,12 +22,12 @@ class QWidget;
 
 // Query flags of a menu build.
 namespace ShellMenuFlags {
-constexpr std::uint32_t Explore = 0x4;          // the menu of a file manager window
-constexpr std::uint32_t CanRename = 0x10;       // the caller renames in place
-constexpr std::uint32_t ItemMenu = 0x80;        // a menu of selected items
-constexpr std::uint32_t ExtendedVerbs = 0x100;  // the menu was opened with Shift held
-constexpr std::uint32_t ItemMenuFlags = 404;    // Explore | CanRename | ItemMenu | ExtendedVerbs
-constexpr std::uint32_t BackgroundFlags = 132;  // Explore | ItemMenu
+constexpr std::uint32_t Explore = 0x4;         // the menu of a file manager window
+constexpr std::uint32_t CanRename = 0x10;      // the caller renames in place
+constexpr std::uint32_t ItemMenu = 0x80;       // a menu of selected items
+constexpr std::uint32_t ExtendedVerbs = 0x100; // the menu was opened with Shift held
+constexpr std::uint32_t ItemMenuFlags = 404;   // Explore | CanRename | ItemMenu | ExtendedVerbs
+constexpr std::uint32_t BackgroundFlags = 132; // Explore | ItemMenu
 } // namespace ShellMenuFlags
 
 // An entry of the menu that the caller wants hidden: the entry whose command

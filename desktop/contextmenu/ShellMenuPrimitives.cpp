@@ -45,9 +45,7 @@ void fillMenu(FacileMenu *target, const platform::MenuModel &model, const std::s
         const platform::MenuModel::Item &item = model.item(i);
         const QString text = QString::fromStdString(item.text);
         switch (item.kind) {
-        case platform::MenuModel::Kind::Separator:
-            target->addSeparator();
-            break;
+        case platform::MenuModel::Kind::Separator: target->addSeparator(); break;
         case platform::MenuModel::Kind::Command: {
             const unsigned id = item.commandId;
             const auto choose = [chosen, id] { *chosen = id; };
@@ -148,7 +146,9 @@ void insertOpenPathEntry(const ShellMenuHandler &handler, platform::MenuModel &m
         if (item.kind != platform::MenuModel::Kind::Command || item.commandId < kFirstIdWithOpenPath
             || item.commandId - kFirstIdWithOpenPath > 32667)
             continue;
-        if (verbForCommand(handler, item.commandId - kFirstIdWithOpenPath).compare(QLatin1String("open"), Qt::CaseInsensitive) == 0) {
+        if (verbForCommand(handler, item.commandId - kFirstIdWithOpenPath)
+                .compare(QLatin1String("open"), Qt::CaseInsensitive)
+            == 0) {
             at = unsigned(i) + 1;
             break;
         }

@@ -28,7 +28,8 @@ constexpr unsigned kLastCommandId = 0x7FFF;
 using VerbInterceptor = std::function<bool(const QString &verb)>;
 // Shows `menu` at `physicalPoint` and returns the chosen command id, 0 when
 // the menu was dismissed.
-using MenuTracker = std::function<unsigned(const platform::MenuModel &menu, QWidget *owner, const QPoint &physicalPoint)>;
+using MenuTracker =
+    std::function<unsigned(const platform::MenuModel &menu, QWidget *owner, const QPoint &physicalPoint)>;
 
 // An empty tracker restores the popup menu.
 void setMenuTrackerForTests(MenuTracker tracker);

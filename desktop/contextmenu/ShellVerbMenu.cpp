@@ -4,9 +4,9 @@
 #include "core/FileOperations.h"
 #include "core/SystemUtils.h"
 #include "core/Tasks/QTaskMoveFiles.h"
+#include "platform/base/trash.h"
 #include "platform/fileclipboard.h"
 #include "platform/shell.h"
-#include "platform/base/trash.h"
 #include "widgets/frameless/MessageDialog.h"
 
 #include <QDateTime>
@@ -54,11 +54,13 @@ bool showPropertiesBox(QWidget *owner, const QStringList &paths)
         const QFileInfo fi(paths.first());
         const QMimeDatabase db;
         lines << QStringLiteral("名称：%1").arg(fi.fileName())
-              << QStringLiteral("类型：%1").arg(fi.isDir() ? QStringLiteral("文件夹") : db.mimeTypeForFile(fi).comment())
+              << QStringLiteral("类型：%1")
+                     .arg(fi.isDir() ? QStringLiteral("文件夹") : db.mimeTypeForFile(fi).comment())
               << QStringLiteral("位置：%1").arg(QDir::toNativeSeparators(fi.absolutePath()));
         if (!fi.isDir())
             lines << QStringLiteral("大小：%1（%2 字节）").arg(sizeText(fi.size())).arg(fi.size());
-        lines << QStringLiteral("修改时间：%1").arg(fi.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        lines
+            << QStringLiteral("修改时间：%1").arg(fi.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     } else {
         qint64 total = 0;
         for (const QString &path : paths)
@@ -209,12 +211,9 @@ bool ShellItemVerbs::invoke(unsigned offset, const ShellInvokeInfo &info)
         const QString folder = QFileInfo(m_paths.first()).absolutePath();
         return createShortcuts(m_paths, folder).size() == m_paths.size();
     }
-    case Delete:
-        return recycleFiles(m_paths, RecycleConfirm, windowOf(info)) == RecycleSucceeded;
-    case Properties:
-        return showPropertiesBox(info.owner, m_paths);
-    default:
-        break;
+    case Delete: return recycleFiles(m_paths, RecycleConfirm, windowOf(info)) == RecycleSucceeded;
+    case Properties: return showPropertiesBox(info.owner, m_paths);
+    default: break;
     }
     if (offset >= FirstApplication && offset < FirstApplication + unsigned(m_apps.size()))
         return platform::shellOpenWith(m_apps.at(int(offset - FirstApplication)).entryPath, m_paths);
@@ -255,10 +254,8 @@ bool ShellSpecialVerbs::invoke(unsigned offset, const ShellInvokeInfo &)
 {
     const QString location = platform::specialItemLocation(m_item);
     switch (offset) {
-    case Open:
-        return platform::shellOpen(location);
-    case Properties:
-        return platform::showItemProperties({location});
+    case Open: return platform::shellOpen(location);
+    case Properties: return platform::showItemProperties({location});
     default:
         // A shell namespace item is neither linked, deleted nor renamed here.
         return false;
@@ -300,7 +297,8 @@ int ShellBackgroundVerbs::queryMenu(platform::MenuModel &menu, unsigned index, u
         p = addSeparator(*popup, p);
         p = addCommand(*popup, p, firstId + NewText, QStringLiteral("文本文档"));
         for (int i = 0; i < m_templates.size(); ++i)
-            p = addCommand(*popup, p, firstId + FirstTemplate + unsigned(i), QFileInfo(m_templates.at(i)).completeBaseName());
+            p = addCommand(*popup, p, firstId + FirstTemplate + unsigned(i),
+                           QFileInfo(m_templates.at(i)).completeBaseName());
         menu.insertPopup(at++, std::move(popup), QStringLiteral("新建(&W)").toStdString());
         at = addSeparator(menu, at);
     }
@@ -357,10 +355,8 @@ bool ShellBackgroundVerbs::invoke(unsigned offset, const ShellInvokeInfo &info)
         m_created.append(QDir::toNativeSeparators(file.fileName()));
         return true;
     }
-    case Properties:
-        return showPropertiesBox(info.owner, {m_folder});
-    default:
-        break;
+    case Properties: return showPropertiesBox(info.owner, {m_folder});
+    default: break;
     }
     if (offset < FirstTemplate || offset >= FirstTemplate + unsigned(m_templates.size()))
         return false;

@@ -45,9 +45,7 @@ public:
     QString verbFor(unsigned offset) const override;
     bool invoke(unsigned offset, const ShellInvokeInfo &info) override;
 
-    enum Offset : unsigned {
-        Open = 0, Cut, Copy, Paste, Link, Delete, Rename, Properties, FirstApplication = 16
-    };
+    enum Offset : unsigned { Open = 0, Cut, Copy, Paste, Link, Delete, Rename, Properties, FirstApplication = 16 };
 
 private:
     QStringList m_paths;
@@ -58,7 +56,9 @@ private:
 class ShellSpecialVerbs : public ShellMenuObject
 {
 public:
-    explicit ShellSpecialVerbs(platform::SpecialItem item) : m_item(item) {}
+    explicit ShellSpecialVerbs(platform::SpecialItem item)
+        : m_item(item)
+    {}
 
     int queryMenu(platform::MenuModel &menu, unsigned index, unsigned firstId, unsigned lastId,
                   std::uint32_t flags) override;

@@ -244,7 +244,8 @@ void buildOnApartment(ShellMenuJob &job)
             handler->object = std::move(object);
             handler->hidden = job.hidden;
             auto menu = std::make_unique<platform::MenuModel>();
-            if (handler->object->queryMenu(*menu, 0, job.firstId, ShellMenuPrimitives::kLastCommandId, job.flags) < 0) {
+            if (handler->object->queryMenu(*menu, 0, job.firstId, ShellMenuPrimitives::kLastCommandId, job.flags)
+                < 0) {
                 qCWarning(lcContextMenu) << "STA QueryContextMenu failed";
             } else if (job.state.load() != 2) {
                 ShellMenuPrimitives::hideListedEntries(*handler, *menu);
@@ -255,7 +256,8 @@ void buildOnApartment(ShellMenuJob &job)
                     if (item.kind != platform::MenuModel::Kind::Command || item.commandId < job.firstId
                         || item.commandId > ShellMenuPrimitives::kLastCommandId)
                         continue;
-                    const QString verb = ShellMenuPrimitives::verbForCommand(*handler, item.commandId - job.firstId);
+                    const QString verb =
+                        ShellMenuPrimitives::verbForCommand(*handler, item.commandId - job.firstId);
                     if (!verb.isEmpty())
                         job.verbs.insert(item.commandId, verb);
                 }
@@ -287,14 +289,16 @@ void releaseOnApartment(std::unique_ptr<ShellMenuHandler> handler)
         shared.reset();
 }
 
-SysContextMenu::ItemMenuStatus jobState(ShellMenuJob &job, const QElapsedTimer &start, int limitMs, bool retryPossible)
+SysContextMenu::ItemMenuStatus jobState(ShellMenuJob &job, const QElapsedTimer &start, int limitMs,
+                                        bool retryPossible)
 {
     const bool inTime = start.elapsed() < limitMs;
     if (!job.isDone())
         return inTime ? SysContextMenu::Loading : SysContextMenu::Unavailable;
     if (job.accepted.size() < job.paths.size())
         return SysContextMenu::Unavailable;
-    return (job.built && job.menu) || (retryPossible && inTime) ? SysContextMenu::Ready : SysContextMenu::Unavailable;
+    return (job.built && job.menu) || (retryPossible && inTime) ? SysContextMenu::Ready
+                                                                : SysContextMenu::Unavailable;
 }
 
 // Waits up to `limitMs` since `start` for the build, dispatching events.
@@ -345,7 +349,8 @@ void SysContextMenu::stopApartmentThread(int waitMs)
     bool exited;
     {
         std::unique_lock<std::mutex> lock(a.mutex);
-        exited = a.exitedChanged.wait_for(lock, std::chrono::milliseconds(qMax(0, waitMs)), [&a] { return a.exited; });
+        exited =
+            a.exitedChanged.wait_for(lock, std::chrono::milliseconds(qMax(0, waitMs)), [&a] { return a.exited; });
     }
     if (exited) {
         a.thread.join();
@@ -458,13 +463,15 @@ QList<SysMenuExtraItem> SysContextMenu::specialMenuHiddenEntries()
 int SysContextMenu::execRecycleBinMenu(QWidget *owner, const QPoint &point)
 {
     return exec({platform::specialItemParsingName(platform::SpecialItem::Trash)}, owner, point,
-                ShellMenuFlags::ItemMenuFlags, specialMenuHiddenEntries(), QString(), nullptr, kSpecialMenuTimeoutMs);
+                ShellMenuFlags::ItemMenuFlags, specialMenuHiddenEntries(), QString(), nullptr,
+                kSpecialMenuTimeoutMs);
 }
 
 int SysContextMenu::execComputerMenu(QWidget *owner, const QPoint &point)
 {
     return exec({platform::specialItemParsingName(platform::SpecialItem::Computer)}, owner, point,
-                ShellMenuFlags::ItemMenuFlags, specialMenuHiddenEntries(), QString(), nullptr, kSpecialMenuTimeoutMs);
+                ShellMenuFlags::ItemMenuFlags, specialMenuHiddenEntries(), QString(), nullptr,
+                kSpecialMenuTimeoutMs);
 }
 
 int SysContextMenu::syncExec(const QStringList &paths, QWidget *owner, const QPoint &point,
@@ -475,7 +482,8 @@ int SysContextMenu::syncExec(const QStringList &paths, QWidget *owner, const QPo
     ShellSelection selection;
     buildSelection(selection, paths, nullptr);
     if (selection.accepted.size() < paths.size()) {
-        qCWarning(lcContextMenu) << "incomplete sync selection" << selection.accepted.size() << "of" << paths.size();
+        qCWarning(lcContextMenu) << "incomplete sync selection" << selection.accepted.size() << "of"
+                                 << paths.size();
         return -2;
     }
     ShellMenuHandler handler;
@@ -485,8 +493,8 @@ int SysContextMenu::syncExec(const QStringList &paths, QWidget *owner, const QPo
         return -2;
     }
     handler.hidden = hidden;
-    return ShellMenuPrimitives::trackMenu(handler, owner, point, ShellMenuFlags::ItemMenuFlags, QString(), openPath,
-                                          verbOut, ShellMenuPrimitives::VerbInterceptor());
+    return ShellMenuPrimitives::trackMenu(handler, owner, point, ShellMenuFlags::ItemMenuFlags, QString(),
+                                          openPath, verbOut, ShellMenuPrimitives::VerbInterceptor());
 }
 
 int SysContextMenu::exec(const QStringList &paths, QWidget *owner, const QPoint &point, quint32,

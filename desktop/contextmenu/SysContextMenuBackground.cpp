@@ -1,8 +1,8 @@
 // The folder background menu: built and shown on the calling thread.
-#include "SysContextMenu.h"
 #include "ContextMenuLog.h"
 #include "ShellExtensionMenu.h"
 #include "ShellVerbMenu.h"
+#include "SysContextMenu.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,8 +6,7 @@
 
 QMonitorSource::QMonitorSource(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 QMonitorSource::~QMonitorSource()
 {

@@ -6,8 +6,7 @@
 
 QTaskScanPartitionPreview::QTaskScanPartitionPreview(QObject *parent)
     : QThread(parent)
-{
-}
+{}
 
 void QTaskScanPartitionPreview::setRequest(qulonglong reqId, const CustomsFilter &filter)
 {

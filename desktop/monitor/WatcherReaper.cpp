@@ -40,7 +40,7 @@ int WatcherReaper::finish(int boundMs)
     for (platform::DirectoryWatcher *watcher : qAsConst(m_watchers)) {
         if (!watcher->stop(int(deadline.remainingTime()))) {
             qCWarning(lcDesktop, "a folder watcher for %s did not end in time; it is left behind",
-                     qUtf8Printable(watcher->path()));
+                      qUtf8Printable(watcher->path()));
             watcher->abandon();
             ++abandoned;
         }

@@ -72,8 +72,8 @@ public:
 private:
     bool fail(const QString &what, int error);
 
-    QString m_target;     // as given
-    QByteArray m_final;   // the path renamed over (a link resolved)
+    QString m_target;   // as given
+    QByteArray m_final; // the path renamed over (a link resolved)
     QByteArray m_temp;
     int m_fd = -1;
     qint64 m_written = 0;

@@ -108,8 +108,7 @@ void setWriteFaultForTesting(WriteFault fault, qint64 afterBytes)
 
 AtomicFileWriter::AtomicFileWriter(const QString &targetPath)
     : m_target(targetPath)
-{
-}
+{}
 
 AtomicFileWriter::~AtomicFileWriter()
 {
@@ -208,7 +207,8 @@ bool AtomicFileWriter::rewrite(qint64 offset, const char *data, qint64 size)
         return false;
     }
     if (offset < 0 || size < 0 || offset + size > m_written) {
-        m_error = QStringLiteral("%1: bytes %2 to %3 were never written").arg(m_target).arg(offset).arg(offset + size);
+        m_error =
+            QStringLiteral("%1: bytes %2 to %3 were never written").arg(m_target).arg(offset).arg(offset + size);
         m_failed = true;
         return false;
     }

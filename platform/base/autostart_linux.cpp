@@ -1,8 +1,8 @@
 #include "autostart.h"
 
+#include "atomicfile.h"
 #include "desktopentry.h"
 #include "platform/base/platformlog.h"
-#include "atomicfile.h"
 #include "userfolders.h"
 
 #include <QDir>

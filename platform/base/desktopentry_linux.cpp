@@ -4,8 +4,8 @@
 #include <gio/gio.h>
 
 #include "desktopentry.h"
-#include "userfolders.h"
 #include "desktopentry_p.h"
+#include "userfolders.h"
 
 #include "atomicfile.h"
 #include "platformlog.h"

@@ -96,7 +96,9 @@ int actionOf(uint32_t mask)
 class FdCloser
 {
 public:
-    explicit FdCloser(int fd) : m_fd(fd) {}
+    explicit FdCloser(int fd)
+        : m_fd(fd)
+    {}
     ~FdCloser()
     {
         if (m_fd >= 0)

@@ -308,8 +308,8 @@ QByteArray IniWorkingCopy::copyStamp() const
     if (::stat(QFile::encodeName(m_copyPath).constData(), &info) != 0)
         return QByteArray();
     QByteArray stamp;
-    for (const qint64 part : {qint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec),
-                              qint64(info.st_mtim.tv_nsec)})
+    for (const qint64 part :
+         {qint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)})
         stamp += QByteArray::number(part) + ' ';
     return stamp;
 }

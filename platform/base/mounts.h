@@ -14,16 +14,16 @@ namespace platform {
 
 struct MountInfo
 {
-    QString mountPoint;      // "/", "/home", "/media/usb"
-    QString device;          // "/dev/sda1"
-    QString fileSystemType;  // "ext4", "vfat", "tmpfs"
+    QString mountPoint;     // "/", "/home", "/media/usb"
+    QString device;         // "/dev/sda1"
+    QString fileSystemType; // "ext4", "vfat", "tmpfs"
     bool readOnly = false;
-    bool removable = false;  // on a removable block device
-    bool local = true;       // false for network file systems
-    bool pseudo = false;     // proc, sysfs, tmpfs, overlay and the like
+    bool removable = false; // on a removable block device
+    bool local = true;      // false for network file systems
+    bool pseudo = false;    // proc, sysfs, tmpfs, overlay and the like
     qint64 totalBytes = 0;
-    qint64 freeBytes = 0;    // available to an unprivileged user
-    bool writable = false;   // the calling user may create files at mountPoint
+    qint64 freeBytes = 0;  // available to an unprivileged user
+    bool writable = false; // the calling user may create files at mountPoint
 };
 
 // Mounted file systems, one entry per mount point (later mounts over the same

@@ -19,16 +19,16 @@ std::function<QList<MountInfo>()> g_source;
 bool isPseudoType(const QString &type)
 {
     static const QSet<QString> pseudo = {
-        QStringLiteral("proc"), QStringLiteral("sysfs"), QStringLiteral("tmpfs"),
-        QStringLiteral("devtmpfs"), QStringLiteral("devpts"), QStringLiteral("cgroup"),
-        QStringLiteral("cgroup2"), QStringLiteral("securityfs"), QStringLiteral("debugfs"),
-        QStringLiteral("tracefs"), QStringLiteral("pstore"), QStringLiteral("bpf"),
-        QStringLiteral("mqueue"), QStringLiteral("hugetlbfs"), QStringLiteral("configfs"),
-        QStringLiteral("fusectl"), QStringLiteral("autofs"), QStringLiteral("binfmt_misc"),
-        QStringLiteral("overlay"), QStringLiteral("squashfs"), QStringLiteral("ramfs"),
-        QStringLiteral("efivarfs"), QStringLiteral("nsfs"), QStringLiteral("rpc_pipefs"),
-        QStringLiteral("iso9660"), QStringLiteral("udf"), QStringLiteral("fuse.gvfsd-fuse"),
-        QStringLiteral("fuse.portal"), QStringLiteral("selinuxfs"), QStringLiteral("zram"),
+        QStringLiteral("proc"),        QStringLiteral("sysfs"),      QStringLiteral("tmpfs"),
+        QStringLiteral("devtmpfs"),    QStringLiteral("devpts"),     QStringLiteral("cgroup"),
+        QStringLiteral("cgroup2"),     QStringLiteral("securityfs"), QStringLiteral("debugfs"),
+        QStringLiteral("tracefs"),     QStringLiteral("pstore"),     QStringLiteral("bpf"),
+        QStringLiteral("mqueue"),      QStringLiteral("hugetlbfs"),  QStringLiteral("configfs"),
+        QStringLiteral("fusectl"),     QStringLiteral("autofs"),     QStringLiteral("binfmt_misc"),
+        QStringLiteral("overlay"),     QStringLiteral("squashfs"),   QStringLiteral("ramfs"),
+        QStringLiteral("efivarfs"),    QStringLiteral("nsfs"),       QStringLiteral("rpc_pipefs"),
+        QStringLiteral("iso9660"),     QStringLiteral("udf"),        QStringLiteral("fuse.gvfsd-fuse"),
+        QStringLiteral("fuse.portal"), QStringLiteral("selinuxfs"),  QStringLiteral("zram"),
     };
     return pseudo.contains(type);
 }
@@ -36,10 +36,10 @@ bool isPseudoType(const QString &type)
 bool isNetworkType(const QString &type)
 {
     static const QSet<QString> net = {
-        QStringLiteral("nfs"), QStringLiteral("nfs4"), QStringLiteral("cifs"),
-        QStringLiteral("smb3"), QStringLiteral("smbfs"), QStringLiteral("sshfs"),
-        QStringLiteral("fuse.sshfs"), QStringLiteral("9p"), QStringLiteral("afs"),
-        QStringLiteral("ceph"), QStringLiteral("glusterfs"), QStringLiteral("davfs"),
+        QStringLiteral("nfs"),         QStringLiteral("nfs4"),      QStringLiteral("cifs"),
+        QStringLiteral("smb3"),        QStringLiteral("smbfs"),     QStringLiteral("sshfs"),
+        QStringLiteral("fuse.sshfs"),  QStringLiteral("9p"),        QStringLiteral("afs"),
+        QStringLiteral("ceph"),        QStringLiteral("glusterfs"), QStringLiteral("davfs"),
         QStringLiteral("fuse.rclone"),
     };
     return net.contains(type);
@@ -125,8 +125,8 @@ QString mountPointOf(const QString &path)
     QString best = QStringLiteral("/");
     for (const MountInfo &m : mountedFileSystems()) {
         const QString mp = m.mountPoint;
-        const bool inside = canonical == mp
-                            || canonical.startsWith(mp.endsWith(QLatin1Char('/')) ? mp : mp + QLatin1Char('/'));
+        const bool inside =
+            canonical == mp || canonical.startsWith(mp.endsWith(QLatin1Char('/')) ? mp : mp + QLatin1Char('/'));
         if (inside && mp.size() > best.size())
             best = mp;
     }
@@ -137,7 +137,8 @@ quint64 fileSystemIdOf(const QString &path)
 {
     if (path.isEmpty())
         return 0;
-    struct stat st {};
+    struct stat st
+    {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
     // Device 0 does not occur for a real file system; keep it as "unknown".

@@ -38,8 +38,8 @@ namespace {
 class LinuxProcessBackend final : public ProcessBackend
 {
 public:
-    bool startDetached(const QString &program, const QStringList &arguments,
-                       const QString &workingDirectory, qint64 *pid) override
+    bool startDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
+                       qint64 *pid) override
     {
         if (program.isEmpty())
             return false;
@@ -80,7 +80,8 @@ public:
                     if (rest.size() > 1)
                         info.parentPid = rest.at(1).toLongLong();
                     if (info.name.isEmpty())
-                        info.name = QString::fromUtf8(line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1));
+                        info.name =
+                            QString::fromUtf8(line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1));
                 }
             }
             list.append(info);
@@ -127,8 +128,8 @@ void setProcessBackend(ProcessBackend *backend)
     g_backend = backend;
 }
 
-bool startDetached(const QString &program, const QStringList &arguments,
-                   const QString &workingDirectory, qint64 *pid)
+bool startDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
+                   qint64 *pid)
 {
     return processes().startDetached(program, arguments, workingDirectory, pid);
 }

@@ -32,8 +32,7 @@ public:
                                const QString &fallback = QString());
 
     // Writes a value, creating the key. False when the hive cannot be written.
-    static bool setValue(RegistryHive hive, const QString &key, const QString &name,
-                         const QVariant &data);
+    static bool setValue(RegistryHive hive, const QString &key, const QString &name, const QVariant &data);
 
     // Removes one value; true when it is gone afterwards (also when it never existed).
     static bool removeValue(RegistryHive hive, const QString &key, const QString &name);

@@ -16,12 +16,9 @@ namespace {
 QString hiveFile(RegistryHive hive)
 {
     switch (hive) {
-    case RegistryHive::CurrentUser:
-        return Registry::rootPath() + QStringLiteral("/HKCU.ini");
-    case RegistryHive::LocalMachine:
-        return Registry::rootPath() + QStringLiteral("/HKLM.ini");
-    case RegistryHive::ClassesRoot:
-        break;
+    case RegistryHive::CurrentUser: return Registry::rootPath() + QStringLiteral("/HKCU.ini");
+    case RegistryHive::LocalMachine: return Registry::rootPath() + QStringLiteral("/HKLM.ini");
+    case RegistryHive::ClassesRoot: break;
     }
     return Registry::rootPath() + QStringLiteral("/HKCR.ini");
 }
@@ -77,8 +74,7 @@ struct Hive
         : repaired(use == Reading || repairHive(hiveFile(hive)))
         , copy(hiveFile(hive))
         , s(copy.copyPath(), QSettings::IniFormat)
-    {
-    }
+    {}
     static bool repairHive(const QString &path)
     {
         QString error;
@@ -144,15 +140,13 @@ QVariant Registry::value(RegistryHive hive, const QString &key, const QString &n
     return s.value(stored);
 }
 
-QString Registry::stringValue(RegistryHive hive, const QString &key, const QString &name,
-                              const QString &fallback)
+QString Registry::stringValue(RegistryHive hive, const QString &key, const QString &name, const QString &fallback)
 {
     const QVariant v = value(hive, key, name);
     return v.isValid() ? v.toString() : fallback;
 }
 
-bool Registry::setValue(RegistryHive hive, const QString &key, const QString &name,
-                        const QVariant &data)
+bool Registry::setValue(RegistryHive hive, const QString &key, const QString &name, const QVariant &data)
 {
     if (!QDir().mkpath(rootPath()))
         return false;

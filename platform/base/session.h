@@ -37,9 +37,9 @@ void setRuntimeFallbackRootForTesting(const QString &root);
 int openOwnFile(const QString &path, QString *error = nullptr);
 
 enum class LockResult {
-    Locked,       // this process holds the lock now
+    Locked,        // this process holds the lock now
     HeldElsewhere, // another process holds it
-    Failed        // the lock could not be tried (bad descriptor, no lock support)
+    Failed         // the lock could not be tried (bad descriptor, no lock support)
 };
 // Takes an exclusive lock on the open file `fd` without waiting. Record locks
 // belong to the process: they end with it and are not inherited by children.

@@ -129,8 +129,7 @@ bool localPeerUserId(qintptr socketDescriptor, uint *uid)
 {
     struct ucred cred = {};
     socklen_t length = sizeof(cred);
-    if (socketDescriptor < 0
-        || ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0
+    if (socketDescriptor < 0 || ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0
         || length != sizeof(cred))
         return false;
     if (uid)

@@ -57,8 +57,7 @@ enum class RenameResult {
 
 // Renames `from` to `to` without ever replacing an existing `to`, atomically
 // where the file system allows it. *error (when given) describes a failure.
-using RenameFunction = std::function<RenameResult(const QString &from, const QString &to,
-                                                  QString *error)>;
+using RenameFunction = std::function<RenameResult(const QString &from, const QString &to, QString *error)>;
 void setRenameFunction(RenameFunction hook);
 RenameResult renameNoReplace(const QString &from, const QString &to, QString *error = nullptr);
 

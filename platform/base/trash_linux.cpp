@@ -30,7 +30,7 @@ FileInUseCheck g_inUseCheck;
 RenameFunction g_rename;
 TrashFunction g_trash;
 
-template <typename Hook>
+template<typename Hook>
 Hook currentHook(const Hook &hook)
 {
     QMutexLocker lock(&g_hookMutex);
@@ -69,12 +69,9 @@ RenameResult resultOf(int code)
 {
     switch (code) {
     case EEXIST:
-    case ENOTEMPTY:
-        return RenameResult::TargetExists;
-    case EXDEV:
-        return RenameResult::CrossDevice;
-    default:
-        return RenameResult::Failed;
+    case ENOTEMPTY: return RenameResult::TargetExists;
+    case EXDEV: return RenameResult::CrossDevice;
+    default: return RenameResult::Failed;
     }
 }
 
@@ -127,19 +124,29 @@ bool failWith(QString *error, const QByteArray &path, int code)
 class Fd
 {
 public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() { if (m_fd >= 0) ::close(m_fd); }
+    explicit Fd(int fd)
+        : m_fd(fd)
+    {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return m_fd; }
-    int release() { const int fd = m_fd; m_fd = -1; return fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
 private:
     int m_fd;
 };
 
-bool copyFileData(const QByteArray &from, const QByteArray &to, const struct stat &st,
-                  QString *error)
+bool copyFileData(const QByteArray &from, const QByteArray &to, const struct stat &st, QString *error)
 {
     Fd in(::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (in.get() < 0)
@@ -157,8 +164,9 @@ bool copyFileData(const QByteArray &from, const QByteArray &to, const struct sta
         ssize_t n = -1;
         if (useRange) {
             n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, kChunk, 0);
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL
-                          || errno == EOPNOTSUPP || errno == EPERM)) {
+            if (n < 0
+                && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP
+                    || errno == EPERM)) {
                 useRange = false;
                 continue;
             }
@@ -323,19 +331,21 @@ bool trashDanglingLink(const QString &path, QString *trashedPath, QString *error
     struct stat linkStat;
     struct stat trashStat;
     if (::lstat(QFile::encodeName(path).constData(), &linkStat) != 0
-        || ::stat(QFile::encodeName(filesDir).constData(), &trashStat) != 0 || linkStat.st_dev != trashStat.st_dev) {
+        || ::stat(QFile::encodeName(filesDir).constData(), &trashStat) != 0
+        || linkStat.st_dev != trashStat.st_dev) {
         if (error)
             *error = QStringLiteral("cannot move to the trash");
         return false;
     }
     const QFileInfo info(path);
     const QString baseName = info.fileName();
-    const QByteArray content = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(info.absoluteFilePath(), "/")
-                               + "\nDeletionDate="
-                               + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toLatin1() + '\n';
+    const QByteArray content =
+        "[Trash Info]\nPath=" + QUrl::toPercentEncoding(info.absoluteFilePath(), "/")
+        + "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toLatin1() + '\n';
     for (int n = 1; n < 10000; ++n) {
         const QString name = n == 1 ? baseName : QStringLiteral("%1.%2").arg(baseName).arg(n);
-        const QByteArray infoPath = QFile::encodeName(infoDir + QLatin1Char('/') + name + QStringLiteral(".trashinfo"));
+        const QByteArray infoPath =
+            QFile::encodeName(infoDir + QLatin1Char('/') + name + QStringLiteral(".trashinfo"));
         const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
@@ -375,7 +385,8 @@ bool ensureHomeTrash()
     const QString trash = homeTrashFolder();
     if (QFileInfo::exists(trash + QStringLiteral("/files")) && QFileInfo::exists(trash + QStringLiteral("/info")))
         return true;
-    const bool made = QDir().mkpath(trash + QStringLiteral("/files")) && QDir().mkpath(trash + QStringLiteral("/info"));
+    const bool made =
+        QDir().mkpath(trash + QStringLiteral("/files")) && QDir().mkpath(trash + QStringLiteral("/info"));
     if (made)
         QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return made;

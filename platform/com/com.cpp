@@ -34,7 +34,7 @@ bool guidFromString(const char *text, GUID *guid)
         unsigned value = 0;
         for (int k = 0; k < 2; ++k, ++i) {
             const char c = text[i];
-            const int digit = (c >= '0' && c <= '9') ? c - '0'
+            const int digit = (c >= '0' && c <= '9')   ? c - '0'
                               : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                               : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                                        : -1;
@@ -46,7 +46,8 @@ bool guidFromString(const char *text, GUID *guid)
     }
     if (text[0] != '{' || text[kGuidTextLength - 1] != '}' || byte != 16)
         return false;
-    guid->data1 = std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
+    guid->data1 =
+        std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
     guid->data2 = std::uint16_t(bytes[4] << 8 | bytes[5]);
     guid->data3 = std::uint16_t(bytes[6] << 8 | bytes[7]);
     std::memcpy(guid->data4, bytes + 8, 8);

@@ -29,7 +29,10 @@ using CLSID = GUID;
 using IID = GUID;
 
 bool operator==(const GUID &a, const GUID &b);
-inline bool operator!=(const GUID &a, const GUID &b) { return !(a == b); }
+inline bool operator!=(const GUID &a, const GUID &b)
+{
+    return !(a == b);
+}
 
 // The braced upper-case text form, "{97D8132B-D360-47C9-94D3-FB1FF1E67856}".
 // `out` receives 38 characters and a terminating null.
@@ -56,10 +59,19 @@ constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
 constexpr std::uint32_t ERROR_ACCESS_DENIED = 5;
 constexpr std::uint32_t ERROR_MOD_NOT_FOUND = 126;
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr)
+{
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}
 // A success result with `code` in its low word ("MAKE_HRESULT(SEVERITY_SUCCESS, 0, code)").
-constexpr HRESULT MakeSuccessResult(std::uint16_t code) { return HRESULT(code); }
+constexpr HRESULT MakeSuccessResult(std::uint16_t code)
+{
+    return HRESULT(code);
+}
 // 0 stays S_OK; any other status c becomes 0x80070000 | (c & 0xFFFF).
 constexpr HRESULT HRESULT_FROM_WIN32(std::uint32_t status)
 {

@@ -23,7 +23,7 @@ constexpr GUID IID_IContextMenu = {0x000214E4, 0x0000, 0x0000, {0xC0, 0x00, 0x00
 
 // QueryContextMenu flags.
 constexpr std::uint32_t CMF_NORMAL = 0x00000000;
-constexpr std::uint32_t CMF_DEFAULTONLY = 0x00000001; // only the default verb is wanted
+constexpr std::uint32_t CMF_DEFAULTONLY = 0x00000001;   // only the default verb is wanted
 constexpr std::uint32_t CMF_EXTENDEDVERBS = 0x00000100; // the menu opened with Shift held
 
 // GetCommandString kinds.
@@ -72,8 +72,8 @@ public:
     // Inserts the handler's entries into `menu` from position `index`, with
     // command ids from `firstCommand` on; returns a success HRESULT whose
     // code is one more than the highest command offset used.
-    virtual HRESULT QueryContextMenu(MenuModel *menu, unsigned index, unsigned firstCommand,
-                                     unsigned lastCommand, std::uint32_t flags) = 0;
+    virtual HRESULT QueryContextMenu(MenuModel *menu, unsigned index, unsigned firstCommand, unsigned lastCommand,
+                                     std::uint32_t flags) = 0;
     virtual HRESULT InvokeCommand(const CMINVOKECOMMANDINFO *info) = 0;
     virtual HRESULT GetCommandString(std::uintptr_t command, std::uint32_t kind, std::uint32_t *reserved,
                                      char *buffer, unsigned bufferSize) = 0;

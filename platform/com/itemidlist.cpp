@@ -42,8 +42,7 @@ bool percentDecode(const std::string &text, std::string *out)
 
 ItemIdList::ItemIdList(const std::string &location)
     : m_location(location)
-{
-}
+{}
 
 ItemIdList *ItemIdList::create(const std::string &location)
 {

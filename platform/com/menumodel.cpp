@@ -76,15 +76,9 @@ std::string MenuModel::describe(int indent) const
     for (const Item &item : m_items) {
         out.append(std::size_t(indent) * 2, ' ');
         switch (item.kind) {
-        case Kind::Separator:
-            out += "separator";
-            break;
-        case Kind::Command:
-            out += "command " + std::to_string(item.commandId) + " \"" + item.text + "\"";
-            break;
-        case Kind::Popup:
-            out += "popup \"" + item.text + "\"";
-            break;
+        case Kind::Separator: out += "separator"; break;
+        case Kind::Command: out += "command " + std::to_string(item.commandId) + " \"" + item.text + "\""; break;
+        case Kind::Popup: out += "popup \"" + item.text + "\""; break;
         }
         if (!item.uncheckedBitmap.isNull())
             out += " [bitmap " + std::to_string(item.uncheckedBitmap.width) + "x"

@@ -34,12 +34,12 @@ public:
     struct Item
     {
         Kind kind = Kind::Command;
-        unsigned commandId = 0;               // Command items only
-        std::string text;                     // UTF-8; empty for a separator
-        std::unique_ptr<MenuModel> popup;     // Popup items only
+        unsigned commandId = 0;           // Command items only
+        std::string text;                 // UTF-8; empty for a separator
+        std::unique_ptr<MenuModel> popup; // Popup items only
         MenuBitmap uncheckedBitmap;
         MenuBitmap checkedBitmap;
-        bool enabled = true;                  // a disabled item is shown greyed
+        bool enabled = true; // a disabled item is shown greyed
     };
 
     // Side of a menu bitmap, in pixels (the small-icon size).

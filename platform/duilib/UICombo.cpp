@@ -61,13 +61,16 @@ protected:
             const QRect row(inner.left(), inner.top() + i * h - m_scroll, inner.width(), h);
             if (!row.intersects(inner))
                 continue;
-            QColor text = m_owner->m_dwItemTextColor.isValid() ? m_owner->m_dwItemTextColor : m->GetDefaultFontColor();
+            QColor text =
+                m_owner->m_dwItemTextColor.isValid() ? m_owner->m_dwItemTextColor : m->GetDefaultFontColor();
             if (i == m_owner->m_iCurSel && m_owner->m_dwItemSelectedBkColor.isValid()) {
-                CRenderEngine::DrawRoundRect(p, row.adjusted(2, 1, -2, -1), m->Scale(4), m_owner->m_dwItemSelectedBkColor, QColor(), 0);
+                CRenderEngine::DrawRoundRect(p, row.adjusted(2, 1, -2, -1), m->Scale(4),
+                                             m_owner->m_dwItemSelectedBkColor, QColor(), 0);
                 if (m_owner->m_dwItemSelectedTextColor.isValid())
                     text = m_owner->m_dwItemSelectedTextColor;
             } else if (i == m_hot && m_owner->m_dwItemHotBkColor.isValid()) {
-                CRenderEngine::DrawRoundRect(p, row.adjusted(2, 1, -2, -1), m->Scale(4), m_owner->m_dwItemHotBkColor, QColor(), 0);
+                CRenderEngine::DrawRoundRect(p, row.adjusted(2, 1, -2, -1), m->Scale(4),
+                                             m_owner->m_dwItemHotBkColor, QColor(), 0);
                 if (m_owner->m_dwItemHotTextColor.isValid())
                     text = m_owner->m_dwItemHotTextColor;
             }
@@ -164,8 +167,7 @@ bool CComboUI::Activate()
     auto *box = new CComboDropBox(this);
     m_dropBox = box;
     const int height = qMin(m_pManager->Scale(m_iDropBoxHeight), box->ContentHeight());
-    box->setGeometry(QRect(mapToGlobal(QPoint(0, this->height() + m_pManager->Scale(2))),
-                           QSize(width(), height)));
+    box->setGeometry(QRect(mapToGlobal(QPoint(0, this->height() + m_pManager->Scale(2))), QSize(width(), height)));
     box->show();
     return true;
 }

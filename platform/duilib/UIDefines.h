@@ -56,9 +56,18 @@ constexpr LPARAM MAKELPARAM(int low, int high)
 {
     return LPARAM((quint32(quint16(low)) | (quint32(quint16(high)) << 16)));
 }
-constexpr int GET_X_LPARAM(LPARAM l) { return int(qint16(quint16(quint32(l) & 0xFFFF))); }
-constexpr int GET_Y_LPARAM(LPARAM l) { return int(qint16(quint16((quint32(l) >> 16) & 0xFFFF))); }
-constexpr int LOWORD(quintptr v) { return int(v & 0xFFFF); }
+constexpr int GET_X_LPARAM(LPARAM l)
+{
+    return int(qint16(quint16(quint32(l) & 0xFFFF)));
+}
+constexpr int GET_Y_LPARAM(LPARAM l)
+{
+    return int(qint16(quint16((quint32(l) >> 16) & 0xFFFF)));
+}
+constexpr int LOWORD(quintptr v)
+{
+    return int(v & 0xFFFF);
+}
 
 // Hit-test answers of WindowImplBase::OnNcHitTest.
 enum : LRESULT {

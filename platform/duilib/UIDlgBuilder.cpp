@@ -96,8 +96,8 @@ CControlUI *CDialogBuilder::Create(const QString &skinFile, IDialogBuilderCallba
     return first;
 }
 
-bool CDialogBuilder::ReadWindowElement(const pugi::xml_node &element, CPaintManagerUI *manager,
-                                       CControlUI *parent, CControlUI **firstControl, int depth)
+bool CDialogBuilder::ReadWindowElement(const pugi::xml_node &element, CPaintManagerUI *manager, CControlUI *parent,
+                                       CControlUI **firstControl, int depth)
 {
     if (depth > kMaxDepth)
         return false;

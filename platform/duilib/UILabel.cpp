@@ -7,8 +7,7 @@ namespace DuiLib {
 
 CLabelUI::CLabelUI()
     : m_uTextStyle(DT_VCENTER | DT_SINGLELINE)
-{
-}
+{}
 
 QString CLabelUI::GetClass() const
 {

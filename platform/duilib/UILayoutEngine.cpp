@@ -8,17 +8,35 @@ namespace DuiLib {
 namespace {
 
 // Length along the line and across it, for either orientation.
-int along(const QSize &s, Qt::Orientation o) { return o == Qt::Vertical ? s.height() : s.width(); }
-int across(const QSize &s, Qt::Orientation o) { return o == Qt::Vertical ? s.width() : s.height(); }
-int before(const QMargins &m, Qt::Orientation o) { return o == Qt::Vertical ? m.top() : m.left(); }
-int after(const QMargins &m, Qt::Orientation o) { return o == Qt::Vertical ? m.bottom() : m.right(); }
-int side1(const QMargins &m, Qt::Orientation o) { return o == Qt::Vertical ? m.left() : m.top(); }
-int side2(const QMargins &m, Qt::Orientation o) { return o == Qt::Vertical ? m.right() : m.bottom(); }
+int along(const QSize &s, Qt::Orientation o)
+{
+    return o == Qt::Vertical ? s.height() : s.width();
+}
+int across(const QSize &s, Qt::Orientation o)
+{
+    return o == Qt::Vertical ? s.width() : s.height();
+}
+int before(const QMargins &m, Qt::Orientation o)
+{
+    return o == Qt::Vertical ? m.top() : m.left();
+}
+int after(const QMargins &m, Qt::Orientation o)
+{
+    return o == Qt::Vertical ? m.bottom() : m.right();
+}
+int side1(const QMargins &m, Qt::Orientation o)
+{
+    return o == Qt::Vertical ? m.left() : m.top();
+}
+int side2(const QMargins &m, Qt::Orientation o)
+{
+    return o == Qt::Vertical ? m.right() : m.bottom();
+}
 
 } // namespace
 
-void layoutLine(const QList<CControlUI *> &items, CPaintManagerUI *manager, const QRect &inner,
-                int childPadding, Qt::Orientation o)
+void layoutLine(const QList<CControlUI *> &items, CPaintManagerUI *manager, const QRect &inner, int childPadding,
+                Qt::Orientation o)
 {
     const auto scale = [manager](int v) { return manager ? manager->Scale(v) : v; };
     const auto scaleM = [manager](const QMargins &m) { return manager ? manager->Scale(m) : m; };

@@ -12,7 +12,7 @@ class CPaintManagerUI;
 
 // Places the visible, non-floating `items` in `inner` one after the other
 // along `orientation`.
-void layoutLine(const QList<CControlUI *> &items, CPaintManagerUI *manager, const QRect &inner,
-                int childPadding, Qt::Orientation orientation);
+void layoutLine(const QList<CControlUI *> &items, CPaintManagerUI *manager, const QRect &inner, int childPadding,
+                Qt::Orientation orientation);
 
 } // namespace DuiLib

@@ -152,7 +152,8 @@ void CPaintManagerUI::PostQuitMessage(int code)
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 }
 
 // ---- the window ---------------------------------------------------------------
@@ -364,7 +365,8 @@ void CPaintManagerUI::RemoveNotifier(INotifyUI *notifier)
     m_notifiers.removeAll(notifier);
 }
 
-void CPaintManagerUI::SendNotify(CControlUI *control, const QString &type, WPARAM wParam, LPARAM lParam, bool async)
+void CPaintManagerUI::SendNotify(CControlUI *control, const QString &type, WPARAM wParam, LPARAM lParam,
+                                 bool async)
 {
     TNotifyUI msg;
     msg.sType = type;
@@ -373,10 +375,13 @@ void CPaintManagerUI::SendNotify(CControlUI *control, const QString &type, WPARA
     msg.lParam = lParam;
     if (async) {
         QPointer<CControlUI> sender(control);
-        QMetaObject::invokeMethod(this, [this, msg, sender]() mutable {
-            if (sender)
-                SendNotify(msg);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, msg, sender]() mutable {
+                if (sender)
+                    SendNotify(msg);
+            },
+            Qt::QueuedConnection);
         return;
     }
     SendNotify(msg);
@@ -485,7 +490,8 @@ void CPaintManagerUI::NeedUpdate()
     if (m_updatePending || !m_root)
         return;
     m_updatePending = true;
-    QMetaObject::invokeMethod(this, [this] { UpdateLayout(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { UpdateLayout(); }, Qt::QueuedConnection);
 }
 
 void CPaintManagerUI::UpdateLayout()

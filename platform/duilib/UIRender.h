@@ -34,9 +34,9 @@ enum : quint32 {
 struct TDrawInfo
 {
     QString sFile;
-    QRect rcSource;      // empty: the whole picture
-    QMargins rcCorner;   // parts that keep their size when stretched
-    QRect rcDest;        // empty: the whole control
+    QRect rcSource;    // empty: the whole picture
+    QMargins rcCorner; // parts that keep their size when stretched
+    QRect rcDest;      // empty: the whole control
     int uFade = 255;
     bool IsEmpty() const { return sFile.isEmpty(); }
 };

@@ -65,19 +65,14 @@ struct TPressState
     {
         switch (event.Type) {
         case UIEVENT_MOUSEENTER:
-        case UIEVENT_MOUSELEAVE:
-            hot = event.Type == UIEVENT_MOUSEENTER;
-            return Changed;
-        case UIEVENT_BUTTONDOWN:
-            pushed = true;
-            return Changed;
+        case UIEVENT_MOUSELEAVE: hot = event.Type == UIEVENT_MOUSEENTER; return Changed;
+        case UIEVENT_BUTTONDOWN: pushed = true; return Changed;
         case UIEVENT_BUTTONUP: {
             const bool wasPushed = pushed;
             pushed = false;
             return wasPushed && event.lParam != 0 ? Released : Changed;
         }
-        default:
-            return None;
+        default: return None;
         }
     }
 };

@@ -40,12 +40,9 @@ int keyCode(int qtKey)
 {
     switch (qtKey) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return VK_RETURN;
-    case Qt::Key_Escape:
-        return VK_ESCAPE;
-    default:
-        return 0;
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    default: return 0;
     }
 }
 
@@ -105,24 +102,25 @@ bool CWindowWnd::Create(CWindowWnd *owner, const QString &title, quint32 style, 
 void CWindowWnd::PublishToOtherProcesses(const QString &title)
 {
     QPointer<CWindowWnd> self(this);
-    m_published = platform::publishWindow(GetWindowClassName(), title, [self](const platform::WindowMessage &m) -> qint64 {
-        if (!self)
-            return 0;
-        if (m.message == WM_QUIT) {
-            // Through the window's own handling, so that a window busy with
-            // work that must not be cut may put the quit off.
-            self->SendMessage(WM_QUIT, WPARAM(m.wParam), 0);
-            return 0;
-        }
-        if (m.message == WM_COPYDATA) {
-            COPYDATASTRUCT cds;
-            cds.dwData = quintptr(m.copyDataId);
-            cds.cbData = quint32(m.copyData.size());
-            cds.lpData = m.copyData.isEmpty() ? nullptr : m.copyData.constData();
-            return self->SendMessage(WM_COPYDATA, WPARAM(m.wParam), LPARAM(&cds));
-        }
-        return self->SendMessage(m.message, WPARAM(m.wParam), LPARAM(m.lParam));
-    });
+    m_published =
+        platform::publishWindow(GetWindowClassName(), title, [self](const platform::WindowMessage &m) -> qint64 {
+            if (!self)
+                return 0;
+            if (m.message == WM_QUIT) {
+                // Through the window's own handling, so that a window busy with
+                // work that must not be cut may put the quit off.
+                self->SendMessage(WM_QUIT, WPARAM(m.wParam), 0);
+                return 0;
+            }
+            if (m.message == WM_COPYDATA) {
+                COPYDATASTRUCT cds;
+                cds.dwData = quintptr(m.copyDataId);
+                cds.cbData = quint32(m.copyData.size());
+                cds.lpData = m.copyData.isEmpty() ? nullptr : m.copyData.constData();
+                return self->SendMessage(WM_COPYDATA, WPARAM(m.wParam), LPARAM(&cds));
+            }
+            return self->SendMessage(m.message, WPARAM(m.wParam), LPARAM(m.lParam));
+        });
 }
 
 void CWindowWnd::ShowWindow(bool visible, bool takeFocus)
@@ -224,8 +222,8 @@ LRESULT CWindowWnd::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     if (QThread::currentThread() == thread())
         return HandleMessage(uMsg, wParam, lParam);
     LRESULT result = 0;
-    QMetaObject::invokeMethod(this, [&] { result = HandleMessage(uMsg, wParam, lParam); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&] { result = HandleMessage(uMsg, wParam, lParam); }, Qt::BlockingQueuedConnection);
     return result;
 }
 
@@ -242,10 +240,13 @@ bool CWindowWnd::PostMessage(WindowHandle window, UINT uMsg, WPARAM wParam, LPAR
         return false;
     // The window cannot go away while the table is locked, and a message
     // still queued when it does is dropped with it.
-    return QMetaObject::invokeMethod(target, [target, uMsg, wParam, lParam] {
-        if (!target->m_destroyed)
-            target->HandleMessage(uMsg, wParam, lParam);
-    }, Qt::QueuedConnection);
+    return QMetaObject::invokeMethod(
+        target,
+        [target, uMsg, wParam, lParam] {
+            if (!target->m_destroyed)
+                target->HandleMessage(uMsg, wParam, lParam);
+        },
+        Qt::QueuedConnection);
 }
 
 CWindowWnd *CWindowWnd::FromHandle(WindowHandle window)
@@ -257,14 +258,9 @@ CWindowWnd *CWindowWnd::FromHandle(WindowHandle window)
 LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM)
 {
     switch (uMsg) {
-    case WM_CLOSE:
-        DestroyWindow(UINT(wParam));
-        return 0;
-    case WM_QUIT:
-        CPaintManagerUI::PostQuitMessage(int(wParam));
-        return 0;
-    default:
-        return 0;
+    case WM_CLOSE: DestroyWindow(UINT(wParam)); return 0;
+    case WM_QUIT: CPaintManagerUI::PostQuitMessage(int(wParam)); return 0;
+    default: return 0;
     }
 }
 
@@ -275,7 +271,8 @@ LRESULT CWindowWnd::HitTest(const QPoint &globalPos)
 
 void CWindowWnd::BeginCaptionDrag(const QPoint &globalPos)
 {
-    if (windowHandle() && QGuiApplication::platformName() == QLatin1String("xcb") && windowHandle()->startSystemMove())
+    if (windowHandle() && QGuiApplication::platformName() == QLatin1String("xcb")
+        && windowHandle()->startSystemMove())
         return;
     m_dragging = true;
     m_dragOffset = globalPos - pos();

@@ -19,8 +19,7 @@ namespace DuiLib {
 WindowImplBase::WindowImplBase()
     : m_pm(this)
     , m_composited(testAttribute(Qt::WA_TranslucentBackground))
-{
-}
+{}
 
 WindowImplBase::~WindowImplBase()
 {
@@ -73,8 +72,9 @@ LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, bool &bHandled)
     const QRect client(QPoint(), GetClientRect().size());
     const QRect caption = m_pm.Scale(m_pm.GetCaptionRect());
     // The caption's right and bottom count from the right edge and the top.
-    if (pt.x() >= client.left() + caption.left() && pt.x() < client.right() + 1 - (caption.left() + caption.width())
-        && pt.y() >= caption.top() && pt.y() < caption.top() + caption.height()) {
+    if (pt.x() >= client.left() + caption.left()
+        && pt.x() < client.right() + 1 - (caption.left() + caption.width()) && pt.y() >= caption.top()
+        && pt.y() < caption.top() + caption.height()) {
         CControlUI *control = m_pm.FindControl(pt);
         static const char *const kInteractive[] = {"ButtonUI", "OptionUI", "CheckBoxUI", "ComboUI", "RichEditUI"};
         bool interactive = false;
@@ -92,21 +92,11 @@ LRESULT WindowImplBase::OnSysCommand(UINT, WPARAM wParam, LPARAM, bool &bHandled
 {
     bHandled = true;
     switch (wParam & 0xFFF0) {
-    case SC_CLOSE:
-        Close(0);
-        break;
-    case SC_MAXIMIZE:
-        showMaximized();
-        break;
-    case SC_MINIMIZE:
-        showMinimized();
-        break;
-    case SC_RESTORE:
-        showNormal();
-        break;
-    default:
-        bHandled = false;
-        break;
+    case SC_CLOSE: Close(0); break;
+    case SC_MAXIMIZE: showMaximized(); break;
+    case SC_MINIMIZE: showMinimized(); break;
+    case SC_RESTORE: showNormal(); break;
+    default: bHandled = false; break;
     }
     return 0;
 }
@@ -147,19 +137,12 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         if (!handled)
             DestroyWindow(UINT(wParam));
         return result;
-    case WM_NCHITTEST:
-        return OnNcHitTest(uMsg, wParam, lParam, handled);
-    case WM_SYSCOMMAND:
-        result = OnSysCommand(uMsg, wParam, lParam, handled);
-        return result;
-    case WM_NCLBUTTONDBLCLK:
-        return OnNcLButtonDblClk(uMsg, wParam, lParam, handled);
-    case WM_DPICHANGED:
-        return OnDpiChangedDefault(uMsg, wParam, lParam, handled);
-    case WM_KEYDOWN:
-        return 0;
-    default:
-        return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+    case WM_NCHITTEST: return OnNcHitTest(uMsg, wParam, lParam, handled);
+    case WM_SYSCOMMAND: result = OnSysCommand(uMsg, wParam, lParam, handled); return result;
+    case WM_NCLBUTTONDBLCLK: return OnNcLButtonDblClk(uMsg, wParam, lParam, handled);
+    case WM_DPICHANGED: return OnDpiChangedDefault(uMsg, wParam, lParam, handled);
+    case WM_KEYDOWN: return 0;
+    default: return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
     }
 }
 

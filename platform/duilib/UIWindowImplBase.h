@@ -31,8 +31,11 @@ public:
     const CPaintManagerUI &PaintManager() const { return m_pm; }
     // A control of the skin by name; null when there is none.
     CControlUI *FindControl(const QString &name) const { return m_pm.FindControl(name); }
-    template <typename T>
-    T *FindControl(const QString &name) const { return qobject_cast<T *>(m_pm.FindControl(name)); }
+    template<typename T>
+    T *FindControl(const QString &name) const
+    {
+        return qobject_cast<T *>(m_pm.FindControl(name));
+    }
 
     virtual QString GetSkinFile() = 0;
     virtual QString GetSkinFolder() { return QString(); }

@@ -32,8 +32,8 @@ public:
     virtual void forgetFolder(std::uint64_t inode) = 0;
     // `name` in the folder `parentInode` (at `dirPath`; `dirFd` is that
     // folder open, or -1) changed for the JournalReason bits `reasons`.
-    virtual void nameChanged(std::uint32_t reasons, std::uint64_t parentInode, int dirFd, const std::string &dirPath,
-                             const std::string &name, bool directoryHint) = 0;
+    virtual void nameChanged(std::uint32_t reasons, std::uint64_t parentInode, int dirFd,
+                             const std::string &dirPath, const std::string &name, bool directoryHint) = 0;
     // Events were lost: the journal starts again under a new id.
     virtual void loseContinuity(const char *why) = 0;
     // A folder could not be watched: the journal cannot follow this tree.

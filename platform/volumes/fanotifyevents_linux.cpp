@@ -22,17 +22,10 @@ T copyAt(const char *at)
 bool nameKind(std::uint8_t infoType, FanotifyNameKind *kind)
 {
     switch (infoType) {
-    case FAN_EVENT_INFO_TYPE_DFID_NAME:
-        *kind = FanotifyNameKind::Plain;
-        return true;
-    case FAN_EVENT_INFO_TYPE_OLD_DFID_NAME:
-        *kind = FanotifyNameKind::Old;
-        return true;
-    case FAN_EVENT_INFO_TYPE_NEW_DFID_NAME:
-        *kind = FanotifyNameKind::New;
-        return true;
-    default:
-        return false;
+    case FAN_EVENT_INFO_TYPE_DFID_NAME: *kind = FanotifyNameKind::Plain; return true;
+    case FAN_EVENT_INFO_TYPE_OLD_DFID_NAME: *kind = FanotifyNameKind::Old; return true;
+    case FAN_EVENT_INFO_TYPE_NEW_DFID_NAME: *kind = FanotifyNameKind::New; return true;
+    default: return false;
     }
 }
 

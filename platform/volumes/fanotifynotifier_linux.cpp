@@ -47,7 +47,7 @@ std::unique_ptr<FanotifyNotifier> FanotifyNotifier::create(NotifiedTree &tree)
     if (::fanotify_mark(fd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, base | FAN_RENAME, AT_FDCWD, path.constData()) != 0
         && ::fanotify_mark(fd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, base | FAN_MOVED_FROM | FAN_MOVED_TO, AT_FDCWD,
                            path.constData())
-                != 0) {
+               != 0) {
         qCWarning(lcVolumes, "fanotify mark on %s failed: %s", path.constData(), std::strerror(errno));
         ::close(fd);
         return nullptr;
@@ -76,8 +76,8 @@ bool FanotifyNotifier::watchFolder(int fd, std::uint64_t inode)
     if (::name_to_handle_at(fd, "", &handle.head, &mountId, AT_EMPTY_PATH) != 0)
         return true; // found by opening its handle while it lives
     const std::string key = fanotifyHandleKey(
-            handle.head.handle_type,
-            std::string(reinterpret_cast<const char *>(handle.head.f_handle), handle.head.handle_bytes));
+        handle.head.handle_type,
+        std::string(reinterpret_cast<const char *>(handle.head.f_handle), handle.head.handle_bytes));
     std::lock_guard<std::mutex> lock(m_mutex);
     m_handles[key] = inode;
     return true;
@@ -104,9 +104,9 @@ void FanotifyNotifier::handle(const FanotifyEvent &event)
     }
     Half plain, oldHalf, newHalf;
     for (const FanotifyName &record : event.names) {
-        Half *half = record.kind == FanotifyNameKind::Old ? &oldHalf
-                : record.kind == FanotifyNameKind::New    ? &newHalf
-                                                          : &plain;
+        Half *half = record.kind == FanotifyNameKind::Old   ? &oldHalf
+                     : record.kind == FanotifyNameKind::New ? &newHalf
+                                                            : &plain;
         half->name = record.name;
         const std::string key = fanotifyHandleKey(record.handleType, record.handle);
         // Folders of the tree are known by their handle; only a handle not
@@ -168,7 +168,8 @@ void FanotifyNotifier::handle(const FanotifyEvent &event)
                             newHalf.name);
         }
         if (oldKnown)
-            report(oldHalf, newKnown ? JournalRenameOldName : (JournalFileDelete | JournalClose | JournalRenameOldName),
+            report(oldHalf,
+                   newKnown ? JournalRenameOldName : (JournalFileDelete | JournalClose | JournalRenameOldName),
                    onDir);
         if (newKnown)
             report(newHalf, JournalRenameNewName, onDir);

@@ -31,7 +31,11 @@ public:
     bool watchFolder(int fd, std::uint64_t inode) override;
 
 private:
-    FanotifyNotifier(NotifiedTree &tree, int fd, int mountFd) : m_tree(tree), m_fd(fd), m_mountFd(mountFd) {}
+    FanotifyNotifier(NotifiedTree &tree, int fd, int mountFd)
+        : m_tree(tree)
+        , m_fd(fd)
+        , m_mountFd(mountFd)
+    {}
     void handle(const FanotifyEvent &event);
 
     NotifiedTree &m_tree;

@@ -19,7 +19,9 @@ class FrnTranslator
 public:
     static constexpr std::uint64_t SyntheticBase = (1ull << 48) - (1ull << 32);
 
-    explicit FrnTranslator(std::uint64_t rootInode) : m_rootInode(rootInode) {}
+    explicit FrnTranslator(std::uint64_t rootInode)
+        : m_rootInode(rootInode)
+    {}
 
     std::uint64_t frnOfInode(std::uint64_t inode);
     // A file's FRN for one of its names; `links` is its link count.
@@ -46,7 +48,7 @@ private:
     };
     const std::uint64_t m_rootInode;
     std::mutex m_mutex;
-    std::unordered_map<std::uint64_t, std::uint64_t> m_high; // inode -> FRN
+    std::unordered_map<std::uint64_t, std::uint64_t> m_high;      // inode -> FRN
     std::unordered_map<std::uint64_t, std::vector<Link>> m_links; // inode -> names seen
     std::uint64_t m_next = SyntheticBase;
 };

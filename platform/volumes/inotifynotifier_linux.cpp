@@ -23,7 +23,7 @@ namespace detail {
 namespace {
 
 constexpr std::uint32_t InotifyMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY
-        | IN_CLOSE_WRITE | IN_ATTRIB | IN_EXCL_UNLINK | IN_ONLYDIR;
+                                      | IN_CLOSE_WRITE | IN_ATTRIB | IN_EXCL_UNLINK | IN_ONLYDIR;
 
 constexpr std::size_t DefaultReadSize = 256 * 1024;
 std::atomic<std::size_t> g_readSize{DefaultReadSize};
@@ -170,7 +170,8 @@ void InotifyNotifier::handle(const struct inotify_event *ev, const struct inotif
         // A move inside the tree comes as a pair with one cookie; a half
         // without its other half left the tree, which is a delete here.
         bool paired = false;
-        for (const char *p = reinterpret_cast<const char *>(next); p + sizeof(struct inotify_event) <= bufferEnd;) {
+        for (const char *p = reinterpret_cast<const char *>(next);
+             p + sizeof(struct inotify_event) <= bufferEnd;) {
             const auto *other = reinterpret_cast<const struct inotify_event *>(p);
             if ((other->mask & IN_MOVED_TO) && other->cookie == ev->cookie) {
                 paired = true;

@@ -31,15 +31,18 @@ public:
     static void setReadSize(std::size_t bytes);
 
 private:
-    InotifyNotifier(NotifiedTree &tree, int fd) : m_tree(tree), m_fd(fd) {}
+    InotifyNotifier(NotifiedTree &tree, int fd)
+        : m_tree(tree)
+        , m_fd(fd)
+    {}
     void handle(const ::inotify_event *ev, const ::inotify_event *next, const char *bufferEnd);
     bool watchedFolder(int wd, std::uint64_t *inode);
 
     NotifiedTree &m_tree;
     const int m_fd;
     std::mutex m_mutex; // guards the two maps (walks add watches while events are read)
-    std::unordered_map<int, std::uint64_t> m_folderOfWatch;   // wd -> folder inode
-    std::unordered_map<std::uint64_t, int> m_watchOfFolder;   // folder inode -> its current wd
+    std::unordered_map<int, std::uint64_t> m_folderOfWatch; // wd -> folder inode
+    std::unordered_map<std::uint64_t, int> m_watchOfFolder; // folder inode -> its current wd
 };
 
 } // namespace detail

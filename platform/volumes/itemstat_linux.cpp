@@ -18,7 +18,8 @@ ItemStat statItem(int dirFd, const char *name)
     out.inode = sx.stx_ino;
     out.device = (std::uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
     out.links = sx.stx_nlink;
-    out.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    out.mountRoot =
+        (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     out.metadata.valid = true;
     if (!out.directory)
         out.metadata.size = sx.stx_size;

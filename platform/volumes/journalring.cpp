@@ -11,8 +11,8 @@ namespace detail {
 namespace {
 
 // Data changes that one entry may carry together.
-constexpr std::uint32_t MergeableReasons = JournalDataOverwrite | JournalDataExtend | JournalClose
-        | JournalBasicInfoChange;
+constexpr std::uint32_t MergeableReasons =
+    JournalDataOverwrite | JournalDataExtend | JournalClose | JournalBasicInfoChange;
 
 // Ids differ between processes and between the restarts of one journal.
 std::uint64_t newJournalId()

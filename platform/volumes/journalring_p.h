@@ -23,7 +23,9 @@ namespace detail {
 class JournalRing
 {
 public:
-    explicit JournalRing(std::size_t capacity = JournalCapacity) : m_capacity(capacity) {}
+    explicit JournalRing(std::size_t capacity = JournalCapacity)
+        : m_capacity(capacity)
+    {}
 
     // Starts the journal with a new id at the next position (once; later
     // calls do nothing).

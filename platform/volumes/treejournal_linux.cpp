@@ -1,5 +1,5 @@
-#include "treejournal_p.h"
 #include "platform/volumes/volumeslog.h"
+#include "treejournal_p.h"
 
 #include "dirent64_p.h"
 #include "fanotifynotifier_p.h"
@@ -24,7 +24,9 @@ namespace platform {
 namespace detail {
 
 TreeJournal::TreeJournal(const std::string &rootPath, std::uint64_t device, std::uint64_t rootInode)
-    : m_rootPath(rootPath), m_device(device), m_translator(rootInode)
+    : m_rootPath(rootPath)
+    , m_device(device)
+    , m_translator(rootInode)
 {
     Folder root;
     root.parentInode = rootInode;
@@ -102,8 +104,10 @@ void TreeJournal::watchLimitReached()
     if (m_watchLimit.exchange(true))
         return;
     m_ring.disable();
-    qCWarning(lcVolumes, "inotify watch limit reached on %s; raise fs.inotify.max_user_watches "
-              "to follow changes", m_rootPath.c_str());
+    qCWarning(lcVolumes,
+              "inotify watch limit reached on %s; raise fs.inotify.max_user_watches "
+              "to follow changes",
+              m_rootPath.c_str());
     loseContinuity("watch limit reached");
 }
 
@@ -224,8 +228,8 @@ void TreeJournal::run()
 
 // ---- changes to entries ----
 
-void TreeJournal::nameChanged(std::uint32_t reasons, std::uint64_t parentInode, int dirFd, const std::string &dirPath,
-                              const std::string &name, bool directoryHint)
+void TreeJournal::nameChanged(std::uint32_t reasons, std::uint64_t parentInode, int dirFd,
+                              const std::string &dirPath, const std::string &name, bool directoryHint)
 {
     JournalEntry entry;
     entry.parentFrn = m_translator.frnOfInode(parentInode);
@@ -233,7 +237,8 @@ void TreeJournal::nameChanged(std::uint32_t reasons, std::uint64_t parentInode, 
     entry.directory = directoryHint;
     entry.reasons = reasons;
 
-    const bool gone = (reasons & JournalFileDelete) || ((reasons & JournalRenameOldName) && !(reasons & JournalRenameNewName));
+    const bool gone =
+        (reasons & JournalFileDelete) || ((reasons & JournalRenameOldName) && !(reasons & JournalRenameNewName));
     if (!gone) {
         ItemStat st;
         if (dirFd >= 0) {
@@ -312,8 +317,8 @@ void TreeJournal::scanNewFolder(std::uint64_t inode, const std::string &path, st
                 entry.metadata = st.metadata;
                 const std::uint64_t inodeHere = st.device == m_device ? st.inode : d->d_ino;
                 entry.frn = st.directory ? m_translator.frnOfInode(inodeHere)
-                                         : m_translator.frnOfChangedLink(inodeHere, st.links, parentFrn, name, length,
-                                                                         true);
+                                         : m_translator.frnOfChangedLink(inodeHere, st.links, parentFrn, name,
+                                                                         length, true);
                 append(std::move(entry));
                 if (st.directory && st.device == m_device && !st.mountRoot) {
                     {
@@ -348,7 +353,8 @@ std::map<std::string, std::shared_ptr<TreeJournal>> &registry()
 
 } // namespace
 
-std::shared_ptr<TreeJournal> treeJournal(const std::string &rootPath, std::uint64_t device, std::uint64_t rootInode)
+std::shared_ptr<TreeJournal> treeJournal(const std::string &rootPath, std::uint64_t device,
+                                         std::uint64_t rootInode)
 {
     std::lock_guard<std::mutex> lock(registryMutex());
     std::shared_ptr<TreeJournal> &slot = registry()[rootPath];

@@ -98,20 +98,20 @@ struct JournalData
 struct JournalEntry
 {
     std::uint64_t usn = 0;
-    std::uint64_t frn = 0;       // 0 when the entry names the item only by (parent, name)
+    std::uint64_t frn = 0; // 0 when the entry names the item only by (parent, name)
     std::uint64_t parentFrn = 0;
-    std::uint32_t reasons = 0;   // JournalReason bits
+    std::uint32_t reasons = 0; // JournalReason bits
     bool directory = false;
-    std::string name;            // raw bytes
-    FileMetadata metadata;       // as read when the change was seen (valid for live items)
+    std::string name;      // raw bytes
+    FileMetadata metadata; // as read when the change was seen (valid for live items)
 };
 
 enum class JournalMode { Automatic, Fanotify, Inotify };
 
 struct EnumerateOptions
 {
-    int threads = 0;                      // 0: one per processor
-    bool watch = true;                    // an inotify journal watches the folders walked
+    int threads = 0;                       // 0: one per processor
+    bool watch = true;                     // an inotify journal watches the folders walked
     std::function<bool()> cancelRequested; // polled per folder; empty: never
 };
 

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -37,7 +37,9 @@ std::atomic<int> g_defaultMode{int(JournalMode::Automatic)};
 // An open folder shared by the queued folders below it; closed with its last user.
 struct FolderFd
 {
-    explicit FolderFd(int f) : fd(f) {}
+    explicit FolderFd(int f)
+        : fd(f)
+    {}
     ~FolderFd()
     {
         if (fd >= 0)
@@ -65,9 +67,11 @@ class Walk
 public:
     Walk(detail::TreeJournal &journal, const std::string &rootPath, const EnumerateOptions &options,
          const VolumeEntrySink &sink)
-        : m_journal(journal), m_rootPath(rootPath), m_options(options), m_sink(sink)
-    {
-    }
+        : m_journal(journal)
+        , m_rootPath(rootPath)
+        , m_options(options)
+        , m_sink(sink)
+    {}
 
     bool run(int *error)
     {
@@ -220,8 +224,9 @@ private:
                         if (!foreign)
                             inode = st.inode;
                         descend = st.directory && !foreign;
-                        e.frn = st.directory ? m_journal.translator().frnOfInode(inode)
-                                             : m_journal.translator().frnOfLink(inode, st.links, folderFrn, name, length);
+                        e.frn = st.directory
+                                    ? m_journal.translator().frnOfInode(inode)
+                                    : m_journal.translator().frnOfLink(inode, st.links, folderFrn, name, length);
                     } else {
                         // Listed but not readable (a folder without search
                         // permission): kept with what the listing says.
@@ -284,9 +289,11 @@ class LinuxVolumeHandle : public VolumeHandle
 public:
     LinuxVolumeHandle(const QString &root, std::shared_ptr<detail::TreeJournal> journal, JournalMode mode,
                       std::uint32_t serial)
-        : m_root(root), m_journal(std::move(journal)), m_mode(mode), m_serial(serial)
-    {
-    }
+        : m_root(root)
+        , m_journal(std::move(journal))
+        , m_mode(mode)
+        , m_serial(serial)
+    {}
 
     QString rootPath() const override { return m_root; }
     std::uint32_t serial() const override { return m_serial; }

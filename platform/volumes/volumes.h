@@ -37,7 +37,7 @@ struct VolumeInfo
     quint64 deviceId = 0;   // major << 32 | minor of the mounted file system
     bool removable = false;
     bool readOnly = false;
-    char slot = 0;          // 'A'..'Z' once assigned, 0 when none
+    char slot = 0; // 'A'..'Z' once assigned, 0 when none
 };
 
 // What a slot held before: the catalogue's stored volume states.

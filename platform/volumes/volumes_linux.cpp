@@ -1,6 +1,6 @@
-#include "volumes.h"
-#include "platform/volumes/volumeslog.h"
 #include "mountinfo_p.h"
+#include "platform/volumes/volumeslog.h"
+#include "volumes.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,8 +25,8 @@ std::function<QList<VolumeInfo>()> g_volumeSource;
 bool isDiskFileSystem(const QByteArray &type)
 {
     static const QSet<QByteArray> disk = {
-        "ext2", "ext3", "ext4", "xfs", "btrfs", "f2fs", "jfs", "reiserfs", "nilfs2", "bcachefs",
-        "vfat", "msdos", "exfat", "ntfs", "ntfs3", "fuseblk", "hfs", "hfsplus", "zfs",
+        "ext2", "ext3",  "ext4",  "xfs",  "btrfs", "f2fs",    "jfs", "reiserfs", "nilfs2", "bcachefs",
+        "vfat", "msdos", "exfat", "ntfs", "ntfs3", "fuseblk", "hfs", "hfsplus",  "zfs",
     };
     return disk.contains(type);
 }
@@ -217,8 +217,8 @@ VolumeInfo volumeOfPath(const QString &path)
     VolumeInfo best;
     for (const VolumeInfo &v : localVolumes()) {
         const QString mp = v.mountPoint;
-        const bool inside = canonical == mp
-                || canonical.startsWith(mp.endsWith(QLatin1Char('/')) ? mp : mp + QLatin1Char('/'));
+        const bool inside =
+            canonical == mp || canonical.startsWith(mp.endsWith(QLatin1Char('/')) ? mp : mp + QLatin1Char('/'));
         if (inside && mp.size() > best.mountPoint.size())
             best = v;
     }

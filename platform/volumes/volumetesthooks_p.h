@@ -18,7 +18,8 @@ namespace platform {
 void setDefaultJournalMode(JournalMode mode);
 
 // Replaces openVolume (an empty function restores it).
-using VolumeOpener = std::function<std::unique_ptr<VolumeHandle>(const QString &rootPath, JournalMode mode, int *error)>;
+using VolumeOpener =
+    std::function<std::unique_ptr<VolumeHandle>(const QString &rootPath, JournalMode mode, int *error)>;
 void setVolumeOpener(VolumeOpener opener);
 
 // The real journal of `rootPath` (no effect when it does not run): hold the

@@ -39,8 +39,8 @@ enum class Atom {
     // Owned by the system tray (XEmbed) of screen 0.
     NetSystemTrayS0, // _NET_SYSTEM_TRAY_S0
     // The root window's background pixmap as wallpaper tools publish it.
-    XRootPmapId,     // _XROOTPMAP_ID
-    EsetrootPmapId,  // ESETROOT_PMAP_ID
+    XRootPmapId,    // _XROOTPMAP_ID
+    EsetrootPmapId, // ESETROOT_PMAP_ID
     // Our own: the desktop-layer host window of this program (any process of
     // it), never taken for the desktop environment's desktop window.
     NorvoDesktopHost, // _NORVO_DESKTOP_HOST

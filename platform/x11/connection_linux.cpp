@@ -54,8 +54,7 @@ void Connection::discardEvents()
 {
     if (!m_conn)
         return;
-    while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_conn)}) {
-    }
+    while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_conn)}) {}
 }
 
 } // namespace platform::x11

@@ -13,10 +13,10 @@ bool readImage(xcb_connection_t *connection, xcb_drawable_t drawable, const QPoi
     const QSize size = image->size();
     if (size.isEmpty() || size.width() > 0xFFFF || size.height() > 0xFFFF)
         return false;
-    const auto r = reply(xcb_get_image_reply, connection,
-                         xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(topLeft.x()),
-                                       int16_t(topLeft.y()), uint16_t(size.width()), uint16_t(size.height()),
-                                       0xFFFFFFFFu));
+    const auto r =
+        reply(xcb_get_image_reply, connection,
+              xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(topLeft.x()),
+                            int16_t(topLeft.y()), uint16_t(size.width()), uint16_t(size.height()), 0xFFFFFFFFu));
     if (!r || (r->depth != 24 && r->depth != 32))
         return false;
     const int bytesPerLine = size.width() * 4;

@@ -32,7 +32,8 @@ QByteArray values8(const xcb_get_property_reply_t *r)
     if (!r || r->format != 8)
         return QByteArray();
     auto *reply = const_cast<xcb_get_property_reply_t *>(r);
-    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                      xcb_get_property_value_length(reply));
 }
 
 QVector<uint32_t> readProperty32(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,

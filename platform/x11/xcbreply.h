@@ -19,14 +19,14 @@ struct FreeDeleter
     void operator()(void *p) const { std::free(p); }
 };
 
-template <typename T>
+template<typename T>
 using XcbReply = std::unique_ptr<T, FreeDeleter>;
 using XcbError = XcbReply<xcb_generic_error_t>;
 
 // The answer to `cookie` through the request's reply function
 // (xcb_get_geometry_reply, ...); null when the request failed, and then
 // *error holds the server's error when asked for.
-template <typename R, typename C>
+template<typename R, typename C>
 XcbReply<R> reply(R *(*fetch)(xcb_connection_t *, C, xcb_generic_error_t **), xcb_connection_t *connection,
                   C cookie, XcbError *error = nullptr)
 {

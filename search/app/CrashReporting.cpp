@@ -2,8 +2,8 @@
 
 #include "QStaticManager.h"
 
-#include "platform/base/userfolders.h"
 #include "platform/base/process.h"
+#include "platform/base/userfolders.h"
 
 namespace searchapp {
 
@@ -15,14 +15,10 @@ platform::CrashHandlerConfig crashHandlerConfig()
     config.dumpPrefix = QStringLiteral("search_");
     config.reporterPath = platform::installPath(QStringLiteral("Zephra"));
     // The reporter's values after its own path (its argv[0]).
-    config.reporterArguments = QStringList{QStringLiteral("%DUMP%"),
-                                           platform::currentExecutablePath(),
-                                           statics->logUploadUrl(),
-                                           statics->version(),
-                                           QStringLiteral("1"),
-                                           QStringLiteral("0"),
-                                           statics->productTitle(false),
-                                           QStaticManager::reporterAccentColor()};
+    config.reporterArguments = QStringList{QStringLiteral("%DUMP%"),     platform::currentExecutablePath(),
+                                           statics->logUploadUrl(),      statics->version(),
+                                           QStringLiteral("1"),          QStringLiteral("0"),
+                                           statics->productTitle(false), QStaticManager::reporterAccentColor()};
     return config;
 }
 

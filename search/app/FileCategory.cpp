@@ -13,23 +13,23 @@ using ExtensionSet = std::unordered_set<std::string>;
 // Built on first use and kept for the life of the process.
 const ExtensionSet &mediaExtensions()
 {
-    static const ExtensionSet set{"mp3", "wav", "flac", "aac", "ogg", "wma", "m4a", "ape", "mp4", "mkv", "avi",
-                                  "mov", "wmv", "flv", "webm", "m4v", "mpg", "mpeg", "3gp", "ts", "rmvb", "rm"};
+    static const ExtensionSet set{"mp3", "wav", "flac", "aac",  "ogg", "wma", "m4a",  "ape", "mp4", "mkv",  "avi",
+                                  "mov", "wmv", "flv",  "webm", "m4v", "mpg", "mpeg", "3gp", "ts",  "rmvb", "rm"};
     return set;
 }
 
 const ExtensionSet &imageExtensions()
 {
-    static const ExtensionSet set{"jpg", "jpeg", "png", "gif", "bmp", "webp", "svg", "ico",
-                                  "tif", "tiff", "heic", "heif", "raw", "psd", "ai", "eps"};
+    static const ExtensionSet set{"jpg", "jpeg", "png",  "gif",  "bmp", "webp", "svg", "ico",
+                                  "tif", "tiff", "heic", "heif", "raw", "psd",  "ai",  "eps"};
     return set;
 }
 
 const ExtensionSet &documentExtensions()
 {
-    static const ExtensionSet set{"pdf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "txt",
-                                  "md", "rtf", "odt", "ods", "odp", "csv", "json", "xml",
-                                  "html", "htm", "wps", "et", "dps", "one", "epub", "mobi"};
+    static const ExtensionSet set{"pdf",  "doc", "docx", "xls", "xlsx", "ppt", "pptx", "txt",
+                                  "md",   "rtf", "odt",  "ods", "odp",  "csv", "json", "xml",
+                                  "html", "htm", "wps",  "et",  "dps",  "one", "epub", "mobi"};
     return set;
 }
 

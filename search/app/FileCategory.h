@@ -16,10 +16,10 @@ class Database;
 
 enum FileCategory : int {
     CategoryFolder = 1,
-    CategoryMedia = 2,    // audio and video
+    CategoryMedia = 2, // audio and video
     CategoryImage = 3,
     CategoryDocument = 4,
-    CategoryOther = 5,    // everything else, and ids outside the record table
+    CategoryOther = 5, // everything else, and ids outside the record table
 };
 
 // Counters in this order: total, folders, audio/video, images, documents, other.

@@ -45,10 +45,8 @@ void HighlightTerms::collect(const seek::QueryNode &node)
         for (const seek::QueryNode &child : node.children)
             collect(child);
         return;
-    case seek::Not:
-        return; // negated terms are never highlighted
-    default:
-        break;
+    case seek::Not: return; // negated terms are never highlighted
+    default: break;
     }
     if (node.text.empty())
         return;
@@ -59,30 +57,15 @@ void HighlightTerms::collect(const seek::QueryNode &node)
             list.append(expression);
     };
     switch (node.termType) {
-    case seek::NameWildcard:
-        nameTerms += literalPieces(text);
-        break;
-    case seek::NameContains:
-        nameTerms.append(text);
-        break;
-    case seek::PathContains:
-        pathTerms.append(text);
-        break;
+    case seek::NameWildcard: nameTerms += literalPieces(text); break;
+    case seek::NameContains: nameTerms.append(text); break;
+    case seek::PathContains: pathTerms.append(text); break;
     case seek::PathWildcard:
-    case seek::ParentWildcard:
-        pathTerms += literalPieces(text);
-        break;
-    case seek::ExtensionEquals:
-        extensionTerms.append(text);
-        break;
-    case seek::RegexName:
-        addRegex(nameRegexes);
-        break;
-    case seek::RegexPath:
-        addRegex(pathRegexes);
-        break;
-    default:
-        break;
+    case seek::ParentWildcard: pathTerms += literalPieces(text); break;
+    case seek::ExtensionEquals: extensionTerms.append(text); break;
+    case seek::RegexName: addRegex(nameRegexes); break;
+    case seek::RegexPath: addRegex(pathRegexes); break;
+    default: break;
     }
 }
 

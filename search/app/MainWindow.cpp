@@ -164,11 +164,8 @@ void MainWindow::slotReceiveMsgFromOtherInstance(const QString &msg)
                 m_quickSearchView->applyKeyword(keyword);
         });
         break;
-    case InstanceRequest::Activate:
-        QTimer::singleShot(kMessageDelayMs, this, &MainWindow::showAndActivate);
-        break;
-    case InstanceRequest::Ignore:
-        break;
+    case InstanceRequest::Activate: QTimer::singleShot(kMessageDelayMs, this, &MainWindow::showAndActivate); break;
+    case InstanceRequest::Ignore: break;
     }
 }
 
@@ -212,25 +209,20 @@ void MainWindow::slotTitlebarBtnClicked(int nBtnId)
 {
     switch (nBtnId) {
     case QFramelessWindowHelper::CloseButton:
-    case QFramelessWindowHelper::ChromeCloseButton:
-        hide();
-        break;
+    case QFramelessWindowHelper::ChromeCloseButton: hide(); break;
     case QFramelessWindowHelper::MaxButton:
         if (isMaximized())
             showNormal();
         else
             showMaximized();
         break;
-    case QFramelessWindowHelper::MinButton:
-        showMinimized();
-        break;
+    case QFramelessWindowHelper::MinButton: showMinimized(); break;
     case QFramelessWindowHelper::MenuButton:
         // The menu button offers the tray's menu, below the button.
         if (QWidget *button = m_helper->menuButton)
             openTrayMenu(button->mapToGlobal(QPoint(0, button->height())));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -257,11 +249,8 @@ void MainWindow::slotTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
             openTrayMenu(QCursor::pos());
         break;
     case QSystemTrayIcon::DoubleClick:
-    case QSystemTrayIcon::Trigger:
-        showAndActivate();
-        break;
-    default:
-        break;
+    case QSystemTrayIcon::Trigger: showAndActivate(); break;
+    default: break;
     }
 }
 
@@ -274,20 +263,15 @@ void MainWindow::slotActionTriggered(FacileMenuItem *pItem)
 void MainWindow::runTrayOperation(int operation)
 {
     switch (operation) {
-    case ShowWindow:
-        showAndActivate();
-        break;
+    case ShowWindow: showAndActivate(); break;
     case ResetPosition:
         showNormal();
         ensureOnScreen(true);
         raise();
         activateWindow();
         break;
-    case Quit:
-        QTimer::singleShot(0, this, &MainWindow::quitApplication);
-        break;
-    default:
-        break;
+    case Quit: QTimer::singleShot(0, this, &MainWindow::quitApplication); break;
+    default: break;
     }
 }
 

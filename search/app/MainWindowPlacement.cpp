@@ -113,8 +113,8 @@ void MainWindow::ensureOnScreen(bool force)
     if (!targetScreen)
         return;
     const QRect area = targetScreen->availableGeometry();
-    qCDebug(lcSearchApp) << "window centred on" << targetScreen->name() << area << (force ? "(reset)" : "(unreachable)")
-                         << "from" << frame.topLeft();
+    qCDebug(lcSearchApp) << "window centred on" << targetScreen->name() << area
+                         << (force ? "(reset)" : "(unreachable)") << "from" << frame.topLeft();
     move(placement::centredOn(area, size()));
     const bool screenChanged = force || targetScreen != current;
     finishPlacement(area, screenChanged);

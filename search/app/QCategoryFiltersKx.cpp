@@ -111,7 +111,8 @@ QCategoryFiltersKx::ChipLayout QCategoryFiltersKx::layoutChips(int width) const
                 } else {
                     int given = 0;
                     for (int i = 0; i + 1 < n; ++i) {
-                        const int share = std::max(0, int((qint64(std::max(0, natural[i] - narrowest)) * extra) / lostTotal));
+                        const int share =
+                            std::max(0, int((qint64(std::max(0, natural[i] - narrowest)) * extra) / lostTotal));
                         widths[i] += share;
                         given += share;
                     }
@@ -303,20 +304,12 @@ void QCategoryFiltersKx::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        Q_EMIT categoryClicked(m_currentIndex);
-        break;
+    case Qt::Key_Enter: Q_EMIT categoryClicked(m_currentIndex); break;
     case Qt::Key_Left:
-    case Qt::Key_Up:
-        stepCurrentIndex(-1);
-        break;
+    case Qt::Key_Up: stepCurrentIndex(-1); break;
     case Qt::Key_Right:
-    case Qt::Key_Down:
-        stepCurrentIndex(1);
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
+    case Qt::Key_Down: stepCurrentIndex(1); break;
+    default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
 }

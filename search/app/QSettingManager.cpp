@@ -3,8 +3,8 @@
 #include "CommandLine.h"
 #include "SearchAppLog.h"
 
-#include "platform/base/userfolders.h"
 #include "core/SystemUtils.h"
+#include "platform/base/userfolders.h"
 
 #include <memory>
 
@@ -57,7 +57,8 @@ QSettingManager::QSettingManager(const QString &path)
 
 bool QSettingManager::isUsableSize(const QSize &size)
 {
-    return size.width() >= 0 && size.height() >= 0 && size.width() <= kLargestSide && size.height() <= kLargestSide;
+    return size.width() >= 0 && size.height() >= 0 && size.width() <= kLargestSide
+           && size.height() <= kLargestSide;
 }
 
 bool QSettingManager::parseCommandLine(const QStringList &arguments)

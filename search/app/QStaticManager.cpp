@@ -3,9 +3,9 @@
 #include "QSettingManager.h"
 #include "SearchAppLog.h"
 
-#include "platform/base/userfolders.h"
 #include "core/QStaticManager.h"
 #include "core/SettingsValues.h"
+#include "platform/base/userfolders.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -62,7 +62,8 @@ QString QStaticManager::productTitle(bool withVersion) const
 
 QString QStaticManager::testApiHost() const
 {
-    const QSettings s(platform::suitePath(platform::SuiteFolder::Config, QStringLiteral("settings.ini")), QSettings::IniFormat);
+    const QSettings s(platform::suitePath(platform::SuiteFolder::Config, QStringLiteral("settings.ini")),
+                      QSettings::IniFormat);
     const QString host = norvo::readStringSetting(s, kTestApiHost).trimmed();
     if (host.isEmpty())
         return QString::fromLatin1(kDefaultTestApiHost);
@@ -77,8 +78,8 @@ QString QStaticManager::logUploadUrl()
 {
     // Crash logs carry the user's paths: they never travel in the clear, on
     // the test host neither.
-    const QString host = QSettingManager::instance()->testBuild() ? testApiHost()
-                                                                  : ::QStaticManager::instance()->apiHost();
+    const QString host =
+        QSettingManager::instance()->testBuild() ? testApiHost() : ::QStaticManager::instance()->apiHost();
     return QStringLiteral("https://") + host + QLatin1String(kLogUploadPath);
 }
 

@@ -156,9 +156,10 @@ void QTableViewKx::applyViewMode()
         setColumnHidden(column, !detail);
     const bool headerShown = detail && m_headerVisible;
     m_header->setVisible(headerShown);
-    viewport()->setStyleSheet(headerShown ? QStringLiteral("background-color: #ffffff;border: none;border-top: 1px "
-                                                           "solid #dfe2e8;")
-                                          : QString());
+    viewport()->setStyleSheet(headerShown
+                                  ? QStringLiteral("background-color: #ffffff;border: none;border-top: 1px "
+                                                   "solid #dfe2e8;")
+                                  : QString());
     if (m_header->checkBox()) {
         m_header->placeCheckBox();
         m_header->applyNamePathSplit();
@@ -221,15 +222,16 @@ void QTableViewKx::applyScrollBarStyle()
     QScrollBar *bar = verticalScrollBar();
     bar->setObjectName(QStringLiteral("TableViewKxScrollBar"));
     const bool headerShown = m_viewMode == ViewDetail && m_headerVisible;
-    bar->setStyleSheet(QStringLiteral("QScrollBar:vertical {  background: transparent;  width: 6px;  margin: %1px 0 "
-                                      "%2px 0;  border: none;}QScrollBar::handle:vertical {  background: #d0d4de;  "
-                                      "border-radius: 3px;  min-height: 24px;}QScrollBar::handle:vertical:hover {  "
-                                      "background: #b8bdc9;}QScrollBar::add-line:vertical, "
-                                      "QScrollBar::sub-line:vertical {  height: 0;  border: none;  background: "
-                                      "transparent;}QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {  "
-                                      "background: transparent;}")
-                               .arg(headerShown ? resultstyle::HeaderHeight : 0)
-                               .arg(8));
+    bar->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical {  background: transparent;  width: 6px;  margin: %1px 0 "
+                       "%2px 0;  border: none;}QScrollBar::handle:vertical {  background: #d0d4de;  "
+                       "border-radius: 3px;  min-height: 24px;}QScrollBar::handle:vertical:hover {  "
+                       "background: #b8bdc9;}QScrollBar::add-line:vertical, "
+                       "QScrollBar::sub-line:vertical {  height: 0;  border: none;  background: "
+                       "transparent;}QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {  "
+                       "background: transparent;}")
+            .arg(headerShown ? resultstyle::HeaderHeight : 0)
+            .arg(8));
 }
 
 // ---- model and sorting --------------------------------------------------------
@@ -280,8 +282,8 @@ void QTableViewKx::onHeaderSectionClicked(int column)
         m_header->setSortIndicator(m_sortColumn, m_sortOrder);
         return;
     }
-    const Qt::SortOrder order = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                                            : Qt::AscendingOrder;
+    const Qt::SortOrder order =
+        column == m_sortColumn && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     m_sortColumn = column;
     m_sortOrder = order;
     m_header->setSortIndicator(column, order);
@@ -311,8 +313,8 @@ bool QTableViewKx::beginRename(int row)
         if (currentIndex().isValid()) {
             row = currentIndex().row();
         } else {
-            const QModelIndexList selected = selectionModel() ? selectionModel()->selectedRows(ColumnName)
-                                                              : QModelIndexList();
+            const QModelIndexList selected =
+                selectionModel() ? selectionModel()->selectedRows(ColumnName) : QModelIndexList();
             if (selected.isEmpty())
                 return false;
             row = selected.first().row();
@@ -452,7 +454,8 @@ void QTableViewKx::paintRowBackgrounds(QPainter *painter, const QRect &clip)
             continue;
         const QRect strip(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
         if (strip.intersects(clip))
-            TableViewKxItemDelegate::paintRowBackground(painter, strip, selected, hovered, m_viewMode == ViewDetail);
+            TableViewKxItemDelegate::paintRowBackground(painter, strip, selected, hovered,
+                                                        m_viewMode == ViewDetail);
     }
 }
 

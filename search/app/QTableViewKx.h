@@ -35,7 +35,14 @@ class QTableViewKx : public QTableView
 public:
     enum ViewMode { ViewCompact = 0, ViewDetail = 1 };
     Q_ENUM(ViewMode)
-    enum Column { ColumnCheck = 0, ColumnName = 1, ColumnPath = 2, ColumnSize = 3, ColumnModified = 4, ColumnCount = 5 };
+    enum Column {
+        ColumnCheck = 0,
+        ColumnName = 1,
+        ColumnPath = 2,
+        ColumnSize = 3,
+        ColumnModified = 4,
+        ColumnCount = 5
+    };
     Q_ENUM(Column)
 
     explicit QTableViewKx(QWidget *parent = nullptr);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kSectionInset = 16;       // the content's left and right margins together
+constexpr int kSectionInset = 16; // the content's left and right margins together
 constexpr int kMinimumStateHeight = 72;
 constexpr int kMinimumStartHint = 160;
 constexpr int kMinimumLocalTable = 357;
@@ -75,12 +75,12 @@ QTableViewKxEx::QTableViewKxEx(QWidget *parent)
     m_scrollArea->viewport()->setAutoFillBackground(true);
     m_scrollArea->verticalScrollBar()->setObjectName(QStringLiteral("TableViewKxExScrollBar"));
     m_scrollArea->verticalScrollBar()->setStyleSheet(QStringLiteral(
-            "QScrollBar:vertical {  background: transparent;  width: 6px;  margin: 0;  border: none;}"
-            "QScrollBar::handle:vertical {  background: #d0d4de;  border-radius: 3px;  min-height: 24px;}"
-            "QScrollBar::handle:vertical:hover {  background: #b8bdc9;}"
-            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {  height: 0;  border: none;"
-            "  background: transparent;}"
-            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {  background: transparent;}"));
+        "QScrollBar:vertical {  background: transparent;  width: 6px;  margin: 0;  border: none;}"
+        "QScrollBar::handle:vertical {  background: #d0d4de;  border-radius: 3px;  min-height: 24px;}"
+        "QScrollBar::handle:vertical:hover {  background: #b8bdc9;}"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {  height: 0;  border: none;"
+        "  background: transparent;}"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {  background: transparent;}"));
     outer->addWidget(m_scrollArea);
 
     m_content = new QWidget;
@@ -157,8 +157,8 @@ void QTableViewKxEx::buildStartHint()
     opacity->setOpacity(0.25);
     m_hintIcon->setGraphicsEffect(opacity);
     m_hintTitle = makeTextLabel(tr("输入关键字开始搜索"), 13, 63, QColor(92, 99, 112), m_startHint);
-    m_hintSubtitle = makeTextLabel(tr("支持本机文件检索与百度 / 谷歌快捷搜索"), 12, 50, QColor(139, 144, 160),
-                                   m_startHint);
+    m_hintSubtitle =
+        makeTextLabel(tr("支持本机文件检索与百度 / 谷歌快捷搜索"), 12, 50, QColor(139, 144, 160), m_startHint);
     // The three lines stay together in the middle of a tall hint.
     layout->addStretch(1);
     layout->addWidget(m_hintIcon, 0, Qt::AlignHCenter);
@@ -179,15 +179,15 @@ QWidget *QTableViewKxEx::buildLoadingPage()
     box->setMinimumSize(500, 100);
     box->setMaximumSize(600, 200);
     box->setAttribute(Qt::WA_StyledBackground, true);
-    box->setStyleSheet(QStringLiteral(
-            "QWidget#OBJ_CONTAINS{background:#FAFBFC;border-radius:8px;border:1px dotted #E0E1E2;}"));
+    box->setStyleSheet(
+        QStringLiteral("QWidget#OBJ_CONTAINS{background:#FAFBFC;border-radius:8px;border:1px dotted #E0E1E2;}"));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->addStretch();
     auto *spinner = new QRotateCtrlLw(box);
     spinner->setFixedSize(30, 30);
-    spinner->setImageData(tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-user-loading-ring.svg"),
-                                  QColor(QStringLiteral("#4A6CF7")))
-                                  .toUtf8());
+    spinner->setImageData(
+        tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-user-loading-ring.svg"), QColor(QStringLiteral("#4A6CF7")))
+            .toUtf8());
     spinner->setStep(10);
     spinner->setInterval(15);
     spinner->start();
@@ -525,8 +525,9 @@ int QTableViewKxEx::viewportHeight() const
 
 void QTableViewKxEx::syncSectionWidths()
 {
-    const int width = (m_scrollArea && m_scrollArea->viewport() ? m_scrollArea->viewport()->width() : this->width())
-                      - kSectionInset;
+    const int width =
+        (m_scrollArea && m_scrollArea->viewport() ? m_scrollArea->viewport()->width() : this->width())
+        - kSectionInset;
     if (width <= 0)
         return;
     for (QWidget *section : {static_cast<QWidget *>(m_webTable), static_cast<QWidget *>(m_localTable),
@@ -645,9 +646,7 @@ void QTableViewKxEx::keyPressEvent(QKeyEvent *event)
         return;
     }
     switch (event->key()) {
-    case Qt::Key_Escape:
-        event->ignore();
-        return;
+    case Qt::Key_Escape: event->ignore(); return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (m_activeFlatIndex >= 0 && m_activeFlatIndex < total)
@@ -675,8 +674,7 @@ void QTableViewKxEx::keyPressEvent(QKeyEvent *event)
             Q_EMIT flatRowRenameRequested(m_activeFlatIndex);
         event->accept();
         return;
-    default:
-        QFrame::keyPressEvent(event);
+    default: QFrame::keyPressEvent(event);
     }
 }
 

@@ -11,8 +11,7 @@
 QTextSwitchKx::QTextSwitchKx(QWidget *parent)
     : QSwitchButtonKxBase(parent)
     , m_options{tr("精简"), tr("详细")}
-{
-}
+{}
 
 QTextSwitchKx::~QTextSwitchKx()
 {
@@ -122,7 +121,8 @@ void QTextSwitchKx::paintSwitch(QPainter *painter)
             painter->setBrush(resultstyle::switchShadow());
             painter->drawRoundedRect(segment.translated(0, 1), 6, 6);
             painter->restore();
-            fillRoundedRect(Qt::white, painter, segment, std::min(6.0, std::min(segment.width(), segment.height()) / 2));
+            fillRoundedRect(Qt::white, painter, segment,
+                            std::min(6.0, std::min(segment.width(), segment.height()) / 2));
         }
         font.setWeight(current ? resultstyle::WeightBold : resultstyle::WeightNormal);
         painter->setFont(font);

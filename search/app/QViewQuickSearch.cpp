@@ -159,8 +159,8 @@ QWidget *QViewQuickSearch::buildStatusRow()
     status->setContentsMargins(4, 10, 4, 0);
     status->setSpacing(8);
     m_pulseDot = new QsPulseDot(m_statusRow);
-    m_statusLabel = makeLabel(QString(), QStringLiteral("font-size:12px;color:#c67a00;background:transparent;"),
-                              m_statusRow);
+    m_statusLabel =
+        makeLabel(QString(), QStringLiteral("font-size:12px;color:#c67a00;background:transparent;"), m_statusRow);
     status->addWidget(m_pulseDot, 0, Qt::AlignVCenter);
     status->addWidget(m_statusLabel, 0, Qt::AlignVCenter);
     status->addStretch();
@@ -201,7 +201,8 @@ void QViewQuickSearch::connectUi()
             [this](int flatIndex) { onFlatRowDoubleClicked(flatIndex); });
     connect(m_flatList, &QTableViewKxEx::flatRowContextMenuRequested, this,
             &QViewQuickSearch::onFlatRowContextMenuRequested);
-    connect(m_flatList, &QTableViewKxEx::flatRowRenameRequested, this, &QViewQuickSearch::onFlatRowRenameRequested);
+    connect(m_flatList, &QTableViewKxEx::flatRowRenameRequested, this,
+            &QViewQuickSearch::onFlatRowRenameRequested);
     connect(&m_model, &SearchResultModel::sortStarted, this, &QViewQuickSearch::onSortStarted);
     connect(&m_model, &SearchResultModel::sortFinished, this, &QViewQuickSearch::onSortFinished);
     connect(&m_model, &SearchResultModel::displayOrderChanged, this,
@@ -359,7 +360,7 @@ int QViewQuickSearch::statusKind(QString *shown) const
         || text.contains(QStringLiteral("Saving"), Qt::CaseInsensitive))
         return 3;
     static const char *const indexWords[] = {"索引", "Index", "Building", "Updating", "Loading",
-                                             "处理", "准备", "加载", "更新"};
+                                             "处理", "准备",  "加载",     "更新"};
     if (m_preparing)
         return 2;
     for (const char *word : indexWords) {
@@ -541,7 +542,8 @@ bool QViewQuickSearch::handleKeyPress(QObject *watched, QKeyEvent *event)
     case Qt::Key_Down: {
         if (!hasRows)
             return false;
-        QKeyEvent copy(event->type(), key, event->modifiers(), event->text(), event->isAutoRepeat(), event->count());
+        QKeyEvent copy(event->type(), key, event->modifiers(), event->text(), event->isAutoRepeat(),
+                       event->count());
         QCoreApplication::sendEvent(m_flatList, &copy);
         return true;
     }
@@ -551,8 +553,7 @@ bool QViewQuickSearch::handleKeyPress(QObject *watched, QKeyEvent *event)
         if (m_flatList->activeFlatIndex() >= m_flatList->webRowCount())
             onFlatRowRenameRequested(m_flatList->activeFlatIndex());
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

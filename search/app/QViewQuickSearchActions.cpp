@@ -35,7 +35,8 @@ constexpr int kShellMenuTimeoutMs = 15000;
 
 QString webSearchHost(int row)
 {
-    return row == WebSearchDemoModel::RowBaidu ? QStringLiteral("www.baidu.com") : QStringLiteral("www.google.com");
+    return row == WebSearchDemoModel::RowBaidu ? QStringLiteral("www.baidu.com")
+                                               : QStringLiteral("www.google.com");
 }
 
 QStringList withoutDuplicates(const QStringList &paths)
@@ -109,8 +110,8 @@ QStringList QViewQuickSearch::menuPaths(int row, int flatIndex)
 {
     QStringList paths = m_model.contextMenuPaths(row);
     QTableViewKx *table = m_flatList->localTable();
-    const QModelIndexList selected = table->selectionModel() ? table->selectionModel()->selectedRows()
-                                                             : QModelIndexList();
+    const QModelIndexList selected =
+        table->selectionModel() ? table->selectionModel()->selectedRows() : QModelIndexList();
     bool clickedSelected = false;
     for (const QModelIndex &index : selected)
         clickedSelected = clickedSelected || index.row() == row;
@@ -162,7 +163,8 @@ void QViewQuickSearch::onFlatRowContextMenuRequested(int flatIndex, QPoint globa
         ShellMenuRequest request;
         request.paths = existing;
         request.owner = owner;
-        request.physicalPos = QPoint(int(std::lround(globalPos.x() * scale)), int(std::lround(globalPos.y() * scale)));
+        request.physicalPos =
+            QPoint(int(std::lround(globalPos.x() * scale)), int(std::lround(globalPos.y() * scale)));
         request.flags = kShellMenuFlags;
         request.openPath = existing.first();
         request.timeoutMs = kShellMenuTimeoutMs;
@@ -190,10 +192,10 @@ QViewQuickSearch::FallbackAction QViewQuickSearch::execFallbackMenu(const QPoint
     TranslucentWindow::attach(&menu, TranslucentWindow::roundedPanel(QMargins(), 8));
     menu.setWindowFlags(menu.windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     menu.setStyleSheet(QStringLiteral(
-            "QMenu{background:#FFFFFF;border:1px solid #E8EAEF;border-radius:8px;padding:6px 0px;}"
-            "QMenu::item{color:#1A1E2E;font-size:13px;padding:7px 28px 7px 16px;margin:0px 6px;border-radius:6px;}"
-            "QMenu::item:selected{background:#EEF2FF;color:#4A6CF7;}"
-            "QMenu::separator{height:1px;background:#EEEEEE;margin:4px 12px;}"));
+        "QMenu{background:#FFFFFF;border:1px solid #E8EAEF;border-radius:8px;padding:6px 0px;}"
+        "QMenu::item{color:#1A1E2E;font-size:13px;padding:7px 28px 7px 16px;margin:0px 6px;border-radius:6px;}"
+        "QMenu::item:selected{background:#EEF2FF;color:#4A6CF7;}"
+        "QMenu::separator{height:1px;background:#EEEEEE;margin:4px 12px;}"));
     QAction *copy = menu.addAction(tr("复制"));
     QAction *cut = menu.addAction(tr("剪切"));
     QAction *copyPath = menu.addAction(tr("复制路径"));
@@ -214,15 +216,9 @@ QViewQuickSearch::FallbackAction QViewQuickSearch::execFallbackMenu(const QPoint
 void QViewQuickSearch::runFallbackAction(FallbackAction action, const QStringList &paths)
 {
     switch (action) {
-    case FallbackAction::Copy:
-        copyFilesToClipboard(paths, false);
-        break;
-    case FallbackAction::Cut:
-        copyFilesToClipboard(paths, true);
-        break;
-    case FallbackAction::CopyPath:
-        copyPathsToClipboard(paths);
-        break;
+    case FallbackAction::Copy: copyFilesToClipboard(paths, false); break;
+    case FallbackAction::Cut: copyFilesToClipboard(paths, true); break;
+    case FallbackAction::CopyPath: copyPathsToClipboard(paths); break;
     case FallbackAction::Delete: {
         QStringList native;
         for (const QString &path : paths)
@@ -233,8 +229,7 @@ void QViewQuickSearch::runFallbackAction(FallbackAction action, const QStringLis
             handleShellVerb(paths, QStringLiteral("delete"));
         break;
     }
-    case FallbackAction::None:
-        break;
+    case FallbackAction::None: break;
     }
 }
 

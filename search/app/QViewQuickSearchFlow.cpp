@@ -47,7 +47,8 @@ std::unique_ptr<seek::IndexVolumes> makeVolumes()
     if (volumesFactory())
         return volumesFactory()();
     QStringList folders;
-    for (const QString &folder : qEnvironmentVariable("NORVO_SEARCH_ROOTS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    for (const QString &folder :
+         qEnvironmentVariable("NORVO_SEARCH_ROOTS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         folders.append(QDir::cleanPath(QDir(folder).absolutePath()));
     return std::make_unique<seek::SystemIndexVolumes>(folders);
 }
@@ -73,7 +74,8 @@ void QViewQuickSearch::startWorkers()
     connect(m_indexThread, &QThread::finished, m_indexService, &QObject::deleteLater);
     connect(m_indexService, &IndexService::statusChanged, this, &QViewQuickSearch::onIndexStatusChanged,
             Qt::QueuedConnection);
-    connect(m_indexService, &IndexService::indexReady, this, &QViewQuickSearch::onIndexReady, Qt::QueuedConnection);
+    connect(m_indexService, &IndexService::indexReady, this, &QViewQuickSearch::onIndexReady,
+            Qt::QueuedConnection);
     connect(m_indexService, &IndexService::catalogEpochChanged, this, &QViewQuickSearch::onCatalogEpochChanged,
             Qt::QueuedConnection);
     m_indexThread->start(QThread::InheritPriority);
@@ -182,9 +184,9 @@ void QViewQuickSearch::dispatchSearch()
     ++m_generation;
     m_searchClock.start();
     const bool posted = m_searchWorker
-                        && QMetaObject::invokeMethod(m_searchWorker, "search", Qt::QueuedConnection, Q_ARG(QString, q),
-                                                     Q_ARG(QString, QString()), Q_ARG(int, kSearchLimit),
-                                                     Q_ARG(qulonglong, m_generation));
+                        && QMetaObject::invokeMethod(m_searchWorker, "search", Qt::QueuedConnection,
+                                                     Q_ARG(QString, q), Q_ARG(QString, QString()),
+                                                     Q_ARG(int, kSearchLimit), Q_ARG(qulonglong, m_generation));
     if (!posted) {
         setSearching(false);
         return;
@@ -406,8 +408,8 @@ void QViewQuickSearch::shutdown()
     }
     const bool indexStopped =
         stopThread(m_indexThread, kIndexThreadWaitMs, "QViewQuickSearch: index thread did not finish within 15s");
-    const bool searchStopped =
-        stopThread(m_searchThread, kSearchThreadWaitMs, "QViewQuickSearch: search thread did not finish within 5s");
+    const bool searchStopped = stopThread(m_searchThread, kSearchThreadWaitMs,
+                                          "QViewQuickSearch: search thread did not finish within 5s");
     m_indexThread = nullptr;
     m_searchThread = nullptr;
     m_indexService = nullptr;

@@ -61,10 +61,10 @@ bool confirmRecycle(const QStringList &paths, QWidget *owner)
     }
     if (paths.isEmpty())
         return true;
-    const QString text = paths.size() == 1
-                             ? translate("确定要将“%1”移到回收站吗？")
-                                   .arg(QFileInfo(QDir::cleanPath(paths.first())).fileName())
-                             : translate("确定要将这 %1 个项目移到回收站吗？").arg(paths.size());
+    const QString text =
+        paths.size() == 1
+            ? translate("确定要将“%1”移到回收站吗？").arg(QFileInfo(QDir::cleanPath(paths.first())).fileName())
+            : translate("确定要将这 %1 个项目移到回收站吗？").arg(paths.size());
     const int answer = MessageDialog::showMessage(owner ? owner->window() : nullptr, text, translate("删除文件"),
                                                   0x24, translate("移到回收站"), translate("取消"));
     return answer == QDialogEx::ResultYes;

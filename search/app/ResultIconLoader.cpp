@@ -19,7 +19,9 @@
 class ResultIconLoader::Worker : public QThread
 {
 public:
-    explicit Worker(ResultIconLoader *owner) : m_owner(owner) {}
+    explicit Worker(ResultIconLoader *owner)
+        : m_owner(owner)
+    {}
 
     void push(const Request &request)
     {
@@ -87,8 +89,7 @@ private:
         const QVector<Answer> answers = batch;
         batch.clear();
         QMetaObject::invokeMethod(
-                m_owner, [owner = m_owner, answers] { Q_EMIT owner->sigIconsLoaded(answers); },
-                Qt::QueuedConnection);
+            m_owner, [owner = m_owner, answers] { Q_EMIT owner->sigIconsLoaded(answers); }, Qt::QueuedConnection);
     }
 
     ResultIconLoader *m_owner;
@@ -150,7 +151,8 @@ QImage ResultIconLoader::loadIcon(const Request &request)
         return QImage();
     // The file is gone (or unreadable): the picture of its suffix's type.
     static const QMimeDatabase mimes;
-    const QMimeType mime = mimes.mimeTypeForFile(QStringLiteral("x.") + request.suffix, QMimeDatabase::MatchExtension);
+    const QMimeType mime =
+        mimes.mimeTypeForFile(QStringLiteral("x.") + request.suffix, QMimeDatabase::MatchExtension);
     if (!mime.isValid() || mime.isDefault())
         return QImage();
     for (const QString &name : {mime.iconName(), mime.genericIconName()}) {

@@ -33,9 +33,9 @@ class ResultIconLoader : public QObject
 public:
     struct Request
     {
-        quint32 id = 0;         // record id the icon is for
-        QString path;           // absolute path of the file or folder
-        QString suffix;         // lower-case suffix; empty for folders and names without one
+        quint32 id = 0; // record id the icon is for
+        QString path;   // absolute path of the file or folder
+        QString suffix; // lower-case suffix; empty for folders and names without one
         bool folder = false;
         bool shareable = false; // the picture may stand for every file of the suffix
         quint64 generation = 0;

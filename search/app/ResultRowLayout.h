@@ -38,7 +38,7 @@ QRect badgeRect(const QRect &row, int textAdvance, int fontHeight);
 QRect detailCell(const QRect &itemRect);
 QRect detailIconTile(const QRect &cell);
 QRect detailNameRect(const QRect &cell);
-QRect detailTextRect(const QRect &cell); // path, size and time: 10 px in on both sides
+QRect detailTextRect(const QRect &cell);   // path, size and time: 10 px in on both sides
 QRect checkBoxRect(const QRect &itemRect); // 16 x 16, centred
 
 // The icon's square of `size` centred in a tile.

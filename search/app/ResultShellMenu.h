@@ -23,11 +23,11 @@ namespace searchapp {
 
 struct ShellMenuRequest
 {
-    QStringList paths;     // existing paths, all in one folder
+    QStringList paths;       // existing paths, all in one folder
     QPointer<QWidget> owner; // the window the menu belongs to
-    QPoint physicalPos;    // in physical screen pixels
+    QPoint physicalPos;      // in physical screen pixels
     quint32 flags = 0;
-    QString openPath;      // the path the menu's "open path" entry shows
+    QString openPath; // the path the menu's "open path" entry shows
     int timeoutMs = 15000;
 };
 

@@ -11,25 +11,70 @@
 namespace resultstyle {
 
 // Text and accents.
-inline QColor nameText() { return QColor(26, 30, 46); }
-inline QColor secondaryText() { return QColor(139, 144, 160); }   // paths, sizes, times, labels
-inline QColor hoverText() { return QColor(92, 97, 120); }
-inline QColor accent() { return QColor(74, 108, 247); }
+inline QColor nameText()
+{
+    return QColor(26, 30, 46);
+}
+inline QColor secondaryText()
+{
+    return QColor(139, 144, 160);
+} // paths, sizes, times, labels
+inline QColor hoverText()
+{
+    return QColor(92, 97, 120);
+}
+inline QColor accent()
+{
+    return QColor(74, 108, 247);
+}
 
 // Row and cell backgrounds.
-inline QColor selectedRow() { return QColor(238, 242, 255); }
-inline QColor hoverRow() { return QColor(245, 247, 251); }
-inline QColor iconTileFill() { return QColor(250, 251, 252); }
-inline QColor iconTileOutline() { return QColor(241, 242, 245); }
-inline QColor badgeFill() { return QColor(238, 242, 255); }
-inline QColor headerSeparator() { return QColor(223, 226, 232); }
+inline QColor selectedRow()
+{
+    return QColor(238, 242, 255);
+}
+inline QColor hoverRow()
+{
+    return QColor(245, 247, 251);
+}
+inline QColor iconTileFill()
+{
+    return QColor(250, 251, 252);
+}
+inline QColor iconTileOutline()
+{
+    return QColor(241, 242, 245);
+}
+inline QColor badgeFill()
+{
+    return QColor(238, 242, 255);
+}
+inline QColor headerSeparator()
+{
+    return QColor(223, 226, 232);
+}
 
 // Chips and the text switch.
-inline QColor chipCurrentFill() { return QColor(238, 242, 255); }
-inline QColor chipCurrentBorder() { return QColor(74, 108, 247, 77); }
-inline QColor chipHoverBorder() { return QColor(232, 234, 239); }
-inline QColor switchTrack() { return QColor(238, 240, 245); }
-inline QColor switchShadow() { return QColor(0, 0, 0, 20); }
+inline QColor chipCurrentFill()
+{
+    return QColor(238, 242, 255);
+}
+inline QColor chipCurrentBorder()
+{
+    return QColor(74, 108, 247, 77);
+}
+inline QColor chipHoverBorder()
+{
+    return QColor(232, 234, 239);
+}
+inline QColor switchTrack()
+{
+    return QColor(238, 240, 245);
+}
+inline QColor switchShadow()
+{
+    return QColor(0, 0, 0, 20);
+}
 
 // Font weights of the painted widgets.
 constexpr int WeightNormal = 50;

@@ -3,17 +3,17 @@
 #include "CommandLine.h"
 #include "CrashReporting.h"
 #include "MainWindow.h"
-#include "QViewQuickSearch.h"
 #include "QSettingManager.h"
 #include "QStaticManager.h"
+#include "QViewQuickSearch.h"
 #include "RecycleBin.h"
 #include "SearchAppLog.h"
 
 #include "core/QtLocalPeer.h"
 #include "core/StartUp.h"
-#include "platform/base/userfolders.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "platform/base/qttranslations.h"
+#include "platform/base/userfolders.h"
 #include "widgets/app/ApplicationStyle.h"
 #include "widgets/singleapplication/QtSingleApplication.h"
 
@@ -81,8 +81,10 @@ int runSearchProgram(int argc, char *argv[])
     QObject::connect(&app, &QtSingleApplication::messageReceived, window.get(),
                      &MainWindow::slotReceiveMsgFromOtherInstance);
     QObject::connect(&app, &QGuiApplication::screenAdded, window.get(), &MainWindow::slotAddScreenStateChanged);
-    QObject::connect(&app, &QGuiApplication::screenRemoved, window.get(), &MainWindow::slotRemoveScreenStateChanged);
-    QObject::connect(&app, &QGuiApplication::primaryScreenChanged, window.get(), &MainWindow::slotScreenStateChanged);
+    QObject::connect(&app, &QGuiApplication::screenRemoved, window.get(),
+                     &MainWindow::slotRemoveScreenStateChanged);
+    QObject::connect(&app, &QGuiApplication::primaryScreenChanged, window.get(),
+                     &MainWindow::slotScreenStateChanged);
 
     if (settings->silentInit()) {
         qCInfo(lcSearchApp) << "silent start: building the index without a window";

@@ -23,7 +23,10 @@
 namespace searchapp {
 
 // The application id of the single-instance channel.
-inline const char *applicationId() { return "NorvoSearch"; }
+inline const char *applicationId()
+{
+    return "NorvoSearch";
+}
 
 int runSearchProgram(int argc, char *argv[]);
 

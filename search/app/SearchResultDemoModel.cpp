@@ -4,8 +4,7 @@
 
 SearchResultDemoModel::SearchResultDemoModel(QObject *parent)
     : QAbstractTableModel(parent)
-{
-}
+{}
 
 int SearchResultDemoModel::rowCount(const QModelIndex &parent) const
 {
@@ -44,8 +43,7 @@ QVariant SearchResultDemoModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const Row &row = m_rows[index.row()];
     switch (index.column()) {
-    case 0:
-        return role == Qt::CheckStateRole ? QVariant(row.checkState) : QVariant();
+    case 0: return role == Qt::CheckStateRole ? QVariant(row.checkState) : QVariant();
     case 1:
         if (role == Qt::DisplayRole)
             return row.name;
@@ -70,8 +68,7 @@ QVariant SearchResultDemoModel::data(const QModelIndex &index, int role) const
         if (role == Qt::UserRole)
             return row.modified;
         break;
-    default:
-        break;
+    default: break;
     }
     if (role == Qt::ToolTipRole && (index.column() == 1 || index.column() == 2)) {
         if (row.path.isEmpty())
@@ -98,18 +95,12 @@ QVariant SearchResultDemoModel::headerData(int section, Qt::Orientation orientat
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QVariant();
     switch (section) {
-    case 0:
-        return QString();
-    case 1:
-        return tr("名称");
-    case 2:
-        return tr("路径");
-    case 3:
-        return tr("大小");
-    case 4:
-        return tr("修改时间");
-    default:
-        return QVariant();
+    case 0: return QString();
+    case 1: return tr("名称");
+    case 2: return tr("路径");
+    case 3: return tr("大小");
+    case 4: return tr("修改时间");
+    default: return QVariant();
     }
 }
 
@@ -127,12 +118,9 @@ void SearchResultDemoModel::sort(int column, Qt::SortOrder order)
         return;
     auto compare = [column](const Row &a, const Row &b) -> int {
         switch (column) {
-        case 1:
-            return a.name.compare(b.name, Qt::CaseInsensitive);
-        case 2:
-            return a.path.compare(b.path, Qt::CaseInsensitive);
-        case 3:
-            return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
+        case 1: return a.name.compare(b.name, Qt::CaseInsensitive);
+        case 2: return a.path.compare(b.path, Qt::CaseInsensitive);
+        case 3: return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
         default: {
             const qint64 x = a.modified.toSecsSinceEpoch(), y = b.modified.toSecsSinceEpoch();
             return x < y ? -1 : x > y ? 1 : 0;

@@ -23,7 +23,7 @@ public:
         quint64 size = 0;
         QDateTime modified; // invalid when unknown
         QIcon icon;
-        QString badge;      // drawn at the end of a compact row (Qt::UserRole of the name)
+        QString badge; // drawn at the end of a compact row (Qt::UserRole of the name)
     };
 
     explicit SearchResultDemoModel(QObject *parent = nullptr);

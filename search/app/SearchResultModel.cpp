@@ -1,7 +1,5 @@
 #include "search/app/SearchResultModel.h"
 
-#include <chrono>
-#include <thread>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,6 +10,8 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <mutex>
@@ -43,8 +43,8 @@ constexpr int CountStartDelayMs = 40;
 // files, application entries): never shared by every file of the suffix.
 bool hasPerFileIcon(const QString &suffix)
 {
-    static const QStringList perFile{QStringLiteral("exe"), QStringLiteral("lnk"), QStringLiteral("ico"),
-                                     QStringLiteral("url"), QStringLiteral("dll"), QStringLiteral("icl"),
+    static const QStringList perFile{QStringLiteral("exe"),    QStringLiteral("lnk"), QStringLiteral("ico"),
+                                     QStringLiteral("url"),    QStringLiteral("dll"), QStringLiteral("icl"),
                                      QStringLiteral("desktop")};
     return perFile.contains(suffix);
 }
@@ -65,7 +65,7 @@ QIcon standardIcon(bool folder)
         return made[folder ? 1 : 0];
     }
     return QIcon(QPixmap::fromImage(
-            platform::stockIcon(folder ? platform::StockIcon::Folder : platform::StockIcon::Document, 32)));
+        platform::stockIcon(folder ? platform::StockIcon::Folder : platform::StockIcon::Document, 32)));
 }
 
 } // namespace
@@ -112,10 +112,8 @@ int SearchResultModel::resultRowCount() const
     case SearchResultData::AllByName:
     case SearchResultData::AllBySlot:
         return m_result->rangeEnd > m_result->rangeBegin ? int(m_result->rangeEnd - m_result->rangeBegin) : 0;
-    case SearchResultData::IdList:
-        return m_result->ids ? int(m_result->ids->size()) : 0;
-    default:
-        return 0;
+    case SearchResultData::IdList: return m_result->ids ? int(m_result->ids->size()) : 0;
+    default: return 0;
     }
 }
 
@@ -145,8 +143,8 @@ quint32 SearchResultModel::resultRowToRecordId(int row) const
     case SearchResultData::IdList:
         return r.ids && std::size_t(row) < r.ids->size() ? (*r.ids)[std::size_t(row)] : NoId;
     case SearchResultData::AllBySlot: {
-        const std::uint32_t id = r.sortDescending ? r.rangeBegin + std::uint32_t(count - 1 - row)
-                                                  : r.rangeBegin + std::uint32_t(row);
+        const std::uint32_t id =
+            r.sortDescending ? r.rangeBegin + std::uint32_t(count - 1 - row) : r.rangeBegin + std::uint32_t(row);
         return id < recordCount ? id : NoId;
     }
     case SearchResultData::AllByName: {
@@ -169,8 +167,8 @@ quint32 SearchResultModel::resultRowToRecordId(int row) const
             if (r.sortColumn == seek::SortByName || r.sortColumn == seek::SortByPath) {
                 // Reversed reading that keeps the folders in front.
                 const std::uint32_t e = r.rangeBegin < r.rangeEnd && r.rangeBegin < dirs
-                        ? std::min(dirs, r.rangeEnd) - r.rangeBegin
-                        : 0;
+                                            ? std::min(dirs, r.rangeEnd) - r.rangeBegin
+                                            : 0;
                 p = p < e ? e - 1 - p : e + rows - 1 - p;
             } else {
                 p = rows - 1 - p;
@@ -182,8 +180,7 @@ quint32 SearchResultModel::resultRowToRecordId(int row) const
         const std::uint32_t id = (*order)[position];
         return id < recordCount ? id : NoId;
     }
-    default:
-        return NoId;
+    default: return NoId;
     }
 }
 
@@ -274,7 +271,8 @@ QString SearchResultModel::folderTextLocked(quint32 id) const
     const seek::FileRecord &r = db.records[id];
     std::string text;
     std::uint32_t folder = 0;
-    if (r.isDirectory() && r.frn != 0 && db.findFolderByFrn(r.letter, r.frn, &folder) && folder < db.folders.size()) {
+    if (r.isDirectory() && r.frn != 0 && db.findFolderByFrn(r.letter, r.frn, &folder)
+        && folder < db.folders.size()) {
         const seek::FolderEntry &entry = db.folders[folder];
         const bool volumeRoot = entry.parent == folder || entry.parent >= db.folders.size();
         // A volume root shows where it is mounted; other folders their parent.
@@ -333,8 +331,7 @@ QVariant SearchResultModel::data(const QModelIndex &index, int role) const
         if (column == ColumnPath)
             return folderTextLocked(row.id);
         return valueText();
-    case Qt::EditRole:
-        return column == ColumnName ? QVariant(nameText()) : QVariant();
+    case Qt::EditRole: return column == ColumnName ? QVariant(nameText()) : QVariant();
     case Qt::ToolTipRole:
         if (column == ColumnName || column == ColumnPath)
             return fullPathLocked(row.id);
@@ -360,21 +357,14 @@ QVariant SearchResultModel::data(const QModelIndex &index, int role) const
         return int(m_checkedIds.contains(row.id) ? Qt::Checked : Qt::Unchecked);
     case SortValueRole:
         switch (column) {
-        case ColumnName:
-            return nameText();
-        case ColumnPath:
-            return folderTextLocked(row.id);
-        case ColumnSize:
-            return r.isDirectory() ? QVariant(0) : QVariant(quint64(r.size));
-        case ColumnModified:
-            return QVariant(quint64(r.mtime));
-        default:
-            return QVariant();
+        case ColumnName: return nameText();
+        case ColumnPath: return folderTextLocked(row.id);
+        case ColumnSize: return r.isDirectory() ? QVariant(0) : QVariant(quint64(r.size));
+        case ColumnModified: return QVariant(quint64(r.mtime));
+        default: return QVariant();
         }
-    case RecordIdRole:
-        return QVariant(uint(row.id));
-    default:
-        return QVariant();
+    case RecordIdRole: return QVariant(uint(row.id));
+    default: return QVariant();
     }
 }
 
@@ -409,18 +399,12 @@ QVariant SearchResultModel::headerData(int section, Qt::Orientation orientation,
         return QVariant();
     if (role == Qt::DisplayRole) {
         switch (section) {
-        case ColumnCheck:
-            return QString();
-        case ColumnName:
-            return tr("名称");
-        case ColumnPath:
-            return tr("路径");
-        case ColumnSize:
-            return tr("大小");
-        case ColumnModified:
-            return tr("修改时间");
-        default:
-            return QVariant();
+        case ColumnCheck: return QString();
+        case ColumnName: return tr("名称");
+        case ColumnPath: return tr("路径");
+        case ColumnSize: return tr("大小");
+        case ColumnModified: return tr("修改时间");
+        default: return QVariant();
         }
     }
     if (role == Qt::TextAlignmentRole)
@@ -433,12 +417,9 @@ Qt::ItemFlags SearchResultModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     switch (index.column()) {
-    case ColumnCheck:
-        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
-    case ColumnName:
-        return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
-    default:
-        return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    case ColumnCheck: return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    case ColumnName: return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+    default: return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     }
 }
 
@@ -496,7 +477,8 @@ void SearchResultModel::slotIconsLoaded(const QVector<ResultIconLoader::Answer> 
             continue;
         m_iconsRequested.remove(answer.id);
         const bool usable = !answer.image.isNull();
-        const QIcon icon = usable ? QIcon(QPixmap::fromImage(answer.image)) : standardIcon(answer.suffix.isEmpty());
+        const QIcon icon =
+            usable ? QIcon(QPixmap::fromImage(answer.image)) : standardIcon(answer.suffix.isEmpty());
         m_iconCache.insert(answer.id, new QIcon(icon));
         if (usable && answer.shareable)
             m_extensionIconCache.insert(answer.suffix, new QIcon(icon));
@@ -553,12 +535,12 @@ void SearchResultModel::setResults(const SearchResultDataPtr &result)
     m_checkedIds.clear();
     endResetModel();
     QMetaObject::invokeMethod(
-            this,
-            [this, countGeneration] {
-                if (countGeneration == m_categoryGeneration)
-                    rebuildCategoryCacheDeferred();
-            },
-            Qt::QueuedConnection);
+        this,
+        [this, countGeneration] {
+            if (countGeneration == m_categoryGeneration)
+                rebuildCategoryCacheDeferred();
+        },
+        Qt::QueuedConnection);
 }
 
 void SearchResultModel::clear()

@@ -41,7 +41,7 @@ bool renameWithoutReplacing(const QString &from, const QString &to, bool onlyCas
         return false;
     const QFileInfo info(from);
     const QString step = info.absoluteDir().filePath(
-            QStringLiteral(".%1.renaming-%2").arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+        QStringLiteral(".%1.renaming-%2").arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
     if (platform::renameNoReplace(from, step) != platform::RenameResult::Renamed)
         return false;
     if (platform::renameNoReplace(step, to) == platform::RenameResult::Renamed)
@@ -59,8 +59,8 @@ QString comparablePath(const QString &path)
 
 bool SearchResultModel::isValidFileName(const QString &name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.endsWith(QLatin1Char('.'))
-        || name.endsWith(QLatin1Char(' ')))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
         return false;
     static const QString forbidden = QStringLiteral("<>:\"/\\|?*");
     for (const QChar c : name) {
@@ -347,8 +347,8 @@ bool SearchResultModel::renameRow(int row, const QString &requestedName)
                 newId = renamed;
         }
         if (newId == NoId
-            && db.parentNameIndex.find(db, record.letter, record.parent, utf8.constData(), std::size_t(utf8.size()),
-                                       &found))
+            && db.parentNameIndex.find(db, record.letter, record.parent, utf8.constData(),
+                                       std::size_t(utf8.size()), &found))
             newId = found;
         if (newId == NoId)
             newId = oldId;

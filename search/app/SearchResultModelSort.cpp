@@ -33,7 +33,8 @@ void SearchResultModel::ensureSortThread()
     m_sortWorker = new SortWorker;
     m_sortWorker->moveToThread(m_sortThread);
     connect(m_sortThread, &QThread::finished, m_sortWorker, &QObject::deleteLater);
-    connect(m_sortWorker, &SortWorker::sortFinished, this, &SearchResultModel::onSortFinished, Qt::QueuedConnection);
+    connect(m_sortWorker, &SortWorker::sortFinished, this, &SearchResultModel::onSortFinished,
+            Qt::QueuedConnection);
     connect(m_sortWorker, &SortWorker::indexedSortReady, this, &SearchResultModel::onIndexedSortReady,
             Qt::QueuedConnection);
     m_sortThread->start(QThread::InheritPriority);
@@ -144,9 +145,8 @@ void SearchResultModel::sort(int column, Qt::SortOrder order)
         m_result->sortDescending = order == Qt::DescendingOrder;
         m_sortInProgress = true;
         Q_EMIT sortStarted();
-        QTimer::singleShot(0, this, [this, column, order, generation] {
-            dispatchAsyncSort(column, int(order), generation);
-        });
+        QTimer::singleShot(
+            0, this, [this, column, order, generation] { dispatchAsyncSort(column, int(order), generation); });
     }
 }
 
@@ -167,13 +167,13 @@ void SearchResultModel::dispatchAsyncSort(int column, int order, qulonglong gene
 {
     if (generation == m_sortGeneration && m_result && m_result->ids && m_catalogue) {
         ensureSortThread();
-        if (QMetaObject::invokeMethod(m_sortWorker, "sort", Qt::QueuedConnection, Q_ARG(seek::Database *, m_catalogue),
-                                      Q_ARG(FileIdListPtr, m_result->ids), Q_ARG(int, column), Q_ARG(int, order),
-                                      Q_ARG(qulonglong, generation)))
+        if (QMetaObject::invokeMethod(m_sortWorker, "sort", Qt::QueuedConnection,
+                                      Q_ARG(seek::Database *, m_catalogue), Q_ARG(FileIdListPtr, m_result->ids),
+                                      Q_ARG(int, column), Q_ARG(int, order), Q_ARG(qulonglong, generation)))
             return;
         m_sortInProgress = false;
         const FileIdListPtr sorted =
-                seek::sortFileIds(m_catalogue, m_result->ids, SortWorker::sortKeyForColumn(column), order != 0);
+            seek::sortFileIds(m_catalogue, m_result->ids, SortWorker::sortKeyForColumn(column), order != 0);
         applySortedIds(sorted);
         Q_EMIT sortFinished(nowMs() - m_sortRequestedAt);
         return;

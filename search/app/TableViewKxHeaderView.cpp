@@ -17,7 +17,12 @@ namespace {
 class ProgrammaticResize
 {
 public:
-    explicit ProgrammaticResize(bool &flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    explicit ProgrammaticResize(bool &flag)
+        : m_flag(flag)
+        , m_old(flag)
+    {
+        m_flag = true;
+    }
     ~ProgrammaticResize() { m_flag = m_old; }
 
 private:
@@ -279,26 +284,28 @@ void TableViewKxHeaderView::paintSection(QPainter *painter, const QRect &rect, i
         painter->restore();
         return;
     }
-    const QString label = model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString()
-                                  : QString();
+    const QString label =
+        model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
     const QFont font = resultstyle::font(this->font(), 12, resultstyle::WeightBold);
     painter->setFont(font);
     painter->setPen(resultstyle::secondaryText());
     const QRect text = rect.adjusted(16, 6, -16, -8);
     const bool rightAligned = logicalIndex == 3 || logicalIndex == 4;
     const int align = (rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine;
-    const bool arrow = logicalIndex >= 1 && logicalIndex <= 4 && isSortIndicatorShown()
-                       && sortIndicatorSection() == logicalIndex;
+    const bool arrow =
+        logicalIndex >= 1 && logicalIndex <= 4 && isSortIndicatorShown() && sortIndicatorSection() == logicalIndex;
     if (!arrow) {
         painter->drawText(text, align, label);
         painter->restore();
         return;
     }
     const QFontMetrics metrics(font);
-    const QString shown = metrics.elidedText(label, rightAligned ? Qt::ElideLeft : Qt::ElideRight, text.width() - 16);
+    const QString shown =
+        metrics.elidedText(label, rightAligned ? Qt::ElideLeft : Qt::ElideRight, text.width() - 16);
     const int advance = metrics.horizontalAdvance(shown);
     // The arrow sits 4 px before a right-aligned label and 4 px after a left-aligned one.
-    QRect box(rightAligned ? text.right() - advance - 15 : text.left() + advance + 4, text.top(), 12, text.height());
+    QRect box(rightAligned ? text.right() - advance - 15 : text.left() + advance + 4, text.top(), 12,
+              text.height());
     box &= rect.adjusted(2, 0, -2, 0);
     painter->drawText(text, align, shown);
     if (!box.isEmpty()) {
@@ -308,7 +315,8 @@ void TableViewKxHeaderView::paintSection(QPainter *painter, const QRect &rect, i
         painter->setFont(bold);
         painter->setPen(resultstyle::accent());
         painter->drawText(box, Qt::AlignCenter,
-                          sortIndicatorOrder() == Qt::AscendingOrder ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"));
+                          sortIndicatorOrder() == Qt::AscendingOrder ? QStringLiteral("\u25B2")
+                                                                     : QStringLiteral("\u25BC"));
     }
     painter->restore();
 }

@@ -37,8 +37,7 @@ bool isHighlighted(const HighlightRanges &ranges, int position)
 TableViewKxItemDelegate::TableViewKxItemDelegate(QTableViewKx *view)
     : QStyledItemDelegate(nullptr)
     , m_view(view)
-{
-}
+{}
 
 void TableViewKxItemDelegate::setRenameRefusedHandler(RenameRefusedHandler handler)
 {
@@ -65,8 +64,10 @@ void TableViewKxItemDelegate::drawHighlightedText(QPainter *painter, const QFont
     const QFontMetrics metrics(font);
     if (text.isEmpty())
         return;
-    const int baseline = rect.top() + (metrics.ascent() + (rect.bottom() - rect.top()) - metrics.descent() + 1) / 2;
-    const QFont bold = resultstyle::font(font, font.pixelSize() > 0 ? font.pixelSize() : 12, resultstyle::WeightBold);
+    const int baseline =
+        rect.top() + (metrics.ascent() + (rect.bottom() - rect.top()) - metrics.descent() + 1) / 2;
+    const QFont bold =
+        resultstyle::font(font, font.pixelSize() > 0 ? font.pixelSize() : 12, resultstyle::WeightBold);
     int x = rect.left();
     int position = 0;
     const int length = text.size();
@@ -162,8 +163,8 @@ QRect TableViewKxItemDelegate::paintBadge(QPainter *painter, const QRect &row, c
     return badge;
 }
 
-void TableViewKxItemDelegate::paintRowBackground(QPainter *painter, const QRect &strip, bool selected, bool hovered,
-                                                 bool detail)
+void TableViewKxItemDelegate::paintRowBackground(QPainter *painter, const QRect &strip, bool selected,
+                                                 bool hovered, bool detail)
 {
     if (!selected && !hovered)
         return;
@@ -206,8 +207,8 @@ void TableViewKxItemDelegate::paintCompactRow(QPainter *painter, const QStyleOpt
     const QRect badgeRect = badge.isEmpty() ? QRect() : paintBadge(painter, row, badge);
     const QFont nameFont = resultstyle::font(option.font, 12, resultstyle::WeightMedium);
     const QFont pathFont = resultstyle::font(option.font, 11);
-    const resultlayout::CompactRow parts = resultlayout::compactRow(row, QFontMetrics(nameFont).height(),
-                                                                    QFontMetrics(pathFont).height(), badgeRect);
+    const resultlayout::CompactRow parts =
+        resultlayout::compactRow(row, QFontMetrics(nameFont).height(), QFontMetrics(pathFont).height(), badgeRect);
     paintIconTile(painter, parts.tile, icon, resultlayout::CompactIconSize, resultlayout::TileRadius);
     paintName(painter, nameFont, parts.name, name);
     paintPathText(painter, pathFont, parts.path, path);
@@ -230,16 +231,18 @@ void TableViewKxItemDelegate::paintDetailCell(QPainter *painter, const QStyleOpt
             QStyleOptionButton box;
             box.rect = resultlayout::checkBoxRect(option.rect);
             box.direction = Qt::LeftToRight;
-            box.state = QStyle::State_Enabled
-                        | (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+            box.state =
+                QStyle::State_Enabled
+                | (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
             if (index.row() == m_view->hoverRow())
                 box.state |= QStyle::State_MouseOver;
             QApplication::style()->drawControl(QStyle::CE_CheckBox, &box, painter, nullptr);
         }
         break;
     case QTableViewKx::ColumnName:
-        paintIconTile(painter, resultlayout::detailIconTile(cell), qvariant_cast<QIcon>(index.data(Qt::DecorationRole)),
-                      resultlayout::DetailIconSize, resultlayout::TileRadius);
+        paintIconTile(painter, resultlayout::detailIconTile(cell),
+                      qvariant_cast<QIcon>(index.data(Qt::DecorationRole)), resultlayout::DetailIconSize,
+                      resultlayout::TileRadius);
         paintName(painter, resultstyle::font(option.font, 12, resultstyle::WeightMedium),
                   resultlayout::detailNameRect(cell), index.data(Qt::DisplayRole).toString());
         break;
@@ -297,7 +300,8 @@ void TableViewKxItemDelegate::setEditorData(QWidget *editor, const QModelIndex &
     QTimer::singleShot(0, line, [line, length] { line->setSelection(0, length); });
 }
 
-void TableViewKxItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+void TableViewKxItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                           const QModelIndex &index) const
 {
     auto *line = qobject_cast<QLineEdit *>(editor);
     if (!line || !model || !index.isValid())
@@ -321,7 +325,8 @@ void TableViewKxItemDelegate::updateEditorGeometry(QWidget *editor, const QStyle
     if (!editor)
         return;
     if (m_view && m_view->viewMode() == QTableViewKx::ViewCompact) {
-        const int nameHeight = QFontMetrics(resultstyle::font(option.font, 12, resultstyle::WeightMedium)).height();
+        const int nameHeight =
+            QFontMetrics(resultstyle::font(option.font, 12, resultstyle::WeightMedium)).height();
         const int pathHeight = QFontMetrics(resultstyle::font(option.font, 12)).height();
         editor->setGeometry(resultlayout::compactEditorRect(option.rect, nameHeight, pathHeight));
         return;

@@ -34,14 +34,16 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
 
     // Called by the table before the cells of a row strip are painted.
-    static void paintRowBackground(QPainter *painter, const QRect &strip, bool selected, bool hovered, bool detail);
+    static void paintRowBackground(QPainter *painter, const QRect &strip, bool selected, bool hovered,
+                                   bool detail);
 
     static void drawElidedText(QPainter *painter, const QFont &font, const QRect &rect, const QString &text,
                                const QColor &color, int flags, Qt::TextElideMode mode);
@@ -49,7 +51,8 @@ public:
     // does not fit is cut with an ellipsis at the right edge.
     static void drawHighlightedText(QPainter *painter, const QFont &font, const QRect &rect, const QString &text,
                                     const HighlightRanges &ranges, const QColor &color);
-    static void paintIconTile(QPainter *painter, const QRect &rect, const QIcon &icon, int iconSize, double radius);
+    static void paintIconTile(QPainter *painter, const QRect &rect, const QIcon &icon, int iconSize,
+                              double radius);
     // The badge rectangle drawn, or an invalid one for an empty text.
     static QRect paintBadge(QPainter *painter, const QRect &row, const QString &text);
     // The path elided in the middle, with the highlight of the elided text.

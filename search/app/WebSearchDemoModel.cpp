@@ -16,8 +16,7 @@ const QIcon &engineIcon(int row)
 
 WebSearchDemoModel::WebSearchDemoModel(QObject *parent)
     : SearchResultDemoModel(parent)
-{
-}
+{}
 
 void WebSearchDemoModel::setKeyword(const QString &text)
 {

@@ -259,8 +259,8 @@ bool Database::updateRecordByFrn(std::uint8_t letter, std::uint64_t frn, const F
     const std::uint32_t parent = incoming.letter != 0 ? incoming.parent : stored.parent;
     const std::size_t newLength = std::min<std::size_t>(length, MaxNameLength);
     const auto oldName = recordName(stored);
-    const bool sameName = oldName.second == newLength
-            && (newLength == 0 || std::memcmp(oldName.first, name, newLength) == 0);
+    const bool sameName =
+        oldName.second == newLength && (newLength == 0 || std::memcmp(oldName.first, name, newLength) == 0);
     const bool incomingDir = incoming.isDirectory();
 
     if (!sameName || parent != stored.parent || incomingDir != stored.isDirectory()) {
@@ -531,7 +531,12 @@ bool Database::replaceVolume(std::uint8_t letter, const Database &other)
     // Two passes: this catalogue without the letter, the other with it.
     std::vector<std::int64_t> mapMine(folders.size(), -1);
     std::vector<std::int64_t> mapTheirs(other.folders.size(), -1);
-    struct Pending { std::uint32_t newIndex; std::uint32_t oldParent; bool mine; };
+    struct Pending
+    {
+        std::uint32_t newIndex;
+        std::uint32_t oldParent;
+        bool mine;
+    };
     std::vector<Pending> pending;
     auto copyFolders = [&](const Database &src, bool mine) {
         std::vector<std::int64_t> &map = mine ? mapMine : mapTheirs;
@@ -601,8 +606,9 @@ Database::MemoryUsage Database::memoryUsage() const
     m.folders = folders.capacity() * sizeof(FolderEntry);
     m.volumes = volumes.capacity() * sizeof(VolumeState);
     m.nameOrder = nameIndex.nameOrder.capacity() * sizeof(std::uint32_t);
-    m.presortedOrders = (nameIndex.pathOrder.capacity() + nameIndex.sizeOrder.capacity()
-                         + nameIndex.dateOrder.capacity()) * sizeof(std::uint32_t);
+    m.presortedOrders =
+        (nameIndex.pathOrder.capacity() + nameIndex.sizeOrder.capacity() + nameIndex.dateOrder.capacity())
+        * sizeof(std::uint32_t);
     for (const auto &bucket : nameIndex.extensionBuckets)
         m.extensionBuckets += bucket.first.capacity() + bucket.second.capacity() * sizeof(std::uint32_t) + 64;
     m.frnMaps = folderMap.allocatedBytes() + recordMap.allocatedBytes() + parentNameIndex.allocatedBytes();

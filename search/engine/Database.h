@@ -63,15 +63,15 @@ public:
     NameIndex nameIndex;
 
     // ---- name-index state ----
-    std::uint8_t searchIndexReady = 0;  // the name order may be used by searches
-    std::uint8_t searchIndexDirty = 1;  // the name order needs a rebuild
-    std::uint8_t rebuildRunning = 0;    // a rebuild sorts outside the mutex
+    std::uint8_t searchIndexReady = 0;          // the name order may be used by searches
+    std::uint8_t searchIndexDirty = 1;          // the name order needs a rebuild
+    std::uint8_t rebuildRunning = 0;            // a rebuild sorts outside the mutex
     std::atomic<std::uint8_t> rebuildCancel{0}; // set at shutdown without the lock
-    std::int32_t batchDepth = 0;        // nesting of journal batches
-    std::uint32_t batchStartRecords = 0;// record slots when the outermost batch began
-    std::uint32_t tombstones = 0;       // records carrying the tombstone flag
-    std::uint8_t lowMemory = 0;         // an FRN map, bucket or order ran out of memory
-    std::uint8_t frnMapsBuilt = 0;      // both FRN maps are complete and kept current
+    std::int32_t batchDepth = 0;                // nesting of journal batches
+    std::uint32_t batchStartRecords = 0;        // record slots when the outermost batch began
+    std::uint32_t tombstones = 0;               // records carrying the tombstone flag
+    std::uint8_t lowMemory = 0;                 // an FRN map, bucket or order ran out of memory
+    std::uint8_t frnMapsBuilt = 0;              // both FRN maps are complete and kept current
 
     std::atomic<std::uint64_t> epoch{0};
     std::atomic<std::uint64_t> savedEpoch{0};
@@ -104,8 +104,8 @@ public:
     bool removeRecord(std::uint32_t id);
     bool removeRecordByFrn(std::uint8_t letter, std::uint64_t frn);
     bool removeFolderByFrn(std::uint8_t letter, std::uint64_t frn);
-    bool updateRecordByFrn(std::uint8_t letter, std::uint64_t frn, const FileRecord &incoming,
-                           const char *name, std::size_t length);
+    bool updateRecordByFrn(std::uint8_t letter, std::uint64_t frn, const FileRecord &incoming, const char *name,
+                           std::size_t length);
     // Gives a live record another name, as after a rename in place: the
     // record is tombstoned and appended again under the new name (same file
     // reference number, folder, flags, size and times), so the name order
@@ -120,7 +120,7 @@ public:
     bool findFolderByFrn(std::uint8_t letter, std::uint64_t frn, std::uint32_t *folderIndex) const;
     bool findRecordByFrn(std::uint8_t letter, std::uint64_t frn, std::uint32_t *id) const;
 
-    void buildFrnMaps(); // may throw std::bad_alloc
+    void buildFrnMaps();  // may throw std::bad_alloc
     void ensureFrnMaps(); // builds when not built; on bad_alloc drops both and sets lowMemory
     void dropFrnMaps();
 
@@ -138,9 +138,9 @@ public:
     void idleMaintenance(bool allowCompaction); // locks
     bool compact(std::unique_lock<std::mutex> &lock);
     void ensureExtensionBucket(const char *ext, std::uint32_t length); // locks
-    void ensurePathOrder(); // locks
-    void ensureSizeOrder(); // locks
-    void ensureDateOrder(); // locks
+    void ensurePathOrder();                                            // locks
+    void ensureSizeOrder();                                            // locks
+    void ensureDateOrder();                                            // locks
     void noteRecordAppended();
 
     // ---- index file ----
@@ -155,7 +155,8 @@ public:
     // (the designed path, not an error) or the writer's error text. After a
     // save that succeeded, the name-order file beside it is written when the
     // name order is usable for the saved content (saveNameOrder).
-    struct SaveFailure {
+    struct SaveFailure
+    {
         bool catalogueChanged = false;
         QString reason;
     };
@@ -204,8 +205,8 @@ public:
     // ---- diagnostics ----
     struct MemoryUsage
     {
-        std::size_t names = 0, records = 0, folders = 0, nameOrder = 0, presortedOrders = 0,
-                    extensionBuckets = 0, frnMaps = 0, volumes = 0;
+        std::size_t names = 0, records = 0, folders = 0, nameOrder = 0, presortedOrders = 0, extensionBuckets = 0,
+                    frnMaps = 0, volumes = 0;
         std::size_t total() const;
     };
     MemoryUsage memoryUsage() const;

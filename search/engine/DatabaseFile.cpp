@@ -172,7 +172,9 @@ bool commitSaved(platform::AtomicFileWriter &file)
 class LegacyReader
 {
 public:
-    explicit LegacyReader(QFile &file) : m_file(file) {}
+    explicit LegacyReader(QFile &file)
+        : m_file(file)
+    {}
     bool bytes(void *out, std::size_t n)
     {
         return n == 0 || m_file.read(static_cast<char *>(out), qint64(n)) == qint64(n);
@@ -183,7 +185,8 @@ public:
         std::uint8_t b[4];
         if (!bytes(b, 4))
             return false;
-        v = std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
+        v = std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16)
+            | (std::uint32_t(b[3]) << 24);
         return true;
     }
     bool u64(std::uint64_t &v)
@@ -343,8 +346,8 @@ bool Database::parsePayload(const std::uint8_t *bytes, std::size_t length, bool 
 
     // Every entry has a fixed part: a file whose counts promise more than
     // it holds is rejected before anything is sized from them.
-    const std::uint64_t fixedBytes = std::uint64_t(folderCount) * FolderFixedBytes
-            + std::uint64_t(recordCount) * RecordFixedBytes;
+    const std::uint64_t fixedBytes =
+        std::uint64_t(folderCount) * FolderFixedBytes + std::uint64_t(recordCount) * RecordFixedBytes;
     if (std::uint64_t(end - p) < fixedBytes)
         return false;
     folders.reserve(folderCount);
@@ -455,8 +458,8 @@ bool Database::loadLegacy(QFile &file)
         volumes.push_back(std::move(v));
     }
     const qint64 left = file.size() - file.pos();
-    const std::uint64_t fixedBytes = std::uint64_t(folderCount) * FolderFixedBytes
-            + std::uint64_t(recordCount) * LegacyRecordFixedBytes;
+    const std::uint64_t fixedBytes =
+        std::uint64_t(folderCount) * FolderFixedBytes + std::uint64_t(recordCount) * LegacyRecordFixedBytes;
     if (left < 0 || std::uint64_t(left) < fixedBytes)
         return false;
     folders.reserve(folderCount);
@@ -473,8 +476,7 @@ bool Database::loadLegacy(QFile &file)
         FolderEntry f;
         std::uint32_t nameLength = 0;
         if (!in.u8(f.letter) || !in.u64(f.frn) || !in.u32(f.parent) || !in.u32(nameLength) || !readName(nameLength)
-            || !isSlotLetter(f.letter) || f.parent >= folderCount
-            || !plausibleName(nameLength))
+            || !isSlotLetter(f.letter) || f.parent >= folderCount || !plausibleName(nameLength))
             return false;
         const auto stored = names.append(name.data(), nameLength);
         f.nameOffset = stored.first;
@@ -487,8 +489,7 @@ bool Database::loadLegacy(QFile &file)
         std::uint64_t mtime = 0;
         std::uint32_t nameLength = 0;
         if (!in.u32(r.parent) || !in.u8(isDirectory) || !in.u64(r.size) || !in.u64(mtime) || !in.u32(nameLength)
-            || !readName(nameLength) || r.parent >= folderCount
-            || !plausibleName(nameLength))
+            || !readName(nameLength) || r.parent >= folderCount || !plausibleName(nameLength))
             return false;
         r.flags = isDirectory ? RecordDirectory : 0;
         r.mtime = saturate32(mtime);
@@ -546,7 +547,8 @@ bool Database::save(const QString &targetPath, bool transform, bool holdCatalogu
         const std::uint64_t checksum =
             PayloadChecksum::of(body.data(), body.size(), version, flags, payload.size(), body.size());
         const QByteArray trailer = trailerBytes(checksum);
-        if (!writeAll(file, header.constData(), std::size_t(header.size())) || !writeAll(file, body.data(), body.size())
+        if (!writeAll(file, header.constData(), std::size_t(header.size()))
+            || !writeAll(file, body.data(), body.size())
             || !writeAll(file, trailer.constData(), std::size_t(trailer.size())) || !commitSaved(file))
             return fail(file);
         savedEpoch.store(notedEpoch);
@@ -713,7 +715,7 @@ bool Database::load(const QString &path, QString *errorText)
     std::uint8_t word[8];
     auto le32 = [&word] {
         return std::uint32_t(word[0]) | std::uint32_t(word[1]) << 8 | std::uint32_t(word[2]) << 16
-                | std::uint32_t(word[3]) << 24;
+               | std::uint32_t(word[3]) << 24;
     };
     auto le64 = [&word] {
         std::uint64_t v = 0;
@@ -753,7 +755,7 @@ bool Database::load(const QString &path, QString *errorText)
         // The file holds the header, the payload, the trailer and nothing else.
         const bool checksummed = (flags & IndexFileChecksummed) != 0;
         const qint64 available =
-                file.size() - qint64(IndexFileHeaderBytes) - (checksummed ? qint64(IndexFileTrailerBytes) : 0);
+            file.size() - qint64(IndexFileHeaderBytes) - (checksummed ? qint64(IndexFileTrailerBytes) : 0);
         if (available < 0 || std::uint64_t(available) < storedSize)
             return fail("cannot read payload data");
         if (std::uint64_t(available) > storedSize)
@@ -777,8 +779,8 @@ bool Database::load(const QString &path, QString *errorText)
         };
         auto checksumMatches = [&](const std::uint8_t *bytes, std::uint64_t length) {
             return !checksummed
-                    || PayloadChecksum::of(bytes, std::size_t(length), version, flags, rawSize, storedSize)
-                    == expectedChecksum;
+                   || PayloadChecksum::of(bytes, std::size_t(length), version, flags, rawSize, storedSize)
+                          == expectedChecksum;
         };
 
         if (!(flags & IndexFileTransformed)) {
@@ -826,7 +828,8 @@ bool Database::load(const QString &path, QString *errorText)
         } catch (const std::bad_alloc &) {
             return fail("out of memory reading index file");
         }
-        if (storedSize != 0 && file.read(reinterpret_cast<char *>(payload.data()), qint64(storedSize)) != qint64(storedSize))
+        if (storedSize != 0
+            && file.read(reinterpret_cast<char *>(payload.data()), qint64(storedSize)) != qint64(storedSize))
             return fail("cannot read payload data");
         if (!checksumMatches(payload.data(), payload.size()))
             return fail("payload checksum mismatch");

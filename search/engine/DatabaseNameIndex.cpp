@@ -105,7 +105,11 @@ void radixSortItems(SortItem *begin, SortItem *end, SortItem *spare, Less &less)
 // Counts a task that reads the name pool outside the catalogue mutex.
 struct UnlockedReader
 {
-    explicit UnlockedReader(std::atomic<std::int32_t> &count) : m_count(count) { ++m_count; }
+    explicit UnlockedReader(std::atomic<std::int32_t> &count)
+        : m_count(count)
+    {
+        ++m_count;
+    }
     ~UnlockedReader() { --m_count; }
     std::atomic<std::int32_t> &m_count;
 };
@@ -130,8 +134,8 @@ void Database::noteRecordAppended()
     if (sorted + 1 == slotCount) {
         nameIndex.appendNewFiles(*this, std::uint32_t(slotCount - 1));
         if (nameIndex.nameOrder.size() != records.size()) {
-            qCDebug(lcSearch, "DIRTY after AppendNewFiles (sorted=%zu files=%zu)",
-                    nameIndex.nameOrder.size(), records.size());
+            qCDebug(lcSearch, "DIRTY after AppendNewFiles (sorted=%zu files=%zu)", nameIndex.nameOrder.size(),
+                    records.size());
             searchIndexDirty = 1;
         }
     } else if (sorted >= slotCount) {
@@ -217,8 +221,8 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
         }
     }
 
-    qCDebug(lcSearch, "REBUILD start files=%zu dirty=%d ready=%d", records.size(),
-            int(searchIndexDirty), int(searchIndexReady));
+    qCDebug(lcSearch, "REBUILD start files=%zu dirty=%d ready=%d", records.size(), int(searchIndexDirty),
+            int(searchIndexReady));
     QElapsedTimer timer;
     timer.start();
 
@@ -365,8 +369,8 @@ bool Database::rebuildSearchIndex(std::unique_lock<std::mutex> &lock)
         searchIndexDirty = 1;
     }
     rebuildRunning = 0;
-    qCDebug(lcSearch, "REBUILD done %lld ms files=%zu sorted=%zu dirty=%d", timer.elapsed(),
-            records.size(), nameIndex.nameOrder.size(), int(searchIndexDirty));
+    qCDebug(lcSearch, "REBUILD done %lld ms files=%zu sorted=%zu dirty=%d", timer.elapsed(), records.size(),
+            nameIndex.nameOrder.size(), int(searchIndexDirty));
     return !searchIndexDirty;
 }
 
@@ -387,14 +391,12 @@ bool ensureUsable(Database &db, std::unique_lock<std::mutex> &lock, bool allowRe
         if (db.searchIndexUsable()) {
             db.searchIndexReady = 1;
             db.searchIndexDirty = 0;
-            qCDebug(lcSearch, "TryEnsure repaired via AppendNewFiles sorted=%zu",
-                    db.nameIndex.nameOrder.size());
+            qCDebug(lcSearch, "TryEnsure repaired via AppendNewFiles sorted=%zu", db.nameIndex.nameOrder.size());
             return true;
         }
     }
-    qCDebug(lcSearch, "TryEnsure needs rebuild (files=%zu sorted=%zu dirty=%d ready=%d)",
-            db.records.size(), db.nameIndex.nameOrder.size(), int(db.searchIndexDirty),
-            int(db.searchIndexReady));
+    qCDebug(lcSearch, "TryEnsure needs rebuild (files=%zu sorted=%zu dirty=%d ready=%d)", db.records.size(),
+            db.nameIndex.nameOrder.size(), int(db.searchIndexDirty), int(db.searchIndexReady));
     return db.rebuildSearchIndex(lock);
 }
 
@@ -410,8 +412,8 @@ void Database::idleMaintenance(bool allowCompaction)
 {
     std::unique_lock<std::mutex> lock(catalogueMutex);
     const std::size_t slotCount = records.size();
-    const bool due = tombstones != 0
-            && (tombstones >= 4096 || (slotCount >= 1 && slotCount < std::size_t(tombstones) * 50));
+    const bool due =
+        tombstones != 0 && (tombstones >= 4096 || (slotCount >= 1 && slotCount < std::size_t(tombstones) * 50));
     if (due && allowCompaction) {
         qCDebug(lcSearch, "idle compact tombstones=%zu slots=%zu", std::size_t(tombstones), slotCount);
         compact(lock);
@@ -585,7 +587,8 @@ void Database::ensurePresortedOrder(std::uint8_t &valid, std::vector<std::uint32
 void Database::ensurePathOrder()
 {
     std::unique_lock<std::mutex> lock(catalogueMutex);
-    if (!ensureUsable(*this, lock, true) || !nameIndex.built || nameIndex.nameOrder.empty() || nameIndex.pathOrderValid)
+    if (!ensureUsable(*this, lock, true) || !nameIndex.built || nameIndex.nameOrder.empty()
+        || nameIndex.pathOrderValid)
         return;
     try {
         // comparePath orders records by their folder chains, so the folders

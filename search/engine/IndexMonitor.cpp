@@ -12,10 +12,13 @@ namespace seek {
 
 IndexMonitor::IndexMonitor(Database *database, const std::string &volumeRoot, const std::string &indexPath,
                            std::uint32_t pollIntervalMs, std::uint32_t autosaveSeconds, bool saveWithTransform)
-    : m_database(database), m_volumeRoot(volumeRoot), m_indexPath(indexPath), m_pollIntervalMs(pollIntervalMs),
-      m_autosaveSeconds(autosaveSeconds), m_saveWithTransform(saveWithTransform)
-{
-}
+    : m_database(database)
+    , m_volumeRoot(volumeRoot)
+    , m_indexPath(indexPath)
+    , m_pollIntervalMs(pollIntervalMs)
+    , m_autosaveSeconds(autosaveSeconds)
+    , m_saveWithTransform(saveWithTransform)
+{}
 
 IndexMonitor::~IndexMonitor()
 {
@@ -76,13 +79,15 @@ void IndexMonitor::run()
     const bool driveRoot = Indexer::isDriveRoot(m_volumeRoot);
     std::uint8_t letter = 'C';
     if (!m_volumeRoot.empty())
-        letter = std::uint8_t(m_volumeRoot[0] >= 'a' && m_volumeRoot[0] <= 'z' ? m_volumeRoot[0] - 32 : m_volumeRoot[0]);
+        letter = std::uint8_t(m_volumeRoot[0] >= 'a' && m_volumeRoot[0] <= 'z' ? m_volumeRoot[0] - 32
+                                                                               : m_volumeRoot[0]);
 
     VolumeState *state = nullptr;
     {
         std::lock_guard<std::mutex> lock(db.catalogueMutex);
         for (VolumeState &v : db.volumes) {
-            const bool match = driveRoot || m_volumeRoot.empty() ? v.letter == letter : v.mountPoint == m_volumeRoot;
+            const bool match =
+                driveRoot || m_volumeRoot.empty() ? v.letter == letter : v.mountPoint == m_volumeRoot;
             if (match) {
                 state = &v;
                 break;
@@ -150,7 +155,7 @@ void IndexMonitor::run()
             // autosave interval later.
             const auto wait = saved ? std::chrono::milliseconds(std::uint64_t(m_autosaveSeconds) * 1000)
                                     : std::chrono::milliseconds(std::min<std::uint64_t>(
-                                              m_saveRetryMs.load(), std::uint64_t(m_autosaveSeconds) * 1000));
+                                        m_saveRetryMs.load(), std::uint64_t(m_autosaveSeconds) * 1000));
             nextSave = std::chrono::steady_clock::now() + wait;
             if (!saved) {
                 std::lock_guard<std::mutex> lock(m_statsMutex);
@@ -175,8 +180,9 @@ void IndexMonitor::run()
         }
     }
     const Stats last = stats();
-    qCDebug(lcSearch, "monitor thread exit polls=%llu ok=%llu fail=%llu", static_cast<unsigned long long>(last.polls),
-            static_cast<unsigned long long>(last.okPolls), static_cast<unsigned long long>(last.failedPolls));
+    qCDebug(lcSearch, "monitor thread exit polls=%llu ok=%llu fail=%llu",
+            static_cast<unsigned long long>(last.polls), static_cast<unsigned long long>(last.okPolls),
+            static_cast<unsigned long long>(last.failedPolls));
     m_running = false;
 }
 

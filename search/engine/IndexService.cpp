@@ -12,10 +12,10 @@
 #include <new>
 #include <thread>
 
-#include "search/engine/Database.h"
-#include "search/engine/IndexFileLocation.h"
 #include "platform/base/userfolders.h"
 #include "platform/volumes/volumehandle.h"
+#include "search/engine/Database.h"
+#include "search/engine/IndexFileLocation.h"
 
 namespace {
 
@@ -39,14 +39,17 @@ void addOnce(std::string &letters, std::uint8_t letter)
 
 bool hasLetter(const std::vector<seek::VolumeRoot> &roots, std::uint8_t letter)
 {
-    return std::any_of(roots.begin(), roots.end(), [letter](const seek::VolumeRoot &r) { return r.letter == letter; });
+    return std::any_of(roots.begin(), roots.end(),
+                       [letter](const seek::VolumeRoot &r) { return r.letter == letter; });
 }
 
 // Clears `busy` on every way out of ensureIndex, exceptions included.
 class BusyGuard
 {
 public:
-    explicit BusyGuard(std::atomic<bool> &busy) : m_busy(busy) {}
+    explicit BusyGuard(std::atomic<bool> &busy)
+        : m_busy(busy)
+    {}
     ~BusyGuard() { m_busy.store(false); }
 
 private:
@@ -83,8 +86,7 @@ IndexService::IndexService(seek::Database *catalogue, std::unique_ptr<seek::Inde
     : QObject(nullptr)
     , m_database(catalogue)
     , m_volumes(std::move(volumes))
-{
-}
+{}
 
 IndexService::~IndexService()
 {
@@ -192,8 +194,7 @@ void IndexService::reportEnsureFailure(std::exception_ptr failure)
         live = liveRecords(*m_database);
         if (live > 0)
             m_database->lowMemory = 1;
-    } catch (...) {
-    }
+    } catch (...) {}
     if (m_stopping.load())
         return;
     if (live > 0) {
@@ -237,9 +238,7 @@ void IndexService::runEnsureIndex()
     bool degraded = false;
     bool revalidate = false;
     BackgroundSave saving;
-    auto startSave = [this, &saving] {
-        saving.start([this] { return saveCatalogue() == SaveOutcome::Saved; });
-    };
+    auto startSave = [this, &saving] { saving.start([this] { return saveCatalogue() == SaveOutcome::Saved; }); };
 
     if (!needBuild) {
         emit statusChanged(tr("正在加载索引…"));
@@ -345,7 +344,8 @@ void IndexService::runEnsureIndex()
             live = liveRecords(db);
         }
         if (live == 0) {
-            emit indexReady(false, tr("索引建立失败：没有读到任何文件。以 root 身份运行可读取所有文件夹，并且跟踪文件变化不受监视数量的限制。"));
+            emit indexReady(false, tr("索引建立失败：没有读到任何文件。以 root "
+                                      "身份运行可读取所有文件夹，并且跟踪文件变化不受监视数量的限制。"));
             return;
         }
         emit statusChanged(tr("正在保存索引…"));
@@ -373,8 +373,8 @@ IndexService::SaveOutcome IndexService::saveCatalogue()
         // A retry holds the catalogue to the end, so that a stream of
         // changes cannot make every try give up.
         outcome = m_database->save(QString::fromStdString(m_indexPath), false, m_saveFailed.load(), &failure)
-                ? SaveOutcome::Saved
-                : SaveOutcome::Failed;
+                      ? SaveOutcome::Saved
+                      : SaveOutcome::Failed;
     } catch (const std::bad_alloc &) {
         outcome = SaveOutcome::OutOfMemory;
         failure.reason = QStringLiteral("out of memory");
@@ -404,7 +404,8 @@ void IndexService::scheduleSaveRetry()
     if (m_stopping.load())
         return;
     if (!onIndexThread()) {
-        QMetaObject::invokeMethod(this, [this] { scheduleSaveRetry(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { scheduleSaveRetry(); }, Qt::QueuedConnection);
         return;
     }
     if (!m_saveRetryTimer) {
@@ -419,7 +420,7 @@ void IndexService::scheduleSaveRetry()
 QString IndexService::finishReady(bool degraded, const std::function<bool()> &saveFailed)
 {
     const QString lowMemoryText =
-            tr("内存不足模式：搜索仍可用，但排序可能较慢。请关闭其他程序后重启以恢复完整性能。");
+        tr("内存不足模式：搜索仍可用，但排序可能较慢。请关闭其他程序后重启以恢复完整性能。");
     emit statusChanged(tr("正在建立搜索索引…"));
     const bool searchIndex = m_database->tryEnsureSearchIndex(true);
     // A save that failed for want of memory marked the catalogue low on
@@ -453,7 +454,13 @@ bool IndexService::refreshAfterLoad()
     const std::vector<seek::VolumeRoot> roots = listVolumeRoots();
     bool changed = false;
 
-    struct StoredState { std::uint8_t letter; std::uint64_t journalId; std::uint8_t present; std::string mountPoint; };
+    struct StoredState
+    {
+        std::uint8_t letter;
+        std::uint64_t journalId;
+        std::uint8_t present;
+        std::string mountPoint;
+    };
     std::vector<StoredState> stored;
     {
         std::lock_guard<std::mutex> lock(db.catalogueMutex);
@@ -472,8 +479,8 @@ bool IndexService::refreshAfterLoad()
             root = *current;
         else
             root = {s.letter, s.mountPoint};
-        emit statusChanged(tr("正在更新 %1 …").arg(root.path.empty() ? driveLabel(s.letter)
-                                                                        : QString::fromStdString(root.path)));
+        emit statusChanged(
+            tr("正在更新 %1 …").arg(root.path.empty() ? driveLabel(s.letter) : QString::fromStdString(root.path)));
         try {
             bool volumeChanged = false;
             bool rebuildRequired = false;
@@ -500,7 +507,8 @@ bool IndexService::refreshAfterLoad()
     }
 
     auto storedHas = [&stored](std::uint8_t letter) {
-        return std::any_of(stored.begin(), stored.end(), [letter](const StoredState &s) { return s.letter == letter; });
+        return std::any_of(stored.begin(), stored.end(),
+                           [letter](const StoredState &s) { return s.letter == letter; });
     };
     std::string rebuild;
     for (const seek::VolumeRoot &root : roots) {
@@ -727,11 +735,14 @@ void IndexService::createMonitors()
             if (m_stopping.load())
                 return;
             if (poll.rebuildRequired)
-                QMetaObject::invokeMethod(this, [this, letter, generation] {
-                    // A report from monitors that a rebuild has replaced since is stale.
-                    if (generation == m_monitorGeneration.load())
-                        requestVolumeRefresh(letter);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, letter, generation] {
+                        // A report from monitors that a rebuild has replaced since is stale.
+                        if (generation == m_monitorGeneration.load())
+                            requestVolumeRefresh(letter);
+                    },
+                    Qt::QueuedConnection);
             if (poll.changed)
                 scheduleIdleSearchIndexRebuild();
         };
@@ -801,17 +812,19 @@ void IndexService::pauseMonitors()
     if (m_pauseCount.fetch_add(1) != 0)
         return;
     setMonitorsPaused(true);
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_idleTimer)
-            m_idleTimer->stop();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_idleTimer)
+                m_idleTimer->stop();
+        },
+        Qt::QueuedConnection);
 }
 
 void IndexService::resumeMonitors()
 {
     int count = m_pauseCount.load();
-    while (count > 0 && !m_pauseCount.compare_exchange_weak(count, count - 1)) {
-    }
+    while (count > 0 && !m_pauseCount.compare_exchange_weak(count, count - 1)) {}
     if (count != 1)
         return;
     setMonitorsPaused(false);

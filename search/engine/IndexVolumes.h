@@ -42,7 +42,7 @@ struct MonitorPoll
 {
     bool rebuildRequired = false; // the journal cannot be followed: re-read the volume
     std::uint32_t liveRecords = 0;
-    bool changed = false;         // the poll changed the catalogue
+    bool changed = false; // the poll changed the catalogue
 };
 
 // A running change monitor of one volume. Destroying it stops it (and joins
@@ -92,7 +92,8 @@ public:
     // Starts a monitor of one journal volume (paused from the start when
     // `paused`); null when it cannot run.
     virtual std::unique_ptr<VolumeMonitorHandle> startMonitor(Database &catalogue, const VolumeRoot &root,
-                                                              const QString &indexPath, std::uint32_t pollIntervalMs,
+                                                              const QString &indexPath,
+                                                              std::uint32_t pollIntervalMs,
                                                               std::uint32_t autosaveSeconds, bool paused,
                                                               PollCallback onPoll) = 0;
 

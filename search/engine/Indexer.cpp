@@ -98,7 +98,8 @@ void rollBack(Database &db, const TableMark &mark)
 
 bool Indexer::isDriveRoot(const std::string &path)
 {
-    const bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    const bool letter =
+        !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
     if (!letter || path.size() < 2 || path[1] != ':')
         return false;
     return path.size() == 2 || (path.size() == 3 && (path[2] == '\\' || path[2] == '/'));
@@ -151,8 +152,7 @@ bool Indexer::indexRoot(const std::string &rootPath, const IndexOptions &options
         if (indexTree(letter, walkRoot, options, progress))
             return true;
         rollBack(*m_db, mark);
-        qCWarning(lcSearch, "reading the file table of %s failed; scanning its folders instead",
-                  rootPath.c_str());
+        qCWarning(lcSearch, "reading the file table of %s failed; scanning its folders instead", rootPath.c_str());
         qCWarning(lcSearch, "the change journal needs inotify or fanotify; a folder scan follows no changes");
     }
     if (options.cancelRequested && options.cancelRequested())
@@ -160,7 +160,8 @@ bool Indexer::indexRoot(const std::string &rootPath, const IndexOptions &options
     return scanFolders(walkRoot, letter, options, progress);
 }
 
-bool Indexer::indexVolumeMft(std::uint8_t letter, const IndexOptions &options, const IndexProgressCallback &progress)
+bool Indexer::indexVolumeMft(std::uint8_t letter, const IndexOptions &options,
+                             const IndexProgressCallback &progress)
 {
     const std::string mountPoint = mountPointOf(letter);
     if (mountPoint.empty()) {
@@ -181,8 +182,8 @@ bool Indexer::indexTree(std::uint8_t letter, const std::string &folderPath, cons
         }
     }
     int error = 0;
-    std::unique_ptr<platform::VolumeHandle> volume = platform::openVolume(qPath(folderPath),
-                                                                          platform::JournalMode::Automatic, &error);
+    std::unique_ptr<platform::VolumeHandle> volume =
+        platform::openVolume(qPath(folderPath), platform::JournalMode::Automatic, &error);
     if (!volume) {
         qCWarning(lcSearch, "opening volume %s failed: error %d", folderPath.c_str(), error);
         return false;
@@ -341,8 +342,8 @@ bool Indexer::scanFolders(const std::string &rootPath, std::uint8_t letter, cons
 {
     Database &db = *m_db;
     int error = 0;
-    std::unique_ptr<platform::VolumeHandle> volume = platform::openVolume(qPath(rootPath),
-                                                                          platform::JournalMode::Automatic, &error);
+    std::unique_ptr<platform::VolumeHandle> volume =
+        platform::openVolume(qPath(rootPath), platform::JournalMode::Automatic, &error);
     if (!volume)
         return false;
     bool haveState = false;

@@ -55,11 +55,14 @@ struct IndexOptions
 class Indexer
 {
 public:
-    explicit Indexer(Database *database) : m_db(database) {}
+    explicit Indexer(Database *database)
+        : m_db(database)
+    {}
 
     // Indexes a drive root ("C:\", "C:", "C:/") or a folder tree. The caller
     // may hold catalogueMutex; the progress callback may release and retake it.
-    bool indexRoot(const std::string &rootPath, const IndexOptions &options, const IndexProgressCallback &progress);
+    bool indexRoot(const std::string &rootPath, const IndexOptions &options,
+                   const IndexProgressCallback &progress);
 
     // Reads the volume in slot `letter` through its file table.
     bool indexVolumeMft(std::uint8_t letter, const IndexOptions &options, const IndexProgressCallback &progress);

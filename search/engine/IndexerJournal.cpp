@@ -148,13 +148,15 @@ bool Indexer::applyUsnRecord(std::uint8_t letter, VolumeHandle *volume, std::uin
 {
     Database &db = *m_db;
     std::uint32_t parent = 0;
-    if (!db.findFolderByFrn(letter, parentFrn, &parent) || parent >= db.folders.size() || db.folders[parent].frn == 0)
+    if (!db.findFolderByFrn(letter, parentFrn, &parent) || parent >= db.folders.size()
+        || db.folders[parent].frn == 0)
         parent = rootFolder(letter);
     bool touched = false;
 
     if (isDirectory) {
         std::uint32_t folder = 0;
-        if (db.findFolderByFrn(letter, frn, &folder) && folder < db.folders.size() && db.folders[folder].frn != 0) {
+        if (db.findFolderByFrn(letter, frn, &folder) && folder < db.folders.size()
+            && db.folders[folder].frn != 0) {
             FolderEntry &f = db.folders[folder];
             const bool sameName = sameBytes(db.folderName(f), name, length);
             if (!sameName || f.parent != parent) {
@@ -219,8 +221,8 @@ bool Indexer::applyUsnRecord(std::uint8_t letter, VolumeHandle *volume, std::uin
         if (db.findRecordByFrn(letter, frn, &id)) {
             const FileRecord stored = db.records[id];
             const bool same = stored.parent == parent && !stored.isDirectory() && stored.size == r.size
-                    && stored.mtime == r.mtime && stored.ctime == r.ctime
-                    && sameBytes(db.recordName(stored), name, length);
+                              && stored.mtime == r.mtime && stored.ctime == r.ctime
+                              && sameBytes(db.recordName(stored), name, length);
             if (!same) {
                 db.updateRecordByFrn(letter, frn, r, name, length);
                 touched = true;
@@ -244,11 +246,11 @@ bool Indexer::applyEntry(std::uint8_t letter, VolumeHandle *volume, const Journa
 
     std::uint32_t parent = 0;
     const bool parentKnown = db.findFolderByFrn(letter, e.parentFrn, &parent) && parent < db.folders.size()
-            && db.folders[parent].frn != 0;
+                             && db.folders[parent].frn != 0;
     // The record that holds the entry's name now, when its folder is known.
     std::uint32_t byName = 0;
-    const bool named = parentKnown && length > 0
-            && db.parentNameIndex.find(db, letter, parent, name, length, &byName);
+    const bool named =
+        parentKnown && length > 0 && db.parentNameIndex.find(db, letter, parent, name, length, &byName);
 
     std::uint64_t frn = e.frn;
     bool isDirectory = e.directory;
@@ -303,7 +305,7 @@ bool Indexer::applyEntry(std::uint8_t letter, VolumeHandle *volume, const Journa
     }
 
     const bool dataChange = ((reasons & JournalClose) && !(reasons & JournalRenameOldName))
-            || ((reasons & (JournalDataOverwrite | JournalDataExtend)) && !isDirectory);
+                            || ((reasons & (JournalDataOverwrite | JournalDataExtend)) && !isDirectory);
     const bool basicInfo = (reasons & JournalBasicInfoChange) != 0;
     if (dataChange || basicInfo) {
         std::uint32_t id = 0;
@@ -314,7 +316,8 @@ bool Indexer::applyEntry(std::uint8_t letter, VolumeHandle *volume, const Journa
                                       haveMeta ? &meta : nullptr);
             if (basicInfo && isDirectory) {
                 std::uint32_t folder = 0;
-                if (db.findFolderByFrn(letter, frn, &folder) && !sameBytes(db.folderName(db.folders[folder]), name, length)) {
+                if (db.findFolderByFrn(letter, frn, &folder)
+                    && !sameBytes(db.folderName(db.folders[folder]), name, length)) {
                     const auto stored = db.names.append(name, length);
                     db.folders[folder].nameOffset = stored.first;
                     db.folders[folder].nameLength = stored.second;
@@ -345,7 +348,8 @@ bool Indexer::applyEntry(std::uint8_t letter, VolumeHandle *volume, const Journa
             return true;
         incoming.letter = 0; // keep the stored folder
         const auto storedName = db.recordName(stored);
-        const std::string keepName = storedName.first ? std::string(storedName.first, storedName.second) : std::string();
+        const std::string keepName =
+            storedName.first ? std::string(storedName.first, storedName.second) : std::string();
         db.updateRecordByFrn(letter, frn, incoming, keepName.data(), keepName.size());
         *changed = true;
         return true;
@@ -387,7 +391,8 @@ bool Indexer::applyUsnChanges(const std::string &rootPath, VolumeState *state, b
     if (mountPoint.empty())
         mountPoint = mountPointOf(letter);
     int error = 0;
-    std::unique_ptr<VolumeHandle> volume = mountPoint.empty()
+    std::unique_ptr<VolumeHandle> volume =
+        mountPoint.empty()
             ? nullptr
             : openVolume(QFile::decodeName(QByteArray::fromStdString(mountPoint)), JournalMode::Automatic, &error);
     if (!volume)

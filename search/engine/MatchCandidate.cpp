@@ -9,8 +9,7 @@ MatchCandidate::MatchCandidate(const FileRecord &record, uint32_t id, PathResolv
     : m_record(record)
     , m_id(id)
     , m_resolver(resolver)
-{
-}
+{}
 
 MatchCandidate::Supplied &MatchCandidate::supplied()
 {

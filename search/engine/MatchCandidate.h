@@ -24,7 +24,11 @@ public:
     void setSuppliedFullPath(std::string path);
     void setSuppliedParentPath(std::string path);
     // The catalogue's name bytes when the caller already has them (no copy).
-    void setCatalogueName(std::string_view name) { m_catalogueName = name; m_hasCatalogueName = true; }
+    void setCatalogueName(std::string_view name)
+    {
+        m_catalogueName = name;
+        m_hasCatalogueName = true;
+    }
 
     const FileRecord &record() const { return m_record; }
     uint32_t id() const { return m_id; }

@@ -367,10 +367,11 @@ PrefixRanges NameIndex::prefixRanges(const Database &db, const char *prefix, std
                                       });
         // The order sorts by folded bytes, so the names with the prefix form
         // one run: its end is found by a second search, not by a walk.
-        const auto last = std::upper_bound(first, nameOrder.begin() + hi, 0u, [&](std::uint32_t, std::uint32_t id) {
-            const auto n = nameOf(id);
-            return comparePrefix(n.first, n.second, prefix, length) > 0;
-        });
+        const auto last =
+            std::upper_bound(first, nameOrder.begin() + hi, 0u, [&](std::uint32_t, std::uint32_t id) {
+                const auto n = nameOf(id);
+                return comparePrefix(n.first, n.second, prefix, length) > 0;
+            });
         *outLo = std::uint32_t(first - nameOrder.begin());
         *outHi = std::uint32_t(last - nameOrder.begin());
     };
@@ -381,8 +382,8 @@ PrefixRanges NameIndex::prefixRanges(const Database &db, const char *prefix, std
 
 std::size_t NameIndex::allocatedBytes() const
 {
-    std::size_t bytes = (nameOrder.capacity() + pathOrder.capacity() + sizeOrder.capacity()
-                         + dateOrder.capacity()) * sizeof(std::uint32_t);
+    std::size_t bytes = (nameOrder.capacity() + pathOrder.capacity() + sizeOrder.capacity() + dateOrder.capacity())
+                        * sizeof(std::uint32_t);
     for (const auto &bucket : extensionBuckets)
         bytes += bucket.second.capacity() * sizeof(std::uint32_t) + bucket.first.capacity();
     return bytes;

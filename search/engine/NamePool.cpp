@@ -10,9 +10,8 @@ namespace seek {
 namespace {
 
 // Finds the bytes of (offset, length) in a chunk list whose bases ascend.
-std::pair<const char *, std::uint32_t> viewIn(const std::vector<NamePool::Chunk> &chunks,
-                                              std::uint32_t total, std::uint32_t offset,
-                                              std::uint32_t length)
+std::pair<const char *, std::uint32_t> viewIn(const std::vector<NamePool::Chunk> &chunks, std::uint32_t total,
+                                              std::uint32_t offset, std::uint32_t length)
 {
     if (length == 0 || std::uint64_t(offset) + length > total || chunks.empty())
         return {nullptr, 0};
@@ -73,8 +72,7 @@ std::pair<const char *, std::uint32_t> NamePool::view(std::uint32_t offset, std:
     return viewIn(m_chunks, m_total, offset, length);
 }
 
-std::pair<const char *, std::uint32_t> NamePool::Snapshot::view(std::uint32_t offset,
-                                                                 std::uint32_t length) const
+std::pair<const char *, std::uint32_t> NamePool::Snapshot::view(std::uint32_t offset, std::uint32_t length) const
 {
     return viewIn(m_chunks, m_total, offset, length);
 }

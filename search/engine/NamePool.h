@@ -57,8 +57,8 @@ public:
     // bytes of names land in a single arena.
     void reserveChunk(std::uint32_t bytes);
 
-    void clear();              // releases every chunk; total 0
-    void releaseEmptyTail();   // releases trailing chunks with nothing used
+    void clear();            // releases every chunk; total 0
+    void releaseEmptyTail(); // releases trailing chunks with nothing used
 
     Snapshot snapshot() const;
 

@@ -7,7 +7,8 @@
 
 namespace seek {
 
-std::uint64_t ParentNameIndex::hashOf(std::uint8_t letter, std::uint32_t parent, const char *name, std::size_t length)
+std::uint64_t ParentNameIndex::hashOf(std::uint8_t letter, std::uint32_t parent, const char *name,
+                                      std::size_t length)
 {
     std::uint64_t h = 1469598103934665603ull;
     for (std::size_t i = 0; i < length; ++i) {

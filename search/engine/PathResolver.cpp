@@ -20,8 +20,7 @@ void appendName(std::string &path, const Database &db, const FileRecord &rec)
 
 PathResolver::PathResolver(const Database *catalogue)
     : m_cache(catalogue)
-{
-}
+{}
 
 std::string PathResolver::fullPath(uint32_t recordId)
 {

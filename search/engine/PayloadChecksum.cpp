@@ -44,8 +44,7 @@ inline std::uint64_t mixWord(std::uint64_t h, std::uint64_t word)
 
 PayloadChecksum::PayloadChecksum()
     : m_lanes{Prime1 + Prime2, Prime2, 0, 0 - Prime1}
-{
-}
+{}
 
 void PayloadChecksum::addBlocks(const unsigned char *data, std::size_t blocks)
 {

@@ -23,11 +23,8 @@ PreparedQuery::Node PreparedQuery::build(const QueryNode &node, const MatchConte
         case NameWildcard:
         case NameContains:
         case ExtensionEquals:
-        case RegexName:
-            needsName = true;
-            break;
-        default:
-            break;
+        case RegexName: needsName = true; break;
+        default: break;
         }
     }
     out.children.reserve(node.children.size());
@@ -39,8 +36,7 @@ PreparedQuery::Node PreparedQuery::build(const QueryNode &node, const MatchConte
 bool PreparedQuery::evaluate(const Node &node, MatchCandidate &candidate)
 {
     switch (node.kind) {
-    case Term:
-        return testTerm(node.term, candidate);
+    case Term: return testTerm(node.term, candidate);
     case And:
         for (const Node &child : node.children) {
             if (!evaluate(child, candidate))
@@ -53,10 +49,8 @@ bool PreparedQuery::evaluate(const Node &node, MatchCandidate &candidate)
                 return true;
         }
         return false;
-    case Not:
-        return node.children.empty() || !evaluate(node.children.front(), candidate);
-    default:
-        return true;
+    case Not: return node.children.empty() || !evaluate(node.children.front(), candidate);
+    default: return true;
     }
 }
 

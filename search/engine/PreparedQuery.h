@@ -19,10 +19,10 @@ class MatchCandidate;
 struct PreparedTerm
 {
     const QueryNode *node = nullptr;
-    bool starWrapped = false;           // NameWildcard "*X*": a substring test of X
-    bool asciiNeedle = false;           // the needle is ASCII: compare folded bytes
-    std::string needle;                 // text, or X of "*X*"
-    std::string folded;                 // needle with A-Z folded, for ASCII needles
+    bool starWrapped = false; // NameWildcard "*X*": a substring test of X
+    bool asciiNeedle = false; // the needle is ASCII: compare folded bytes
+    std::string needle;       // text, or X of "*X*"
+    std::string folded;       // needle with A-Z folded, for ASCII needles
     const MatchContext::CompiledRegex *regex = nullptr;
     const std::vector<std::string> *folders = nullptr;
 

@@ -1,6 +1,6 @@
 #include "search/engine/QueryEngine.h"
-#include "search/engine/SearchLog.h"
 #include "search/engine/ScanPool.h"
+#include "search/engine/SearchLog.h"
 
 #include <algorithm>
 #include <exception>
@@ -12,12 +12,12 @@
 
 #include <QElapsedTimer>
 
+#include "search/engine/Database.h"
 #include "search/engine/LoggedDbLock.h"
 #include "search/engine/MatchCandidate.h"
 #include "search/engine/MatchContext.h"
 #include "search/engine/PathResolver.h"
 #include "search/engine/PreparedQuery.h"
-#include "search/engine/Database.h"
 #include "search/engine/SearchRunState.h"
 #include "search/engine/TextMatch.h"
 
@@ -40,8 +40,7 @@ bool containsOrOrNot(const QueryNode &node)
 
 bool isStarWrapped(const std::string &p)
 {
-    return p.size() >= 3 && p.front() == '*' && p.back() == '*'
-        && p.find_first_of("*?", 1) == p.size() - 1;
+    return p.size() >= 3 && p.front() == '*' && p.back() == '*' && p.find_first_of("*?", 1) == p.size() - 1;
 }
 
 // The needle of a query that is one substring test, or null.
@@ -104,8 +103,7 @@ std::string requiredNameLiteral(const QueryNode &node, const MatchContext &conte
             }
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return std::string();
 }
@@ -176,8 +174,7 @@ public:
         , m_folded(needle)
         , m_unicode(m_ascii ? std::string_view() : std::string_view(needle))
         , m_hasCase(!m_ascii && !hasNoCaseDistinction(needle))
-    {
-    }
+    {}
 
     // `name` lies in the catalogue's name pool, which may be read past a
     // name's end.
@@ -210,7 +207,7 @@ struct ScanShared
 {
     const Database *catalogue = nullptr;
     const QueryPlan *plan = nullptr;
-    const uint32_t *order = nullptr;            // the name order for index plans
+    const uint32_t *order = nullptr; // the name order for index plans
     const MatchContext *context = nullptr;
     const ContainsNameTest *containsTest = nullptr;
     const std::string *requiredLiteral = nullptr; // folded text every match's name holds, or null
@@ -249,8 +246,7 @@ public:
     explicit NameCursor(const NamePool &pool)
         : m_pool(pool)
         , m_chunks(pool.chunks())
-    {
-    }
+    {}
 
     std::string_view operator()(uint32_t offset, uint32_t length)
     {
@@ -483,7 +479,7 @@ void scanChunk(ScanShared &s, size_t begin, size_t end, std::vector<uint32_t> &o
     // no record needs to be read (prefix and bucket plans of "abc*", "*.pdf").
     const QueryNode &residual = s.plan->residual;
     const bool everyCandidate = !s.containsTest && residual.kind == Term && residual.termType == MatchAll
-        && db.tombstones == 0 && s.roots->empty();
+                                && db.tombstones == 0 && s.roots->empty();
     bool stopNow = false;
     uint32_t pendingHits = 0;
     auto appendHit = [&](uint32_t id) {
@@ -786,10 +782,12 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
         root = normalizeRootPath(std::move(root));
     const MatchContext context(plan.residual);
     const size_t candidates = plan.candidateCount();
-    qCDebug(lcSearch, "phase plan %lld ms candidates=%zu linear=%d", phase.elapsed(), candidates, int(plan.linear));
+    qCDebug(lcSearch, "phase plan %lld ms candidates=%zu linear=%d", phase.elapsed(), candidates,
+            int(plan.linear));
 
     phase.restart();
-    const bool containsFast = simpleNeedle && !(plan.hasContainsNeedle ? plan.containsNeedle : *simpleNeedle).empty();
+    const bool containsFast =
+        simpleNeedle && !(plan.hasContainsNeedle ? plan.containsNeedle : *simpleNeedle).empty();
     size_t threadsUsed = 0;
     if (candidates > 0) {
         std::unique_ptr<ContainsNameTest> containsTest;
@@ -802,7 +800,8 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
         shared.order = indexPlan ? catalogue.nameIndex.nameOrder.data() : nullptr;
         shared.context = &context;
         shared.containsTest = containsTest.get();
-        const std::string requiredLiteral = containsFast ? std::string() : requiredNameLiteral(plan.residual, context);
+        const std::string requiredLiteral =
+            containsFast ? std::string() : requiredNameLiteral(plan.residual, context);
         shared.requiredLiteral = requiredLiteral.empty() ? nullptr : &requiredLiteral;
         shared.roots = &options.roots;
         shared.cancel = options.cancel;
@@ -816,11 +815,12 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
             result.ids.reserve(std::min(candidates, size_t(options.limit)));
 
         const bool wholeOrder = indexPlan && !plan.bucket && plan.lo1 == 0 && plan.hi1 == plan.lo2
-            && plan.hi2 == catalogue.nameIndex.nameOrder.size() && candidates == recordCount;
+                                && plan.hi2 == catalogue.nameIndex.nameOrder.size() && candidates == recordCount;
         std::vector<const std::vector<uint32_t> *> unionBuckets;
         if (wholeOrder && extensionUnion) {
             for (const QueryNode &item : query.children) {
-                const auto *bucket = catalogue.nameIndex.extensionBucket(item.text.data(), uint32_t(item.text.size()));
+                const auto *bucket =
+                    catalogue.nameIndex.extensionBucket(item.text.data(), uint32_t(item.text.size()));
                 if (!bucket) {
                     unionBuckets.clear();
                     break;
@@ -848,16 +848,17 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
                 // Each thread takes one range of ids (whole bitmap words) from
                 // every bucket; buckets are ascending, so a range is one run.
                 const size_t idChunk = ((candidates + threads - 1) / threads + 63) & ~size_t(63);
-                threadsUsed = runChunks(threads, candidates, idChunk, shared.stop, [&](size_t, size_t b, size_t e) {
-                    for (const std::vector<uint32_t> *bucket : unionBuckets) {
-                        auto it = std::lower_bound(bucket->begin(), bucket->end(), uint32_t(b));
-                        for (; it != bucket->end() && *it < e; ++it) {
-                            const uint32_t id = *it;
-                            if (!(checkRemoved && records[id].isTombstone()))
-                                bits[id >> 6] |= uint64_t(1) << (id & 63);
+                threadsUsed =
+                    runChunks(threads, candidates, idChunk, shared.stop, [&](size_t, size_t b, size_t e) {
+                        for (const std::vector<uint32_t> *bucket : unionBuckets) {
+                            auto it = std::lower_bound(bucket->begin(), bucket->end(), uint32_t(b));
+                            for (; it != bucket->end() && *it < e; ++it) {
+                                const uint32_t id = *it;
+                                if (!(checkRemoved && records[id].isTombstone()))
+                                    bits[id >> 6] |= uint64_t(1) << (id & 63);
+                            }
                         }
-                    }
-                });
+                    });
             } else {
                 // Four ranges of ids a thread, taken in turn by the threads as
                 // they get free: a thread that the system holds back (or a
@@ -934,7 +935,8 @@ SearchResult QueryEngine::execute(Database &catalogue, const QueryNode &query, S
     result.candidates = candidates;
     result.matchCount = uint32_t(result.ids.size());
     result.cancelled = options.cancel && options.cancel->load(std::memory_order_relaxed);
-    result.truncated = options.limit > 0 && result.matchCount >= uint32_t(options.limit) && result.matchCount < candidates;
+    result.truncated =
+        options.limit > 0 && result.matchCount >= uint32_t(options.limit) && result.matchCount < candidates;
     return result;
 }
 

@@ -19,30 +19,30 @@ class Database;
 
 struct SearchOptions
 {
-    int32_t limit = 0;                      // most ids returned; 0 no limit
-    std::atomic<bool> *cancel = nullptr;    // the search stops early once it reads true
-    std::vector<std::string> roots;         // folders to search under; empty: everything
+    int32_t limit = 0;                   // most ids returned; 0 no limit
+    std::atomic<bool> *cancel = nullptr; // the search stops early once it reads true
+    std::vector<std::string> roots;      // folders to search under; empty: everything
 };
 
 struct SearchResult
 {
-    std::vector<uint32_t> ids;  // in candidate order
-    uint64_t epoch = 0;         // layout generation read for planning; 0 when never read
-    uint32_t matchCount = 0;    // ids.size()
-    bool truncated = false;     // the limit was reached with candidates left
-    bool cancelled = false;     // the cancel flag read true at the end
-    uint32_t threads = 0;       // scan threads used (0 when nothing was scanned)
-    uint64_t candidates = 0;    // records the plan offered for testing
+    std::vector<uint32_t> ids; // in candidate order
+    uint64_t epoch = 0;        // layout generation read for planning; 0 when never read
+    uint32_t matchCount = 0;   // ids.size()
+    bool truncated = false;    // the limit was reached with candidates left
+    bool cancelled = false;    // the cancel flag read true at the end
+    uint32_t threads = 0;      // scan threads used (0 when nothing was scanned)
+    uint64_t candidates = 0;   // records the plan offered for testing
 };
 
 struct QueryPlan
 {
     // Two position ranges of the name order (folder part, file part).
     uint32_t lo1 = 0, hi1 = 0, lo2 = 0, hi2 = 0;
-    const std::vector<uint32_t> *bucket = nullptr;  // candidates are this extension bucket
-    bool linear = false;                            // candidates are record slots 0 .. slotCount-1
+    const std::vector<uint32_t> *bucket = nullptr; // candidates are this extension bucket
+    bool linear = false;                           // candidates are record slots 0 .. slotCount-1
     uint32_t slotCount = 0;
-    QueryNode residual;                             // what every candidate must satisfy
+    QueryNode residual; // what every candidate must satisfy
     bool hasContainsNeedle = false;
     std::string containsNeedle;
 

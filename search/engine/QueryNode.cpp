@@ -42,16 +42,16 @@ QueryNode QueryNode::makeGroup(int32_t kind, std::vector<QueryNode> nodes)
 
 bool QueryNode::operator==(const QueryNode &other) const
 {
-    return kind == other.kind && termType == other.termType && text == other.text
-        && value == other.value && caseless == other.caseless && children == other.children;
+    return kind == other.kind && termType == other.termType && text == other.text && value == other.value
+           && caseless == other.caseless && children == other.children;
 }
 
 std::string QueryNode::debugString() const
 {
-    static const char *const termNames[] = {
-        "All", "None", "Wild", "Contains", "PathContains", "PathWild", "ParentWild", "Ext",
-        "SizeGt", "SizeLt", "SizeEq", "MtimeGe", "MtimeLe", "CtimeGe", "CtimeLe",
-        "Files", "Folders", "Regex", "RegexPath", "Under"};
+    static const char *const termNames[] = {"All",      "None",       "Wild",    "Contains",  "PathContains",
+                                            "PathWild", "ParentWild", "Ext",     "SizeGt",    "SizeLt",
+                                            "SizeEq",   "MtimeGe",    "MtimeLe", "CtimeGe",   "CtimeLe",
+                                            "Files",    "Folders",    "Regex",   "RegexPath", "Under"};
     switch (kind) {
     case Term: {
         std::string s = termType < sizeof(termNames) / sizeof(termNames[0]) ? termNames[termType] : "Term?";
@@ -70,8 +70,7 @@ std::string QueryNode::debugString() const
         }
         return s + ")";
     }
-    default:
-        return "?";
+    default: return "?";
     }
 }
 

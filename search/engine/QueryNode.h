@@ -51,9 +51,9 @@ class QueryNode
 public:
     int32_t kind = Term;
     uint8_t termType = MatchAll;
-    std::string text;        // UTF-8 operand: pattern, needle, extension or expression
-    uint64_t value = 0;      // numeric operand of the size and time terms
-    bool caseless = false;   // contains-text without case distinction: compare bytes directly
+    std::string text;      // UTF-8 operand: pattern, needle, extension or expression
+    uint64_t value = 0;    // numeric operand of the size and time terms
+    bool caseless = false; // contains-text without case distinction: compare bytes directly
     std::vector<QueryNode> children;
 
     static QueryNode makeTerm(uint8_t type, std::string text = std::string());

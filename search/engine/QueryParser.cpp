@@ -53,8 +53,7 @@ bool isRegexModifier(const std::string &text)
 
 QueryParser::QueryParser(const std::string &text)
     : m_text(text)
-{
-}
+{}
 
 void QueryParser::skipBlanks()
 {
@@ -164,7 +163,8 @@ QueryNode QueryParser::classifyTerm(std::string text, bool quoted)
             size_t start = 0;
             while (true) {
                 const size_t semi = rest.find(';', start);
-                std::string item = rest.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+                std::string item =
+                    rest.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
                 if (!item.empty() && item[0] == '.')
                     item.erase(0, 1);
                 items.push_back(QueryNode::makeTerm(ExtensionEquals, std::move(item)));

@@ -32,7 +32,8 @@ void sortByRecordId(std::vector<std::uint64_t> &keys)
 
 std::size_t partsFor(std::size_t count, std::size_t maxThreads)
 {
-    return count >= ParallelCount ? std::max<std::size_t>(1, std::min(maxThreads, count / (ParallelCount / 4))) : 1;
+    return count >= ParallelCount ? std::max<std::size_t>(1, std::min(maxThreads, count / (ParallelCount / 4)))
+                                  : 1;
 }
 
 } // namespace

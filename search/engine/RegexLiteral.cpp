@@ -93,7 +93,8 @@ std::vector<std::string> requiredRegexLiterals(std::string_view p)
             while (j < p.size() && p[j] != ']') {
                 if (p[j] == '\\')
                     ++j;
-                else if (p[j] == '[' && j + 1 < p.size() && (p[j + 1] == ':' || p[j + 1] == '.' || p[j + 1] == '='))
+                else if (p[j] == '[' && j + 1 < p.size()
+                         && (p[j + 1] == ':' || p[j + 1] == '.' || p[j + 1] == '='))
                     return {};
                 ++j;
             }

@@ -16,15 +16,15 @@ constexpr int kMaxChainDepth = 64;
 struct SortItem
 {
     uint32_t id;
-    bool stale;         // outside the record table
+    bool stale; // outside the record table
     bool directory;
     uint8_t letter;
-    uint32_t pathRank;  // rank of the parent folder in path order
+    uint32_t pathRank; // rank of the parent folder in path order
     uint64_t size;
     uint32_t mtime;
-    const char *name;   // in the pool's chunks, kept alive by a snapshot
+    const char *name; // in the pool's chunks, kept alive by a snapshot
     uint32_t nameLength;
-    uint64_t key0;      // the first 16 name bytes as sort keys
+    uint64_t key0; // the first 16 name bytes as sort keys
     uint64_t key1;
 };
 
@@ -80,7 +80,7 @@ void rankParents(const Database &db, std::vector<SortItem> &items)
         }
         if (a.size() != b.size())
             return a.size() < b.size();
-        return parents[x] < parents[y];   // parents outside the table: empty chains
+        return parents[x] < parents[y]; // parents outside the table: empty chains
     });
     for (size_t r = 0; r < order.size(); ++r)
         rankOf[parents[order[r]]] = uint32_t(r);

@@ -39,6 +39,9 @@ private:
     std::atomic<bool> m_cancelRequested{false};
 };
 
-inline void cancelRunningSearchAndWait() { SearchRunState::instance().cancelRunningSearchAndWait(); }
+inline void cancelRunningSearchAndWait()
+{
+    SearchRunState::instance().cancelRunningSearchAndWait();
+}
 
 } // namespace seek

@@ -30,7 +30,8 @@ public:
         resume.start();
         if (m_monitors)
             m_monitors->resumeMonitors();
-        qCDebug(lcSearch, "UsnPauseGuard resume done %lld ms (paused_for %lld ms)", resume.elapsed(), m_paused.elapsed());
+        qCDebug(lcSearch, "UsnPauseGuard resume done %lld ms (paused_for %lld ms)", resume.elapsed(),
+                m_paused.elapsed());
     }
 
 private:
@@ -161,7 +162,7 @@ void SearchWorker::emitResult(const SearchResultDataPtr &data, qlonglong elapsed
 {
     const SearchResultDataPtr out = data ? data : std::make_shared<SearchResultData>();
     const size_t hits = out->ids ? out->ids->size() : size_t(out->totalCount);
-    qCDebug(lcSearch, "SearchWorker finish gen=%llu elapsed=%lld ms hits=%zu cancelled=%d", generation, elapsedMs, hits,
-            int(out->cancelled));
+    qCDebug(lcSearch, "SearchWorker finish gen=%llu elapsed=%lld ms hits=%zu cancelled=%d", generation, elapsedMs,
+            hits, int(out->cancelled));
     Q_EMIT searchFinished(out, elapsedMs, generation);
 }

@@ -19,14 +19,10 @@ SortWorker::SortWorker(QObject *parent)
 int SortWorker::sortKeyForColumn(int column)
 {
     switch (column) {
-    case 2:
-        return seek::SortByPath;
-    case 3:
-        return seek::SortBySize;
-    case 4:
-        return seek::SortByModified;
-    default:
-        return seek::SortByName;
+    case 2: return seek::SortByPath;
+    case 3: return seek::SortBySize;
+    case 4: return seek::SortByModified;
+    default: return seek::SortByName;
     }
 }
 

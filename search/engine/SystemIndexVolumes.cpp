@@ -16,7 +16,9 @@ namespace {
 class MonitorHandle : public VolumeMonitorHandle
 {
 public:
-    explicit MonitorHandle(std::unique_ptr<IndexMonitor> monitor) : m_monitor(std::move(monitor)) {}
+    explicit MonitorHandle(std::unique_ptr<IndexMonitor> monitor)
+        : m_monitor(std::move(monitor))
+    {}
     void setPaused(bool paused) override { m_monitor->setPaused(paused); }
     void stop() override { m_monitor->stop(); }
 
@@ -102,8 +104,8 @@ bool SystemIndexVolumes::indexRoot(Database &catalogue, const VolumeRoot &root, 
     return indexer.scanFolders(root.path, root.letter, buildOptions(cancel), progressOf(progress));
 }
 
-bool SystemIndexVolumes::applyChanges(Database &catalogue, const VolumeRoot &root, VolumeState *state, bool *changed,
-                                      bool *rebuildRequired)
+bool SystemIndexVolumes::applyChanges(Database &catalogue, const VolumeRoot &root, VolumeState *state,
+                                      bool *changed, bool *rebuildRequired)
 {
     Indexer indexer(&catalogue);
     return indexer.applyUsnChanges(readerRoot(root), state, changed, rebuildRequired, {});
@@ -119,13 +121,14 @@ std::unique_ptr<VolumeMonitorHandle> SystemIndexVolumes::startMonitor(Database &
                                                   pollIntervalMs, autosaveSeconds, false);
     if (paused)
         monitor->setPaused(true);
-    const bool started = monitor->start([onPoll](const IndexMonitor::Stats &stats, std::uint32_t live, bool changed) {
-        MonitorPoll poll;
-        poll.rebuildRequired = stats.rebuildRequired;
-        poll.liveRecords = live;
-        poll.changed = changed;
-        onPoll(poll);
-    });
+    const bool started =
+        monitor->start([onPoll](const IndexMonitor::Stats &stats, std::uint32_t live, bool changed) {
+            MonitorPoll poll;
+            poll.rebuildRequired = stats.rebuildRequired;
+            poll.liveRecords = live;
+            poll.changed = changed;
+            onPoll(poll);
+        });
     if (!started)
         return nullptr;
     return std::make_unique<MonitorHandle>(std::move(monitor));

@@ -16,8 +16,7 @@ namespace {
 // "*X*" with a middle free of wildcards, at least 3 bytes.
 bool isStarWrappedLiteral(const std::string &p)
 {
-    return p.size() >= 3 && p.front() == '*' && p.back() == '*'
-        && p.find_first_of("*?", 1) == p.size() - 1;
+    return p.size() >= 3 && p.front() == '*' && p.back() == '*' && p.find_first_of("*?", 1) == p.size() - 1;
 }
 
 bool extensionEquals(std::string_view name, const std::string &ext)
@@ -74,18 +73,11 @@ PreparedTerm::PreparedTerm(const QueryNode &term, const MatchContext &context)
             needle = term.text.substr(1, term.text.size() - 2);
         break;
     case NameContains:
-    case PathContains:
-        needle = term.text;
-        break;
+    case PathContains: needle = term.text; break;
     case RegexName:
-    case RegexPath:
-        regex = context.regex(term.text);
-        break;
-    case UnderFolders:
-        folders = &context.folderList(term.text);
-        break;
-    default:
-        break;
+    case RegexPath: regex = context.regex(term.text); break;
+    case UnderFolders: folders = &context.folderList(term.text); break;
+    default: break;
     }
     asciiNeedle = isAscii(needle);
     if (asciiNeedle) {
@@ -100,46 +92,28 @@ bool testTerm(const PreparedTerm &t, MatchCandidate &c)
     const QueryNode &term = *t.node;
     const FileRecord &rec = c.record();
     switch (term.termType) {
-    case MatchAll:
-        return true;
-    case MatchNone:
-        return false;
+    case MatchAll: return true;
+    case MatchNone: return false;
     case NameWildcard:
         if (t.starWrapped)
             return containsNeedle(c.name(), t);
         return wildcardMatch(c.name(), term.text);
-    case NameContains:
-        return containsNeedle(c.name(), t);
-    case PathContains:
-        return containsNeedle(c.fullPath(), t);
-    case PathWildcard:
-        return wildcardMatch(c.fullPath(), term.text);
-    case ParentWildcard:
-        return wildcardMatch(c.parentPath(), term.text);
-    case ExtensionEquals:
-        return extensionEquals(c.name(), term.text);
-    case SizeGreater:
-        return !rec.isDirectory() && rec.size > term.value;
-    case SizeLess:
-        return !rec.isDirectory() && rec.size < term.value;
-    case SizeEquals:
-        return !rec.isDirectory() && rec.size == term.value;
-    case ModifiedAtLeast:
-        return uint64_t(rec.mtime) >= term.value;
-    case ModifiedAtMost:
-        return rec.mtime != 0 && uint64_t(rec.mtime) <= term.value;
-    case CreatedAtLeast:
-        return uint64_t(rec.ctime) >= term.value;
-    case CreatedAtMost:
-        return rec.ctime != 0 && uint64_t(rec.ctime) <= term.value;
-    case FilesOnly:
-        return !rec.isDirectory();
-    case FoldersOnly:
-        return rec.isDirectory();
-    case RegexName:
-        return regexMatches(c.name(), t.regex);
-    case RegexPath:
-        return regexMatches(c.fullPath(), t.regex);
+    case NameContains: return containsNeedle(c.name(), t);
+    case PathContains: return containsNeedle(c.fullPath(), t);
+    case PathWildcard: return wildcardMatch(c.fullPath(), term.text);
+    case ParentWildcard: return wildcardMatch(c.parentPath(), term.text);
+    case ExtensionEquals: return extensionEquals(c.name(), term.text);
+    case SizeGreater: return !rec.isDirectory() && rec.size > term.value;
+    case SizeLess: return !rec.isDirectory() && rec.size < term.value;
+    case SizeEquals: return !rec.isDirectory() && rec.size == term.value;
+    case ModifiedAtLeast: return uint64_t(rec.mtime) >= term.value;
+    case ModifiedAtMost: return rec.mtime != 0 && uint64_t(rec.mtime) <= term.value;
+    case CreatedAtLeast: return uint64_t(rec.ctime) >= term.value;
+    case CreatedAtMost: return rec.ctime != 0 && uint64_t(rec.ctime) <= term.value;
+    case FilesOnly: return !rec.isDirectory();
+    case FoldersOnly: return rec.isDirectory();
+    case RegexName: return regexMatches(c.name(), t.regex);
+    case RegexPath: return regexMatches(c.fullPath(), t.regex);
     case UnderFolders: {
         static const std::vector<std::string> none;
         const std::vector<std::string> &roots = t.folders ? *t.folders : none;
@@ -152,16 +126,14 @@ bool testTerm(const PreparedTerm &t, MatchCandidate &c)
         }
         return false;
     }
-    default:
-        return true;
+    default: return true;
     }
 }
 
 bool QueryNode::matches(const QueryNode &node, MatchCandidate &candidate, const MatchContext &context)
 {
     switch (node.kind) {
-    case Term:
-        return testTerm(PreparedTerm(node, context), candidate);
+    case Term: return testTerm(PreparedTerm(node, context), candidate);
     case And:
         for (const QueryNode &child : node.children) {
             if (!matches(child, candidate, context))
@@ -174,10 +146,8 @@ bool QueryNode::matches(const QueryNode &node, MatchCandidate &candidate, const 
                 return true;
         }
         return false;
-    case Not:
-        return node.children.empty() || !matches(node.children.front(), candidate, context);
-    default:
-        return true;
+    case Not: return node.children.empty() || !matches(node.children.front(), candidate, context);
+    default: return true;
     }
 }
 

@@ -18,7 +18,6 @@ inline bool isBlank(unsigned char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-
 // The greedy star-backtracking matcher over any sequence of folded units.
 template<typename Unit>
 bool wildcardUnits(const Unit *text, size_t tn, const Unit *pat, size_t pn)
@@ -187,8 +186,10 @@ bool AsciiNeedle::foundInPadded(const char *data, size_t length) const
     const size_t last = length - m; // the last place a match can start
     for (size_t i = 0; i <= last; i += 16) {
         const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i)), firstCase);
-        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + m - 1)), lastCase);
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, lastByte))));
+        const __m128i b =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + m - 1)), lastCase);
+        unsigned mask =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, lastByte))));
         if (last - i < 15)
             mask &= (1u << (last - i + 1)) - 1;
         while (mask) {
@@ -203,7 +204,6 @@ bool AsciiNeedle::foundInPadded(const char *data, size_t length) const
     return foundIn(data, length);
 #endif
 }
-
 
 bool containsFolded(const char *data, size_t length, std::string_view foldedNeedle)
 {

@@ -121,25 +121,15 @@ void CMessageBox::SetIcon(quint32 style, const QString &text, const QString &cap
                 m_no->SetText(noText);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     switch (style & ~quint32(0xF)) {
-    case 16:
-        icon = QStringLiteral("msg_icon_error.png");
-        break;
-    case 32:
-        icon = QStringLiteral("msg_icon_question.png");
-        break;
-    case 48:
-        icon = QStringLiteral("msg_icon_warning.png");
-        break;
+    case 16: icon = QStringLiteral("msg_icon_error.png"); break;
+    case 32: icon = QStringLiteral("msg_icon_question.png"); break;
+    case 48: icon = QStringLiteral("msg_icon_warning.png"); break;
     case 64:
-    case 256:
-        icon = QStringLiteral("msg_icon_ok.png");
-        break;
-    default:
-        break;
+    case 256: icon = QStringLiteral("msg_icon_ok.png"); break;
+    default: break;
     }
     m_iconFile = icon;
     if (m_icon)
@@ -172,7 +162,8 @@ int showOnGuiThread(WindowHandle ownerHandle, const QString &text, const QString
 {
     CWindowWnd *owner = ownerHandle ? CWindowWnd::FromHandle(ownerHandle) : nullptr;
     CMessageBox box;
-    const QString title = CurrentSetupProgram() == SetupProgram::Updater ? QStringLiteral("MessageBox") : QString();
+    const QString title =
+        CurrentSetupProgram() == SetupProgram::Updater ? QStringLiteral("MessageBox") : QString();
     box.Create(owner, title, WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, 0,
                QRect(0, 0, 400, 168));
     box.SetIcon(style, text, caption, okText, noText);
@@ -201,8 +192,9 @@ int ShowMessageBox(WindowHandle owner, const QString &text, const QString &capti
         return showOnGuiThread(owner, text, caption, style, okText, noText);
     // A worker waits while the GUI thread shows the box.
     int result = CMessageBox::ResultClosed;
-    QMetaObject::invokeMethod(app, [&] { result = showOnGuiThread(owner, text, caption, style, okText, noText); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&] { result = showOnGuiThread(owner, text, caption, style, okText, noText); },
+        Qt::BlockingQueuedConnection);
     return result;
 }
 

@@ -15,7 +15,7 @@ namespace DuiLib {
 class CButtonUI;
 class CLabelUI;
 class CTextUI;
-}
+} // namespace DuiLib
 
 class CMessageBox : public DuiLib::WindowImplBase, public DuiLib::IQueryControlText
 {

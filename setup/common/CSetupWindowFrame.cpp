@@ -29,12 +29,12 @@ void ResetSetupWindowClosing()
 
 CSetupWindowFrame::CSetupWindowFrame(SetupProgram program)
     : m_program(program)
-{
-}
+{}
 
 QString CSetupWindowFrame::GetWindowClassName() const
 {
-    return m_program == SetupProgram::Uninstaller ? QStringLiteral("NorvoUninstaller") : QStringLiteral("NorvoUpdater");
+    return m_program == SetupProgram::Uninstaller ? QStringLiteral("NorvoUninstaller")
+                                                  : QStringLiteral("NorvoUpdater");
 }
 
 UINT CSetupWindowFrame::GetClassStyle() const

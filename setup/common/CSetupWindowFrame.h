@@ -30,7 +30,8 @@ public:
     DuiLib::UINT GetClassStyle() const override;
     QString GetSkinFile() override;
     DuiLib::LRESULT ResponseDefaultKeyEvent(DuiLib::WPARAM wParam) override;
-    DuiLib::LRESULT OnClose(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam, bool &bHandled) override;
+    DuiLib::LRESULT OnClose(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam,
+                            bool &bHandled) override;
     DuiLib::LRESULT OnNcHitTest(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam,
                                 bool &bHandled) override;
     DuiLib::LRESULT OnSysCommand(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam,

@@ -47,9 +47,9 @@ void LoadSkinResources()
     using DuiLib::CPaintManagerUI;
     const SetupProgram program = CurrentSetupProgram();
     CPaintManagerUI::SetResourceType(DuiLib::UILIB_ZIPRESOURCE);
-    CPaintManagerUI::SetResourcePath(QDir::currentPath()
-                                     + (program == SetupProgram::Uninstaller ? QStringLiteral("/Res/skin_uninst/")
-                                                                             : QStringLiteral("/Skin/")));
+    CPaintManagerUI::SetResourcePath(
+        QDir::currentPath()
+        + (program == SetupProgram::Uninstaller ? QStringLiteral("/Res/skin_uninst/") : QStringLiteral("/Skin/")));
     QFile archive(SkinArchiveResource(program));
     if (!archive.open(QIODevice::ReadOnly)) {
         qCDebug(lcSetup, "no skin archive compiled in");

@@ -1,8 +1,8 @@
 #include "SetupUtils.h"
 
 #include "platform/base/atomicfile.h"
-#include "platform/desktoplayer.h"
 #include "platform/base/process.h"
+#include "platform/desktoplayer.h"
 #include "platform/windowmessages.h"
 
 #include <QCoreApplication>
@@ -150,7 +150,8 @@ QString MakeMainProgramPath(const QString &folder)
 {
     if (folder.isEmpty())
         return QString();
-    return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + QStringLiteral("norvo");
+    return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/"))
+           + QStringLiteral("norvo");
 }
 
 void ShowDesktopIcons()

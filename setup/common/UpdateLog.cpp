@@ -22,8 +22,8 @@ QByteArray UpdateLog::formatLine(const QDateTime &time, int level, const QByteAr
     const QDate d = time.date();
     const QTime t = time.time();
     char prefix[64];
-    std::snprintf(prefix, sizeof prefix, "%02d%02d%02d-%02d%02d%02d-%02d: ", d.year(), d.month(), d.day(), t.hour(),
-                  t.minute(), t.second(), t.msec());
+    std::snprintf(prefix, sizeof prefix, "%02d%02d%02d-%02d%02d%02d-%02d: ", d.year(), d.month(), d.day(),
+                  t.hour(), t.minute(), t.second(), t.msec());
     QByteArray line(prefix);
     if (level == 1)
         line += "[ERROR]";

@@ -6,10 +6,10 @@
 //
 //   norvo_skin_packer --out skin.zip --art <folder> [--loading]
 //                     [--as <file> <name-in-archive>]... <file>...
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -95,7 +95,8 @@ void drawLoadingFrames(std::list<Entry> &entries)
             p.restore();
         }
         p.end();
-        entries.push_back({QStringLiteral("loading/%1.png").arg(frame, 2, 10, QLatin1Char('0')), encode(image, "PNG")});
+        entries.push_back(
+            {QStringLiteral("loading/%1.png").arg(frame, 2, 10, QLatin1Char('0')), encode(image, "PNG")});
     }
 }
 
@@ -107,7 +108,8 @@ bool writeZip(const QString &path, const std::list<Entry> &entries)
         return false;
     for (const Entry &e : entries) {
         zip_source_t *src = zip_source_buffer(zip, e.data.constData(), zip_uint64_t(e.data.size()), 0);
-        const zip_int64_t index = src ? zip_file_add(zip, e.name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
+        const zip_int64_t index =
+            src ? zip_file_add(zip, e.name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
             if (src)
                 zip_source_free(src);

@@ -5,11 +5,12 @@
 #include "UninstallWorker.h"
 #include "UninstallerMessages.h"
 
-#include "setup/common/CMessageBox.h"
 #include "core/InstallRecord.h"
+#include "setup/common/CMessageBox.h"
 #include "setup/common/SetupUtils.h"
 #include "setup/common/StringTable.h"
 
+#include "platform/base/process.h"
 #include "platform/duilib/UICheckBox.h"
 #include "platform/duilib/UICombo.h"
 #include "platform/duilib/UIHorizontalLayout.h"
@@ -18,7 +19,6 @@
 #include "platform/duilib/UIRichEdit.h"
 #include "platform/duilib/UITabLayout.h"
 #include "platform/duilib/UIVerticalLayout.h"
-#include "platform/base/process.h"
 
 #include <atomic>
 
@@ -180,9 +180,7 @@ LRESULT CWndMain::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
 {
     bHandled = true;
     switch (uMsg) {
-    case WM_UNINSTALL_PROGRESS:
-        SetProgress(int(wParam));
-        return 0;
+    case WM_UNINSTALL_PROGRESS: SetProgress(int(wParam)); return 0;
     case WM_UNINSTALL_DONE:
         if (m_tab)
             m_tab->SelectItem(3);
@@ -191,8 +189,6 @@ LRESULT CWndMain::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         OnDpiChanged(uMsg, wParam, lParam, bHandled);
         bHandled = true;
         return 0;
-    default:
-        bHandled = false;
-        return 0;
+    default: bHandled = false; return 0;
     }
 }

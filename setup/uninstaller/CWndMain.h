@@ -15,7 +15,7 @@ class CProgressUI;
 class CRichEditUI;
 class CTabLayoutUI;
 class CVerticalLayoutUI;
-}
+} // namespace DuiLib
 
 struct UninstallerOptions
 {

@@ -57,7 +57,8 @@ DeleteList DeleteListFile::Load(const QString &file, const char *section, const 
         return list;
     list.counts = true;
     for (const pugi::xml_node &dir : entries.children("Dir"))
-        list.items.append(ItemText(QString::fromUtf8(dir.attribute("path").value()) + QStringLiteral("/*.*"), installFolder));
+        list.items.append(
+            ItemText(QString::fromUtf8(dir.attribute("path").value()) + QStringLiteral("/*.*"), installFolder));
     for (const pugi::xml_node &one : entries.children("File"))
         list.items.append(ItemText(QString::fromUtf8(one.attribute("path").value()), installFolder));
     if (qstrcmp(section, "External") == 0) {

@@ -115,8 +115,8 @@ bool InstallRecordWriter::WriteLists(const QString &installFolder, const QString
     return true;
 }
 
-bool InstallRecordWriter::Write(const QString &installFolder, const QString &version, const QStringList &installedFiles,
-                                QString *error)
+bool InstallRecordWriter::Write(const QString &installFolder, const QString &version,
+                                const QStringList &installedFiles, QString *error)
 {
     const QString folder = QDir::cleanPath(QFileInfo(installFolder).absoluteFilePath());
     if (!WriteLists(folder, installedFiles, error))
@@ -131,18 +131,22 @@ bool InstallRecordWriter::Write(const QString &installFolder, const QString &ver
         Registry::setValue(RegistryHive::LocalMachine, entry, QStringLiteral("DisplayIcon"), icon)
         && Registry::setValue(RegistryHive::LocalMachine, entry, QStringLiteral("DisplayName"), client)
         && Registry::setValue(RegistryHive::LocalMachine, entry, QStringLiteral("DisplayVersion"), version)
-        && Registry::setValue(RegistryHive::LocalMachine, entry, QStringLiteral("Publisher"), QStringLiteral("Norvo"))
+        && Registry::setValue(RegistryHive::LocalMachine, entry, QStringLiteral("Publisher"),
+                              QStringLiteral("Norvo"))
         && Registry::setValue(RegistryHive::LocalMachine, entry, QStringLiteral("UninstallString"), uninstaller)
         && Registry::setValue(RegistryHive::LocalMachine, entry, QStringLiteral("URLInfoAbout"),
                               QStaticManager::instance()->websiteUrl())
-        && Registry::setValue(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("AppPath"), folder)
-        && Registry::setValue(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("Version"), version);
+        && Registry::setValue(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("AppPath"),
+                              folder)
+        && Registry::setValue(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("Version"),
+                              version);
     if (!registry)
         return fail(error, QStringLiteral("cannot write the registry under ") + Registry::rootPath());
 
     const QByteArray main = DesktopEntry(client, mainProgram, icon);
     return writeEntry(InstallRecord::MenuShortcut(client), main, error)
            && writeEntry(InstallRecord::MenuUninstallShortcut(client, GetLangString(QStringLiteral("UNINSTALL"))),
-                         DesktopEntry(GetLangString(QStringLiteral("UNINSTALL")) + client, uninstaller, icon), error)
+                         DesktopEntry(GetLangString(QStringLiteral("UNINSTALL")) + client, uninstaller, icon),
+                         error)
            && writeEntry(InstallRecord::DesktopShortcut(client), main, error);
 }

@@ -16,10 +16,10 @@ bool ScheduleSelfDelete(const QString &uninstallerPath)
         return false;
     // The helper works from the temporary folder, so that it holds no
     // handle on the folder it removes.
-    return platform::startDetached(uninstallerPath,
-                                   {QString::fromLatin1(kSelfDeleteOption),
-                                    QString::number(QCoreApplication::applicationPid())},
-                                   GetTempFolder());
+    return platform::startDetached(
+        uninstallerPath,
+        {QString::fromLatin1(kSelfDeleteOption), QString::number(QCoreApplication::applicationPid())},
+        GetTempFolder());
 }
 
 int RunSelfDeleteHelper(const QStringList &arguments)

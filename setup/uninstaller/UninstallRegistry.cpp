@@ -40,7 +40,8 @@ QString ReadInstallDir()
 
 QString ReadInstalledVersion()
 {
-    return Registry::stringValue(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("Version")).left(260);
+    return Registry::stringValue(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("Version"))
+        .left(260);
 }
 
 void DeleteAppPathValues()
@@ -60,7 +61,8 @@ void DeleteUninstallEntryValues()
 bool ReadMachineGuid(QString *guid)
 {
     const QString text =
-        Registry::stringValue(RegistryHive::LocalMachine, InstallRecord::MachineKey(), QStringLiteral("GUID")).left(260);
+        Registry::stringValue(RegistryHive::LocalMachine, InstallRecord::MachineKey(), QStringLiteral("GUID"))
+            .left(260);
     if (guid)
         *guid = text;
     return !text.isEmpty();

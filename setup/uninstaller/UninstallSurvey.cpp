@@ -66,7 +66,8 @@ QByteArray Base64Encode(const QByteArray &bytes)
 
 QString SurveyUrl()
 {
-    return QStringLiteral("https://") + QStaticManager::instance()->apiHost() + QStringLiteral("/client/postLog?type=1");
+    return QStringLiteral("https://") + QStaticManager::instance()->apiHost()
+           + QStringLiteral("/client/postLog?type=1");
 }
 
 bool PostUninstallSurvey(const SurveyAnswers &answers, const QString &url)

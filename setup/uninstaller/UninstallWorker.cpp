@@ -5,17 +5,17 @@
 #include "UninstallSurvey.h"
 #include "UninstallerMessages.h"
 
-#include "setup/common/CSetupWindowFrame.h"
 #include "core/InstallRecord.h"
+#include "setup/common/CSetupWindowFrame.h"
 #include "setup/common/SetupLogging.h"
 #include "setup/common/SetupUtils.h"
 #include "setup/common/StringTable.h"
 
 #include "platform/base/autostart.h"
-#include "platform/dataprotection.h"
 #include "platform/base/process.h"
 #include "platform/base/registry.h"
 #include "platform/base/userfolders.h"
+#include "platform/dataprotection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,7 +42,9 @@ bool isEmptyFolder(const QString &folder)
 {
     const QFileInfo info(folder);
     return info.isDir() && !info.isSymLink()
-           && QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+           && QDir(folder)
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                  .isEmpty();
 }
 
 } // namespace
@@ -155,7 +157,8 @@ void UninstallWorker::UnregisterShellExtension(const QString &folder)
     const QString host = folder + QStringLiteral("regsvr32");
     qint64 pid = 0;
     if (QFileInfo(host).isExecutable()
-        && platform::startDetached(host, {QStringLiteral("/s"), QStringLiteral("/u"), folder + name}, QString(), &pid))
+        && platform::startDetached(host, {QStringLiteral("/s"), QStringLiteral("/u"), folder + name}, QString(),
+                                   &pid))
         WaitForProcessEnd(pid, kHostWaitMs);
     // A copy that an older main program registered from the temporary
     // folder goes too (a link there is left alone).
@@ -244,7 +247,7 @@ void UninstallWorker::DeleteListedItems(const QStringList &items, const QString 
     // file goes alone, and the folders it lay in only once they are empty:
     // what the user keeps beside the suite's files stays.
     static const QString allFiles = QStringLiteral("/*.*");
-    std::set<QString> folders;      // QString's order: UTF-16 code units
+    std::set<QString> folders; // QString's order: UTF-16 code units
     std::set<QString> fileFolders;
     for (const QString &item : items) {
         if (!DeleteListFile::IsSafeItem(item, folder)) {
@@ -336,5 +339,8 @@ bool IsMainProgram64Bit(const QString &uninstallerPath)
         return false;
     const QByteArray head = program.read(5);
     // An ELF file: "\x7FELF", then the class byte (2: 64-bit).
-    return head.size() == 5 && head.startsWith("\x7F" "ELF") && head.at(4) == 2;
+    return head.size() == 5
+           && head.startsWith("\x7F"
+                              "ELF")
+           && head.at(4) == 2;
 }

@@ -7,9 +7,9 @@
 #include "setup/common/SetupDpi.h"
 #include "setup/common/SetupProgram.h"
 
-#include "platform/duilib/UIManager.h"
 #include "platform/base/process.h"
 #include "platform/base/qttranslations.h"
+#include "platform/duilib/UIManager.h"
 
 #include <QApplication>
 #include <QDir>

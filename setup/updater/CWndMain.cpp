@@ -8,10 +8,10 @@
 #include "setup/common/SetupUtils.h"
 #include "setup/common/StringTable.h"
 
+#include "platform/base/process.h"
 #include "platform/duilib/UILabel.h"
 #include "platform/duilib/UIProgress.h"
 #include "platform/duilib/UITabLayout.h"
-#include "platform/base/process.h"
 
 #include <QFileInfo>
 #include <QScopedPointer>
@@ -25,8 +25,7 @@ CWndMain::CWndMain(const UpdaterSettings &settings, UpdateEngine::Options option
     , m_settings(settings)
     , m_options(std::move(options))
     , m_exePath(exePath.isEmpty() ? platform::currentExecutablePath() : exePath)
-{
-}
+{}
 
 QString CWndMain::UpdaterFolder() const
 {
@@ -55,7 +54,8 @@ void CWndMain::SetProgress(int value, bool installing)
     if (m_progress)
         m_progress->SetValue(value);
     if (m_percent)
-        m_percent->SetText((installing ? QStringLiteral("正在更新 %1%") : QStringLiteral("正在校验 %1%")).arg(value));
+        m_percent->SetText(
+            (installing ? QStringLiteral("正在更新 %1%") : QStringLiteral("正在校验 %1%")).arg(value));
 }
 
 LRESULT CWndMain::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool &bHandled)
@@ -66,9 +66,7 @@ LRESULT CWndMain::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         OnDpiChangedDefault(uMsg, wParam, lParam, bHandled);
         bHandled = true;
         return 0;
-    case WM_UPDATE_PROGRESS:
-        SetProgress(int(lParam), wParam != 0);
-        return 0;
+    case WM_UPDATE_PROGRESS: SetProgress(int(lParam), wParam != 0); return 0;
     case WM_ROLLBACK_PROGRESS:
         if (m_percent)
             m_percent->SetText(QStringLiteral("正在回滚，请稍后..."));
@@ -85,16 +83,12 @@ LRESULT CWndMain::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         if (m_tab)
             m_tab->SelectItem(1);
         return 0;
-    case WM_CLOSE_UPDATER:
-        CloseForEngine();
-        return 0;
+    case WM_CLOSE_UPDATER: CloseForEngine(); return 0;
     case WM_QUIT:
         // Another updater asks this one to end; not while files move.
         bHandled = !EngineAllowsQuit();
         return 0;
-    default:
-        bHandled = false;
-        return 0;
+    default: bHandled = false; return 0;
     }
 }
 

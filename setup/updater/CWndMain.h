@@ -17,7 +17,7 @@ namespace DuiLib {
 class CLabelUI;
 class CProgressUI;
 class CTabLayoutUI;
-}
+} // namespace DuiLib
 
 class CWndMain : public CSetupWindowFrame
 {
@@ -32,7 +32,8 @@ public:
                                         bool &bHandled) override;
     void Notify(DuiLib::TNotifyUI &msg) override;
     DuiLib::CControlUI *CreateControl(const QString &pstrClass) override;
-    DuiLib::LRESULT OnClose(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam, bool &bHandled) override;
+    DuiLib::LRESULT OnClose(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam,
+                            bool &bHandled) override;
 
     void SetProgress(int value, bool installing);
     void RunProgramAndClose();

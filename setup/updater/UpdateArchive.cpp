@@ -50,7 +50,8 @@ bool extract(zip_t *archive, zip_uint64_t index, const QString &target, QString 
     while (ok) {
         const zip_int64_t got = zip_fread(member, block, sizeof(block));
         if (got < 0)
-            ok = fail(error, QStringLiteral("a member is damaged: ") + QString::fromUtf8(zip_file_strerror(member)));
+            ok = fail(error,
+                      QStringLiteral("a member is damaged: ") + QString::fromUtf8(zip_file_strerror(member)));
         if (got <= 0)
             break;
         ok = out.write(block, got) == got;
@@ -72,7 +73,8 @@ bool UnpackArchive(const QString &archivePath, const QString &staging, const QSt
     if (error)
         error->clear();
     int code = 0;
-    std::unique_ptr<zip_t, ZipCloser> archive(zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &code));
+    std::unique_ptr<zip_t, ZipCloser> archive(
+        zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &code));
     if (!archive)
         return fail(error, QStringLiteral("not a readable zip archive"));
     QDir(staging).removeRecursively();

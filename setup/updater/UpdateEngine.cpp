@@ -15,8 +15,8 @@
 #include "core/UpdateJournal.h"
 
 #include "platform/base/process.h"
-#include "platform/shell.h"
 #include "platform/base/userfolders.h"
+#include "platform/shell.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +60,7 @@ quint64 descriptionNumber(const char *text)
     const QString t = QString::fromUtf8(text).trimmed();
     bool ok = false;
     const quint64 value = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toULongLong(&ok, 16)
-                                                                                  : t.toULongLong(&ok, 10);
+                                                                                 : t.toULongLong(&ok, 10);
     return ok ? value : 0;
 }
 
@@ -85,8 +85,7 @@ UpdateEngine::UpdateEngine(UpdateJob &job, const UpdaterSettings &settings, Wind
     , m_settings(settings)
     , m_window(window)
     , m_options(std::move(options))
-{
-}
+{}
 
 QString UpdateEngine::UpdaterFolder() const
 {
@@ -108,7 +107,8 @@ QString UpdateEngine::DestinationFolder() const
 
 QStringList UpdateEngine::CompanionPrograms()
 {
-    QStringList names = {QStringLiteral("QtWebEngineProcess"), QStringLiteral("norvoSearch"), QStringLiteral("Zephra")};
+    QStringList names = {QStringLiteral("QtWebEngineProcess"), QStringLiteral("norvoSearch"),
+                         QStringLiteral("Zephra")};
     names += QString::fromUtf8(NORVO_TOOL_PROGRAMS).split(QLatin1Char(','), Qt::SkipEmptyParts);
     names += QStringLiteral("Uninstall");
     return names;
@@ -152,8 +152,9 @@ int UpdateEngine::RunPass(bool *again)
         return r;
     }
     if (r != UPDATE_OK) {
-        const int answer = Box(QStringLiteral("box_title_get_config_failed"), QStringLiteral("box_get_config_failed"), 20,
-                               QStringLiteral("retry"), QStringLiteral("ok"));
+        const int answer =
+            Box(QStringLiteral("box_title_get_config_failed"), QStringLiteral("box_get_config_failed"), 20,
+                QStringLiteral("retry"), QStringLiteral("ok"));
         if (StopRequested())
             return r;
         if (answer == CMessageBox::ResultOk) {
@@ -214,7 +215,8 @@ int UpdateEngine::LoadUpdateConfig()
 {
     QString path = m_settings.configPath;
     if (m_settings.useConfig && path.isEmpty()) {
-        const QString local = platform::suitePath(platform::SuiteFolder::Cache, QStringLiteral("update_temp/updateconfig.xml"));
+        const QString local =
+            platform::suitePath(platform::SuiteFolder::Cache, QStringLiteral("update_temp/updateconfig.xml"));
         if (QFileInfo::exists(local)) {
             path = local;
             UPDATE_LOG(0, "LocalConfig.xml already download, load it directly.");
@@ -249,7 +251,8 @@ int UpdateEngine::ParseUpdateConfig(const QByteArray &description)
         const QByteArray md5 = file.child_value("md5");
         const QString name = SafeRelativeName(raw, dest);
         if (name.isEmpty() || SafeRelativeName(raw, withoutSlash(temp)).isEmpty()) {
-            UPDATE_LOG(1, "refused the file name \"%s\": not a path inside the install folder", qUtf8Printable(raw));
+            UPDATE_LOG(1, "refused the file name \"%s\": not a path inside the install folder",
+                       qUtf8Printable(raw));
             continue;
         }
         UpdateItem item;
@@ -503,7 +506,8 @@ int UpdateEngine::UndoMoves()
     // not be put back keeps it, so that the next start tries again.
     bool whole = true;
     for (const UpdateMoveRecord &move : qAsConst(m_job.moves))
-        whole = whole && (move.backup.isEmpty() ? !existsOrIsLink(move.destination) : !existsOrIsLink(move.backup));
+        whole =
+            whole && (move.backup.isEmpty() ? !existsOrIsLink(move.destination) : !existsOrIsLink(move.backup));
     if (!whole)
         UPDATE_LOG(1, "the install in %s could not be undone completely", qUtf8Printable(DestinationFolder()));
     else if (!updatejournal::remove(DestinationFolder()))

@@ -42,11 +42,11 @@ class UpdateEngine
 public:
     struct Options
     {
-        int passDelayMs = 1000;      // at the start of each pass
-        int quitWaitMs = 5000;       // for the main program to end after the quit request
-        int retryDelayMs = 2000;     // after each termination attempt
-        int terminateWaitMs = 5000;  // for a terminated program to be gone
-        int lockWaitMs = 60000;      // for another updater's replace step
+        int passDelayMs = 1000;     // at the start of each pass
+        int quitWaitMs = 5000;      // for the main program to end after the quit request
+        int retryDelayMs = 2000;    // after each termination attempt
+        int terminateWaitMs = 5000; // for a terminated program to be gone
+        int lockWaitMs = 60000;     // for another updater's replace step
         // Moves a file (from, to); the default is MoveFileReplacing.
         std::function<bool(const QString &, const QString &)> moveFile;
     };

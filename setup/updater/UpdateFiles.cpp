@@ -41,12 +41,9 @@ bool MoveFileReplacing(const QString &from, const QString &to)
             return false;
     }
     switch (platform::renameNoReplace(from, to)) {
-    case platform::RenameResult::Renamed:
-        return true;
-    case platform::RenameResult::CrossDevice:
-        break;
-    default:
-        return false;
+    case platform::RenameResult::Renamed: return true;
+    case platform::RenameResult::CrossDevice: break;
+    default: return false;
     }
     // Another file system: the copy is made beside the target and renamed
     // into place, so that a broken copy never stands at `to`.
@@ -73,7 +70,11 @@ QFileDevice::Permissions InstalledPermissions(const QString &content, const QStr
         return bits;
     const QByteArray head = file.read(4);
     // ELF covers programs and shared libraries alike.
-    if (head == QByteArray("\x7F" "ELF", 4) || head.startsWith("#!")) {
+    if (head
+            == QByteArray("\x7F"
+                          "ELF",
+                          4)
+        || head.startsWith("#!")) {
         if (bits & QFileDevice::ReadOwner)
             bits |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
         if (bits & QFileDevice::ReadGroup)

@@ -9,10 +9,10 @@
 #include "setup/common/SetupUtils.h"
 #include "setup/common/UpdateLog.h"
 
-#include "platform/duilib/UIManager.h"
 #include "platform/base/process.h"
 #include "platform/base/qttranslations.h"
 #include "platform/base/userfolders.h"
+#include "platform/duilib/UIManager.h"
 #include "platform/windowmessages.h"
 
 #include <QApplication>

@@ -22,8 +22,8 @@ public:
     platform::HRESULT open(platform::DllGetClassObjectFunction getClassObject, const platform::CLSID &clsid,
                            const std::string &folder);
     // QueryContextMenu on the open handler.
-    platform::HRESULT query(platform::MenuModel *menu, unsigned index, unsigned firstCommand,
-                            unsigned lastCommand, std::uint32_t flags);
+    platform::HRESULT query(platform::MenuModel *menu, unsigned index, unsigned firstCommand, unsigned lastCommand,
+                            std::uint32_t flags);
     // InvokeCommand with a command offset, in `directory` when given.
     platform::HRESULT invoke(std::uint16_t offset, const std::string &directory = std::string());
     // The canonical verb of a command offset (GCS_VERBA); empty for none.

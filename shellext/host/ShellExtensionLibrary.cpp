@@ -18,8 +18,7 @@ QString hresultText(HRESULT hr)
 
 ShellExtensionLibrary::ShellExtensionLibrary(const QString &path)
     : m_path(path)
-{
-}
+{}
 
 ShellExtensionLibrary::~ShellExtensionLibrary()
 {

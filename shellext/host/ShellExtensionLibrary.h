@@ -17,11 +17,11 @@ class LoadedModule;
 
 // Exit codes of the host programs.
 enum HostExitCode {
-    kExitSuccess = 0,        // the call succeeded
-    kExitUsage = 1,          // bad or missing arguments
-    kExitLoadFailed = 3,     // the library could not be loaded
-    kExitMissingExport = 4,  // the library lacks the function asked for
-    kExitCallFailed = 5,     // the function returned a failure HRESULT
+    kExitSuccess = 0,       // the call succeeded
+    kExitUsage = 1,         // bad or missing arguments
+    kExitLoadFailed = 3,    // the library could not be loaded
+    kExitMissingExport = 4, // the library lacks the function asked for
+    kExitCallFailed = 5,    // the function returned a failure HRESULT
 };
 
 // "0x80070002".

@@ -64,31 +64,59 @@ TEST(AccountRequests, WhatEachRequestSends)
         const char *name;
         std::function<void()> start;
         QByteArray method;
-        QByteArray target;     // path and query as sent
+        QByteArray target;      // path and query as sent
         QByteArray tokenHeader; // "json" header, empty: the default headers
-        QJsonObject body;      // decrypted; empty: no body
+        QJsonObject body;       // decrypted; empty: no body
     } cases[] = {
         {"password login", [] { run(new QTaskPhoneLogin("13812345678", "secret"), &QTaskGetUserInfo::sigResult); },
          "POST", "/user/login?pc_vs=3.07.009", "", QJsonObject{{"tel", "13812345678"}, {"password", "secret"}}},
         {"sms login", [] { run(new QTaskPhoneCodeLogin("13812345678", "123456"), &QTaskGetUserInfo::sigResult); },
-         "POST", "/user/loginByMsg?pc_vs=3.07.009", "", QJsonObject{{"tel", "13812345678"}, {"msgCode", "123456"}}},
-        {"register", [&] { run(new QTaskPhoneRegister("13812345678", longPassword, "654321"), &QTaskGetUserInfo::sigResult); },
+         "POST", "/user/loginByMsg?pc_vs=3.07.009", "",
+         QJsonObject{{"tel", "13812345678"}, {"msgCode", "123456"}}},
+        {"register",
+         [&] { run(new QTaskPhoneRegister("13812345678", longPassword, "654321"), &QTaskGetUserInfo::sigResult); },
          "POST", "/user/regist?pc_vs=3.07.009", "",
-         QJsonObject{{"tel", "13812345678"}, {"password", longPassword}, {"rePassword", longPassword}, {"msgCode", "654321"}}},
-        {"reset", [] { run(new QTaskForgetToReset("13812345678", "newpass", "111111"), &QTaskForgetToReset::sigResult); },
+         QJsonObject{{"tel", "13812345678"},
+                     {"password", longPassword},
+                     {"rePassword", longPassword},
+                     {"msgCode", "654321"}}},
+        {"reset",
+         [] { run(new QTaskForgetToReset("13812345678", "newpass", "111111"), &QTaskForgetToReset::sigResult); },
          "POST", "/user/forget/pwd?tpc_vs=3.07.009", "",
-         QJsonObject{{"tel", "13812345678"}, {"msgCode", "111111"}, {"password", "newpass"}, {"rePassword", "newpass"}}},
-        {"sms code, no image code", [] { run(new QTaskRefreshVerifyCode("13812345678", 2, QString()), &QTaskRefreshVerifyCode::sigResult); },
-         "GET", "/api/common/msgCode/2/0/13812345678?pc_vs=3.07.009", "", {}},
-        {"sms code, values encoded", [] { run(new QTaskRefreshVerifyCode("138/0?1#2", 1, "a b/c"), &QTaskRefreshVerifyCode::sigResult); },
-         "GET", "/api/common/msgCode/1/a%20b%2Fc/138%2F0%3F1%232?pc_vs=3.07.009", "", {}},
-        {"captcha, phone encoded", [] { run(new QTaskRefreshImageCode("139/..", 3, 9), &QTaskRefreshImageCode::sigResult); },
-         "GET", "/api/common/verifyCode/139%2F../3?pc_vs=3.07.009", "", {}},
-        {"logout", [] { run(new QTaskLogout("tok-out"), &QThread::finished); },
-         "GET", "/user/logout?pc_vs=3.07.009", "tok-out", {}},
-        {"profile save", [] { run(new QTaskModifyUserInfo("tok-save", "小诺", "我的签名", QString(), true, "浙江,杭州", 2), &QTaskModifyUserInfo::sigResult); },
+         QJsonObject{
+             {"tel", "13812345678"}, {"msgCode", "111111"}, {"password", "newpass"}, {"rePassword", "newpass"}}},
+        {"sms code, no image code",
+         [] { run(new QTaskRefreshVerifyCode("13812345678", 2, QString()), &QTaskRefreshVerifyCode::sigResult); },
+         "GET",
+         "/api/common/msgCode/2/0/13812345678?pc_vs=3.07.009",
+         "",
+         {}},
+        {"sms code, values encoded",
+         [] { run(new QTaskRefreshVerifyCode("138/0?1#2", 1, "a b/c"), &QTaskRefreshVerifyCode::sigResult); },
+         "GET",
+         "/api/common/msgCode/1/a%20b%2Fc/138%2F0%3F1%232?pc_vs=3.07.009",
+         "",
+         {}},
+        {"captcha, phone encoded",
+         [] { run(new QTaskRefreshImageCode("139/..", 3, 9), &QTaskRefreshImageCode::sigResult); },
+         "GET",
+         "/api/common/verifyCode/139%2F../3?pc_vs=3.07.009",
+         "",
+         {}},
+        {"logout",
+         [] { run(new QTaskLogout("tok-out"), &QThread::finished); },
+         "GET",
+         "/user/logout?pc_vs=3.07.009",
+         "tok-out",
+         {}},
+        {"profile save",
+         [] {
+             run(new QTaskModifyUserInfo("tok-save", "小诺", "我的签名", QString(), true, "浙江,杭州", 2),
+                 &QTaskModifyUserInfo::sigResult);
+         },
          "POST", "/user/update?pc_vs=3.07.009", "tok-save",
-         QJsonObject{{"icon", "--"}, {"nickName", "小诺"}, {"note", "我的签名"}, {"address", "浙江,杭州"}, {"gender", 2}}},
+         QJsonObject{
+             {"icon", "--"}, {"nickName", "小诺"}, {"note", "我的签名"}, {"address", "浙江,杭州"}, {"gender", 2}}},
     };
 
     for (const Case &c : cases) {
@@ -148,9 +176,27 @@ TEST(AccountRequests, UserInfoReplies)
         {"refused", {{200, AccountServer::envelope(1001, "账号已冻结")}}, 1001, "账号已冻结", false, false, 3},
         {"token rejected", {{200, AccountServer::envelope(-2, "请重新登录")}}, -2, "请重新登录", false, true, 3},
         {"code as text", {{200, "{\"code\":\"0\",\"message\":\"\"}"}}, -101, "数据异常", false, false, 1},
-        {"data not an object", {{200, AccountServer::envelope(0, "ok", "\"text\"")}}, -101, "数据异常", false, false, 1},
-        {"gender as text", {{200, AccountServer::envelope(0, "ok", "{\"tel\":\"1\",\"gender\":\"male\"}")}}, -101, "数据异常", false, false, 1},
-        {"third attempt", {{500, ""}, {200, "oops"}, {200, AccountServer::userInfo("13812345678", "nick")}}, 0, "ok", true, false, 3},
+        {"data not an object",
+         {{200, AccountServer::envelope(0, "ok", "\"text\"")}},
+         -101,
+         "数据异常",
+         false,
+         false,
+         1},
+        {"gender as text",
+         {{200, AccountServer::envelope(0, "ok", "{\"tel\":\"1\",\"gender\":\"male\"}")}},
+         -101,
+         "数据异常",
+         false,
+         false,
+         1},
+        {"third attempt",
+         {{500, ""}, {200, "oops"}, {200, AccountServer::userInfo("13812345678", "nick")}},
+         0,
+         "ok",
+         true,
+         false,
+         3},
         {"missing keys", {{200, "{\"data\":{}}"}}, 0, "", true, false, 1},
     };
     for (const auto &c : cases) {
@@ -220,7 +266,8 @@ TEST(AccountRequests, AvatarCache)
     } cases[] = {
         {"https picture", server.fileUrl("head.png"), true, true, true},
         {"no picture", QStringLiteral("https://example.invalid/a.png--"), false, false, false},
-        {"plain http", server.fileUrl("head.png").replace(QStringLiteral("https:"), QStringLiteral("http:")), false, false, false},
+        {"plain http", server.fileUrl("head.png").replace(QStringLiteral("https:"), QStringLiteral("http:")),
+         false, false, false},
         {"not a picture", server.fileUrl("junk.png"), false, true, true},
         {"empty", QString(), false, false, false},
     };
@@ -299,7 +346,8 @@ TEST(AccountRequests, ProfileSaveUploadsTheAvatarFirst)
     const QString file = server.scope().dir.filePath(QStringLiteral("cache/userhead_tmp.png"));
     ASSERT_TRUE(picture.save(file));
 
-    QList<QVariant> args = run(new QTaskModifyUserInfo("tok", "n", QString(), file, false, "a,b", 1), &QTaskModifyUserInfo::sigResult);
+    QList<QVariant> args = run(new QTaskModifyUserInfo("tok", "n", QString(), file, false, "a,b", 1),
+                               &QTaskModifyUserInfo::sigResult);
     EXPECT_EQ(args[0].toInt(), 0);
     EXPECT_EQ(args[1].toString(), QStringLiteral("保存成功"));
     const AccountServer::Seen upload = server.seen("/api/common/img/upload").value(0);
@@ -321,7 +369,8 @@ TEST(AccountRequests, ProfileSaveUploadsTheAvatarFirst)
     // An upload answered without an address stops the save.
     server.reply("/api/common/img/upload", AccountServer::envelope(0, "ok", "{}"));
     server.clearSeen();
-    args = run(new QTaskModifyUserInfo("tok", "n", QString(), file, false, "a,b", 1), &QTaskModifyUserInfo::sigResult);
+    args = run(new QTaskModifyUserInfo("tok", "n", QString(), file, false, "a,b", 1),
+               &QTaskModifyUserInfo::sigResult);
     EXPECT_EQ(args[0].toInt(), -102);
     EXPECT_EQ(args[1].toString(), QStringLiteral("用户头像上传失败"));
     EXPECT_TRUE(server.seen("/user/update").isEmpty());
@@ -336,7 +385,8 @@ TEST(AccountRequests, NoServerAnswers)
     const QList<QVariant> login = run(new QTaskPhoneLogin("13812345678", "pw"), &QTaskGetUserInfo::sigResult);
     EXPECT_EQ(login[0].toInt(), -101);
     EXPECT_EQ(login[1].toString(), QStringLiteral("网络错误或服务器错误"));
-    const QList<QVariant> captcha = run(new QTaskRefreshImageCode("13812345678", 1, 1), &QTaskRefreshImageCode::sigResult);
+    const QList<QVariant> captcha =
+        run(new QTaskRefreshImageCode("13812345678", 1, 1), &QTaskRefreshImageCode::sigResult);
     EXPECT_EQ(captcha[0].toInt(), -101);
 }
 
@@ -349,15 +399,16 @@ TEST(AccountRequests, RepliesWithPersonalDataStayOutOfTheLog)
     static QMutex mutex;
     static QStringList lines;
     lines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
-        QMutexLocker locker(&mutex);
-        lines << m;
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+            QMutexLocker locker(&mutex);
+            lines << m;
+        });
     run(new QTaskGetUserInfo("tok-secret"), &QTaskGetUserInfo::sigResult);
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
     const QString all = lines.join(QLatin1Char('\n'));
-    EXPECT_FALSE(lines.isEmpty()); // the request was logged...
+    EXPECT_FALSE(lines.isEmpty());                                                // the request was logged...
     EXPECT_FALSE(all.contains(QStringLiteral("13899990000"))) << qPrintable(all); // ...without its content
     EXPECT_FALSE(all.contains(QStringLiteral("SecretNick")));
     EXPECT_FALSE(all.contains(QStringLiteral("tok-secret")));

@@ -6,10 +6,10 @@
 #include "account/QDialogLogin.h"
 #include "account/QDialogUserInfo.h"
 #include "account/QDialogWeChat.h"
-#include "account/QImagePickerWidget.h"
-#include "account/QViewMessage.h"
 #include "account/QImageCodeWidget.h"
+#include "account/QImagePickerWidget.h"
 #include "account/QUserWidgetKx.h"
+#include "account/QViewMessage.h"
 #include "core/Manager/QMessageManager.h"
 #include "core/Manager/QUserManager.h"
 #include "core/QStaticManager.h"
@@ -22,8 +22,8 @@
 #include "widgets/frameless/FileDialogs.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QDir>
+#include <QLabel>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTest>
@@ -211,14 +211,16 @@ TEST(AccountScreens, ProfilePickerMessagesFeedback)
 
     {
         QMessageManager list;
-        const struct {
+        const struct
+        {
             int id;
             const char *title, *brief, *time;
             int status;
         } rows[] = {
             {1, "欢迎使用诺沃宝盒", "桌面整理、待办、搜索，一站搞定。", "2024-05-01 09:00", 1},
             {2, "3.07 版本更新说明", "新增桌面分区皮肤，修复若干问题，提升启动速度。", "2024-05-20 10:30", 0},
-            {3, "系统维护通知", "服务器将于本周六凌晨 2:00-4:00 维护，届时同步功能暂停使用。", "2024-06-02 18:00", 0},
+            {3, "系统维护通知", "服务器将于本周六凌晨 2:00-4:00 维护，届时同步功能暂停使用。", "2024-06-02 18:00",
+             0},
         };
         for (const auto &r : rows) {
             MessageNode n;
@@ -267,13 +269,13 @@ TEST(AccountScreens, ProfilePickerMessagesFeedback)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&feedback));
         keep(shadowed(&feedback), QStringLiteral("feedback-empty"));
         EXPECT_EQ(feedback.size(), QSize(476, 504));
-        feedback.descriptionEdit()->setPlainText(QStringLiteral("桌面分区在切换皮肤后标题栏颜色没有更新，需要重启才能恢复。"));
+        feedback.descriptionEdit()->setPlainText(
+            QStringLiteral("桌面分区在切换皮肤后标题栏颜色没有更新，需要重启才能恢复。"));
         feedback.contactEdit()->setText(QStringLiteral("13812345678"));
         const QString chosen = writePicture(dir, QStringLiteral("shot1.png"), QSize(640, 400)) + QLatin1Char('\n')
                                + writePicture(dir, QStringLiteral("shot2.png"), QSize(300, 500));
-        filedialogs::setAnswer([chosen](filedialogs::Kind, const QString &, const QString &, const QString &) {
-            return chosen;
-        });
+        filedialogs::setAnswer(
+            [chosen](filedialogs::Kind, const QString &, const QString &, const QString &) { return chosen; });
         feedback.onUploadAddClicked();
         filedialogs::setAnswer({});
         QApplication::processEvents();

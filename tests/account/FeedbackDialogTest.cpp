@@ -9,8 +9,8 @@
 #include "account/QDialogWeChat.h"
 #include "core/Account/FeedbackRules.h"
 #include "core/DeviceInfo.h"
-#include "widgets/QPushButtonKx.h"
 #include "widgets/QLineEditKx.h"
+#include "widgets/QPushButtonKx.h"
 #include "widgets/edits/QTextEditKx.h"
 #include "widgets/frameless/FileDialogs.h"
 #include "widgets/frameless/MessageDialog.h"
@@ -46,12 +46,13 @@ struct Answers
             }
             return 1;
         });
-        filedialogs::setAnswer([this](filedialogs::Kind kind, const QString &caption, const QString &, const QString &filter) {
-            EXPECT_EQ(kind, filedialogs::Kind::OpenFiles);
-            EXPECT_EQ(caption, QStringLiteral("选择问题截图"));
-            EXPECT_EQ(filter, QStringLiteral("图片文件 (*.png *.jpg *.jpeg)"));
-            return chosen.isEmpty() ? QString() : chosen.takeFirst();
-        });
+        filedialogs::setAnswer(
+            [this](filedialogs::Kind kind, const QString &caption, const QString &, const QString &filter) {
+                EXPECT_EQ(kind, filedialogs::Kind::OpenFiles);
+                EXPECT_EQ(caption, QStringLiteral("选择问题截图"));
+                EXPECT_EQ(filter, QStringLiteral("图片文件 (*.png *.jpg *.jpeg)"));
+                return chosen.isEmpty() ? QString() : chosen.takeFirst();
+            });
     }
     ~Answers()
     {
@@ -107,7 +108,8 @@ TEST(QDialogFeedback, DescriptionLimits)
     EXPECT_EQ(edit->toPlainText(), QString(200, QChar(0x6587)));
     EXPECT_EQ(edit->textCursor().position(), 200);
 
-    const struct {
+    const struct
+    {
         QString text;
         QString warning;
     } refused[] = {
@@ -143,7 +145,8 @@ TEST(QDialogFeedback, ChoosingAndRemovingScreenshots)
 
     Answers answers;
     QDialogFeedback dialog(nullptr);
-    EXPECT_EQ(dialog.screenshotHint()->text(), QDialogFeedback::fieldLabelText(QStringLiteral("问题截图"), QStringLiteral("（0/3，单张 < 2MB）")));
+    EXPECT_EQ(dialog.screenshotHint()->text(),
+              QDialogFeedback::fieldLabelText(QStringLiteral("问题截图"), QStringLiteral("（0/3，单张 < 2MB）")));
     EXPECT_TRUE(thumbnails(dialog).isEmpty());
     EXPECT_TRUE(hasAddSlot(dialog));
 
@@ -233,9 +236,11 @@ TEST(QDialogFeedback, FeedbackWithScreenshotsReachesTheServer)
     ASSERT_EQ(seen.size(), 1);
     const AccountServer::Seen &s = seen.at(0);
     EXPECT_EQ(s.method, QByteArray("POST"));
-    const QByteArray query = "/user/putUserOpinion?pc_vs=3.07.009&pcguid=" + deviceId() + "&pcos=" + osVersionNumber();
+    const QByteArray query =
+        "/user/putUserOpinion?pc_vs=3.07.009&pcguid=" + deviceId() + "&pcos=" + osVersionNumber();
     EXPECT_EQ(s.target, query);
-    EXPECT_EQ(s.headers.value("referer"), QStaticManager::instance()->feedbackUrl().toUtf8() + query.mid(query.indexOf('&')));
+    EXPECT_EQ(s.headers.value("referer"),
+              QStaticManager::instance()->feedbackUrl().toUtf8() + query.mid(query.indexOf('&')));
     EXPECT_FALSE(s.headers.contains("accept-language")); // no default headers beside the one added
     const QJsonObject body = QJsonDocument::fromJson(s.body).object();
     EXPECT_EQ(body.value("comment").toString(), QStringLiteral("切换皮肤后分区标题栏的颜色没有更新，需要重启。"));
@@ -246,7 +251,8 @@ TEST(QDialogFeedback, FeedbackWithScreenshotsReachesTheServer)
     ASSERT_EQ(attachments.size(), 2);
     EXPECT_TRUE(attachments.at(0).toString().startsWith(QStringLiteral("data:image/png;base64,")));
     EXPECT_TRUE(attachments.at(1).toString().startsWith(QStringLiteral("data:image/jpg;base64,")));
-    const QByteArray decoded = QByteArray::fromBase64(attachments.at(0).toString().section(QLatin1Char(','), 1).toLatin1());
+    const QByteArray decoded =
+        QByteArray::fromBase64(attachments.at(0).toString().section(QLatin1Char(','), 1).toLatin1());
     EXPECT_EQ(QImage::fromData(decoded, "PNG").size(), QSize(40, 30));
 
     // Sent: a thank-you box, then the dialog closes.
@@ -257,9 +263,10 @@ TEST(QDialogFeedback, FeedbackWithScreenshotsReachesTheServer)
 TEST(QDialogFeedback, AMessageThatCouldNotBeSentIsReported)
 {
     AccountServer server;
-    server.reply("/user/putUserOpinion", {ScriptedReply{500, "{}"},
-                                          ScriptedReply{200, AccountServer::envelope(4003, "提交过于频繁<br>请稍后")},
-                                          ScriptedReply{200, AccountServer::envelope(0, "ok")}});
+    server.reply("/user/putUserOpinion",
+                 {ScriptedReply{500, "{}"},
+                  ScriptedReply{200, AccountServer::envelope(4003, "提交过于频繁<br>请稍后")},
+                  ScriptedReply{200, AccountServer::envelope(0, "ok")}});
     ASSERT_TRUE(server.start());
     Answers answers;
     const QString a = file(server, QStringLiteral("a.png"), 10);
@@ -287,7 +294,8 @@ TEST(QDialogFeedback, AMessageThatCouldNotBeSentIsReported)
     dialog.onSubmitClicked();
     ASSERT_TRUE(waitSent(dialog));
     ASSERT_EQ(answers.texts.size(), 2);
-    EXPECT_TRUE(answers.details.at(1).contains(QStringLiteral("&lt;br&gt;"))) << answers.details.at(1).toStdString();
+    EXPECT_TRUE(answers.details.at(1).contains(QStringLiteral("&lt;br&gt;")))
+        << answers.details.at(1).toStdString();
     EXPECT_EQ(closed.count(), 0);
 
     dialog.onSubmitClicked();

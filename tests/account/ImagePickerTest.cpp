@@ -42,7 +42,8 @@ void drag(QWidget *view, const QPoint &from, const QPoint &to)
     for (int i = 1; i <= steps; ++i) {
         // The pointer moves on the screen; the window may move under it.
         const QPoint g = gFrom + (gTo - gFrom) * i / steps;
-        QMouseEvent move(QEvent::MouseMove, view->mapFromGlobal(g), g, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, view->mapFromGlobal(g), g, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(view, &move);
     }
     QMouseEvent release(QEvent::MouseButtonRelease, view->mapFromGlobal(gTo), gTo, Qt::LeftButton, Qt::NoButton,
@@ -245,10 +246,11 @@ TEST(QDialogImagePicker, WaysOut)
         dir.writeFile(QStringLiteral("text.png"), "hello");
         QDialogImagePicker picker(dir.filePath(QStringLiteral("text.png")), nullptr);
         EXPECT_EQ(picker.view()->loadState(), QImagePickerWidget::LoadFailed);
-        EXPECT_EQ(picker.view()->findChild<QLabel *>(QStringLiteral("labelStatus"))->text(), QStringLiteral("加载失败"));
-        for (QWidget *w : std::initializer_list<QWidget *>{picker.chooseButton(), picker.cancelButton(), picker.zoomInButton(),
-                                                           picker.zoomOutButton(), picker.rotateLeftButton(),
-                                                           picker.rotateRightButton(), picker.slider()})
+        EXPECT_EQ(picker.view()->findChild<QLabel *>(QStringLiteral("labelStatus"))->text(),
+                  QStringLiteral("加载失败"));
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 picker.chooseButton(), picker.cancelButton(), picker.zoomInButton(), picker.zoomOutButton(),
+                 picker.rotateLeftButton(), picker.rotateRightButton(), picker.slider()})
             EXPECT_FALSE(w->isEnabled());
         picker.view()->rotateLeft();
         picker.view()->zoomIn();

@@ -143,7 +143,8 @@ TEST(QDialogLogin, SmsLoginThroughTheCaptchaStep)
     QTest::keyClick(child(dialog, "smsCode1"), Qt::Key_Enter);
     ASSERT_TRUE(waitClosed(closed));
     EXPECT_EQ(dialog.result, 7);
-    const QJsonObject body = QJsonDocument::fromJson(server.decrypt(server.seen("/user/loginByMsg").value(0).body)).object();
+    const QJsonObject body =
+        QJsonDocument::fromJson(server.decrypt(server.seen("/user/loginByMsg").value(0).body)).object();
     EXPECT_EQ(body, (QJsonObject{{"tel", "13812345678"}, {"msgCode", "123456"}}));
 }
 
@@ -180,8 +181,8 @@ TEST(QDialogLogin, Registration)
 TEST(QDialogLogin, TwoStepReset)
 {
     AccountServer server;
-    server.reply("/user/forget/pwd", {{200, AccountServer::envelope(3001, "验证码错误")},
-                                      {200, AccountServer::envelope(0, "ok")}});
+    server.reply("/user/forget/pwd",
+                 {{200, AccountServer::envelope(3001, "验证码错误")}, {200, AccountServer::envelope(0, "ok")}});
     ASSERT_TRUE(server.start());
     QDialogLogin dialog(nullptr);
     dialog.show();
@@ -219,8 +220,10 @@ TEST(QDialogLogin, TwoStepReset)
     const QList<AccountServer::Seen> resets = server.seen("/user/forget/pwd");
     ASSERT_EQ(resets.size(), 2);
     EXPECT_EQ(resets.last().target, QByteArray("/user/forget/pwd?tpc_vs=3.07.009"));
-    EXPECT_EQ(QJsonDocument::fromJson(server.decrypt(resets.last().body)).object(),
-              (QJsonObject{{"tel", "13812345678"}, {"msgCode", "333333"}, {"password", "NewPass1"}, {"rePassword", "NewPass1"}}));
+    EXPECT_EQ(
+        QJsonDocument::fromJson(server.decrypt(resets.last().body)).object(),
+        (QJsonObject{
+            {"tel", "13812345678"}, {"msgCode", "333333"}, {"password", "NewPass1"}, {"rePassword", "NewPass1"}}));
 }
 
 TEST(QDialogLogin, LocalChecksSendNothing)

@@ -10,9 +10,9 @@
 #include "core/Manager/QMessageManager.h"
 #include "core/Manager/QSqliteManager.h"
 #include "core/Manager/QUserManager.h"
+#include "widgets/QMessageItemKx.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QPushButtonLw.h"
-#include "widgets/QMessageItemKx.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -43,8 +43,9 @@ QByteArray notices(const QByteArray &items)
 
 QByteArray item(int id, const QByteArray &title, const QByteArray &time)
 {
-    return "{\"id\":" + QByteArray::number(id) + ",\"title\":\"" + title + "\",\"brief\":\"摘要" + QByteArray::number(id)
-           + "\",\"descript\":\"正文 " + QByteArray::number(id) + "\",\"createTime\":\"" + time + "\"}";
+    return "{\"id\":" + QByteArray::number(id) + ",\"title\":\"" + title + "\",\"brief\":\"摘要"
+           + QByteArray::number(id) + "\",\"descript\":\"正文 " + QByteArray::number(id) + "\",\"createTime\":\""
+           + time + "\"}";
 }
 
 // The program's pair of message list and store, on a database file of the
@@ -65,7 +66,8 @@ struct Centre
     // Every request queued to the store so far has run.
     void sync()
     {
-        QMetaObject::invokeMethod(&store, [] {}, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &store, [] {}, Qt::BlockingQueuedConnection);
         QCoreApplication::processEvents();
     }
 };
@@ -101,7 +103,9 @@ TEST(MessageCentre, NoticeRequestAndReplies)
         {"code not 0", {200, "{\"code\":3,\"message\":\"no\",\"data\":[" + item(7, "t", "x") + "]}"}, {}},
         {"data not an array", {200, "{\"code\":0,\"data\":{\"id\":1}}"}, {}},
         {"no code reads as 0", {200, "{\"data\":[" + item(5, "t", "x") + "]}"}, {5}},
-        {"a bad element stops the reading", {200, notices(item(1, "a", "x") + ",{\"id\":2,\"title\":{\"x\":1}}," + item(3, "c", "y"))}, {1}},
+        {"a bad element stops the reading",
+         {200, notices(item(1, "a", "x") + ",{\"id\":2,\"title\":{\"x\":1}}," + item(3, "c", "y"))},
+         {1}},
         {"an element that is no object", {200, notices(item(1, "a", "x") + ",5," + item(3, "c", "y"))}, {1}},
         {"an id that is text", {200, notices("{\"id\":\"abc\"}," + item(3, "c", "y"))}, {}},
     };
@@ -143,8 +147,9 @@ TEST(MessageCentre, NoticeRequestAndReplies)
 TEST(MessageCentre, NoticesAppearAndTheirReadStateSurvivesARestart)
 {
     AccountServer server;
-    server.reply("/notice/list", {ScriptedReply{200, notices(item(1, "欢迎", "2024-05-01") + "," + item(2, "更新说明", "2024-05-20")
-                                                            + "," + item(3, "维护通知", "2024-06-02"))},
+    server.reply("/notice/list", {ScriptedReply{200, notices(item(1, "欢迎", "2024-05-01") + ","
+                                                             + item(2, "更新说明", "2024-05-20") + ","
+                                                             + item(3, "维护通知", "2024-06-02"))},
                                   ScriptedReply{500, "{}"}});
     ASSERT_TRUE(server.start());
     {
@@ -227,7 +232,8 @@ TEST(MessageCentre, OnlyApiHostLinksOpen)
     MessageNode n;
     n.nId = 4;
     n.szTitle = QStringLiteral("<b>活动</b>");
-    n.szDescript = QStringLiteral("详情 https://%1/notice/4 <i>与</i> https://evil.test/x").arg(QStaticManager::instance()->apiHost());
+    n.szDescript = QStringLiteral("详情 https://%1/notice/4 <i>与</i> https://evil.test/x")
+                       .arg(QStaticManager::instance()->apiHost());
     list.addMessage(n, false);
     QViewMessage view(&list);
     list.notifyMessageChanged(MessageNode());
@@ -268,7 +274,11 @@ TEST(MessageCentre, PageStatesAndReadMarks)
         int id;
         int status;
         const char *time;
-    } notices[] = {{1, 0, "2024-01-01"}, {2, 0, "2024-01-02"}, {3, 0, "2024-01-03"}, {4, 2, "2024-01-04"}, {5, 1, "2024-01-05"}};
+    } notices[] = {{1, 0, "2024-01-01"},
+                   {2, 0, "2024-01-02"},
+                   {3, 0, "2024-01-03"},
+                   {4, 2, "2024-01-04"},
+                   {5, 1, "2024-01-05"}};
     for (const auto &n : notices) {
         MessageNode node;
         node.nId = n.id;
@@ -328,7 +338,8 @@ TEST(MessageCentre, LinksCarryTheAccountOfALoggedInUser)
     } cases[] = {
         {"no query", "https://h.test/notice/4", "13812345678", "https://h.test/notice/4?account=13812345678"},
         {"a query", "https://h.test/n?id=4", "13812345678", "https://h.test/n?id=4&account=13812345678"},
-        {"a fragment stays after the query", "https://h.test/n#top", "13812345678", "https://h.test/n?account=13812345678#top"},
+        {"a fragment stays after the query", "https://h.test/n#top", "13812345678",
+         "https://h.test/n?account=13812345678#top"},
         {"logged out", "https://h.test/n?id=4", "", "https://h.test/n?id=4"},
     };
     for (const auto &c : cases) {

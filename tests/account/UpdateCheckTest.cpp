@@ -102,7 +102,8 @@ TEST(UpdateCheck, FailuresGiveTheirCodesAndLeaveTheRecordsAlone)
         {"no address", 200, "{\"code\":0,\"data\":{}}", good, -4},
         {"not XML", 200, server.defaultCheckBody(0), "no xml at all", -4},
         {"no config root", 200, server.defaultCheckBody(0), "<other/>", -4},
-        {"plain http", 200, descAt + server.url("/desc.xml").replace("https:", "http:").toUtf8() + "\"}}", good, -4},
+        {"plain http", 200, descAt + server.url("/desc.xml").replace("https:", "http:").toUtf8() + "\"}}", good,
+         -4},
         {"another host", 200, descAt + "https://example.invalid/desc.xml\"}}", good, -4},
         {"no updater", 200, server.defaultCheckBody(0), noUpdater, -5},
     };
@@ -150,20 +151,22 @@ TEST(UpdateCheck, ANewerReleaseDownloadsExactlyTheChangedFiles)
     server.serve("added.dat", {added});
     server.serve("same.dll", {"same"});
     server.serve("notlisted.dll", {"x"});
-    QByteArray files = fileXml("same.dll", server.url("/files/same.dll"), UpdateServer::md5("same"), 4)
-                       + fileXml("changed.dll", server.url("/files/changed.dll"), UpdateServer::md5(changed).toUpper(),
-                                 changed.size())
-                       + fileXml("sub\\added.dat", server.url("/files/added.dat"), UpdateServer::md5(added), added.size())
-                       + fileXml("notlisted.dll", server.url("/files/notlisted.dll"), "00", 1)
-                       + fileXml("..\\outside.dll", server.url("/files/changed.dll"), "00", 1)
-                       + fileXml("/etc/absolute", server.url("/files/changed.dll"), "00", 1)
-                       + fileXml("pack.zip", server.url("/files/changed.dll"), "00", 1,
-                                 "<unzip><item crc=\"0xCBF43926\">pack\\item.txt</item></unzip>"); // matches: not offered
-    const QByteArray notes = "<lastchanges>"
-                             + note("3.08.001", "版本:3.08.001 [2026-12-01]\n修复托盘图标\n说明：内部\n\n更快的搜索")
-                             + note("3.07.009", "版本:3.07.009 [2026-10-01]\n上一版") + "</lastchanges>";
+    QByteArray files =
+        fileXml("same.dll", server.url("/files/same.dll"), UpdateServer::md5("same"), 4)
+        + fileXml("changed.dll", server.url("/files/changed.dll"), UpdateServer::md5(changed).toUpper(),
+                  changed.size())
+        + fileXml("sub\\added.dat", server.url("/files/added.dat"), UpdateServer::md5(added), added.size())
+        + fileXml("notlisted.dll", server.url("/files/notlisted.dll"), "00", 1)
+        + fileXml("..\\outside.dll", server.url("/files/changed.dll"), "00", 1)
+        + fileXml("/etc/absolute", server.url("/files/changed.dll"), "00", 1)
+        + fileXml("pack.zip", server.url("/files/changed.dll"), "00", 1,
+                  "<unzip><item crc=\"0xCBF43926\">pack\\item.txt</item></unzip>"); // matches: not offered
+    const QByteArray notes =
+        "<lastchanges>" + note("3.08.001", "版本:3.08.001 [2026-12-01]\n修复托盘图标\n说明：内部\n\n更快的搜索")
+        + note("3.07.009", "版本:3.07.009 [2026-10-01]\n上一版") + "</lastchanges>";
     server.setDescription(descriptionXml("3.08.001", notes + files, UpdateServer::md5(kUpdater)));
-    writeManifest(dir, {"same.dll", "changed.dll", "sub\\added.dat", "..\\outside.dll", "/etc/absolute", "pack.zip"});
+    writeManifest(dir,
+                  {"same.dll", "changed.dll", "sub\\added.dat", "..\\outside.dll", "/etc/absolute", "pack.zip"});
 
     QUpdateManager *updates = QUpdateManager::instance();
     QSignalSpy finished(updates, &QUpdateManager::sigDownloadFinished);
@@ -344,11 +347,16 @@ TEST(UpdateCheck, FileSelectionComparesMd5AndArchiveItemsByCrc)
         {"no MD5 given", fileXml("plain.dll", "u", "", 5), 1},
         {"dot-dot", fileXml("a\\..\\..\\plain.dll", "u", "", 5), 0},
         {"absolute", fileXml("C:\\plain.dll", "u", "", 5), 0},
-        {"archive, items match (hex crc)", fileXml("a.zip", "u", "", 5, "<unzip><item crc=\"0xCBF43926\">item.txt</item></unzip>"), 0},
-        {"archive, item differs", fileXml("a.zip", "u", "", 5, "<unzip><item crc=\"1\">item.txt</item></unzip>"), 1},
+        {"archive, items match (hex crc)",
+         fileXml("a.zip", "u", "", 5, "<unzip><item crc=\"0xCBF43926\">item.txt</item></unzip>"), 0},
+        {"archive, item differs", fileXml("a.zip", "u", "", 5, "<unzip><item crc=\"1\">item.txt</item></unzip>"),
+         1},
         {"archive, second item missing",
-         fileXml("a.zip", "u", "", 5, "<unzip><item crc=\"0xCBF43926\">item.txt</item><item crc=\"7\">gone.txt</item></unzip>"), 1},
-        {"archive, crc above 32 bits", fileXml("a.zip", "u", "", 5, "<unzip><item crc=\"0x1CBF43926\">item.txt</item></unzip>"), 1},
+         fileXml("a.zip", "u", "", 5,
+                 "<unzip><item crc=\"0xCBF43926\">item.txt</item><item crc=\"7\">gone.txt</item></unzip>"),
+         1},
+        {"archive, crc above 32 bits",
+         fileXml("a.zip", "u", "", 5, "<unzip><item crc=\"0x1CBF43926\">item.txt</item></unzip>"), 1},
         {"archive, an item leaves the folder",
          fileXml("a.zip", "u", "", 5, "<unzip><item crc=\"1\">..\\..\\item.txt</item></unzip>"), 0},
     };
@@ -398,10 +406,10 @@ TEST(UpdateCheck, DownloadsSkipPresentFilesRetryThreeTimesAndStopOnRequest)
         const QByteArray content = QByteArray(c.name) == "slow" ? big : good;
         QTaskUpdate task;
         QSignalSpy progress(&task, &QTaskUpdate::sigShowProgress);
-        ASSERT_TRUE(task.loadDescription("<config><version>9.0.0</version>"
-                                         + fileXml(c.name, server.url("/files/") + c.name, UpdateServer::md5(content),
-                                                   content.size())
-                                         + "</config>"));
+        ASSERT_TRUE(task.loadDescription(
+            "<config><version>9.0.0</version>"
+            + fileXml(c.name, server.url("/files/") + c.name, UpdateServer::md5(content), content.size())
+            + "</config>"));
         ASSERT_EQ(task.parseUpdateConfig(), 1);
         std::thread stopper;
         if (c.expected == QTaskUpdate::DownloadStopped)
@@ -430,9 +438,9 @@ TEST(UpdateCheck, AnAutomaticCheckLeavesTheUsersDownloadRunning)
     server.dir().writeFile(QStringLiteral("updater"), kUpdater);
     const QByteArray big(200 * 1024, 'b');
     server.serve("slow", {big, 0, true});
-    server.setDescription(descriptionXml(
-        "3.08.001", fileXml("slow", server.url("/files/slow"), UpdateServer::md5(big), big.size()),
-        UpdateServer::md5(kUpdater)));
+    server.setDescription(
+        descriptionXml("3.08.001", fileXml("slow", server.url("/files/slow"), UpdateServer::md5(big), big.size()),
+                       UpdateServer::md5(kUpdater)));
     writeManifest(server.dir(), {"slow"});
     QUpdateManager *updates = QUpdateManager::instance();
     QSignalSpy finished(updates, &QUpdateManager::sigDownloadFinished);
@@ -463,10 +471,10 @@ TEST(UpdateCheck, TwoTasksNeverDownloadIntoTheFolderAtOnce)
     server.serve("quick", {quick});
     writeManifest(server.dir(), {"slow", "quick"});
     auto prepare = [&](QTaskUpdate &task, const char *name, const QByteArray &content) {
-        return task.loadDescription("<config><version>9.0.0</version>"
-                                    + fileXml(name, server.url("/files/") + name, UpdateServer::md5(content),
-                                              content.size())
-                                    + "</config>")
+        return task.loadDescription(
+                   "<config><version>9.0.0</version>"
+                   + fileXml(name, server.url("/files/") + name, UpdateServer::md5(content), content.size())
+                   + "</config>")
                && task.parseUpdateConfig() == 1;
     };
     QTaskUpdate first, second, third;

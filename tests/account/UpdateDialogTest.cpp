@@ -15,7 +15,8 @@
 
 namespace {
 
-UpdateRecord record(const QString &title, const QStringList &changes, bool highlighted = false, bool current = false)
+UpdateRecord record(const QString &title, const QStringList &changes, bool highlighted = false,
+                    bool current = false)
 {
     UpdateRecord r;
     r.title = title;
@@ -33,14 +34,16 @@ void fillForUpdate(QDialogUpdate &dialog, int state)
     dialog.refreshHeader();
     dialog.currentVersionText = QStringLiteral("3.07.009");
     dialog.refreshHeader();
-    dialog.currentRecord = record(QStringLiteral("版本:3.08.001"),
-                                  {QStringLiteral("修复托盘图标在高分屏下模糊的问题"),
-                                   QStringLiteral("搜索结果支持按修改时间排序，并且在很长的一行变更说明里也会自动换行显示完整内容"),
-                                   QStringLiteral("待办卡片的农历显示更准确")},
-                                  true);
+    dialog.currentRecord =
+        record(QStringLiteral("版本:3.08.001"),
+               {QStringLiteral("修复托盘图标在高分屏下模糊的问题"),
+                QStringLiteral("搜索结果支持按修改时间排序，并且在很长的一行变更说明里也会自动换行显示完整内容"),
+                QStringLiteral("待办卡片的农历显示更准确")},
+               true);
     dialog.buildCurrentRecord();
-    dialog.historyRecords = {record(QStringLiteral("版本:3.07.009"), {QStringLiteral("上一版的改进")}, false, true),
-                             record(QStringLiteral("版本:3.07.001"), {})};
+    dialog.historyRecords = {
+        record(QStringLiteral("版本:3.07.009"), {QStringLiteral("上一版的改进")}, false, true),
+        record(QStringLiteral("版本:3.07.001"), {})};
     dialog.buildHistoryRecords();
     dialog.setPackageSizeText(QStringLiteral("12.5 MB"));
     dialog.setPageMode(state);
@@ -92,7 +95,8 @@ TEST(UpdateDialog, ShowsTheReleaseAndItsHistoryOnTwoPages)
     QApplication::processEvents();
     for (UpdateRecordCard *card : cards(dialog.historyPage()))
         EXPECT_GT(card->height(), 30) << "a card without change lines still shows its header";
-    testsupport::saveScreenshot(testsupport::renderWidget(&dialog, QColor(0xD0, 0xD4, 0xDE)), "update-dialog-history.png");
+    testsupport::saveScreenshot(testsupport::renderWidget(&dialog, QColor(0xD0, 0xD4, 0xDE)),
+                                "update-dialog-history.png");
 }
 
 TEST(UpdateDialog, ButtonsGiveTheirResults)
@@ -148,7 +152,8 @@ TEST(UpdateDialog, ForcedAndHistoryModes)
     EXPECT_TRUE(dialog.historyPage()->isVisible());
     EXPECT_EQ(dialog.helper()->titleLabel->text(), QStringLiteral("更新历史"));
     EXPECT_EQ(dialog.badge()->text(), QStringLiteral("当前版本"));
-    testsupport::saveScreenshot(testsupport::renderWidget(&dialog, QColor(0xD0, 0xD4, 0xDE)), "update-dialog-only-history.png");
+    testsupport::saveScreenshot(testsupport::renderWidget(&dialog, QColor(0xD0, 0xD4, 0xDE)),
+                                "update-dialog-only-history.png");
 }
 
 TEST(UpdateDialog, APackagedInstallIsUpdatedByThePackageManager)

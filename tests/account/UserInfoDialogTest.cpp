@@ -121,12 +121,16 @@ TEST(QDialogUserInfo, ShowsTheStoredProfile)
         int checked;
     };
     const Case cases[] = {
-        {"a table pair", QStringLiteral("浙江,杭州"), 2, QStringLiteral("浙江"), QStringLiteral("杭州"), 36, 11, 2},
+        {"a table pair", QStringLiteral("浙江,杭州"), 2, QStringLiteral("浙江"), QStringLiteral("杭州"), 36, 11,
+         2},
         {"empty address", QString(), 0, QStringLiteral("未知"), QString(), 36, 0, 0},
         {"no comma", QStringLiteral("北京"), 1, QStringLiteral("北京"), QStringLiteral("北京"), 36, 19, 1},
-        {"outside the table", QStringLiteral("火星,基地"), 1, QStringLiteral("火星"), QStringLiteral("基地"), 37, 1, 1},
-        {"unknown gender", QStringLiteral("国外,日本"), -1, QStringLiteral("国外"), QStringLiteral("日本"), 36, 37, -1},
-        {"gender out of range", QStringLiteral("国外,其他"), 7, QStringLiteral("国外"), QStringLiteral("其他"), 36, 37, -1},
+        {"outside the table", QStringLiteral("火星,基地"), 1, QStringLiteral("火星"), QStringLiteral("基地"), 37,
+         1, 1},
+        {"unknown gender", QStringLiteral("国外,日本"), -1, QStringLiteral("国外"), QStringLiteral("日本"), 36, 37,
+         -1},
+        {"gender out of range", QStringLiteral("国外,其他"), 7, QStringLiteral("国外"), QStringLiteral("其他"), 36,
+         37, -1},
     };
     for (const Case &c : cases) {
         setProfile(QStringLiteral("小诺"), c.address, c.gender);
@@ -158,17 +162,15 @@ TEST(QDialogUserInfo, UnchangedFormsSendNothing)
     AccountServer server;
     server.reply("/user/update", AccountServer::envelope(0, "ok"));
     ASSERT_TRUE(server.start());
-    const struct {
+    const struct
+    {
         const char *name;
         QString address;
         int gender;
     } cases[] = {
-        {"table pair", QStringLiteral("浙江,杭州"), 2},
-        {"empty address", QString(), 0},
-        {"unknown gender", QStringLiteral("上海,徐汇"), -1},
-        {"no comma", QStringLiteral("北京"), 1},
-        {"outside the table", QStringLiteral("火星,基地"), 1},
-        {"unknown twice", QStringLiteral("未知,未知"), 1},
+        {"table pair", QStringLiteral("浙江,杭州"), 2},        {"empty address", QString(), 0},
+        {"unknown gender", QStringLiteral("上海,徐汇"), -1},   {"no comma", QStringLiteral("北京"), 1},
+        {"outside the table", QStringLiteral("火星,基地"), 1}, {"unknown twice", QStringLiteral("未知,未知"), 1},
     };
     for (const auto &c : cases) {
         setProfile(QStringLiteral("小诺"), c.address, c.gender);
@@ -187,7 +189,8 @@ TEST(QDialogUserInfo, SavePaths)
 {
     AccountServer server;
     server.reply("/user/update", AccountServer::envelope(0, "ok"));
-    server.reply("/api/common/img/upload", AccountServer::envelope(0, "ok", "{\"value\":\"https://cdn.test/a.png\"}"));
+    server.reply("/api/common/img/upload",
+                 AccountServer::envelope(0, "ok", "{\"value\":\"https://cdn.test/a.png\"}"));
     ASSERT_TRUE(server.start());
     QUserManager *users = QUserManager::instance();
 
@@ -294,7 +297,8 @@ TEST(QDialogUserInfo, ARefusedSaveIsShownAndChangesNothing)
     AccountServer server;
     server.reply("/user/update", {ScriptedReply{200, AccountServer::envelope(2001, "昵称<b>含有</b>敏感词")},
                                   ScriptedReply{500, "{}"}});
-    server.reply("/api/common/img/upload", AccountServer::envelope(0, "ok", "{\"value\":\"https://cdn.test/a.png\"}"));
+    server.reply("/api/common/img/upload",
+                 AccountServer::envelope(0, "ok", "{\"value\":\"https://cdn.test/a.png\"}"));
     ASSERT_TRUE(server.start());
     setProfile(QStringLiteral("小诺"), QStringLiteral("浙江,杭州"), 1);
     Answers answers;
@@ -323,7 +327,8 @@ TEST(QDialogUserInfo, EditSaveReopen)
 {
     AccountServer server;
     server.reply("/user/update", AccountServer::envelope(0, "ok"));
-    server.reply("/api/common/img/upload", AccountServer::envelope(0, "ok", "{\"value\":\"https://cdn.test/b.png\"}"));
+    server.reply("/api/common/img/upload",
+                 AccountServer::envelope(0, "ok", "{\"value\":\"https://cdn.test/b.png\"}"));
     server.reply("/user/logout", AccountServer::envelope(0, "ok"));
     ASSERT_TRUE(server.start());
     setProfile(QStringLiteral("小诺"), QString(), 0, QStringLiteral("note"));

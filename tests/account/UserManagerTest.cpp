@@ -110,8 +110,8 @@ TEST(QUserManager, TokenIsStoredProtected)
 
     // Values that do not unprotect are never taken as the token itself.
     const QString cases[] = {
-        QStringLiteral("token-in-clear"),           // an old clear-text value
-        QStringLiteral("bm90IGEgYmxvYg=="),         // Base64, but no blob
+        QStringLiteral("token-in-clear"),                        // an old clear-text value
+        QStringLiteral("bm90IGEgYmxvYg=="),                      // Base64, but no blob
         stored.left(stored.size() - 4) + QStringLiteral("AAA="), // a damaged blob
     };
     for (const QString &value : cases) {
@@ -141,7 +141,10 @@ TEST(QUserManager, FailedSaveIsReportedAndKeepsTheFile)
     // Other groups of the file survive a write.
     dir.writeFile(QStringLiteral("config/user.ini"), before + "[Other]\nkey=1\n");
     ASSERT_TRUE(users->setAccount(QStringLiteral("13700000000")));
-    EXPECT_EQ(QSettings(dir.filePath(QStringLiteral("config/user.ini")), QSettings::IniFormat).value("Other/key").toInt(), 1);
+    EXPECT_EQ(QSettings(dir.filePath(QStringLiteral("config/user.ini")), QSettings::IniFormat)
+                  .value("Other/key")
+                  .toInt(),
+              1);
     users->reloadAccount();
 }
 

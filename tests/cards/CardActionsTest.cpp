@@ -3,9 +3,9 @@
 // paste).
 #include "tests/cards/DesktopCardFixture.h"
 
-#include "platform/fileclipboard.h"
-#include "platform/base/trash.h"
 #include "cards/views/CardToast.h"
+#include "platform/base/trash.h"
+#include "platform/fileclipboard.h"
 #include "tests/support/Screenshots.h"
 
 #include <QClipboard>
@@ -129,16 +129,26 @@ TEST(FileClipboard, PasteModeFromWhatOtherProgramsWrite)
         {"plain URL list copies", {}, true, {file}, FileTransferMode::Copy},
         {"GNOME cut moves", {{gnome, "cut\n" + url}}, true, {file}, FileTransferMode::Move},
         {"GNOME copy copies", {{gnome, "copy\n" + url}}, true, {file}, FileTransferMode::Copy},
-        {"GNOME list alone gives the files", {{gnome, "cut\n" + url + "\n"}}, false, {file}, FileTransferMode::Move},
+        {"GNOME list alone gives the files",
+         {{gnome, "cut\n" + url + "\n"}},
+         false,
+         {file},
+         FileTransferMode::Move},
         {"KDE cut mark moves", {{kde, "1"}}, true, {file}, FileTransferMode::Move},
         {"KDE mark 0 copies", {{kde, "0"}}, true, {file}, FileTransferMode::Copy},
         {"drop effect move", {{drop, effect(2)}}, true, {file}, FileTransferMode::Move},
         {"drop effect copy", {{drop, effect(1)}}, true, {file}, FileTransferMode::Copy},
         {"drop effect copy|move moves", {{drop, effect(3)}}, true, {file}, FileTransferMode::Move},
         {"drop effect none copies", {{drop, effect(0)}}, true, {file}, FileTransferMode::Copy},
-        {"drop effect wins over GNOME", {{drop, effect(1)}, {gnome, "cut\n" + url}}, true, {file},
+        {"drop effect wins over GNOME",
+         {{drop, effect(1)}, {gnome, "cut\n" + url}},
+         true,
+         {file},
          FileTransferMode::Copy},
-        {"short drop effect is ignored", {{drop, "\x02"}, {gnome, "cut\n" + url}}, true, {file},
+        {"short drop effect is ignored",
+         {{drop, "\x02"}, {gnome, "cut\n" + url}},
+         true,
+         {file},
          FileTransferMode::Move},
     };
     for (const Case &c : cases) {
@@ -298,7 +308,8 @@ TEST_F(CardActionsTest, PasteMovesAfterACutAndCopiesOtherwise)
     const QString again = file(QStringLiteral("pasted-1.txt"));
     ASSERT_TRUE(platform::setClipboardFiles({again}, FileTransferMode::Copy));
     QTest::keyClick(files->listView(), Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(m_desktop + QStringLiteral("/pasted-1 (2).txt")); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QFileInfo::exists(m_desktop + QStringLiteral("/pasted-1 (2).txt")); }, 5000));
     EXPECT_TRUE(QFileInfo::exists(m_desktop + QStringLiteral("/pasted-1.txt")));
 
     // A clipboard with no existing file pastes nothing.

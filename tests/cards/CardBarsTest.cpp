@@ -28,7 +28,13 @@ TEST_F(CardBarsTest, TitleBarButtonsReportAndFlipTheirState)
     bar.setState(true, false);
     QSignalSpy ops(&bar, &QCardTitleBar::sigOperation);
 
-    struct Step { QPushButtonKx *button; int op; const char *tip; const char *icon; };
+    struct Step
+    {
+        QPushButtonKx *button;
+        int op;
+        const char *tip;
+        const char *icon;
+    };
     const Step steps[] = {
         {bar.collapseButton(), 1, "展开", "icon-desk-collapse.svg"},
         {bar.collapseButton(), 1, "收起", "icon-desk-expand.svg"},

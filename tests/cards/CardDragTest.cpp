@@ -8,9 +8,9 @@
 #include "cards/QDragItem.h"
 #include "cards/QDrapHandler.h"
 #include "cards/skins/QSkinManager.h"
+#include "platform/base/trash.h"
 #include "platform/keystate_p.h"
 #include "platform/mousestate_p.h"
-#include "platform/base/trash.h"
 #include "tests/support/LauncherTrustAnswers.h"
 #include "tests/support/RecordingProcesses.h"
 #include "widgets/tips/QTooltipsEx.h"
@@ -156,11 +156,12 @@ TEST_F(CardDragTest, FilesDroppedOntoALauncherStartItAsADoubleClickWouldWithTheF
         ASSERT_TRUE(m_dir.writeFile(program, "#!/bin/sh\n"));
         ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
     }
-    const QString viewer = make(QStringLiteral("Viewer.desktop"),
-                                "[Desktop Entry]\nType=Application\nName=Viewer\nExec=\"" + view.toUtf8() + "\" --open %U\n",
-                                true);
-    const QString single = make(QStringLiteral("Single.desktop"),
-                                "[Desktop Entry]\nType=Application\nName=Single\nExec=\"" + one.toUtf8() + "\" %f\n");
+    const QString viewer =
+        make(QStringLiteral("Viewer.desktop"),
+             "[Desktop Entry]\nType=Application\nName=Viewer\nExec=\"" + view.toUtf8() + "\" --open %U\n", true);
+    const QString single =
+        make(QStringLiteral("Single.desktop"),
+             "[Desktop Entry]\nType=Application\nName=Single\nExec=\"" + one.toUtf8() + "\" %f\n");
     const QString a = make(QStringLiteral("a.txt"));
     const QString b = make(QStringLiteral("b -x.txt"));
     auto *apps = makeCard(CardFilterApps, QPoint(400, 20));
@@ -263,9 +264,10 @@ TEST_F(CardDragTest, ApplicationDraggedBeforeAnotherIsReorderedAndSpecialRowsSta
     moveTo(leftOfAlpha);
     EXPECT_NE(apps->dropInsertionCell(), QPoint(-2, -2));
     release();
-    EXPECT_EQ(fileNamesOf(apps), QStringList({QStringLiteral("gamma"), QStringLiteral("alpha"), QStringLiteral("beta")}));
-    EXPECT_EQ(names(apps).mid(0, 3),
-              QStringList({QStringLiteral("[computer]"), QStringLiteral("[recycle]"), QStringLiteral("[control]")}));
+    EXPECT_EQ(fileNamesOf(apps),
+              QStringList({QStringLiteral("gamma"), QStringLiteral("alpha"), QStringLiteral("beta")}));
+    EXPECT_EQ(names(apps).mid(0, 3), QStringList({QStringLiteral("[computer]"), QStringLiteral("[recycle]"),
+                                                  QStringLiteral("[control]")}));
     EXPECT_EQ(apps->dropInsertionCell(), QPoint(-2, -2));
     EXPECT_TRUE(QFileInfo::exists(gamma));
 
@@ -274,7 +276,8 @@ TEST_F(CardDragTest, ApplicationDraggedBeforeAnotherIsReorderedAndSpecialRowsSta
     moveTo(view->viewport()->mapToGlobal(QPoint(view->viewport()->width() - 4, view->viewport()->height() - 4)));
     EXPECT_EQ(apps->dropInsertionCell(), QPoint(-1, -1));
     release();
-    EXPECT_EQ(fileNamesOf(apps), QStringList({QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
+    EXPECT_EQ(fileNamesOf(apps),
+              QStringList({QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
 
     // Before the computer item: the special items stay first.
     DesktopFileRow *computer = apps->rows().first();
@@ -290,7 +293,8 @@ TEST_F(CardDragTest, ApplicationDraggedBeforeAnotherIsReorderedAndSpecialRowsSta
     startDrag(apps, {apps->rowForPath(alpha)});
     moveTo(centreOf(apps, apps->rowForPath(alpha)));
     release();
-    EXPECT_EQ(names(apps).mid(3), QStringList({QStringLiteral("beta"), QStringLiteral("alpha"), QStringLiteral("gamma")}));
+    EXPECT_EQ(names(apps).mid(3),
+              QStringList({QStringLiteral("beta"), QStringLiteral("alpha"), QStringLiteral("gamma")}));
 }
 
 // An item dragged inside its own card drops onto a row only when the

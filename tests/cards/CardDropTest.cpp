@@ -4,8 +4,8 @@
 #include "tests/cards/DesktopCardFixture.h"
 
 #include "core/CustomsFilter.h"
-#include "platform/keystate_p.h"
 #include "platform/base/mounts.h"
+#include "platform/keystate_p.h"
 #include "tests/support/ScratchMount.h"
 #include "widgets/tips/QTooltipsEx.h"
 
@@ -155,7 +155,8 @@ TEST_F(CardDropTest, RefusedDropsMoveNothingAndSayWhy)
     EXPECT_TRUE(QFileInfo::exists(text));
     EXPECT_FALSE(QFileInfo::exists(m_desktop + QStringLiteral("/tool")));
 
-    EXPECT_FALSE(folders->dropFiles({text}, m_desktop + QStringLiteral("/missing"), QDialogDesktopCard::DropDecide));
+    EXPECT_FALSE(
+        folders->dropFiles({text}, m_desktop + QStringLiteral("/missing"), QDialogDesktopCard::DropDecide));
     EXPECT_EQ(lastToast(), QStringLiteral("目标文件夹无效或不可用，无法放入文件"));
 
     // A folder dropped onto itself: nothing at all.
@@ -205,7 +206,8 @@ TEST_F(CardDropTest, FailedMoveIsReported)
     const QString folder = make(QStringLiteral("Box/"));
     auto *card = makeCard(CardFilterFolders);
     publish();
-    ASSERT_TRUE(card->dropFiles({m_outside + QStringLiteral("/vanished.txt")}, folder, QDialogDesktopCard::DropMove));
+    ASSERT_TRUE(
+        card->dropFiles({m_outside + QStringLiteral("/vanished.txt")}, folder, QDialogDesktopCard::DropMove));
     for (int i = 0; i < 100 && lastToast().isEmpty(); ++i)
         QTest::qWait(20);
     EXPECT_EQ(lastToast(), QStringLiteral("部分文件未能移动，请检查文件是否仍在或是否有权限"));
@@ -277,7 +279,8 @@ TEST_F(CardDropTest, HintsNameTheCardAndFollowCtrl)
     EXPECT_TRUE(hint.contains(docs->deskSettings().title().toHtmlEscaped()));
 
     // Names are escaped in the rich-text tips.
-    const QString tip = QDialogDesktopCard::dropTipText(QStringLiteral("移动到"), QStringLiteral("<b>a&b"), QString());
+    const QString tip =
+        QDialogDesktopCard::dropTipText(QStringLiteral("移动到"), QStringLiteral("<b>a&b"), QString());
     EXPECT_TRUE(tip.contains(QStringLiteral("&lt;b&gt;a&amp;b"))) << qPrintable(tip);
     EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
 

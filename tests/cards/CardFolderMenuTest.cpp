@@ -67,7 +67,8 @@ TEST_F(CardFolderMenuTest, TheMenuListsFoldersFirstAndFillsSubMenusWhenTheyOpen)
     EXPECT_EQ(processes.starts[0].program, QStringLiteral("xdg-open"));
     EXPECT_EQ(processes.starts[0].arguments, QStringList{projects + QStringLiteral("/note #1.txt")});
 
-    EXPECT_FALSE(folders->fillFolderMenu(projects + QStringLiteral("/empty"), nullptr, 0)) << "no menu for nothing";
+    EXPECT_FALSE(folders->fillFolderMenu(projects + QStringLiteral("/empty"), nullptr, 0))
+        << "no menu for nothing";
     EXPECT_EQ(folders->lastFolderMenu(), nullptr);
 }
 

@@ -104,11 +104,13 @@ TEST_F(ItemOrderFile, TheApplicationsCardFollowsTheFileAndKeepsItsOrderAcrossARe
         make(QString::fromLatin1(name), "#!/bin/sh\n", true);
     const QString json = QSettingManager::desktopCacheDir() + QStringLiteral("desktop_app.json");
     writeText(json, "[{\"index\":2,\"path\":\"control\"},{\"index\":0,\"path\":\"recycle\"},"
-                    "{\"index\":1,\"path\":\"computer\"},{\"index\":5,\"path\":\"" + m_desktop.toUtf8()
-                        + "/gamma\"},{\"index\":6,\"path\":\"" + m_desktop.toUtf8() + "/gone\"}]");
+                    "{\"index\":1,\"path\":\"computer\"},{\"index\":5,\"path\":\""
+                        + m_desktop.toUtf8() + "/gamma\"},{\"index\":6,\"path\":\"" + m_desktop.toUtf8()
+                        + "/gone\"}]");
     publish();
     QDialogDesktopCard *apps = makeCard(CardFilterApps);
-    EXPECT_EQ(names(apps), (QStringList{"[recycle]", "[computer]", "[control]", "gamma", "alpha", "beta", "delta"}))
+    EXPECT_EQ(names(apps),
+              (QStringList{"[recycle]", "[computer]", "[control]", "gamma", "alpha", "beta", "delta"}))
         << "the file's order first, the others in listing order";
     EXPECT_FALSE(readItemOrderFile(json).values().contains(m_desktop + QStringLiteral("/gone")))
         << "an entry of a program no longer there is gone after the save";
@@ -174,7 +176,9 @@ TEST_F(ItemOrderFile, AFailedSaveKeepsThePreviousOrder)
     QFile after(json);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), good) << "the whole previous file, never a cut-off one";
-    EXPECT_EQ(QDir(QFileInfo(json).path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral("desktop_app.json")),
+    EXPECT_EQ(QDir(QFileInfo(json).path())
+                  .entryList(QDir::Hidden | QDir::Files)
+                  .filter(QStringLiteral("desktop_app.json")),
               QStringList{"desktop_app.json"})
         << "no temporary file left beside it";
 }

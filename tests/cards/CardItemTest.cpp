@@ -40,7 +40,8 @@ protected:
     QImage paint(QCardItem &item, const QFileData &data, bool selected, bool hovered, int drop = 0,
                  bool editing = false, bool showExt = false, int special = 0) const
     {
-        const QSize size = item.itemStyle() == 0 ? QCardItem::metrics().tile : QSize(245, QCardItem::metrics().rowHeight);
+        const QSize size =
+            item.itemStyle() == 0 ? QCardItem::metrics().tile : QSize(245, QCardItem::metrics().rowHeight);
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
@@ -81,8 +82,15 @@ TEST_F(CardItemTest, BackgroundBySelectionAndHover)
     item.setAccentColors(accents());
     // A point left of the icon, above the caption: only the background.
     const QPoint probe(3, 30);
-    const struct { bool selected, hovered; int alpha; } cases[] = {
-        {true, true, 79}, {true, false, 64}, {false, true, 36}, {false, false, 0},
+    const struct
+    {
+        bool selected, hovered;
+        int alpha;
+    } cases[] = {
+        {true, true, 79},
+        {true, false, 64},
+        {false, true, 36},
+        {false, false, 0},
     };
     for (const auto &c : cases) {
         const QImage image = paint(item, document(), c.selected, c.hovered);
@@ -95,7 +103,12 @@ TEST_F(CardItemTest, BackgroundBySelectionAndHover)
 
 TEST_F(CardItemTest, ShortcutArrowSizeAndPlace)
 {
-    const struct { int style; int side; int arrow; } cases[] = {
+    const struct
+    {
+        int style;
+        int side;
+        int arrow;
+    } cases[] = {
         {0, 48, 16}, {0, 32, 10}, {0, 64, 16}, {0, 18, 8}, {1, 18, 6}, {1, 36, 10}, {1, 26, 8},
     };
     for (const auto &c : cases) {
@@ -160,11 +173,11 @@ TEST_F(CardItemTest, InsertionMarks)
     const QRect r(1, 1, tile.width() - 2, tile.height() - 2);
     const QImage right = paint(item, blank, false, false, QCardItem::DropRight);
     EXPECT_EQ(right.pixelColor(r.right(), r.center().y()), QColor(255, 255, 255));
-    EXPECT_GT(right.pixelColor(r.right() - 5, r.top()).alpha(), 0);      // ticks point left
+    EXPECT_GT(right.pixelColor(r.right() - 5, r.top()).alpha(), 0); // ticks point left
     EXPECT_EQ(right.pixelColor(r.left(), r.center().y()).alpha(), 0);
     const QImage bottom = paint(item, blank, false, false, QCardItem::DropBottom);
     EXPECT_EQ(bottom.pixelColor(r.center().x(), r.bottom()), QColor(255, 255, 255));
-    EXPECT_GT(bottom.pixelColor(r.left(), r.bottom() - 5).alpha(), 0);   // ticks point up
+    EXPECT_GT(bottom.pixelColor(r.left(), r.bottom() - 5).alpha(), 0); // ticks point up
     EXPECT_EQ(paint(item, blank, false, false, 0), paint(item, blank, false, false, 9));
 }
 
@@ -172,8 +185,13 @@ TEST_F(CardItemTest, SpecialItemsHaveNamesIconsAndAPin)
 {
     QCardItem item(0);
     item.initForSkin(0);
-    const struct { int id; const char *name; } specials[] = {
-        {QCardItem::SpecialComputer, "此电脑"}, {QCardItem::SpecialRecycleBin, "回收站"},
+    const struct
+    {
+        int id;
+        const char *name;
+    } specials[] = {
+        {QCardItem::SpecialComputer, "此电脑"},
+        {QCardItem::SpecialRecycleBin, "回收站"},
         {QCardItem::SpecialControlPanel, "控制面板"},
     };
     for (const auto &s : specials) {

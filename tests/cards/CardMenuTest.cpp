@@ -10,11 +10,11 @@
 #include "cards/NewItemRename.h"
 #include "cards/views/QCardBottomBar.h"
 #include "cards/views/QCardTitleBar.h"
-#include "widgets/QPushButtonKx.h"
 #include "desktop/contextmenu/ShellMenuPrimitives.h"
 #include "desktop/contextmenu/SysContextMenu.h"
 #include "platform/fileclipboard.h"
 #include "platform/fileicons.h"
+#include "widgets/QPushButtonKx.h"
 #include "widgets/menu/FacileMenuItem.h"
 
 #include <QApplication>
@@ -57,14 +57,15 @@ protected:
     {
         m_gate = std::make_shared<MenuGate>();
         m_log = std::make_shared<FakeMenuLog>();
-        SysContextMenu::setItemMenuBuilderForTests([gate = m_gate, log = m_log](const QStringList &paths) -> std::unique_ptr<ShellMenuObject> {
-            {
-                std::lock_guard<std::mutex> lock(log->mutex);
-                log->builtFor = paths;
-            }
-            gate->wait();
-            return std::make_unique<FakeShellMenu>(testsupport::standardEntries(), log);
-        });
+        SysContextMenu::setItemMenuBuilderForTests(
+            [gate = m_gate, log = m_log](const QStringList &paths) -> std::unique_ptr<ShellMenuObject> {
+                {
+                    std::lock_guard<std::mutex> lock(log->mutex);
+                    log->builtFor = paths;
+                }
+                gate->wait();
+                return std::make_unique<FakeShellMenu>(testsupport::standardEntries(), log);
+            });
     }
 
     static DesktopFileFallbackMenu *quickMenu()
@@ -133,10 +134,12 @@ TEST(NewItemNames, LookNewAsTheFileManagerNamesThem)
     {
         const char *name;
         bool isNew;
-    } cases[] = {{"新建文件夹", true},          {"新建文本文档 (2).txt", true}, {"New Folder", true},
-                 {"new document.txt", true},    {"NewFolder", false},           {"报告 - 快捷方式", true},
-                 {"app - Shortcut.lnk", true},  {"Shortcut.txt", false},        {"report.txt", false},
-                 {"", false},                   {"我的新建文件夹", false}};
+    } cases[] = {{"新建文件夹", true},         {"新建文本文档 (2).txt", true},
+                 {"New Folder", true},         {"new document.txt", true},
+                 {"NewFolder", false},         {"报告 - 快捷方式", true},
+                 {"app - Shortcut.lnk", true}, {"Shortcut.txt", false},
+                 {"report.txt", false},        {"", false},
+                 {"我的新建文件夹", false}};
     for (const auto &c : cases)
         EXPECT_EQ(NewItemRename::looksNewlyCreated(QString::fromUtf8(c.name)), c.isNew) << c.name;
 }
@@ -158,7 +161,8 @@ TEST_F(CardMenuTest, TheQuickMenuActsAtOnceAndOpensTheFullMenuWhenItIsReady)
     whenQuickMenuShows([&](DesktopFileFallbackMenu *menu) {
         shown = texts(menu);
         wasDisabled = !menu->items().last()->isEnabled();
-        testsupport::saveScreenshot(testsupport::renderWidget(menu, QColor(0x33, 0x55, 0x77)), "card_quick_menu_loading.png");
+        testsupport::saveScreenshot(testsupport::renderWidget(menu, QColor(0x33, 0x55, 0x77)),
+                                    "card_quick_menu_loading.png");
         QTest::mouseClick(itemNamed(menu, QStringLiteral("复制路径")), Qt::LeftButton);
     });
     card->slotItemMenuContext(rowA);
@@ -182,7 +186,8 @@ TEST_F(CardMenuTest, TheQuickMenuActsAtOnceAndOpensTheFullMenuWhenItIsReady)
         FacileMenuItem *full = menu->items().last();
         QTest::qWaitFor([&] { return full->isEnabled(); }, 5000);
         readyText = full->text();
-        testsupport::saveScreenshot(testsupport::renderWidget(menu, QColor(0x33, 0x55, 0x77)), "card_quick_menu_ready.png");
+        testsupport::saveScreenshot(testsupport::renderWidget(menu, QColor(0x33, 0x55, 0x77)),
+                                    "card_quick_menu_ready.png");
         QTest::mouseClick(full, Qt::LeftButton);
     });
     m_tracker.choose = QStringLiteral("重命名");
@@ -191,7 +196,8 @@ TEST_F(CardMenuTest, TheQuickMenuActsAtOnceAndOpensTheFullMenuWhenItIsReady)
     EXPECT_EQ(readyText, QStringLiteral("完整系统菜单"));
     EXPECT_EQ(m_log->builtFor, QStringList{b});
     ASSERT_EQ(m_tracker.shows, 1) << "the full menu after the quick one";
-    EXPECT_EQ(m_tracker.shownTexts.mid(0, 2), (QStringList{QStringLiteral("打开(&O)"), QStringLiteral("打开路径")}));
+    EXPECT_EQ(m_tracker.shownTexts.mid(0, 2),
+              (QStringList{QStringLiteral("打开(&O)"), QStringLiteral("打开路径")}));
     EXPECT_EQ(card->listView()->editingRow(), rowB) << "rename is the card's own";
     EXPECT_TRUE(m_log->invokedNow().empty());
 }
@@ -203,9 +209,10 @@ TEST_F(CardMenuTest, AShellMenuInTimeIsShownDirectlyAndAFilteredRowGetsNone)
     QDialogDesktopCard *card = makeCard(CardFilterFiles);
     publish();
     m_log = std::make_shared<FakeMenuLog>();
-    SysContextMenu::setItemMenuBuilderForTests([log = m_log](const QStringList &) -> std::unique_ptr<ShellMenuObject> {
-        return std::make_unique<FakeShellMenu>(testsupport::standardEntries(), log);
-    });
+    SysContextMenu::setItemMenuBuilderForTests(
+        [log = m_log](const QStringList &) -> std::unique_ptr<ShellMenuObject> {
+            return std::make_unique<FakeShellMenu>(testsupport::standardEntries(), log);
+        });
     m_tracker.choose = QStringLiteral("属性");
     card->slotItemMenuContext(rowNamed(card, QStringLiteral("alpha")));
     EXPECT_EQ(m_tracker.shows, 1);
@@ -232,13 +239,14 @@ TEST_F(CardMenuTest, SpecialRowsGetTheirOwnMenusOrNoneAndMixWithFilesAsFilesOnly
     }
     ASSERT_TRUE(recycle && control);
     m_log = std::make_shared<FakeMenuLog>();
-    SysContextMenu::setItemMenuBuilderForTests([log = m_log](const QStringList &paths) -> std::unique_ptr<ShellMenuObject> {
-        {
-            std::lock_guard<std::mutex> lock(log->mutex);
-            log->builtFor = paths;
-        }
-        return SysContextMenu::defaultItemMenu(paths);
-    });
+    SysContextMenu::setItemMenuBuilderForTests(
+        [log = m_log](const QStringList &paths) -> std::unique_ptr<ShellMenuObject> {
+            {
+                std::lock_guard<std::mutex> lock(log->mutex);
+                log->builtFor = paths;
+            }
+            return SysContextMenu::defaultItemMenu(paths);
+        });
 
     // Two programs and the recycle bin: the menu of the two programs.
     select(apps, {rowNamed(apps, QStringLiteral("a-tool")), rowNamed(apps, QStringLiteral("b-tool")), recycle});
@@ -265,13 +273,14 @@ TEST_F(CardMenuTest, ARightClickOnARowOrOnEmptySpaceOpensItsMenu)
     publish();
     card->slotUpdateLayout();
     m_log = std::make_shared<FakeMenuLog>();
-    SysContextMenu::setItemMenuBuilderForTests([log = m_log](const QStringList &paths) -> std::unique_ptr<ShellMenuObject> {
-        {
-            std::lock_guard<std::mutex> lock(log->mutex);
-            log->builtFor = paths;
-        }
-        return std::make_unique<FakeShellMenu>(testsupport::standardEntries(), log);
-    });
+    SysContextMenu::setItemMenuBuilderForTests(
+        [log = m_log](const QStringList &paths) -> std::unique_ptr<ShellMenuObject> {
+            {
+                std::lock_guard<std::mutex> lock(log->mutex);
+                log->builtFor = paths;
+            }
+            return std::make_unique<FakeShellMenu>(testsupport::standardEntries(), log);
+        });
     DesktopFileView *view = card->listView();
     DesktopFileRow *row = card->rows().first();
     const QPoint onRow = view->visualRect(view->fileModel()->indexOf(row)).center();
@@ -299,8 +308,8 @@ TEST_F(CardMenuTest, ANewFolderFromTheBackgroundMenuGetsItsRenameEditor)
 
     // Not on a row: the tile's own point is refused.
     DesktopFileRow *old = card->rows().first();
-    const QPoint onRow = card->mapFromGlobal(
-        card->listView()->viewport()->mapToGlobal(card->listView()->visualRect(card->listView()->fileModel()->indexOf(old)).center()));
+    const QPoint onRow = card->mapFromGlobal(card->listView()->viewport()->mapToGlobal(
+        card->listView()->visualRect(card->listView()->fileModel()->indexOf(old)).center()));
     EXPECT_FALSE(card->showBackgroundMenu(onRow));
     EXPECT_EQ(m_tracker.shows, 0);
 
@@ -364,9 +373,9 @@ TEST_F(CardMenuTest, NewItemsGetNoEditorAfterTheirDeadlineOrWithoutANewName)
     QWidget *editor = card->listView()->indexWidget(card->listView()->fileModel()->indexOf(editing));
     ASSERT_TRUE(editor);
     QTest::keyClick(editor, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return card->listView()->editingRow() && card->listView()->editingRow()->fileData().path == other;
-    }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return card->listView()->editingRow() && card->listView()->editingRow()->fileData().path == other; },
+        2000));
 }
 
 TEST_F(CardMenuTest, TheBarsOnlyTheTitleBarsBlankPartAndACustomCardsFolderGetTheMenu)
@@ -417,7 +426,8 @@ TEST_F(CardMenuTest, PasteFromTheBackgroundMenuIsTheCardsOwn)
     publish();
     m_tracker.choose = QStringLiteral("粘贴(&P)");
     ASSERT_TRUE(card->showBackgroundMenu(QPoint(card->width() / 2, card->height() - 80)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(m_desktop + QStringLiteral("/elsewhere.txt")); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(m_desktop + QStringLiteral("/elsewhere.txt")); }, 5000));
     EXPECT_TRUE(QFile::exists(source)) << "copied, as the clipboard asked";
     EXPECT_FALSE(QFile::exists(m_desktop + QStringLiteral("/elsewhere.txt - 快捷方式")));
 }

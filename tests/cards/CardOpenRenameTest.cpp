@@ -87,8 +87,9 @@ TEST_F(CardOpenRenameTest, SpecialRowsOpenTheirPlaces)
     // The control panel is the desktop's settings program (the user's own
     // entry of the first name looked for comes before any installed one).
     const QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
-    ASSERT_TRUE(m_dir.writeFile(data + QStringLiteral("/applications/org.gnome.Settings.desktop"),
-                                "[Desktop Entry]\nType=Application\nName=Settings\nExec=/usr/bin/systemsettings\n"));
+    ASSERT_TRUE(
+        m_dir.writeFile(data + QStringLiteral("/applications/org.gnome.Settings.desktop"),
+                        "[Desktop Entry]\nType=Application\nName=Settings\nExec=/usr/bin/systemsettings\n"));
     for (DesktopFileRow *row : apps->rows()) {
         if (row->specialId() == DesktopFileRow::ControlPanel)
             apps->openItem(row);
@@ -159,7 +160,8 @@ TEST_F(CardOpenRenameTest, AShortcutReplacedWhileTheQuestionIsOpenIsKept)
     });
     files->openFileItem(itemFor(link));
     QDialogEx::setExecAnswer({});
-    EXPECT_EQ(texts, (QStringList{"此快捷方式的目标已不存在,是否将快捷方式移到回收站？", "快捷方式或目标已发生变化，请重试。"}));
+    EXPECT_EQ(texts, (QStringList{"此快捷方式的目标已不存在,是否将快捷方式移到回收站？",
+                                  "快捷方式或目标已发生变化，请重试。"}));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 

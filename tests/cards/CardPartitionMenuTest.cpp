@@ -29,7 +29,10 @@ public:
     {
         calls << QStringLiteral("create %1 %2").arg(anchor ? anchor->partitionType() : 0).arg(folder);
     }
-    void editCustomCard(QDialogSkinBase *card) override { calls << QStringLiteral("edit %1").arg(card->partitionType()); }
+    void editCustomCard(QDialogSkinBase *card) override
+    {
+        calls << QStringLiteral("edit %1").arg(card->partitionType());
+    }
     void deleteCustomCard(QDialogSkinBase *card) override
     {
         calls << QStringLiteral("delete %1").arg(card->partitionType());
@@ -122,7 +125,8 @@ TEST_F(CardPartitionMenuTest, TheAllCardsPairsFollowTheStateOfEveryCard)
     EXPECT_EQ(menuOf(apps).join('|'),
               QStringLiteral("新建分区|-|展开所有分区|收起所有分区|-|解锁所有分区|锁定所有分区|-|分区设置"));
     apps->deskSettings().setFixed(true);
-    EXPECT_EQ(menuOf(apps).join('|'), QStringLiteral("新建分区|-|展开所有分区|收起所有分区|-|解锁所有分区|-|分区设置"));
+    EXPECT_EQ(menuOf(apps).join('|'),
+              QStringLiteral("新建分区|-|展开所有分区|收起所有分区|-|解锁所有分区|-|分区设置"));
 
     QSignalSpy expand(apps, &QDialogDesktopCard::sigExpandAllCards);
     QSignalSpy fix(apps, &QDialogDesktopCard::sigFixAllCards);

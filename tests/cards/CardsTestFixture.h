@@ -18,10 +18,7 @@ protected:
     }
     void TearDown() override { QSettingManager::resetInstanceForTests(); }
 
-    QString partitionFile(const QString &name) const
-    {
-        return QSettingManager::desktopCacheDir() + name;
-    }
+    QString partitionFile(const QString &name) const { return QSettingManager::desktopCacheDir() + name; }
 
     testsupport::TempInstallDir m_dir;
 };

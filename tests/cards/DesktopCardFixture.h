@@ -81,18 +81,12 @@ protected:
     QString partitionOf(int type)
     {
         switch (type) {
-        case CardFilterApps:
-            return QStringLiteral("desktop_app");
-        case CardFilterFolders:
-            return QStringLiteral("desktop_folder");
-        case CardFilterFiles:
-            return QStringLiteral("desktop_file");
-        case CardFilterUncollected:
-            return QStringLiteral("desktop_uncollect");
-        case CardFilterCustom:
-            return QStringLiteral("desktop_custom_1");
-        default:
-            return QStringLiteral("desktop_docs");
+        case CardFilterApps: return QStringLiteral("desktop_app");
+        case CardFilterFolders: return QStringLiteral("desktop_folder");
+        case CardFilterFiles: return QStringLiteral("desktop_file");
+        case CardFilterUncollected: return QStringLiteral("desktop_uncollect");
+        case CardFilterCustom: return QStringLiteral("desktop_custom_1");
+        default: return QStringLiteral("desktop_docs");
         }
     }
 
@@ -151,8 +145,8 @@ protected:
                              Qt::UniqueConnection);
             QObject::connect(u, &QDialogDesktopCard::sigCollectFile, c, &QDialogDesktopCard::slotCollectFile,
                              Qt::UniqueConnection);
-            QObject::connect(c, &QDialogDesktopCard::sigFilesClaimed, u, &QDialogDesktopCard::slotRemoveClaimedFiles,
-                             Qt::UniqueConnection);
+            QObject::connect(c, &QDialogDesktopCard::sigFilesClaimed, u,
+                             &QDialogDesktopCard::slotRemoveClaimedFiles, Qt::UniqueConnection);
         }
     }
 
@@ -162,17 +156,10 @@ protected:
         QStringList out;
         for (const DesktopFileRow *row : card->rows()) {
             switch (row->specialId()) {
-            case DesktopFileRow::Computer:
-                out << QStringLiteral("[computer]");
-                break;
-            case DesktopFileRow::RecycleBin:
-                out << QStringLiteral("[recycle]");
-                break;
-            case DesktopFileRow::ControlPanel:
-                out << QStringLiteral("[control]");
-                break;
-            default:
-                out << (row->fileData().isSpecial ? QStringLiteral("[shell]") : row->fileData().baseName);
+            case DesktopFileRow::Computer: out << QStringLiteral("[computer]"); break;
+            case DesktopFileRow::RecycleBin: out << QStringLiteral("[recycle]"); break;
+            case DesktopFileRow::ControlPanel: out << QStringLiteral("[control]"); break;
+            default: out << (row->fileData().isSpecial ? QStringLiteral("[shell]") : row->fileData().baseName);
             }
         }
         return out;

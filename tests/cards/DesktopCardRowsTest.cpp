@@ -35,8 +35,9 @@ TEST_F(DesktopCardTest, EachKindTakesItsItems)
     const QFileData programLink = itemFor(m_desktop + QStringLiteral("/run-link"));
     QFile::link(folder.path, m_desktop + QStringLiteral("/folder-link"));
     const QFileData folderLink = itemFor(m_desktop + QStringLiteral("/folder-link"));
-    const QFileData launcher = itemFor(make(QStringLiteral("Terminal.desktop"),
-                                            "[Desktop Entry]\nType=Application\nName=T\nExec=" + target.toUtf8() + "\n"));
+    const QFileData launcher =
+        itemFor(make(QStringLiteral("Terminal.desktop"),
+                     "[Desktop Entry]\nType=Application\nName=T\nExec=" + target.toUtf8() + "\n"));
     const QFileData home = special(platform::SpecialItem::Home);
     const QFileData computer = special(platform::SpecialItem::Computer);
     const QFileData trash = special(platform::SpecialItem::Trash);
@@ -95,7 +96,8 @@ TEST_F(DesktopCardTest, TheFirstListingGoesToTheCardsSortedWithTheSpecialRowsFir
     EXPECT_EQ(names(apps), (QStringList{"[computer]", "[recycle]", "[control]", "tool", "[shell]"}));
     EXPECT_EQ(names(documents), (QStringList{"Zeta", "a", "b"})) << "folders first, then by type";
     EXPECT_EQ(documents->body()->currentIndex(), QDialogDesktopCard::PageList);
-    EXPECT_TRUE(uncategorised->rows().isEmpty()) << "present at start: always to their cards, also without auto-collect";
+    EXPECT_TRUE(uncategorised->rows().isEmpty())
+        << "present at start: always to their cards, also without auto-collect";
     EXPECT_TRUE(uncategorised->isHidden());
     EXPECT_EQ(shown(documents), (QStringList{"Zeta", "a", "b"}));
     EXPECT_FALSE(documents->isInitialLoad());
@@ -220,7 +222,8 @@ TEST_F(DesktopCardTest, ARenamedFileKeepsItsRowAndAMovedOneLeaves)
 
     // Into another folder: not a rename.
     QDir().mkpath(m_dir.scratchPath() + QStringLiteral("/elsewhere"));
-    ASSERT_TRUE(QFile::rename(m_desktop + QStringLiteral("/two"), m_dir.scratchPath() + QStringLiteral("/elsewhere/two")));
+    ASSERT_TRUE(
+        QFile::rename(m_desktop + QStringLiteral("/two"), m_dir.scratchPath() + QStringLiteral("/elsewhere/two")));
     publish();
     EXPECT_EQ(fileNamesOf(apps), QStringList{"zz-renamed"});
 }

@@ -2,9 +2,9 @@
 // (selection, current row and an open editor follow their rows), the two
 // styles and their grid, the rename editor's rules, background icon loads
 // with their cap and back-off, and which rows can be dragged.
+#include "cards/views/DesktopFileView.h"
 #include "cards/views/DesktopFileModel.h"
 #include "cards/views/DesktopFileRow.h"
-#include "cards/views/DesktopFileView.h"
 #include "core/QSettingManager.h"
 #include "desktop/monitor/IconLoaderPool.h"
 #include "tests/cards/CardsTestFixture.h"
@@ -174,8 +174,9 @@ TEST_F(DesktopFileViewTest, ARenameIsReportedOnlyForANewNonEmptyName)
     EXPECT_EQ(row->fileData().baseName, QStringLiteral("old")) << "the view itself renames nothing";
 
     // Special rows and special items of the desktop are never edited.
-    DesktopFileRow *computer = addRow(QStringLiteral("此电脑"), QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"),
-                                      DesktopFileRow::Computer);
+    DesktopFileRow *computer =
+        addRow(QStringLiteral("此电脑"), QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"),
+               DesktopFileRow::Computer);
     view->setRows(rows, QString());
     EXPECT_FALSE(view->fileModel()->flags(view->fileModel()->indexOf(computer)) & Qt::ItemIsEditable);
     EXPECT_FALSE(view->fileModel()->flags(view->fileModel()->indexOf(computer)) & Qt::ItemIsDragEnabled);
@@ -222,7 +223,8 @@ TEST_F(DesktopFileViewTest, IconsLoadInTheBackgroundAtMostThreeAtATime)
     }
     EXPECT_EQ(cached(), rows.size());
     EXPECT_LE(maxRunning, IconLoaderPool::MaxLoads);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (loaders.permits.available()) == (IconLoaderPool::MaxLoads); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return (loaders.permits.available()) == (IconLoaderPool::MaxLoads); }, 5000));
     EXPECT_FALSE(rows[0]->icon().isNull());
 
     // A new record wants its icon anew.

@@ -144,7 +144,11 @@ TEST_F(SkinBaseTest, FoldsToAStripAndComesBack)
 TEST_F(SkinBaseTest, ParksAtTheNearestWorkAreaEdge)
 {
     const QRect e = workArea();
-    struct Case { QRect g; QRect strip; };
+    struct Case
+    {
+        QRect g;
+        QRect strip;
+    };
     const Case cases[] = {
         // Left and top distances equal: left.
         {QRect(e.left() + 30, e.top() + 30, 272, 316),

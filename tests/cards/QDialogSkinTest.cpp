@@ -1,11 +1,11 @@
 // The skin picker: the starting chip, previews, confirming and cancelling.
 #include "cards/QDialogSkin.h"
+#include "cards/skins/QSkinManager.h"
 #include "core/QSettingManager.h"
 #include "tests/support/SettingsTestFixture.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QSettingSwitchKx.h"
 #include "widgets/QSkinChipItemKx.h"
-#include "cards/skins/QSkinManager.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -111,7 +111,8 @@ TEST_F(SkinDialog, TheHintSaysWhatConfirmingWillDo)
     settings->setCardSkinId(ids.at(0));
     const QString starting = QSkinManager::skinName(ids.at(0));
     const QString other = QSkinManager::skinName(ids.at(4));
-    struct Case {
+    struct Case
+    {
         bool stored;   // Desktop/AutoWallpaperSkin
         bool switchOn; // the switch when the hint is read
         bool pickOther;
@@ -173,7 +174,8 @@ TEST_F(SkinDialog, SwitchingOnAndConfirmingStoresTheAutomaticSkinAndKeepsTheSkin
         dialog.autoSkinSwitch()->setChecked(true);
         dialog.chips().at(6)->setChecked(true);
         EXPECT_FALSE(dialog.autoSkinSwitch()->isChecked());
-        EXPECT_EQ(dialog.autoSkinHint()->text(), QStringLiteral("壁纸切换时，自动从可用皮肤中挑选配色相衬的一款。"));
+        EXPECT_EQ(dialog.autoSkinHint()->text(),
+                  QStringLiteral("壁纸切换时，自动从可用皮肤中挑选配色相衬的一款。"));
     }
     QDialogSkin dialog;
     dialog.autoSkinSwitch()->setChecked(true);

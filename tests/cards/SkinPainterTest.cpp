@@ -1,5 +1,5 @@
-#include "cards/skins/QSkinManager.h"
 #include "cards/skins/SkinPainter.h"
+#include "cards/skins/QSkinManager.h"
 
 #include <QImage>
 #include <QPainter>
@@ -34,7 +34,12 @@ QImage paintLayers(const SkinPreset &preset, const QRect &rect, int header)
 
 TEST(SkinPainter, HeaderHeightFollowsTheLimitAndTheCard)
 {
-    const struct { int height; int limit; int band; } cases[] = {
+    const struct
+    {
+        int height;
+        int limit;
+        int band;
+    } cases[] = {
         {100, 0, 36}, {20, 0, 20}, {100, 50, 50}, {1, 0, 1}, {1, 14, 1}, {0, 0, 1}, {300, 40, 40},
     };
     for (const auto &c : cases)
@@ -47,7 +52,11 @@ TEST(SkinPainter, DegenerateRectanglesAndUnknownIds)
     paintSkin(0, QRect(5, 5, 1, 1));
     EXPECT_GT(paintSkin(0, QRect(2, 2, 3, 3)).pixelColor(3, 3).alpha(), 0);
     const QImage none = paintSkin(0, QRect(QPoint(50, 10), QPoint(40, 60)));
-    EXPECT_EQ(none, [] { QImage i(320, 320, QImage::Format_ARGB32_Premultiplied); i.fill(Qt::transparent); return i; }());
+    EXPECT_EQ(none, [] {
+        QImage i(320, 320, QImage::Format_ARGB32_Premultiplied);
+        i.fill(Qt::transparent);
+        return i;
+    }());
     // An id that no row has paints as the first row.
     EXPECT_EQ(paintSkin(999, QRect(10, 10, 200, 260)), paintSkin(0, QRect(10, 10, 200, 260)));
     EXPECT_NE(paintSkin(1, QRect(10, 10, 200, 260)), paintSkin(0, QRect(10, 10, 200, 260)));
@@ -72,7 +81,12 @@ TEST(SkinPainter, GradientDirections)
 {
     const SkinStop stops[] = {{-0.5f, {255, 0, 0, 1}}, {2.0f, {0, 0, 255, 1}}};
     const QRectF b(0, 0, 100, 50);
-    const struct { quint8 kind; float angle; QPointF start, end; } cases[] = {
+    const struct
+    {
+        quint8 kind;
+        float angle;
+        QPointF start, end;
+    } cases[] = {
         {GradientVertical, 0, {0, 0}, {0, 50}},
         {GradientHorizontal, 0, {0, 0}, {100, 0}},
         {GradientAngle, 90, {0, 25}, {100, 25}},
@@ -143,13 +157,14 @@ TEST(SkinPainter, TilesAreRenderedOncePerRatio)
     broken.headerGradient = SkinGradient();
     broken.glowCount = 0;
     const QImage pattern = paintLayers(broken, QRect(0, 0, 100, 100), 36);
-    EXPECT_GT(pattern.pixelColor(40, 50).alpha(), 0);  // a rain line every 40 px
+    EXPECT_GT(pattern.pixelColor(40, 50).alpha(), 0); // a rain line every 40 px
     EXPECT_EQ(pattern.pixelColor(41, 50).alpha(), 0);
 }
 
 TEST(SkinPainter, EdgeFrameOnACard)
 {
-    const QVector<SkinEdgePiece> pieces = skinEdgeLayout(QRectF(10, 20, 300, 200), QSkinManager::findSkinPreset(25));
+    const QVector<SkinEdgePiece> pieces =
+        skinEdgeLayout(QRectF(10, 20, 300, 200), QSkinManager::findSkinPreset(25));
     ASSERT_EQ(pieces.size(), 6);
     const QRectF corners[4] = {{10, 20, 36, 36}, {274, 20, 36, 36}, {10, 184, 36, 36}, {274, 184, 36, 36}};
     const bool mirrors[4][2] = {{false, false}, {true, false}, {false, true}, {true, true}};
@@ -178,8 +193,14 @@ TEST(SkinPainter, EdgeFrameOnACard)
 
 TEST(SkinPainter, ResourcePaths)
 {
-    const struct { const char *name; const char *folder; const char *path; } cases[] = {
-        {nullptr, "x/", ""}, {"", "x/", ""}, {"a.svg", "", "a.svg"}, {"a.svg", "x/", "x/a.svg"},
+    const struct
+    {
+        const char *name;
+        const char *folder;
+        const char *path;
+    } cases[] = {
+        {nullptr, "x/", ""},          {"", "x/", ""},
+        {"a.svg", "", "a.svg"},       {"a.svg", "x/", "x/a.svg"},
         {"a.svg", "x\\", "x\\a.svg"}, {"a.svg", "x", "x/a.svg"},
     };
     for (const auto &c : cases) {

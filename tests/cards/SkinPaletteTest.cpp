@@ -31,11 +31,16 @@ TEST(CardPalette, DarkSkinsKeepTheWhiteDefaults)
 
 TEST(CardPalette, LightSkinsTakeTheirTextColourForEveryFill)
 {
-    const struct { int id; int r, g, b; float secondary; int ir, ig, ib; float icon; } light[] = {
-        {24, 74, 52, 40, .78f, 74, 52, 40, .92f},
-        {25, 36, 54, 40, .78f, 36, 54, 40, .92f},
-        {26, 74, 48, 64, .78f, 74, 48, 64, .92f},
-        {27, 30, 58, 74, .78f, 30, 58, 74, .92f},
+    const struct
+    {
+        int id;
+        int r, g, b;
+        float secondary;
+        int ir, ig, ib;
+        float icon;
+    } light[] = {
+        {24, 74, 52, 40, .78f, 74, 52, 40, .92f}, {25, 36, 54, 40, .78f, 36, 54, 40, .92f},
+        {26, 74, 48, 64, .78f, 74, 48, 64, .92f}, {27, 30, 58, 74, .78f, 30, 58, 74, .92f},
         {28, 73, 39, 33, .91f, 81, 43, 35, .94f},
     };
     const float fills[7] = {.1f, .18f, .08f, .08f, .1f, .18f, .3f};
@@ -53,9 +58,14 @@ TEST(CardPalette, LightSkinsTakeTheirTextColourForEveryFill)
 
 TEST(CardPalette, HighlightIsTheBorderColourOfLightSkins)
 {
-    const struct { int id; const char *text; } cases[] = {
-        {0, "#14FFFFFF"}, {12, "#14FFFFFF"}, {29, "#14FFFFFF"}, {-5, "#14FFFFFF"},
-        {24, "rgba(231,111,81,22)"}, {27, "rgba(59,157,214,22)"}, {28, "rgba(164,84,61,22)"},
+    const struct
+    {
+        int id;
+        const char *text;
+    } cases[] = {
+        {0, "#14FFFFFF"},           {12, "#14FFFFFF"},           {29, "#14FFFFFF"},
+        {-5, "#14FFFFFF"},          {24, "rgba(231,111,81,22)"}, {27, "rgba(59,157,214,22)"},
+        {28, "rgba(164,84,61,22)"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(QSkinManager::skinHighlightColor(c.id), QLatin1String(c.text)) << c.id;

@@ -18,11 +18,14 @@ QString key(const SkinPreset &p)
 
 TEST(SkinPresetTable, LookupByIdFallsBackToTheFirstRow)
 {
-    struct Case { int id; const char *key; };
+    struct Case
+    {
+        int id;
+        const char *key;
+    };
     const Case cases[] = {
-        {0, "quiet-glass"},     {30, "quiet-glass"},  {-1, "quiet-glass"},    {13, "rain-silk"},
-        {14, "brocade-grid"},   {15, "gilt-flow"},    {28, "sand-garden"},    {29, "paper-mountains"},
-        {22, "kintsugi"},       {27, "foam-edge"},
+        {0, "quiet-glass"}, {30, "quiet-glass"}, {-1, "quiet-glass"},     {13, "rain-silk"}, {14, "brocade-grid"},
+        {15, "gilt-flow"},  {28, "sand-garden"}, {29, "paper-mountains"}, {22, "kintsugi"},  {27, "foam-edge"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(key(QSkinManager::findSkinPreset(c.id)), QLatin1String(c.key)) << c.id;
@@ -35,8 +38,13 @@ TEST(SkinPresetTable, RowsKeepTheirOrderWhileSomeIdsAreSwapped)
     // Rows 13 to 15 and 28 to 29 do not hold their own numbers: the skin
     // dialog lists gilt-flow before rain-silk and paper-mountains before
     // sand-garden.
-    const struct { int row; int id; const char *key; } swapped[] = {
-        {13, 15, "gilt-flow"}, {14, 13, "rain-silk"}, {15, 14, "brocade-grid"},
+    const struct
+    {
+        int row;
+        int id;
+        const char *key;
+    } swapped[] = {
+        {13, 15, "gilt-flow"},       {14, 13, "rain-silk"},   {15, 14, "brocade-grid"},
         {28, 29, "paper-mountains"}, {29, 28, "sand-garden"},
     };
     for (const auto &s : swapped) {
@@ -57,7 +65,11 @@ TEST(SkinPresetTable, RowsKeepTheirOrderWhileSomeIdsAreSwapped)
 
 TEST(SkinPresetTable, ColourConversionRoundsHalfUpAndClamps)
 {
-    const struct { float alpha; int a; } cases[] = {
+    const struct
+    {
+        float alpha;
+        int a;
+    } cases[] = {
         {0.0f, 0}, {1.0f, 255}, {0.14f, 36}, {0.52f, 133}, {0.16f, 41}, {0.5f, 128}, {1.5f, 255}, {-0.2f, 0},
     };
     for (const auto &c : cases) {
@@ -91,14 +103,23 @@ TEST(SkinPresetTable, EveryRowCarriesItsAccentAtTheSixAlphas)
 // keeps the proportions of.
 TEST(SkinPresetTable, DrawingsExistWithTheirViewBoxes)
 {
-    const struct { const char *name; int w; int h; } drawings[] = {
-        {"art-starfield.svg", 252, 150},      {"art-gilt.svg", 360, 108},          {"art-brocade.svg", 240, 150},
-        {"art-aurora.svg", 360, 104},         {"art-sakura.svg", 360, 136},        {"art-pearl-mist.svg", 252, 160},
-        {"art-rose-lattice.svg", 230, 150},   {"art-moonlace.svg", 220, 118},      {"art-velvet.svg", 360, 116},
-        {"art-prism.svg", 360, 220},          {"art-cat-nook.svg", 211, 115},      {"art-cat-nook-compact.svg", 163, 86},
-        {"art-blossom-ledge.svg", 360, 115},  {"art-paper-mountains.svg", 252, 198}, {"art-sand-garden.svg", 252, 174},
-        {"tile-moss-trace.svg", 48, 42},      {"tile-rain-silk.svg", 40, 72},      {"deco-vine-edge.svg", 160, 28},
-        {"deco-vine-corner.svg", 64, 64},     {"deco-wave-edge.svg", 176, 44},     {"deco-wave-corner.svg", 48, 44},
+    const struct
+    {
+        const char *name;
+        int w;
+        int h;
+    } drawings[] = {
+        {"art-starfield.svg", 252, 150},     {"art-gilt.svg", 360, 108},
+        {"art-brocade.svg", 240, 150},       {"art-aurora.svg", 360, 104},
+        {"art-sakura.svg", 360, 136},        {"art-pearl-mist.svg", 252, 160},
+        {"art-rose-lattice.svg", 230, 150},  {"art-moonlace.svg", 220, 118},
+        {"art-velvet.svg", 360, 116},        {"art-prism.svg", 360, 220},
+        {"art-cat-nook.svg", 211, 115},      {"art-cat-nook-compact.svg", 163, 86},
+        {"art-blossom-ledge.svg", 360, 115}, {"art-paper-mountains.svg", 252, 198},
+        {"art-sand-garden.svg", 252, 174},   {"tile-moss-trace.svg", 48, 42},
+        {"tile-rain-silk.svg", 40, 72},      {"deco-vine-edge.svg", 160, 28},
+        {"deco-vine-corner.svg", 64, 64},    {"deco-wave-edge.svg", 176, 44},
+        {"deco-wave-corner.svg", 48, 44},
     };
     QSet<QString> named;
     for (const SkinPreset &p : SkinPresetTable::rows()) {

@@ -52,7 +52,8 @@ QByteArray readAll(const QString &path)
 // Every entry of the folder but `keep`, hidden ones included.
 QStringList othersIn(const QString &folder, const QStringList &keep)
 {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &k : keep)
         names.removeAll(k);
     return names;
@@ -116,8 +117,9 @@ TEST(AtomicFile, WritesReplaceWholeAndKeepModeAndLinks)
     ASSERT_TRUE(writeFileAtomically(path, "#!/bin/sh\n"));
     const QFile::Permissions perms = QFileInfo(path).permissions();
     EXPECT_TRUE(perms.testFlag(QFile::ExeOwner));
-    EXPECT_EQ(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
-                       | QFile::ExeOther),
+    EXPECT_EQ(perms
+                  & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                     | QFile::ExeOther),
               QFile::Permissions());
 
     // A link to a file is written through; the link stays a link.

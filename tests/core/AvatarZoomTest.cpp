@@ -15,10 +15,10 @@ TEST(AvatarZoom, ScaleOfAnIndex)
         double scale;
     };
     const Case cases[] = {
-        {0, 0.36, 1.0},  {1, 0.36, 1.2},  {2, 0.36, 1.44}, {3, 0.36, 1.73}, {-1, 0.36, 0.83},
-        {-2, 0.36, 0.69}, {-6, 0.36, 0.36}, {-7, 0.36, 0.36}, // never below the minimum
-        {9, 0.36, 5.0},  {12, 0.36, 5.0},                     // 1.2^9 = 5.16 is capped
-        {0, 1.5, 1.5},   {3, 1.5, 1.73},  {0, 7.2, 5.0},      // a minimum above the cap
+        {0, 0.36, 1.0},   {1, 0.36, 1.2},   {2, 0.36, 1.44},  {3, 0.36, 1.73},
+        {-1, 0.36, 0.83}, {-2, 0.36, 0.69}, {-6, 0.36, 0.36}, {-7, 0.36, 0.36}, // never below the minimum
+        {9, 0.36, 5.0},   {12, 0.36, 5.0},                                      // 1.2^9 = 5.16 is capped
+        {0, 1.5, 1.5},    {3, 1.5, 1.73},   {0, 7.2, 5.0},                      // a minimum above the cap
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(scaleForIndex(c.index, c.minimumScale), c.scale) << c.index << " " << c.minimumScale;
@@ -33,8 +33,8 @@ TEST(AvatarZoom, LowestAndHighestIndex)
         int lowest;
     };
     const Case cases[] = {
-        {1000, 1000, 0.36, -6}, {720, 720, 0.5, -4},  {240, 240, 1.5, 2}, {360, 360, 1.0, 0},
-        {1200, 800, 0.45, -5},  {800, 1200, 0.45, -5}, {60, 500, 6.0, 9},   // shorter side below 72 px
+        {1000, 1000, 0.36, -6},  {720, 720, 0.5, -4},   {240, 240, 1.5, 2}, {360, 360, 1.0, 0},
+        {1200, 800, 0.45, -5},   {800, 1200, 0.45, -5}, {60, 500, 6.0, 9}, // shorter side below 72 px
         {4000, 4000, 0.09, -14},
     };
     for (const Case &c : cases) {
@@ -71,8 +71,8 @@ TEST(AvatarZoom, PanIsClampedPerAxis)
         {"fits the view: centred", -10, 25, 360, 0},
         {"smaller than the view", 60, -40, 240, 0},
         {"inside the limits", -120, 30, 600, 30},
-        {"near edge pulled in", -120, 150, 600, 120},     // position 30 > 0
-        {"far edge pulled out", -120, -150, 600, -120},   // position -270, far edge 330 < 360
+        {"near edge pulled in", -120, 150, 600, 120},   // position 30 > 0
+        {"far edge pulled out", -120, -150, 600, -120}, // position -270, far edge 330 < 360
         {"exactly at the near edge", -120, 120, 600, 120},
         {"exactly at the far edge", -120, -120, 600, -120},
     };
@@ -81,7 +81,7 @@ TEST(AvatarZoom, PanIsClampedPerAxis)
 
     // Panning is possible only where the scaled picture exceeds the view.
     EXPECT_FALSE(canPan(1000, 1000, 0.36));
-    EXPECT_TRUE(canPan(1200, 800, 0.45));  // 540 x 360: horizontally only
+    EXPECT_TRUE(canPan(1200, 800, 0.45)); // 540 x 360: horizontally only
     EXPECT_FALSE(canPan(100, 100, 3.6));
     EXPECT_TRUE(canPan(100, 100, 3.61));
     EXPECT_DOUBLE_EQ(centredOrigin(1200, 0.45), -90);

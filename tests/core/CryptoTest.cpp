@@ -83,9 +83,14 @@ TEST(Encoding, Base64EdgeLengths)
         QByteArray in;
         QByteArray out;
     } cases[] = {
-        {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},
-        {"foo", "Zm9v"},    {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {QByteArray("\xff\xfe\xfd", 3), "//79"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {QByteArray("\xff\xfe\xfd", 3), "//79"},
         {QByteArray("\0", 1), "AA=="},
     };
     for (const auto &c : cases)
@@ -158,7 +163,11 @@ namespace {
 class FailingDevice : public QIODevice
 {
 public:
-    explicit FailingDevice(qint64 good) : m_good(good) { open(QIODevice::ReadOnly); }
+    explicit FailingDevice(qint64 good)
+        : m_good(good)
+    {
+        open(QIODevice::ReadOnly);
+    }
     static char byteAt(qint64 at) { return char(at * 31 % 251); }
 
 protected:

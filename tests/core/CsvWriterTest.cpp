@@ -39,8 +39,10 @@ TEST(CsvWriter, WritesUtf8WithByteOrderMarkAndRows)
     }
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF") + QStringLiteral("\"日期\",\"内容\"\n"
-                                                                    "\"2024/01/02 周二\",\"买\"\"牛奶\"\"\n和面包\"\n").toUtf8());
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF")
+                               + QStringLiteral("\"日期\",\"内容\"\n"
+                                                "\"2024/01/02 周二\",\"买\"\"牛奶\"\"\n和面包\"\n")
+                                     .toUtf8());
 }
 
 TEST(CsvWriter, FailuresKeepTheOldFile)
@@ -58,5 +60,6 @@ TEST(CsvWriter, FailuresKeepTheOldFile)
         csv.cancel();
     }
     EXPECT_EQ(dir.readFile(QStringLiteral("data/old.csv")), QByteArray("old"));
-    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("data"))).entryList(QDir::Files), QStringList{QStringLiteral("old.csv")});
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("data"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("old.csv")});
 }

@@ -53,10 +53,11 @@ TEST(CustomsFilter, FileRules)
         f.write("x");
         f.close();
         EXPECT_TRUE(f.open(QIODevice::ReadWrite));
-        EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-daysOld), QFileDevice::FileModificationTime));
+        EXPECT_TRUE(
+            f.setFileTime(QDateTime::currentDateTime().addDays(-daysOld), QFileDevice::FileModificationTime));
         return QFileInfo(p);
     };
-    CustomsFilter plain;                 // hide temporary files, nothing else
+    CustomsFilter plain; // hide temporary files, nothing else
     CustomsFilter showTemp;
     showTemp.hideTemp = false;
     CustomsFilter recent;

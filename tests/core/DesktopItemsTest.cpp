@@ -43,28 +43,29 @@ QStringList paths(const QList<QFileData> &items)
 // Every item of the table sorts strictly before every later one.
 TEST(DesktopItems, ItemOrderTable)
 {
-    QFileData special = entry(QStringLiteral("::{645FF040-5081-101B-9F08-00AA002F954E}"), QStringLiteral("回收站"), true);
+    QFileData special =
+        entry(QStringLiteral("::{645FF040-5081-101B-9F08-00AA002F954E}"), QStringLiteral("回收站"), true);
     special.isSpecial = true;
     QFileData appLink = entry(QStringLiteral("/d/App.desktop"), QStringLiteral("App"));
     appLink.isLink = true;
     appLink.linkTarget = QStringLiteral("/opt/app/Run.EXE");
 
     const QList<QFileData> ordered = {
-        special,                                                    // special items first
-        entry(QStringLiteral("/d/zeta"), QStringLiteral("zeta"), true),       // folders next
+        special,                                                                // special items first
+        entry(QStringLiteral("/d/zeta"), QStringLiteral("zeta"), true),         // folders next
         entry(QStringLiteral("/d/alpha.v2"), QStringLiteral("alpha.v2"), true), // a folder's dot is a suffix key
-        appLink,                                                    // a shortcut takes its target's class
-        fileNamed(QStringLiteral("setup.exe")),                     // programs
-        fileNamed(QStringLiteral("b.doc")),                         // office, ".doc" before ".docx"
+        appLink,                                // a shortcut takes its target's class
+        fileNamed(QStringLiteral("setup.exe")), // programs
+        fileNamed(QStringLiteral("b.doc")),     // office, ".doc" before ".docx"
         fileNamed(QStringLiteral("a.docx")),
-        fileNamed(QStringLiteral("北京.txt")),                       // same suffix: by name, Chinese
-        fileNamed(QStringLiteral("上海.txt")),                       // names first and by pinyin,
-        fileNamed(QStringLiteral("Apple.txt")),                     // others in any case
+        fileNamed(QStringLiteral("北京.txt")),  // same suffix: by name, Chinese
+        fileNamed(QStringLiteral("上海.txt")),  // names first and by pinyin,
+        fileNamed(QStringLiteral("Apple.txt")), // others in any case
         fileNamed(QStringLiteral("banana.txt")),
-        fileNamed(QStringLiteral("x2.txt")),                        // numbers by value
+        fileNamed(QStringLiteral("x2.txt")), // numbers by value
         fileNamed(QStringLiteral("x10.txt")),
-        fileNamed(QStringLiteral("photo.png")),                     // images
-        fileNamed(QStringLiteral("Makefile")),                      // other: no suffix first
+        fileNamed(QStringLiteral("photo.png")), // images
+        fileNamed(QStringLiteral("Makefile")),  // other: no suffix first
         fileNamed(QStringLiteral("data.xyz")),
     };
     for (int i = 0; i < ordered.size(); ++i) {

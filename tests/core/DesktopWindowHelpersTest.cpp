@@ -218,8 +218,8 @@ TEST_F(DesktopHelpers, CaptureChecksItsBuffersAndFallsBackToTheScreen)
     d.add(7).rect = QRect(0, 0, 0x10000, 0x2001); // 0x20010000 pixels
 
     PrintCaptureHelper capture;
-    for (DesktopWindowHandle bad : {DesktopWindowHandle(0), DesktopWindowHandle(6), DesktopWindowHandle(7),
-                                    DesktopWindowHandle(99)}) {
+    for (DesktopWindowHandle bad :
+         {DesktopWindowHandle(0), DesktopWindowHandle(6), DesktopWindowHandle(7), DesktopWindowHandle(99)}) {
         EXPECT_FALSE(capture.attach(bad)) << bad;
         EXPECT_TRUE(capture.capture().isNull()) << bad;
         EXPECT_EQ(capture.window(), 0u);

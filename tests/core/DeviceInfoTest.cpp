@@ -24,7 +24,8 @@ TEST(DeviceInfo, DeviceIdIsCreatedOnceAndKept)
     } cases[] = {
         {"no key", QVariant(), false, ""},
         {"key without the value", QVariant(), true, ""},
-        {"stored id", QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"), true, "0A1B2C3D4E5F60718293A4B5C6D7E8F9"},
+        {"stored id", QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"), true,
+         "0A1B2C3D4E5F60718293A4B5C6D7E8F9"},
     };
     for (const auto &c : cases) {
         testsupport::TempInstallDir dir;
@@ -59,7 +60,9 @@ TEST(DeviceInfo, SystemDescriptionTexts)
 
     const QByteArray mac = macAddressText();
     EXPECT_TRUE(mac.isEmpty()
-                || QRegularExpression(QStringLiteral("^([0-9A-F]{2}-){5}[0-9A-F]{2}$")).match(QString::fromLatin1(mac)).hasMatch())
+                || QRegularExpression(QStringLiteral("^([0-9A-F]{2}-){5}[0-9A-F]{2}$"))
+                       .match(QString::fromLatin1(mac))
+                       .hasMatch())
         << mac.constData();
 }
 

@@ -27,7 +27,8 @@ QString fileOf(const testsupport::TempInstallDir &dir, const QString &name, qint
 
 TEST(FeedbackRules, DescriptionLengths)
 {
-    const struct {
+    const struct
+    {
         QString text;
         Description result;
     } cases[] = {
@@ -97,7 +98,8 @@ TEST(FeedbackRules, DataUrlsAndBody)
     EXPECT_TRUE(QTaskFeedback::imageToDataUrl(dir.filePath(QStringLiteral("missing.png"))).isEmpty());
 
     // Without readable screenshots "attachments" is null; members are in key order.
-    QTaskFeedback none({dir.filePath(QStringLiteral("missing.png"))}, QStringLiteral("这里有一个问题需要反馈给你们"), QString(), 1);
+    QTaskFeedback none({dir.filePath(QStringLiteral("missing.png"))},
+                       QStringLiteral("这里有一个问题需要反馈给你们"), QString(), 1);
     const QByteArray body = none.requestBody();
     const QJsonObject o = QJsonDocument::fromJson(body).object();
     EXPECT_TRUE(o.value(QStringLiteral("attachments")).isNull());
@@ -105,13 +107,15 @@ TEST(FeedbackRules, DataUrlsAndBody)
     EXPECT_EQ(o.value(QStringLiteral("type")).toInt(), 1);
     EXPECT_EQ(o.value(QStringLiteral("contact")).toString(), QString()); // an empty contact is an empty text
     EXPECT_EQ(o.value(QStringLiteral("comment")).toString(), QStringLiteral("这里有一个问题需要反馈给你们"));
-    const int at = body.indexOf("\"attachments\""), cl = body.indexOf("\"client\""), co = body.indexOf("\"comment\""),
-              ct = body.indexOf("\"contact\""), ty = body.indexOf("\"type\"");
+    const int at = body.indexOf("\"attachments\""), cl = body.indexOf("\"client\""),
+              co = body.indexOf("\"comment\""), ct = body.indexOf("\"contact\""), ty = body.indexOf("\"type\"");
     EXPECT_TRUE(at < cl && cl < co && co < ct && ct < ty) << body.constData();
     EXPECT_TRUE(body.contains('\n')); // indented
 
-    QTaskFeedback two({upper, dir.filePath(QStringLiteral("missing.png")), jpeg}, QStringLiteral("c"), QStringLiteral("qq 123"), 1);
-    const QJsonArray list = QJsonDocument::fromJson(two.requestBody()).object().value(QStringLiteral("attachments")).toArray();
+    QTaskFeedback two({upper, dir.filePath(QStringLiteral("missing.png")), jpeg}, QStringLiteral("c"),
+                      QStringLiteral("qq 123"), 1);
+    const QJsonArray list =
+        QJsonDocument::fromJson(two.requestBody()).object().value(QStringLiteral("attachments")).toArray();
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list.at(0).toString(), QStringLiteral("data:image/png;base64,cG5nIQ=="));
     EXPECT_EQ(list.at(1).toString(), QStringLiteral("data:image/jpg;base64,anBlZw=="));
@@ -122,14 +126,15 @@ TEST(MessageLinks, OnlyHttpsOnTheApiHostIsALink)
     testsupport::TempInstallDir dir;
     dir.writeFile(QStringLiteral("config/settings.ini"), "[Server]\nApiHost=api.example.test:8443\n");
     QStaticManager::instance()->reloadServerSettings();
-    const struct {
+    const struct
+    {
         const char *url;
         bool allowed;
     } cases[] = {
         {"https://api.example.test:8443/notice/1", true},
         {"HTTPS://API.example.test:8443/x?y=1#z", true},
-        {"https://api.example.test/notice/1", false},       // another port
-        {"http://api.example.test:8443/notice/1", false},   // not https
+        {"https://api.example.test/notice/1", false},     // another port
+        {"http://api.example.test:8443/notice/1", false}, // not https
         {"https://evil.test/api.example.test:8443", false},
         {"https://api.example.test.evil.test:8443/", false},
         {"https://user@api.example.test:8443/", false},
@@ -140,8 +145,9 @@ TEST(MessageLinks, OnlyHttpsOnTheApiHostIsALink)
     for (const auto &c : cases)
         EXPECT_EQ(messagelinks::isAllowedLink(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
 
-    const QString html = messagelinks::messageTextToHtml(
-        QStringLiteral("<b>更新</b> 见 https://api.example.test:8443/n/1。\n另见 https://evil.test/x 与 http://api.example.test:8443/y"));
+    const QString html =
+        messagelinks::messageTextToHtml(QStringLiteral("<b>更新</b> 见 https://api.example.test:8443/n/1。\n另见 "
+                                                       "https://evil.test/x 与 http://api.example.test:8443/y"));
     EXPECT_TRUE(html.startsWith(QStringLiteral("&lt;b&gt;更新&lt;/b&gt;"))) << html.toStdString();
     EXPECT_EQ(html.count(QStringLiteral("<a ")), 1) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://api.example.test:8443/n/1\""))) << html.toStdString();

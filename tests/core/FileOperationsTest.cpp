@@ -158,7 +158,12 @@ TEST_F(FileOperations, MoveFilesAndFoldersIntoAFolder)
 
 TEST_F(FileOperations, CollisionsGetAFreeNameAndNothingIsReplaced)
 {
-    struct Case { const char *name; bool folder; const char *expected; };
+    struct Case
+    {
+        const char *name;
+        bool folder;
+        const char *expected;
+    };
     const Case cases[] = {
         {"a.txt", false, "a (2).txt"},
         {"noext", false, "noext (2)"},
@@ -210,8 +215,7 @@ TEST_F(FileOperations, MoveAcrossFileSystemsCopiesThenRemovesTheOriginal)
     EXPECT_EQ(placed, paths({"target/a (2).txt", "target/album"}));
     EXPECT_EQ(read(QStringLiteral("target/a (2).txt")), QByteArray("A"));
     EXPECT_EQ(read(QStringLiteral("target/a.txt")), QByteArray("existing"));
-    EXPECT_EQ(listing(QStringLiteral("target/album")),
-              (QStringList{"cover", "one.jpg", "sub", "sub/two.jpg"}));
+    EXPECT_EQ(listing(QStringLiteral("target/album")), (QStringList{"cover", "one.jpg", "sub", "sub/two.jpg"}));
     EXPECT_EQ(QFileInfo(path(QStringLiteral("target/album/cover"))).symLinkTarget(),
               path(QStringLiteral("target/album/one.jpg")));
     EXPECT_FALSE(exists(QStringLiteral("a.txt")));
@@ -300,9 +304,8 @@ TEST_F(FileOperations, CopyRetriesAFileInUseThreeTimes)
 
     // Released after the second retry: copied, and the copy succeeds.
     checks = 0;
-    platform::setFileInUseCheck([&checks](const QString &p) {
-        return p.endsWith(QLatin1String("locked.txt")) && ++checks <= 2;
-    });
+    platform::setFileInUseCheck(
+        [&checks](const QString &p) { return p.endsWith(QLatin1String("locked.txt")) && ++checks <= 2; });
     EXPECT_TRUE(copyItemsToFolder(paths({"locked.txt"}), target()));
     EXPECT_EQ(read(QStringLiteral("target/locked.txt")), QByteArray("L"));
     EXPECT_EQ(logCount(QStringLiteral("文件被占用，正在重试")), 5);
@@ -364,8 +367,7 @@ TEST_F(FileOperations, RecycleResults)
     // Silent, a folder with a path inside it listed too: both gone, success.
     write(QStringLiteral("dir/inner.txt"), "I");
     write(QStringLiteral("dir/sub/deeper.txt"), "D");
-    EXPECT_EQ(recycleFiles(paths({"dir/sub/deeper.txt", "dir", "dir/inner.txt", "b.txt", "b.txt"}),
-                           RecycleSilent),
+    EXPECT_EQ(recycleFiles(paths({"dir/sub/deeper.txt", "dir", "dir/inner.txt", "b.txt", "b.txt"}), RecycleSilent),
               RecycleSucceeded);
     EXPECT_FALSE(exists(QStringLiteral("dir")));
     EXPECT_FALSE(exists(QStringLiteral("b.txt")));
@@ -395,7 +397,13 @@ TEST_F(FileOperations, TasksReportTheirResultAndDeleteThemselves)
         EXPECT_EQ(read(QStringLiteral("a.txt")), QByteArray("A"));
     }
     // Declining the confirmation is not a failure; a missing item is.
-    struct Case { bool confirm; const char *item; bool failed; bool gone; };
+    struct Case
+    {
+        bool confirm;
+        const char *item;
+        bool failed;
+        bool gone;
+    };
     const Case cases[] = {
         {false, "a.txt", false, false},
         {true, "missing", true, false},
@@ -474,7 +482,8 @@ TEST_F(FileOperations, AMoveAcrossFileSystemsFromAFolderTheUserCannotWriteIsRefu
     else
         ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
 
-    EXPECT_FALSE(moveItemsToFolder({locked + QStringLiteral("/a.txt"), locked + QStringLiteral("/album")}, target()));
+    EXPECT_FALSE(
+        moveItemsToFolder({locked + QStringLiteral("/a.txt"), locked + QStringLiteral("/album")}, target()));
     EXPECT_EQ(listing(QStringLiteral("target")), QStringList()) << "the items would be in two places";
     EXPECT_EQ(logCount(QStringLiteral("(错误: 原文件夹不可写)")), 2);
     EXPECT_EQ(m_install.readFile(locked + QStringLiteral("/a.txt")), QByteArray("A"));

@@ -66,8 +66,9 @@ TEST(FileTypes, ListsAreDisjointAndComplete)
 TEST(QFileData, SuffixKeyAndMetaType)
 {
     EXPECT_EQ(fileDataSuffixKey(item(QStringLiteral("/d/Archive.TAR.GZ"))), QStringLiteral(".gz"));
-    EXPECT_EQ(fileDataSuffixKey(item(QStringLiteral("/d/App.lnk"), false, true, QStringLiteral("/opt/app/Run.EXE"))),
-              QStringLiteral(".exe"));
+    EXPECT_EQ(
+        fileDataSuffixKey(item(QStringLiteral("/d/App.lnk"), false, true, QStringLiteral("/opt/app/Run.EXE"))),
+        QStringLiteral(".exe"));
     EXPECT_EQ(fileDataSuffixKey(item(QStringLiteral("/d/App.lnk"), false, true)), QStringLiteral(".lnk"));
     EXPECT_EQ(fileDataSuffixKey(item(QStringLiteral("/d/my.dir/noext"))), QString());
     EXPECT_EQ(fileDataSuffixKey(item(QStringLiteral("/d/my.folder"), true)), QStringLiteral(".folder"));

@@ -18,7 +18,8 @@ protected:
     void SetUp() override
     {
         auto &s = server.server();
-        s.Get("/ok", [](const httplib::Request &, httplib::Response &res) { res.set_content("hello", "text/plain"); });
+        s.Get("/ok",
+              [](const httplib::Request &, httplib::Response &res) { res.set_content("hello", "text/plain"); });
         s.Post("/ok", [](const httplib::Request &req, httplib::Response &res) {
             res.set_content("got:" + req.body, "text/plain");
         });
@@ -181,9 +182,8 @@ TEST_F(HttpClientTest, AChainOfMaxRedirectsHopsIsFollowedAndOneMoreIsNot)
         const char *path;
         bool ok;
     } cases[] = {
-        {0, "/ok", true}, {0, "/hop/0", false},
-        {3, "/hop/2", true}, {3, "/hop/3", false},
-        {10, "/hop/9", true}, {10, "/hop/10", false},
+        {0, "/ok", true},     {0, "/hop/0", false}, {3, "/hop/2", true},
+        {3, "/hop/3", false}, {10, "/hop/9", true}, {10, "/hop/10", false},
     };
     for (const auto &c : cases) {
         HttpClient client;
@@ -203,7 +203,7 @@ TEST_F(HttpClientTest, RedirectedPostKeepsOrDropsItsBodyByStatus)
         QByteArray method;
         QByteArray reply;
     } cases[] = {
-        {301, "GET", "hello"}, {302, "GET", "hello"}, {303, "GET", "hello"},
+        {301, "GET", "hello"},     {302, "GET", "hello"},     {303, "GET", "hello"},
         {307, "POST", "got:data"}, {308, "POST", "got:data"},
     };
     for (const auto &c : cases) {

@@ -1,8 +1,8 @@
 // The downloader against the local test server: progress, cancellation, a
 // stalled transfer, digest checks, and what is left on disk after each.
+#include "core/Network/HttpDownloader.h"
 #include "core/AtomicFile.h"
 #include "core/Crypto.h"
-#include "core/Network/HttpDownloader.h"
 #include "platform/base/atomicfile.h"
 #include "tests/support/ScratchMount.h"
 #include "tests/support/ServerScope.h"
@@ -35,7 +35,7 @@ struct RecordingSink : IDlProgress
     int calls = 0;
     double lastTotal = 0;
     double lastNow = 0;
-    int answer = 0;                          // returned once data has arrived
+    int answer = 0;                            // returned once data has arrived
     std::atomic<bool> *cancelOnData = nullptr; // set once data has arrived
 
     int onDownloadProgress(double dlTotal, double dlNow, double, double) override
@@ -62,7 +62,8 @@ protected:
         s.Get("/small.bin", [](const httplib::Request &, httplib::Response &res) {
             res.set_content(std::string(8192, 's'), "application/octet-stream");
         });
-        s.Get("/moved.bin", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/file.bin", 302); });
+        s.Get("/moved.bin",
+              [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/file.bin", 302); });
         s.Get("/plain.bin", [this](const httplib::Request &, httplib::Response &res) {
             res.set_redirect("http://127.0.0.1:" + std::to_string(server.port()) + "/file.bin", 302);
         });

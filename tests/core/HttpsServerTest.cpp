@@ -42,12 +42,14 @@ TEST(TestHttpsServer, ServesVerifiedTlsToLibcurl)
     srv.server().Get("/hello", [](const httplib::Request &, httplib::Response &res) {
         res.set_content("{\"code\":0}", "application/json");
     });
-    srv.server().Post("/post", [](const httplib::Request &, httplib::Response &res) { res.set_content("ok", "text/plain"); });
+    srv.server().Post(
+        "/post", [](const httplib::Request &, httplib::Response &res) { res.set_content("ok", "text/plain"); });
     ASSERT_TRUE(srv.start());
 
     std::string body;
     long status = 0;
-    ASSERT_EQ(get(srv.baseUrl() + QStringLiteral("/hello?pc_vs=3.07.009"), srv.caFile(), &body, &status), CURLE_OK);
+    ASSERT_EQ(get(srv.baseUrl() + QStringLiteral("/hello?pc_vs=3.07.009"), srv.caFile(), &body, &status),
+              CURLE_OK);
     EXPECT_EQ(status, 200);
     EXPECT_EQ(body, "{\"code\":0}");
     ASSERT_EQ(srv.requests().size(), 1);

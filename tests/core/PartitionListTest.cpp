@@ -9,12 +9,10 @@
 
 namespace {
 
-QByteArray customIni(const QByteArray &organizeDir, const QByteArray &jsonPath = QByteArray(),
-                     int filterType = 32)
+QByteArray customIni(const QByteArray &organizeDir, const QByteArray &jsonPath = QByteArray(), int filterType = 32)
 {
-    return "[Generals]\nfilterType=" + QByteArray::number(filterType)
-           + "\nsize=@Size(256 300)\nJsonPath=" + jsonPath + "\n[Customs]\nOrganizeDir=" + organizeDir
-           + "\nTypeId=0\n";
+    return "[Generals]\nfilterType=" + QByteArray::number(filterType) + "\nsize=@Size(256 300)\nJsonPath="
+           + jsonPath + "\n[Customs]\nOrganizeDir=" + organizeDir + "\nTypeId=0\n";
 }
 
 } // namespace
@@ -57,8 +55,9 @@ TEST_F(PartitionListTest, OldFilesMoveOnceAndPathsFollow)
                               + config(QStringLiteral("desktop_app.json")).toUtf8() + "\n";
     ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/desktop_app.ini"), oldApp));
     ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/desktop_app.json"), "[]"));
-    ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/desktop_custom_5.ini"),
-                                customIni("/srv/photos", config(QStringLiteral("desktop_custom_5.json")).toUtf8())));
+    ASSERT_TRUE(
+        m_dir.writeFile(QStringLiteral("config/desktop_custom_5.ini"),
+                        customIni("/srv/photos", config(QStringLiteral("desktop_custom_5.json")).toUtf8())));
     ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/desktop_custom_5.json"), "[1]"));
     ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/DESKTOP_todo_guest.json"), "{}"));
     ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/user.ini"), "[User]\n"));
@@ -67,7 +66,8 @@ TEST_F(PartitionListTest, OldFilesMoveOnceAndPathsFollow)
     const QByteArray moved = "[Generals]\nfilterType=2\nsize=@Size(10 10)\n";
     ASSERT_TRUE(m_dir.writeFile(QStringLiteral("config/desktop_file.ini"), moved));
     ASSERT_TRUE(m_dir.writeFile(QStringLiteral("cache/desktopmgr/desktop_file.ini"), moved));
-    storeCardList({config(QStringLiteral("desktop_app.ini")), QStringLiteral(" ") + config(QStringLiteral("desktop_custom_5.ini")),
+    storeCardList({config(QStringLiteral("desktop_app.ini")),
+                   QStringLiteral(" ") + config(QStringLiteral("desktop_custom_5.ini")),
                    QStringLiteral("/elsewhere/desktop_custom_5.ini")});
 
     QSettingManager::instance();
@@ -84,10 +84,12 @@ TEST_F(PartitionListTest, OldFilesMoveOnceAndPathsFollow)
     EXPECT_EQ(storedCardList(), (QStringList{cache(QStringLiteral("desktop_app.ini")),
                                              cache(QStringLiteral("desktop_custom_5.ini"))}));
     EXPECT_EQ(QSettings(cache(QStringLiteral("desktop_app.ini")), QSettings::IniFormat)
-                  .value(QStringLiteral("Generals/JsonPath")).toString(),
+                  .value(QStringLiteral("Generals/JsonPath"))
+                  .toString(),
               cache(QStringLiteral("desktop_app.json")));
     EXPECT_EQ(QSettings(cache(QStringLiteral("desktop_custom_5.ini")), QSettings::IniFormat)
-                  .value(QStringLiteral("Generals/JsonPath")).toString(),
+                  .value(QStringLiteral("Generals/JsonPath"))
+                  .toString(),
               cache(QStringLiteral("desktop_custom_5.json")));
 
     // The next start has nothing to move and nothing to write.
@@ -102,7 +104,11 @@ TEST_F(PartitionListTest, OldFilesMoveOnceAndPathsFollow)
 
 TEST_F(PartitionListTest, Dedupe)
 {
-    struct Case { QStringList in; QStringList out; };
+    struct Case
+    {
+        QStringList in;
+        QStringList out;
+    };
     const Case cases[] = {
         {{"/c/desktop_custom_1.ini", "/C/DESKTOP_CUSTOM_1.INI"}, {"/c/desktop_custom_1.ini"}},
         {{"/a/desktop_app.ini", "/b/Desktop_App.ini", "/b/other.ini"}, {"/a/desktop_app.ini", "/b/other.ini"}},
@@ -118,22 +124,26 @@ TEST_F(PartitionListTest, SweepKeepsRepairsAndDeletesOnlyWhatItOwns)
     const QString victim = m_dir.scratchPath() + QStringLiteral("/victim.json");
     ASSERT_TRUE(m_dir.writeFile(victim, "precious"));
     const QString outside = m_dir.scratchPath() + QStringLiteral("/desktop_custom_8.ini");
-    struct File { QString path; QByteArray content; };
+    struct File
+    {
+        QString path;
+        QByteArray content;
+    };
     const QList<File> files = {
-        {cache("desktop_custom_1.ini"), customIni("/srv/a")},                        // valid custom
-        {cache("desktop_custom_2.ini"), customIni("   ")},                           // blank folder
+        {cache("desktop_custom_1.ini"), customIni("/srv/a")}, // valid custom
+        {cache("desktop_custom_2.ini"), customIni("   ")},    // blank folder
         {cache("desktop_custom_2.json"), "[]"},
         {cache("desktop_custom_3.ini"), customIni("/srv/c", cache("desktop_custom_3.json").toUtf8(), 1)},
         {cache("desktop_custom_3.json"), "[]"},
         {cache("desktop_mine.ini"), "[Generals]\nfilterType=1\nsize=@Size(0 10)\n"}, // invalid, not custom
-        {cache("desktop_custom_4.ini"), "[Generals\nfilterType=32\n"},              // does not parse
-        {cache("desktop_custom_5.ini"), ""},                                          // cut off
+        {cache("desktop_custom_4.ini"), "[Generals\nfilterType=32\n"},               // does not parse
+        {cache("desktop_custom_5.ini"), ""},                                         // cut off
         {cache("desktop_custom_6.ini"), customIni("", victim.toUtf8())},             // companion elsewhere
         {cache("desktop_custom_7.ini"), customIni("", cache("desktop_app.json").toUtf8())},
         {cache("desktop_app.json"), "[]"},
-        {outside, customIni("")},                                                     // outside the folder
+        {outside, customIni("")}, // outside the folder
         {m_dir.scratchPath() + "/desktop_custom_8.json", "[]"},
-        {cache("desktop_x.ini"), customIni("/srv/x")},                               // 32 under another name
+        {cache("desktop_x.ini"), customIni("/srv/x")}, // 32 under another name
         {cache("desktop_y.ini"), customIni("/srv/y", QByteArray(), 32).replace("TypeId=0", "TypeId=7")},
         {cache("desktop_y.json"), "[]"},
     };
@@ -146,7 +156,9 @@ TEST_F(PartitionListTest, SweepKeepsRepairsAndDeletesOnlyWhatItOwns)
                    cache("desktop_y.ini")});
 
     // A card read the broken file before (QSettings reports a parse error once).
-    { QDeskSettingManger card(cache("desktop_custom_4.ini")); }
+    {
+        QDeskSettingManger card(cache("desktop_custom_4.ini"));
+    }
 
     const QStringList expected = {cache("desktop_custom_1.ini"), cache("desktop_custom_2.ini"),
                                   cache("desktop_custom_3.ini"), cache("desktop_custom_4.ini"),
@@ -180,15 +192,15 @@ TEST_F(PartitionListTest, SweepKeepsRepairsAndDeletesOnlyWhatItOwns)
 
 TEST_F(PartitionListTest, DocumentsAndTheFolderFilePairExcludeEachOther)
 {
-    struct Case { QStringList listed; QStringList kept; };
+    struct Case
+    {
+        QStringList listed;
+        QStringList kept;
+    };
     const QString d = QStringLiteral("desktop_docs.ini"), fo = QStringLiteral("desktop_folder.ini"),
                   fi = QStringLiteral("desktop_file.ini"), a = QStringLiteral("desktop_app.ini");
     const Case cases[] = {
-        {{a, d, fo, fi}, {a, fo, fi}},
-        {{d, fo, a}, {d, a}},
-        {{fi, d}, {d}},
-        {{fo, fi}, {fo, fi}},
-        {{d}, {d}},
+        {{a, d, fo, fi}, {a, fo, fi}}, {{d, fo, a}, {d, a}}, {{fi, d}, {d}}, {{fo, fi}, {fo, fi}}, {{d}, {d}},
     };
     for (const Case &c : cases) {
         QStringList listed, kept;
@@ -218,7 +230,7 @@ TEST_F(PartitionListTest, AddAndRemove)
                                              cache("desktop_custom_2.ini")}));
 
     const qulonglong before = inode(settingsFile());
-    s->addCard(cache("desktop_custom_1.ini"));  // already listed
+    s->addCard(cache("desktop_custom_1.ini"));    // already listed
     s->removeCard(cache("desktop_custom_9.ini")); // not listed
     s->removeCard(QString());
     s->sync();
@@ -285,18 +297,20 @@ TEST_F(PartitionListTest, MigrationNeverDeletesTheOldFileWhenItHoldsData)
     const QByteArray good = "[Generals]\nfilterType=1\nsize=@Size(256 500)\ntitle=Apps\nfixed=true\n"
                             "pos=@Point(40 80)\nexpanded=false\nitemStyle=1\n";
     const QByteArray otherGood = "[Generals]\nfilterType=1\nsize=@Size(300 300)\n";
-    struct Case {
+    struct Case
+    {
         const char *what;
         const char *name;
         QByteArray oldFile;
         QByteArray newFile;
-        QByteArray inUse;    // the partition folder's file afterwards
-        bool oldKept;        // the old folder's file is still there
-        QByteArray broken;   // what is kept as "<name>.broken" (empty: nothing)
+        QByteArray inUse;  // the partition folder's file afterwards
+        bool oldKept;      // the old folder's file is still there
+        QByteArray broken; // what is kept as "<name>.broken" (empty: nothing)
     };
     const Case cases[] = {
         {"empty new file", "desktop_app.ini", good, "", good, false, ""},
-        {"damaged new file", "desktop_app.ini", good, "[Generals\nfilterType=", good, false, "[Generals\nfilterType="},
+        {"damaged new file", "desktop_app.ini", good, "[Generals\nfilterType=", good, false,
+         "[Generals\nfilterType="},
         {"new file without a kind", "desktop_app.ini", good, "[Generals]\ntitle=x\n", good, false,
          "[Generals]\ntitle=x\n"},
         {"the same file", "desktop_app.ini", good, good, good, false, ""},

@@ -30,7 +30,10 @@ private:
     PinyinTable m_table;
 };
 
-QString zhongGuo() { return QStringLiteral("中国"); }
+QString zhongGuo()
+{
+    return QStringLiteral("中国");
+}
 
 } // namespace
 
@@ -68,7 +71,12 @@ TEST(PinyinTable, CompiledInTableHasTheFormatAndTheTellingRows)
 
 TEST(PinyinMatch, FiltersOverTheCompiledInTable)
 {
-    struct Case { const char *name; const char *filter; bool match; };
+    struct Case
+    {
+        const char *name;
+        const char *filter;
+        bool match;
+    };
     const Case cases[] = {
         {"中国", "zg", true},
         {"中国", "ZG", true},
@@ -77,17 +85,17 @@ TEST(PinyinMatch, FiltersOverTheCompiledInTable)
         {"中国", "zhongguo", true},
         {"中国", "ongg", true},
         {"中国", "ZhongGuo", true},
-        {"中国", "zhong guo", false},         // the spellings hold no spaces
+        {"中国", "zhong guo", false},          // the spellings hold no spaces
         {"zhong guo 中国", "zhong guo", true}, // ... unless the name does
         {"中国", "zhongguox", false},
         {"中国", "gz", false},
-        {"中国", "zh-g", false},               // not a spelling: plain substring test
+        {"中国", "zh-g", false}, // not a spelling: plain substring test
         {"报告-中国.doc", "告-中", true},
         {"报告-中国.doc", "-中国.DOC", true},
-        {"重庆地图", "cqdt", true},            // 重 also reads CHONG
+        {"重庆地图", "cqdt", true}, // 重 also reads CHONG
         {"重庆地图", "zqdt", true},
         {"重庆地图", "chongqing", true},
-        {"报告2024.xlsx", "bg2024", true},     // digits pass through
+        {"报告2024.xlsx", "bg2024", true}, // digits pass through
         {"报告2024.xlsx", "baogao2", true},
         {"Readme 说明", "readme", true},
         {"说明", "", true},
@@ -106,7 +114,12 @@ TEST(PinyinTable, FormsCombineEveryReadingAndPassOtherCharactersThrough)
     const PinyinTable &t = small.table();
     ASSERT_EQ(t.size(), 4);
 
-    struct Case { const char *name; PinyinTable::Mode mode; QStringList forms; };
+    struct Case
+    {
+        const char *name;
+        PinyinTable::Mode mode;
+        QStringList forms;
+    };
     const Case cases[] = {
         {"乐中", PinyinTable::Full, {"LEZHONG", "YUEZHONG"}},
         {"乐中", PinyinTable::Initials, {"LZ", "YZ"}},
@@ -134,8 +147,7 @@ TEST(PinyinTable, FormsCombineEveryReadingAndPassOtherCharactersThrough)
 TEST(PinyinTable, LaterLineReplacesEarlierOne)
 {
     const SmallTable small("4E2D\tCHUNG\n4E2D\tZHONG ZHONGX\n");
-    EXPECT_EQ(small.table().readings(0x4E2D),
-              (QStringList{QStringLiteral("ZHONG"), QStringLiteral("ZHONGX")}));
+    EXPECT_EQ(small.table().readings(0x4E2D), (QStringList{QStringLiteral("ZHONG"), QStringLiteral("ZHONGX")}));
 }
 
 TEST(PinyinTable, FormsStopGrowingPastTheLimit)
@@ -148,8 +160,7 @@ TEST(PinyinTable, FormsStopGrowingPastTheLimit)
     EXPECT_EQ(ten.size(), 1024);
     EXPECT_EQ(QSet<QString>(ten.begin(), ten.end()).size(), 1024); // every combination once
 
-    const QStringList more = small.table().forms(tenLe + QChar(0x5F3A) + QChar(0x4E50),
-                                                 PinyinTable::Initials);
+    const QStringList more = small.table().forms(tenLe + QChar(0x5F3A) + QChar(0x4E50), PinyinTable::Initials);
     ASSERT_EQ(more.size(), 1024);
     const char strong[] = {'Q', 'J', 'X'};
     const char happy[] = {'L', 'Y'};
@@ -161,8 +172,7 @@ TEST(PinyinTable, FormsStopGrowingPastTheLimit)
 
     // At 512 forms (not past the limit) a three-reading character still
     // multiplies the list.
-    EXPECT_EQ(small.table().forms(QString(9, QChar(0x4E50)) + QChar(0x5F3A), PinyinTable::Initials).size(),
-              1536);
+    EXPECT_EQ(small.table().forms(QString(9, QChar(0x4E50)) + QChar(0x5F3A), PinyinTable::Initials).size(), 1536);
 }
 
 TEST(PinyinTable, EmptyTableFallsBackToGbFirstLetters)
@@ -179,12 +189,15 @@ TEST(PinyinTable, EmptyTableFallsBackToGbFirstLetters)
 
 TEST(PinyinMatch, GbInitialLetterRanges)
 {
-    struct Case { quint16 code; char letter; };
+    struct Case
+    {
+        quint16 code;
+        char letter;
+    };
     const Case cases[] = {
-        {0xB0A1, 'A'}, {0xB0C4, 'A'}, {0xB0C5, 'B'}, {0xB9FA, 'G'}, {0xC5B6, 'O'},
-        {0xCBF0, 'S'}, {0xCBF1, '*'}, {0xCBF9, '*'}, {0xCBFA, 'T'}, {0xD188, 'X'},
-        {0xD189, '*'}, {0xD1B8, '*'}, {0xD1B9, 'Y'}, {0xD6D0, 'Z'}, {0xD7F9, 'Z'},
-        {0xD7FA, '*'}, {0xB0A0, '*'}, {0x0041, '*'}, {0xFFFF, '*'},
+        {0xB0A1, 'A'}, {0xB0C4, 'A'}, {0xB0C5, 'B'}, {0xB9FA, 'G'}, {0xC5B6, 'O'}, {0xCBF0, 'S'}, {0xCBF1, '*'},
+        {0xCBF9, '*'}, {0xCBFA, 'T'}, {0xD188, 'X'}, {0xD189, '*'}, {0xD1B8, '*'}, {0xD1B9, 'Y'}, {0xD6D0, 'Z'},
+        {0xD7F9, 'Z'}, {0xD7FA, '*'}, {0xB0A0, '*'}, {0x0041, '*'}, {0xFFFF, '*'},
     };
     for (const Case &c : cases)
         EXPECT_EQ(gbInitialLetter(c.code), QLatin1Char(c.letter)) << std::hex << c.code;

@@ -70,7 +70,11 @@ TEST_F(DeskSettingsTest, SettersWriteTheirKeysAndTheFileReadsBack)
 
 TEST_F(DeskSettingsTest, BrokenValuesReadAsDefaults)
 {
-    struct Case { QByteArray line; std::function<bool(const QDeskSettingManger &)> holds; };
+    struct Case
+    {
+        QByteArray line;
+        std::function<bool(const QDeskSettingManger &)> holds;
+    };
     const QList<Case> cases = {
         {"[Customs]\nRecentDays=0\n", [](const QDeskSettingManger &d) { return d.customs().recentDays == 30; }},
         {"[Customs]\nRecentDays=-5\n", [](const QDeskSettingManger &d) { return d.customs().recentDays == 30; }},

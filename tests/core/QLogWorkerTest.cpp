@@ -1,8 +1,8 @@
 // The usage-event reporter end to end: events reach the local server as
 // encrypted POSTs to /client/postLog, in order, only while the worker runs.
+#include "core/QLogWorker.h"
 #include "core/DeviceInfo.h"
 #include "core/Manager/QUserManager.h"
-#include "core/QLogWorker.h"
 #include "tests/support/ServerScope.h"
 
 #include <QCoreApplication>

@@ -104,25 +104,50 @@ TEST(QMessageManager, MergeTable)
     {
         const char *name;
         QList<MessageNode> fetched;
-        QList<int> order;     // ids after the merge, sorted by time
-        QList<int> written;   // ids sent to the store
-        QList<int> unread;    // ids still unread
-        QString titleOf1;     // title of notice 1 afterwards
+        QList<int> order;   // ids after the merge, sorted by time
+        QList<int> written; // ids sent to the store
+        QList<int> unread;  // ids still unread
+        QString titleOf1;   // title of notice 1 afterwards
         QString timeOf1;
     };
     // Before each case: notice 1 (read, stored as row 501, shown) and notice 2 (unread).
     const QList<Case> cases = {
-        {"empty reply: nothing changes", {}, {1, 2}, {}, {2}, QStringLiteral("标题 1"), QStringLiteral("2024-03-01")},
+        {"empty reply: nothing changes",
+         {},
+         {1, 2},
+         {},
+         {2},
+         QStringLiteral("标题 1"),
+         QStringLiteral("2024-03-01")},
         {"a new notice is added unread and stored",
-         {notice(3, QStringLiteral("2024-03-05"))}, {1, 2, 3}, {3}, {2, 3}, QStringLiteral("标题 1"), QStringLiteral("2024-03-01")},
+         {notice(3, QStringLiteral("2024-03-05"))},
+         {1, 2, 3},
+         {3},
+         {2, 3},
+         QStringLiteral("标题 1"),
+         QStringLiteral("2024-03-01")},
         {"a listed notice takes the new texts, keeps its read state",
-         {notice(1, QStringLiteral("2024-03-09"), QStringLiteral("新标题"))}, {2, 1}, {}, {2},
-         QStringLiteral("新标题"), QStringLiteral("2024-03-09")},
+         {notice(1, QStringLiteral("2024-03-09"), QStringLiteral("新标题"))},
+         {2, 1},
+         {},
+         {2},
+         QStringLiteral("新标题"),
+         QStringLiteral("2024-03-09")},
         {"the same id twice: added once, the second replaces the texts",
-         {notice(4, QStringLiteral("2024-02-01"), QStringLiteral("first")), notice(4, QStringLiteral("2024-02-02"), QStringLiteral("second"))},
-         {4, 1, 2}, {4}, {2, 4}, QStringLiteral("标题 1"), QStringLiteral("2024-03-01")},
+         {notice(4, QStringLiteral("2024-02-01"), QStringLiteral("first")),
+          notice(4, QStringLiteral("2024-02-02"), QStringLiteral("second"))},
+         {4, 1, 2},
+         {4},
+         {2, 4},
+         QStringLiteral("标题 1"),
+         QStringLiteral("2024-03-01")},
         {"notices the server no longer lists stay",
-         {notice(9, QStringLiteral("2024-01-01"))}, {9, 1, 2}, {9}, {2, 9}, QStringLiteral("标题 1"), QStringLiteral("2024-03-01")},
+         {notice(9, QStringLiteral("2024-01-01"))},
+         {9, 1, 2},
+         {9},
+         {2, 9},
+         QStringLiteral("标题 1"),
+         QStringLiteral("2024-03-01")},
     };
     for (const Case &c : cases) {
         QMessageManager list;

@@ -28,22 +28,46 @@ TEST_F(SettingsTest, FreshInstallGetsEveryDefault)
     for (const auto &entry : defaults)
         EXPECT_EQ(stored(entry.first).toString(), entry.second.toString()) << entry.first.toStdString();
     // The defaults the rest of the suite and the other programs rely on.
-    struct Key { const char *key; QVariant value; };
+    struct Key
+    {
+        const char *key;
+        QVariant value;
+    };
     const Key keys[] = {
-        {"Generals/FirstClientLaunch", true}, {"Generals/QuitWhenClose", false},
-        {"Generals/EnableHighDpi", true}, {"Generals/FrequentMaxCount", 30},
-        {"Shortcut/QuickOpen", QStringLiteral("Alt+Space")}, {"Shortcut/FrequentPanel", QStringLiteral("Alt+X")},
-        {"Shortcut/DesktopPeek", QStringLiteral("Ctrl+Space")}, {"Generals/AutoInitSearchIndex", true},
-        {"Desktop/Enable", false}, {"Desktop/FastOpenDir", true}, {"Desktop/FastOpenDeep", 5},
-        {"Desktop/NaverNotice", false}, {"Desktop/CardAutoFold", false}, {"Desktop/EyeGuard", false},
-        {"Desktop/EyeColorMode", 0}, {"Desktop/EyeColorValue", 0}, {"Desktop/CloseTodoNaverNotice", false},
-        {"Desktop/UncollectTipShown", false}, {"Desktop/UncollectPosCustomized", false},
-        {"Desktop/TodoEnabled", true}, {"Desktop/DeskIconSize", 4}, {"Desktop/AutoCollect", true},
-        {"Desktop/HideEmptyTypePartitions", false}, {"Desktop/DoubleClickHidePartitions", false},
-        {"Desktop/CleanHideTipShown", false}, {"Desktop/BlurBackground", true},
-        {"Desktop/ShowFileExt", false}, {"Desktop/HideLinkIcon", false}, {"Desktop/TodoLeftWidth", 160},
-        {"Desktop/AutoWallpaperSkin", false}, {"Desktop/CardSkinId", 0}, {"Desktop/CardRadius", 8},
-        {"Desktop/CardShadowVisible", true}, {"Generals/TestBuild", false},
+        {"Generals/FirstClientLaunch", true},
+        {"Generals/QuitWhenClose", false},
+        {"Generals/EnableHighDpi", true},
+        {"Generals/FrequentMaxCount", 30},
+        {"Shortcut/QuickOpen", QStringLiteral("Alt+Space")},
+        {"Shortcut/FrequentPanel", QStringLiteral("Alt+X")},
+        {"Shortcut/DesktopPeek", QStringLiteral("Ctrl+Space")},
+        {"Generals/AutoInitSearchIndex", true},
+        {"Desktop/Enable", false},
+        {"Desktop/FastOpenDir", true},
+        {"Desktop/FastOpenDeep", 5},
+        {"Desktop/NaverNotice", false},
+        {"Desktop/CardAutoFold", false},
+        {"Desktop/EyeGuard", false},
+        {"Desktop/EyeColorMode", 0},
+        {"Desktop/EyeColorValue", 0},
+        {"Desktop/CloseTodoNaverNotice", false},
+        {"Desktop/UncollectTipShown", false},
+        {"Desktop/UncollectPosCustomized", false},
+        {"Desktop/TodoEnabled", true},
+        {"Desktop/DeskIconSize", 4},
+        {"Desktop/AutoCollect", true},
+        {"Desktop/HideEmptyTypePartitions", false},
+        {"Desktop/DoubleClickHidePartitions", false},
+        {"Desktop/CleanHideTipShown", false},
+        {"Desktop/BlurBackground", true},
+        {"Desktop/ShowFileExt", false},
+        {"Desktop/HideLinkIcon", false},
+        {"Desktop/TodoLeftWidth", 160},
+        {"Desktop/AutoWallpaperSkin", false},
+        {"Desktop/CardSkinId", 0},
+        {"Desktop/CardRadius", 8},
+        {"Desktop/CardShadowVisible", true},
+        {"Generals/TestBuild", false},
         {"Generals/FrequentManualSize", false},
     };
     for (const Key &k : keys) {
@@ -76,7 +100,11 @@ TEST_F(SettingsTest, FreshInstallGetsEveryDefault)
 
 TEST_F(SettingsTest, FirstLaunchFollowsWhatTheFileHolds)
 {
-    struct Case { QByteArray file; bool first; };
+    struct Case
+    {
+        QByteArray file;
+        bool first;
+    };
     const Case cases[] = {
         {"", true},
         {"[Desktop]\nEnable=true\n", false},
@@ -111,7 +139,8 @@ TEST_F(SettingsTest, BrokenValuesReadAsDefaultsAndDamagedFileIsKept)
 TEST_F(SettingsTest, SettersWriteOnceAndSignalOnce)
 {
     QSettingManager *s = QSettingManager::instance();
-    struct Case {
+    struct Case
+    {
         const char *key;
         std::function<void()> change;
         QVariant value;
@@ -119,34 +148,57 @@ TEST_F(SettingsTest, SettersWriteOnceAndSignalOnce)
         QVariantList args;
     };
     const QList<Case> cases = {
-        {"Generals/EnableHighDpi", [s] { s->setEnableHighDpi(false); }, false,
-         SIGNAL(sigHighDpiStateChanged(bool)), {false}},
+        {"Generals/EnableHighDpi",
+         [s] { s->setEnableHighDpi(false); },
+         false,
+         SIGNAL(sigHighDpiStateChanged(bool)),
+         {false}},
         {"Generals/QuitWhenClose", [s] { s->setQuitWhenClose(true); }, true, nullptr, {}},
-        {"Desktop/TodoEnabled", [s] { s->setTodoEnabled(false); }, false,
-         SIGNAL(sigDesktopTodoEnabled(bool)), {false}},
-        {"Desktop/DeskIconSize", [s] { s->setDeskIconSize(9); }, 9,
-         SIGNAL(sigDesktopIconSizeChanged(int)), {9}},
+        {"Desktop/TodoEnabled",
+         [s] { s->setTodoEnabled(false); },
+         false,
+         SIGNAL(sigDesktopTodoEnabled(bool)),
+         {false}},
+        {"Desktop/DeskIconSize", [s] { s->setDeskIconSize(9); }, 9, SIGNAL(sigDesktopIconSizeChanged(int)), {9}},
         {"Desktop/AutoWallpaperSkin", [s] { s->setAutoWallpaperSkin(true); }, true, nullptr, {}},
-        {"Desktop/CardSkinId", [s] { s->setCardSkinId(7); }, 7,
-         SIGNAL(sigDesktopCardSkinStateChanged(int, bool)), {7, false}},
-        {"Desktop/BlurBackground", [s] { s->setBlurBackground(false); }, false,
-         SIGNAL(sigDesktopBlurChanged(bool)), {false}},
-        {"Desktop/ShowFileExt", [s] { s->setShowFileExt(true); }, true,
-         SIGNAL(sigShowFileExtChanged()), {}},
-        {"Desktop/HideLinkIcon", [s] { s->setHideLinkIcon(true); }, true,
-         SIGNAL(sigHideLinkIconChanged()), {}},
-        {"Desktop/AutoCollect", [s] { s->setAutoCollect(false); }, false,
-         SIGNAL(sigDesktopAutoCollect(bool)), {false}},
-        {"Desktop/HideEmptyTypePartitions", [s] { s->setHideEmptyTypePartitions(true); }, true,
-         SIGNAL(sigHideEmptyTypePartitionsChanged(bool)), {true}},
-        {"Desktop/DoubleClickHidePartitions", [s] { s->setDoubleClickHidePartitions(true); }, true,
-         SIGNAL(sigDesktopDoubleClickHidePartitionsChanged(bool)), {true}},
-        {"Desktop/CardAutoFold", [s] { s->setCardAutoFold(true); }, true,
-         SIGNAL(sigDesktopCardAutoFoldChanged()), {}},
-        {"Desktop/CardRadius", [s] { s->setCardRadius(12); }, 12,
-         SIGNAL(sigDesktopCardRadiusChanged(int)), {12}},
-        {"Desktop/CardShadowVisible", [s] { s->setCardShadowVisible(false); }, false,
-         SIGNAL(sigDesktopCardShadowVisible(bool)), {false}},
+        {"Desktop/CardSkinId",
+         [s] { s->setCardSkinId(7); },
+         7,
+         SIGNAL(sigDesktopCardSkinStateChanged(int, bool)),
+         {7, false}},
+        {"Desktop/BlurBackground",
+         [s] { s->setBlurBackground(false); },
+         false,
+         SIGNAL(sigDesktopBlurChanged(bool)),
+         {false}},
+        {"Desktop/ShowFileExt", [s] { s->setShowFileExt(true); }, true, SIGNAL(sigShowFileExtChanged()), {}},
+        {"Desktop/HideLinkIcon", [s] { s->setHideLinkIcon(true); }, true, SIGNAL(sigHideLinkIconChanged()), {}},
+        {"Desktop/AutoCollect",
+         [s] { s->setAutoCollect(false); },
+         false,
+         SIGNAL(sigDesktopAutoCollect(bool)),
+         {false}},
+        {"Desktop/HideEmptyTypePartitions",
+         [s] { s->setHideEmptyTypePartitions(true); },
+         true,
+         SIGNAL(sigHideEmptyTypePartitionsChanged(bool)),
+         {true}},
+        {"Desktop/DoubleClickHidePartitions",
+         [s] { s->setDoubleClickHidePartitions(true); },
+         true,
+         SIGNAL(sigDesktopDoubleClickHidePartitionsChanged(bool)),
+         {true}},
+        {"Desktop/CardAutoFold",
+         [s] { s->setCardAutoFold(true); },
+         true,
+         SIGNAL(sigDesktopCardAutoFoldChanged()),
+         {}},
+        {"Desktop/CardRadius", [s] { s->setCardRadius(12); }, 12, SIGNAL(sigDesktopCardRadiusChanged(int)), {12}},
+        {"Desktop/CardShadowVisible",
+         [s] { s->setCardShadowVisible(false); },
+         false,
+         SIGNAL(sigDesktopCardShadowVisible(bool)),
+         {false}},
         {"Desktop/EyeColorValue", [s] { s->setEyeColorValue(900); }, 900, nullptr, {}},
         {"Desktop/FastOpenDeep", [s] { s->setFastOpenDeep(3); }, 3, nullptr, {}},
         {"Desktop/TodoLeftWidth", [s] { s->setTodoLeftWidth(200); }, 200, nullptr, {}},
@@ -197,7 +249,11 @@ TEST_F(SettingsTest, IconSizeOutsideItsRangeChangesNothing)
 TEST_F(SettingsTest, StoredIconSizeOutsideItsRangeReadsAsDefault)
 {
     // The same range as the setter's: a value it would refuse reads as 4.
-    struct Case { const char *stored; int read; };
+    struct Case
+    {
+        const char *stored;
+        int read;
+    };
     const Case cases[] = {{"10", 4}, {"-1", 4}, {"9", 9}, {"0", 0}, {"3", 3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored);
@@ -275,7 +331,7 @@ TEST_F(SettingsTest, FrequentGeometry)
     EXPECT_EQ(s->frequentGeometry(), QRect(10, 20, 300, 400));
 
     const qulonglong before = inode(settingsFile());
-    s->setFrequentGeometry(QRect(5, 5, 0, 100)); // not valid
+    s->setFrequentGeometry(QRect(5, 5, 0, 100));     // not valid
     s->setFrequentGeometry(QRect(10, 20, 300, 400)); // unchanged
     s->sync();
     EXPECT_EQ(inode(settingsFile()), before);
@@ -289,7 +345,8 @@ TEST_F(SettingsTest, FrequentGeometry)
 
 TEST_F(SettingsTest, CommandLineFold)
 {
-    struct Case {
+    struct Case
+    {
         QStringList args;
         int launchMode;
         bool hidden;
@@ -440,8 +497,9 @@ TEST_F(SettingsTest, AutostartEntry)
     EXPECT_TRUE(s->autoRunState());
     EXPECT_TRUE(s->isAutoRun());
     EXPECT_EQ(QDir(QFileInfo(entry).path()).entryList(QDir::Files).size(), 1);
-    const QStringList command = platform::splitDesktopExec(
-        QString::fromUtf8(m_dir.readFile(entry)).section(QStringLiteral("Exec="), 1).section(QLatin1Char('\n'), 0, 0));
+    const QStringList command = platform::splitDesktopExec(QString::fromUtf8(m_dir.readFile(entry))
+                                                               .section(QStringLiteral("Exec="), 1)
+                                                               .section(QLatin1Char('\n'), 0, 0));
     EXPECT_EQ(command, (QStringList{platform::currentExecutablePath(), QStringLiteral("auto")}));
     EXPECT_TRUE(restart()->autoRunState()); // asked once at start
 

@@ -46,16 +46,24 @@ TEST(QxtGlobalShortcut, VirtualKeyTable)
         int key;
         unsigned vk;
     } cases[] = {
-        {Qt::Key_A, 0x41}, {Qt::Key_Z, 0x5A}, {Qt::Key_0, 0x30}, {Qt::Key_9, 0x39},
-        {Qt::Key_Space, 0x20}, {Qt::Key_Asterisk, 0x6A}, {Qt::Key_Plus, 0x6B}, {Qt::Key_Comma, 0x6C},
-        {Qt::Key_Minus, 0x6D}, {Qt::Key_Slash, 0x6F}, {Qt::Key_Escape, 0x1B}, {Qt::Key_Tab, 0x09},
-        {Qt::Key_Backtab, 0x09}, {Qt::Key_Backspace, 0x08}, {Qt::Key_Return, 0x0D}, {Qt::Key_Enter, 0x0D},
-        {Qt::Key_Insert, 0x2D}, {Qt::Key_Delete, 0x2E}, {Qt::Key_Pause, 0x13}, {Qt::Key_Print, 0x2A},
-        {Qt::Key_Clear, 0x0C}, {Qt::Key_Home, 0x24}, {Qt::Key_End, 0x23}, {Qt::Key_Left, 0x25},
-        {Qt::Key_Up, 0x26}, {Qt::Key_Right, 0x27}, {Qt::Key_Down, 0x28}, {Qt::Key_PageUp, 0x21},
-        {Qt::Key_PageDown, 0x22}, {Qt::Key_F1, 0x70}, {Qt::Key_F13, 0x7C}, {Qt::Key_F24, 0x87},
-        {Qt::Key_F25, 0}, {Qt::Key_Launch0, 0}, {Qt::Key_Period, 0},
-        {int(Qt::KeypadModifier) | Qt::Key_5, 0}, // keypad keys need an override
+        {Qt::Key_A, 0x41},        {Qt::Key_Z, 0x5A},
+        {Qt::Key_0, 0x30},        {Qt::Key_9, 0x39},
+        {Qt::Key_Space, 0x20},    {Qt::Key_Asterisk, 0x6A},
+        {Qt::Key_Plus, 0x6B},     {Qt::Key_Comma, 0x6C},
+        {Qt::Key_Minus, 0x6D},    {Qt::Key_Slash, 0x6F},
+        {Qt::Key_Escape, 0x1B},   {Qt::Key_Tab, 0x09},
+        {Qt::Key_Backtab, 0x09},  {Qt::Key_Backspace, 0x08},
+        {Qt::Key_Return, 0x0D},   {Qt::Key_Enter, 0x0D},
+        {Qt::Key_Insert, 0x2D},   {Qt::Key_Delete, 0x2E},
+        {Qt::Key_Pause, 0x13},    {Qt::Key_Print, 0x2A},
+        {Qt::Key_Clear, 0x0C},    {Qt::Key_Home, 0x24},
+        {Qt::Key_End, 0x23},      {Qt::Key_Left, 0x25},
+        {Qt::Key_Up, 0x26},       {Qt::Key_Right, 0x27},
+        {Qt::Key_Down, 0x28},     {Qt::Key_PageUp, 0x21},
+        {Qt::Key_PageDown, 0x22}, {Qt::Key_F1, 0x70},
+        {Qt::Key_F13, 0x7C},      {Qt::Key_F24, 0x87},
+        {Qt::Key_F25, 0},         {Qt::Key_Launch0, 0},
+        {Qt::Key_Period, 0},      {int(Qt::KeypadModifier) | Qt::Key_5, 0}, // keypad keys need an override
     };
     for (const auto &c : cases)
         EXPECT_EQ(qtKeyToVirtualKey(c.key), c.vk) << std::hex << c.key;
@@ -228,10 +236,13 @@ TEST(QShortcutManager, RefusedChangeKeepsThePreviousKey)
         unsigned oldKey, oldMods;
         QString message;
     } cases[] = {
-        {QShortcutManager::QuickSearch, "Alt+Q", 0x20, Alt, QStringLiteral("检测到以下快捷键冲突：打开快捷搜索框（Alt+Q）")},
-        {QShortcutManager::FrequentPanel, "Alt+Q", 0x58, Alt, QStringLiteral("检测到以下快捷键冲突：打开快捷访问面板（Alt+Q）")},
+        {QShortcutManager::QuickSearch, "Alt+Q", 0x20, Alt,
+         QStringLiteral("检测到以下快捷键冲突：打开快捷搜索框（Alt+Q）")},
+        {QShortcutManager::FrequentPanel, "Alt+Q", 0x58, Alt,
+         QStringLiteral("检测到以下快捷键冲突：打开快捷访问面板（Alt+Q）")},
         {QShortcutManager::DesktopPeek, "Ctrl+W", 0x20, Ctrl,
-         QStringLiteral("快捷键冲突：切换桌面分区置顶（%1）").arg(seq("Ctrl+W").toString(QKeySequence::NativeText))},
+         QStringLiteral("快捷键冲突：切换桌面分区置顶（%1）")
+             .arg(seq("Ctrl+W").toString(QKeySequence::NativeText))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << &c - cases);

@@ -1,7 +1,7 @@
 // The message store on its database thread: tables, inserts with row ids
 // written back to the list, read-state updates, deletions and reloading.
-#include "core/Manager/QMessageManager.h"
 #include "core/Manager/QSqliteManager.h"
+#include "core/Manager/QMessageManager.h"
 #include "tests/support/TempInstallDir.h"
 
 #include <QCoreApplication>
@@ -40,8 +40,9 @@ struct Store
     {
         list.connectStore(&store);
         store.startThread();
-        QObject::connect(&store, &QSqliteManager::signalLoadFinished, &store,
-                         [this] { loadedOn = QThread::currentThread(); }, Qt::DirectConnection);
+        QObject::connect(
+            &store, &QSqliteManager::signalLoadFinished, &store, [this] { loadedOn = QThread::currentThread(); },
+            Qt::DirectConnection);
     }
     ~Store() { store.shutdown(); }
 
@@ -49,7 +50,8 @@ struct Store
     // thread, and the list has seen the replies.
     void sync()
     {
-        QMetaObject::invokeMethod(&store, [] {}, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &store, [] {}, Qt::BlockingQueuedConnection);
         QCoreApplication::processEvents();
     }
     void load()
@@ -115,11 +117,14 @@ TEST(QSqliteManager, FirstStartCreatesTheDatabaseOnce)
             again.load();
         }
         Db db(path);
-        EXPECT_EQ(db.column("SELECT name FROM sqlite_master WHERE type='table' AND name IN ('Messages','Config') ORDER BY name"),
+        EXPECT_EQ(db.column("SELECT name FROM sqlite_master WHERE type='table' AND name IN ('Messages','Config') "
+                            "ORDER BY name"),
                   QStringList({QStringLiteral("Config"), QStringLiteral("Messages")}));
-        EXPECT_EQ(db.column("SELECT key || '=' || value FROM Config"), QStringList(QStringLiteral("dbversion=1.0")));
-        EXPECT_EQ(db.column("SELECT name FROM pragma_table_info('Messages') ORDER BY cid"),
-                  QStringList({"nDatabaseId", "nId", "szTitle", "szBrief", "szDescript", "szDateTime", "nStatus"}));
+        EXPECT_EQ(db.column("SELECT key || '=' || value FROM Config"),
+                  QStringList(QStringLiteral("dbversion=1.0")));
+        EXPECT_EQ(
+            db.column("SELECT name FROM pragma_table_info('Messages') ORDER BY cid"),
+            QStringList({"nDatabaseId", "nId", "szTitle", "szBrief", "szDescript", "szDateTime", "nStatus"}));
     }
 }
 
@@ -133,7 +138,7 @@ TEST(QSqliteManager, NoticesAreWrittenUpdatedDeletedAndLoaded)
         s.list.addMessage(notice(8, QStringLiteral("2024-05-01 09:00")), true);
         s.list.addMessage(notice(9, QStringLiteral("2024-05-03 08:00")), true);
         s.list.addMessage(notice(-1, QStringLiteral("2024-05-04")), true); // no server id: never stored
-        s.list.addMessage(notice(7, QStringLiteral("dup")), false);         // same server id, not the first
+        s.list.addMessage(notice(7, QStringLiteral("dup")), false);        // same server id, not the first
         s.sync();
 
         const QList<MessageNode> listed = s.list.messages();

@@ -232,9 +232,12 @@ QByteArray runAsOtherUser(const std::function<void(int out)> &body)
 TEST(QtLocalPeer, PipeNamesFollowTheRule)
 {
     const QString session = platform::sessionIdText();
-    EXPECT_EQ(QtLocalPeer::pipeName(QStringLiteral("NorvoClient")), QStringLiteral("qtsingleapp-NorvoC-c82d-") + session);
-    EXPECT_EQ(QtLocalPeer::pipeName(QStringLiteral("NorvoSearch")), QStringLiteral("qtsingleapp-NorvoS-5d24-") + session);
-    EXPECT_TRUE(QtLocalPeer::serverPath(QStringLiteral("NorvoClient")).endsWith(QtLocalPeer::pipeName(QStringLiteral("NorvoClient"))));
+    EXPECT_EQ(QtLocalPeer::pipeName(QStringLiteral("NorvoClient")),
+              QStringLiteral("qtsingleapp-NorvoC-c82d-") + session);
+    EXPECT_EQ(QtLocalPeer::pipeName(QStringLiteral("NorvoSearch")),
+              QStringLiteral("qtsingleapp-NorvoS-5d24-") + session);
+    EXPECT_TRUE(QtLocalPeer::serverPath(QStringLiteral("NorvoClient"))
+                    .endsWith(QtLocalPeer::pipeName(QStringLiteral("NorvoClient"))));
 }
 
 TEST(QtLocalPeer, FirstPeerServesAndSecondIsClient)
@@ -284,7 +287,8 @@ TEST(QtLocalPeer, FramingTable)
     EXPECT_TRUE(spy.isEmpty());
 
     // UTF-8 text arrives as it was sent.
-    EXPECT_EQ(exchange(id, frame(QByteArray("NewCustomCard=/home/文件").size(), "NewCustomCard=/home/文件")), QByteArray("ack"));
+    EXPECT_EQ(exchange(id, frame(QByteArray("NewCustomCard=/home/文件").size(), "NewCustomCard=/home/文件")),
+              QByteArray("ack"));
     ASSERT_TRUE(received(spy));
     EXPECT_EQ(spy.takeFirst().at(0).toString(), QStringLiteral("NewCustomCard=/home/文件"));
     EXPECT_TRUE(spy.isEmpty());
@@ -360,8 +364,9 @@ TEST(QtLocalPeer, LockAndSocketLiveInThePrivateRuntimeFolderOnly)
         EXPECT_TRUE(QFile::exists(server.lockFilePath()));
         EXPECT_EQ(QFileInfo(QtLocalPeer::serverPath(id)).absolutePath(), runtime.xdg());
         // Nothing of the channel is in the shared temporary folder.
-        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                  QStringList());
+        EXPECT_EQ(
+            QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
 
         const QFileInfo info(QtLocalPeer::serverPath(id));
         ASSERT_TRUE(info.exists());
@@ -391,9 +396,9 @@ TEST(QtLocalPeer, ARuntimeFolderThatIsNotPrivateIsRefusedNeverReplaced)
     struct Case
     {
         const char *name;
-        bool xdgPrivate;                        // XDG_RUNTIME_DIR is a good folder
+        bool xdgPrivate;                              // XDG_RUNTIME_DIR is a good folder
         std::function<bool(const QString &)> prepare; // makes <shared>/norvo-<uid>
-        const char *problem;                    // part of the reason; empty: accepted
+        const char *problem;                          // part of the reason; empty: accepted
         bool needsRoot;
     };
     const auto makeDir = [](const QString &path, QFile::Permissions perms) {
@@ -411,10 +416,14 @@ TEST(QtLocalPeer, ARuntimeFolderThatIsNotPrivateIsRefusedNeverReplaced)
          },
          "is not a folder", false},
         {"fallback is a file", false,
-         [](const QString &p) { QFile f(p); return f.open(QIODevice::WriteOnly); }, "is not a folder", false},
+         [](const QString &p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly);
+         },
+         "is not a folder", false},
         {"fallback made first by another user", false,
-         [&](const QString &p) { return makeDir(p, kOwner) && giveToOtherUser(p); },
-         "belongs to another user", true},
+         [&](const QString &p) { return makeDir(p, kOwner) && giveToOtherUser(p); }, "belongs to another user",
+         true},
     };
     for (const Case &c : cases) {
         if (leftOutWithoutRoot(c.needsRoot, c.name))
@@ -452,8 +461,9 @@ TEST(QtLocalPeer, ARuntimeFolderThatIsNotPrivateIsRefusedNeverReplaced)
         EXPECT_FALSE(QFileInfo::exists(QDir::tempPath() + QLatin1Char('/') + QtLocalPeer::pipeName(id))) << c.name;
         const QFileInfo at(fallback);
         if (at.isDir() && !at.isSymLink())
-            EXPECT_EQ(QDir(fallback).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                      QStringList())
+            EXPECT_EQ(
+                QDir(fallback).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                QStringList())
                 << c.name;
     }
 }

@@ -58,7 +58,11 @@ int messagesWith(const QString &needle)
 
 TEST_F(SettingsTest, DamageReadWithoutAnErrorIsKeptBesideTheFile)
 {
-    struct Case { const char *what; QByteArray text; };
+    struct Case
+    {
+        const char *what;
+        QByteArray text;
+    };
     const QList<Case> cases = {
         // The open quote takes the rest of the file: the hot key and the list.
         {"open quote", "[Desktop]\nEnable=true\n[Generals]\nTitle=\"abc\n[Shortcut]\nQuickOpen=Ctrl+F\n"
@@ -159,7 +163,11 @@ protected:
 
 TEST_F(SettingsSaveFailureTest, ReadOnlyFolderOrFullDiskIsReportedOnce)
 {
-    struct Case { const char *what; const char *reason; };
+    struct Case
+    {
+        const char *what;
+        const char *reason;
+    };
     const Case cases[] = {{"read-only", "the folder is read-only"}, {"full", "the disk is full"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,8 +192,9 @@ TEST_F(SettingsSaveFailureTest, ReadOnlyFolderOrFullDiskIsReportedOnce)
         // Room again: the held values reach the file with the next save.
         ASSERT_TRUE(read_only ? disk.setReadOnly(false) : (disk.freeSpace(), true));
         change(s, 7);
-        EXPECT_TRUE(norvo::iniFileHolds(settingsFile(), {{QStringLiteral("Desktop/CardRadius"), 7},
-                                                         {QStringLiteral("Generals/FrequentGeometry"), QRect(1, 2, 30, 40)}}));
+        EXPECT_TRUE(norvo::iniFileHolds(settingsFile(),
+                                        {{QStringLiteral("Desktop/CardRadius"), 7},
+                                         {QStringLiteral("Generals/FrequentGeometry"), QRect(1, 2, 30, 40)}}));
         EXPECT_EQ(messagesWith(QStringLiteral("settings cannot be saved")), 1);
         QSettingManager::resetInstanceForTests();
         QMutexLocker lock(&g_messagesMutex);
@@ -254,7 +263,8 @@ TEST_F(SettingsSaveFailureTest, AFailedSaveKeepsEachFileAsItWas)
 
             value += 3;
             EXPECT_TRUE(store.change(value));
-            EXPECT_TRUE(m_dir.readFile(QDir(m_dir.path()).relativeFilePath(store.file)).contains(QByteArray::number(value)));
+            EXPECT_TRUE(m_dir.readFile(QDir(m_dir.path()).relativeFilePath(store.file))
+                            .contains(QByteArray::number(value)));
         }
     }
     partition.reset();

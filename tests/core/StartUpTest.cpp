@@ -22,7 +22,8 @@ TEST(StartUp, ForwardedMessageTable)
         {{prog, QStringLiteral("DesktopManager=Enable"), QStringLiteral("auto")}, "active"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(startup::forwardedMessage(c.args), QString::fromUtf8(c.expected)) << c.args.join(' ').toStdString();
+        EXPECT_EQ(startup::forwardedMessage(c.args), QString::fromUtf8(c.expected))
+            << c.args.join(' ').toStdString();
 
     EXPECT_TRUE(startup::isSoleSelfRestart({prog, QStringLiteral("SELF_RESTART")}));
     EXPECT_FALSE(startup::isSoleSelfRestart({prog, QStringLiteral("SELF_RESTART"), QStringLiteral("auto")}));
@@ -39,7 +40,9 @@ TEST(StartUp, RelaunchArgumentsAndAttempts)
     {
         testsupport::ProcessRecorder rec;
         bool started = false;
-        EXPECT_EQ(startup::relaunchProgram(QStringLiteral("/opt/norvo/norvo"), QStringLiteral("SELF_RESTART"), &started), 1);
+        EXPECT_EQ(
+            startup::relaunchProgram(QStringLiteral("/opt/norvo/norvo"), QStringLiteral("SELF_RESTART"), &started),
+            1);
         EXPECT_TRUE(started);
         ASSERT_EQ(rec.starts.size(), 1);
         EXPECT_EQ(rec.starts.at(0).arguments, QStringList{QStringLiteral("SELF_RESTART")});
@@ -48,13 +51,17 @@ TEST(StartUp, RelaunchArgumentsAndAttempts)
         testsupport::ProcessRecorder rec;
         rec.failuresLeft = 100;
         bool started = true;
-        EXPECT_EQ(startup::relaunchProgram(QStringLiteral("/opt/norvo/norvo"), QStringLiteral("SELF_RESTART"), &started, 4, 1), 4);
+        EXPECT_EQ(startup::relaunchProgram(QStringLiteral("/opt/norvo/norvo"), QStringLiteral("SELF_RESTART"),
+                                           &started, 4, 1),
+                  4);
         EXPECT_FALSE(started);
         EXPECT_EQ(rec.starts.size(), 4);
     }
     {
         testsupport::ProcessRecorder rec;
         rec.failuresLeft = 2;
-        EXPECT_EQ(startup::relaunchProgram(QStringLiteral("/x"), QStringLiteral("SELF_RESTART_SLIENT"), nullptr, 4, 1), 3);
+        EXPECT_EQ(
+            startup::relaunchProgram(QStringLiteral("/x"), QStringLiteral("SELF_RESTART_SLIENT"), nullptr, 4, 1),
+            3);
     }
 }

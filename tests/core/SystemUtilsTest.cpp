@@ -5,10 +5,10 @@
 #include "tests/support/RecordingProcesses.h"
 #include "tests/support/TempInstallDir.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -207,7 +207,8 @@ TEST(SystemUtils, ShellExecuteLaunchesApplicationEntries)
     testsupport::TempInstallDir dir;
     const QString entry = dir.scratchPath() + QStringLiteral("/viewer.desktop");
     ASSERT_TRUE(QDir().mkpath(dir.scratchPath()));
-    ASSERT_TRUE(writeText(entry, "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/usr/bin/viewer --open %F\n", true));
+    ASSERT_TRUE(writeText(
+        entry, "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/usr/bin/viewer --open %F\n", true));
     ProcessRecorder rec;
     EXPECT_EQ(shellExecute(entry, QStringLiteral("/tmp/a.png")), ShellExecuteOk);
     ASSERT_EQ(rec.starts.size(), 1);
@@ -397,7 +398,8 @@ TEST(SystemUtils, DotNetCheckReadsTheSetupKeys)
     EXPECT_EQ(version, QStringLiteral("4.0"));
 
     // A Release that is no number counts as absent; the Client key decides.
-    ASSERT_TRUE(Registry::setValue(RegistryHive::LocalMachine, full, QStringLiteral("Release"), QStringLiteral("x")));
+    ASSERT_TRUE(
+        Registry::setValue(RegistryHive::LocalMachine, full, QStringLiteral("Release"), QStringLiteral("x")));
     dotNetFramework4Installed(&version);
     EXPECT_EQ(version, QStringLiteral("4.0"));
     EXPECT_EQ(dotNetFramework4Installed(), runtimePresent);
@@ -424,7 +426,8 @@ TEST(SystemUtils, SplitCommandLineTable)
         {"", {}},
         {"   ", {}},
         {"prog a  b", {QStringLiteral("prog"), QStringLiteral("a"), QStringLiteral("b")}},
-        {"\"/opt/my app/x\" \"\" \"two words\"", {QStringLiteral("/opt/my app/x"), QString(), QStringLiteral("two words")}},
+        {"\"/opt/my app/x\" \"\" \"two words\"",
+         {QStringLiteral("/opt/my app/x"), QString(), QStringLiteral("two words")}},
         {"say \"a \"\"quoted\"\" word\"", {QStringLiteral("say"), QStringLiteral("a \"quoted\" word")}},
         {"say \\\"x\\\"", {QStringLiteral("say"), QStringLiteral("\"x\"")}},
         {"rm $HOME;* `id`", {QStringLiteral("rm"), QStringLiteral("$HOME;*"), QStringLiteral("`id`")}},

@@ -7,11 +7,11 @@
 
 #include "cards/QDialogDesktopCard.h"
 #include "cards/QDragItem.h"
+#include "cards/QDrapHandler.h"
 #include "cards/views/DesktopFileModel.h"
 #include "cards/views/DesktopFileRow.h"
 #include "cards/views/DesktopFileView.h"
 #include "desktop/monitor/QDesktopManager.h"
-#include "cards/QDrapHandler.h"
 #include "platform/mousestate_p.h"
 
 #include <QApplication>
@@ -102,11 +102,11 @@ TEST_F(CardDragHandOverTest, DragThatStaysOverTheCardsEndsWithOneReleaseWhileIts
     QSignalSpy moves(m_handler, &QDrapHandler::sigMouseGlobalPos);
     int itemsAtRelease = -1;
     QPoint releasedAt;
-    const auto connection = QObject::connect(m_handler, &QDrapHandler::sigMouseGlobalBtnReleased, m_handler,
-                                             [&](QPoint pos) {
-                                                 itemsAtRelease = m_handler->dragItem()->items().size();
-                                                 releasedAt = pos;
-                                             });
+    const auto connection =
+        QObject::connect(m_handler, &QDrapHandler::sigMouseGlobalBtnReleased, m_handler, [&](QPoint pos) {
+            itemsAtRelease = m_handler->dragItem()->items().size();
+            releasedAt = pos;
+        });
     begin(3);
     EXPECT_EQ(m_handler->dragItem()->text(), QStringLiteral("item0，……等3个项目"));
     EXPECT_TRUE(m_handler->isPaused());
@@ -201,8 +201,7 @@ TEST_F(CardDragHandOverTest, ReleaseBeforeTheHandOverRunsStartsNoSystemDrag)
 
 TEST_F(CardDragHandOverTest, SystemDragOfferedDataNamesTheFilesAsUrls)
 {
-    const QStringList paths = {QStringLiteral("/tmp/a #1.txt"), QStringLiteral("/tmp/50% off?.png"),
-                               QString()};
+    const QStringList paths = {QStringLiteral("/tmp/a #1.txt"), QStringLiteral("/tmp/50% off?.png"), QString()};
     std::unique_ptr<QMimeData> data(QDrapHandler::makeMimeData(paths));
     ASSERT_EQ(data->urls().size(), 2) << "empty paths are left out";
     EXPECT_EQ(data->urls().at(0).toLocalFile(), paths.at(0));
@@ -233,13 +232,16 @@ TEST_F(CardDragHandOverTest, FileDroppedFromAnotherProgramOntoAFolderRowGoesInto
     QDesktopManager::instance()->resetListingForTests();
     QDesktopManager::instance()->slotDesktopChanged(listFolderItems(m_desktopFolder));
     DesktopFileRow *row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        row = card->rowForPath(m_desktopFolder + QStringLiteral("/Inbox"));
-        return row && row->isInModel();
-    }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            row = card->rowForPath(m_desktopFolder + QStringLiteral("/Inbox"));
+            return row && row->isInModel();
+        },
+        3000));
     QTest::qWait(150);
     DesktopFileView *view = card->listView();
-    const QPoint rowCentre = view->viewport()->mapToGlobal(view->visualRect(view->fileModel()->indexOf(row)).center());
+    const QPoint rowCentre =
+        view->viewport()->mapToGlobal(view->visualRect(view->fileModel()->indexOf(row)).center());
     const QString source = m_dir.scratchPath() + QStringLiteral("/elsewhere/letter #2.txt");
     ASSERT_TRUE(m_dir.writeFile(source, "letter"));
 

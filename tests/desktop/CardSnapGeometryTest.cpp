@@ -24,10 +24,15 @@ QRect window(const QRect &inner)
 TEST(CardSnapGeometry, AlignsStartEdgesWithStickyThresholds)
 {
     const QVector<SnapTarget> targets = {{id(kA), QRect(400, 100, 256, 300)}};
-    struct Case { int offset; bool sticky; int dx; };
+    struct Case
+    {
+        int offset;
+        bool sticky;
+        int dx;
+    };
     const Case cases[] = {
-        {8, false, -8}, {-8, false, 8}, {9, false, 0}, {3, false, -3},
-        {9, true, -9}, {14, true, -14}, {15, true, 0},
+        {8, false, -8}, {-8, false, 8},  {9, false, 0}, {3, false, -3},
+        {9, true, -9},  {14, true, -14}, {15, true, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset);
@@ -65,12 +70,12 @@ TEST(CardSnapGeometry, PlacesBesideWithSixFreePixelsOnlyWhenTheyOverlap)
     EXPECT_EQ(r.guides[2], QRect(QPoint(a.right() - 1, a.top()), QPoint(a.right(), a.bottom())));
 
     // Overlapping by 23 px only: no side-by-side snap.
-    const SnapResult far = snapMoveRect(kWork, window(QRect(a.right() + 11, a.bottom() - 22, 256, 300)), targets,
-                                        SnapResult());
+    const SnapResult far =
+        snapMoveRect(kWork, window(QRect(a.right() + 11, a.bottom() - 22, 256, 300)), targets, SnapResult());
     EXPECT_NE(far.xKind, SnapAfter);
     // By 24 px: it snaps.
-    const SnapResult near = snapMoveRect(kWork, window(QRect(a.right() + 11, a.bottom() - 23, 256, 300)), targets,
-                                         SnapResult());
+    const SnapResult near =
+        snapMoveRect(kWork, window(QRect(a.right() + 11, a.bottom() - 23, 256, 300)), targets, SnapResult());
     EXPECT_EQ(near.xKind, SnapAfter);
 }
 
@@ -145,7 +150,8 @@ TEST(CardSnapGeometry, ResizingAlignsTheMovingEdge)
     // No moving edge on an axis, or a moving edge on the work area's edge.
     EXPECT_FALSE(snapResizeRect(window(inner), kWork, 0, min, max, targets, SnapResult()).snaps());
     EXPECT_FALSE(snapResizeRect(QRect(0, 500, 300, 316), kWork, 2, min, max, {{id(kA), QRect(4, 100, 256, 300)}},
-                                SnapResult()).snaps());
+                                SnapResult())
+                     .snaps());
 }
 
 // A snap never puts the card's far edge onto or past the work area's edge:

@@ -63,8 +63,9 @@ TEST_F(CustomCardStateTest, TheRowsFollowTheFolderAndTheBannerShowsWhileItIsGone
     ASSERT_TRUE(QTest::qWaitFor([&] { return card->isOrganiseDirUnavailable(); }, 8000));
     EXPECT_EQ(card->body()->currentIndex(), int(QDialogDesktopCard::PageUnavailable));
     EXPECT_TRUE(card->rows().isEmpty());
-    EXPECT_EQ(card->rootInvalidPathLabel()->text(),
-              QStringLiteral("%1 — 路径不存在或无权访问").arg(QDir::toNativeSeparators(normalizeDirPath(m_folder))));
+    EXPECT_EQ(
+        card->rootInvalidPathLabel()->text(),
+        QStringLiteral("%1 — 路径不存在或无权访问").arg(QDir::toNativeSeparators(normalizeDirPath(m_folder))));
     EXPECT_EQ(card->rootInvalidPathLabel()->toolTip(), card->rootInvalidPathLabel()->text());
     QWidget *banner = card->findChild<QWidget *>(QStringLiteral("customRootInvalidBanner"));
     ASSERT_NE(banner, nullptr);
@@ -107,7 +108,8 @@ TEST_F(CustomCardStateTest, TheEmptyAndUnsetPagesSayWhy)
     makeFile(QStringLiteral("a.txt"));
     QDialogDesktopManager &host = attachedHost();
     QDialogDesktopCard *none = customCard(host, m_folder, {QStringLiteral("zzz")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return none->body()->currentIndex() == QDialogDesktopCard::PageEmpty; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return none->body()->currentIndex() == QDialogDesktopCard::PageEmpty; }, 5000));
     EXPECT_EQ(none->emptyLabel()->text(), QStringLiteral("当前规则下没有可显示的文件或文件夹"));
 
     const QString unset = QSettingManager::desktopCacheDir() + QStringLiteral("desktop_custom_2.ini");
@@ -123,7 +125,8 @@ TEST_F(CustomCardStateTest, TheEmptyAndUnsetPagesSayWhy)
     QTest::qWait(30);
     const QString colour =
         QSkinManager::cardPaletteForSkin(card->skinId()).color(CardPalette::TextSecondary).name(QColor::HexArgb);
-    EXPECT_TRUE(none->emptyLabel()->styleSheet().contains(colour)) << none->emptyLabel()->styleSheet().toStdString();
+    EXPECT_TRUE(none->emptyLabel()->styleSheet().contains(colour))
+        << none->emptyLabel()->styleSheet().toStdString();
     QLabel *hint = nullptr;
     for (QLabel *l : card->findChildren<QLabel *>()) {
         if (l->text().startsWith(QStringLiteral("请检查文件夹")))
@@ -140,7 +143,8 @@ TEST_F(CustomCardStateTest, ListedCustomPartitionsGetTheirCardsAtStartWhenValid)
     QCustomsData rules;
     rules.organizeDir = normalizeDirPath(m_folder);
     writeCustomPartition(dir + QStringLiteral("desktop_custom_10.ini"), QStringLiteral("好的"), rules);
-    writeCustomPartition(dir + QStringLiteral("desktop_custom_11.ini"), QStringLiteral("没有目录"), QCustomsData());
+    writeCustomPartition(dir + QStringLiteral("desktop_custom_11.ini"), QStringLiteral("没有目录"),
+                         QCustomsData());
     QSettingManager::instance()->setCardList({dir + QStringLiteral("desktop_custom_10.ini"),
                                               dir + QStringLiteral("desktop_custom_11.ini"),
                                               dir + QStringLiteral("desktop_custom_12.ini")});

@@ -99,7 +99,8 @@ TEST_F(CustomPartitionSetTest, AFolderFromAnotherProgramBecomesACardAtAFreePlace
     QDialogDesktopCard *card = custom.first();
     const QString ini = card->deskSettings().path();
     const QString name = QFileInfo(ini).fileName();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^desktop_custom_\\d{13,}\\.ini$")).match(name).hasMatch()) << name.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^desktop_custom_\\d{13,}\\.ini$")).match(name).hasMatch())
+        << name.toStdString();
     EXPECT_TRUE(QSettingManager::instance()->cardList().contains(ini));
     const QDeskSettingManger s(ini);
     EXPECT_EQ(s.title(), QStringLiteral("Work"));
@@ -113,7 +114,8 @@ TEST_F(CustomPartitionSetTest, AFolderFromAnotherProgramBecomesACardAtAFreePlace
     EXPECT_TRUE(card->isVisible());
     for (QDialogSkinBase *other : host.cards()) {
         if (other != card && other->isVisible())
-            EXPECT_FALSE(other->geometry().adjusted(8, 8, -8, -8).intersects(card->geometry().adjusted(8, 8, -8, -8)))
+            EXPECT_FALSE(
+                other->geometry().adjusted(8, 8, -8, -8).intersects(card->geometry().adjusted(8, 8, -8, -8)))
                 << "the new card covers no other";
     }
 
@@ -213,8 +215,9 @@ TEST_F(CustomPartitionSetTest, FreePlacesAreTriedInTheirOrder)
     // The fixed candidates in their order (on a small screen two of them
     // may be one place).
     QList<QPoint> order;
-    for (const QPoint &p : {QPoint(a.left(), ((a.bottom() - a.top()) * 2 + 2) / 3 + a.top()),
-                            QPoint(a.left(), (a.top() + a.bottom()) / 2), QPoint(a.right() - w + 1, a.bottom() - h + 1)}) {
+    for (const QPoint &p :
+         {QPoint(a.left(), ((a.bottom() - a.top()) * 2 + 2) / 3 + a.top()),
+          QPoint(a.left(), (a.top() + a.bottom()) / 2), QPoint(a.right() - w + 1, a.bottom() - h + 1)}) {
         if (!order.contains(clamp(p)))
             order.append(clamp(p));
     }
@@ -254,9 +257,7 @@ TEST_F(CustomPartitionSetTest, FreePlacesAreTriedInTheirOrder)
 TEST_F(CustomPartitionSetTest, EditingTheNameKeepsTheRulesAndAChangedFolderIsWatchedAnew)
 {
     QDialogDesktopManager &host = attachedHost();
-    answerDialogs([](QDialogNewCard &d) {
-        d.findChild<QPushButton *>(QStringLiteral("typeChip1"))->click();
-    });
+    answerDialogs([](QDialogNewCard &d) { d.findChild<QPushButton *>(QStringLiteral("typeChip1"))->click(); });
     host.createCustomCard(nullptr, m_folder);
     ASSERT_EQ(customCards(host).size(), 1);
     QDialogDesktopCard *card = customCards(host).first();
@@ -291,8 +292,8 @@ TEST_F(CustomPartitionSetTest, EditingTheNameKeepsTheRulesAndAChangedFolderIsWat
     CustomRootMonitorService *monitor = QDesktopManager::instance()->customRootMonitor();
     EXPECT_EQ(monitor->refCount(moved.organizeDir), 1);
     EXPECT_EQ(monitor->refCount(before.organizeDir), 0) << "the old folder was given back";
-    EXPECT_FALSE(host.applyCustomCardEdit(QSettingManager::desktopCacheDir() + QStringLiteral("desktop_app.ini"), moved,
-                                          QStringLiteral("x")))
+    EXPECT_FALSE(host.applyCustomCardEdit(QSettingManager::desktopCacheDir() + QStringLiteral("desktop_app.ini"),
+                                          moved, QStringLiteral("x")))
         << "only custom partitions";
 }
 

@@ -57,7 +57,9 @@ TEST_F(CustomRootMonitor, ListsTheFolderAndFollowsItsChanges)
         QStringList names;
     } cases[] = {
         {"create", [&] { return touchFile(rootPath("two.txt")); }, {"sub", "one.txt", "two.txt"}},
-        {"rename", [&] { return QFile::rename(rootPath("two.txt"), rootPath("2.txt")); }, {"sub", "2.txt", "one.txt"}},
+        {"rename",
+         [&] { return QFile::rename(rootPath("two.txt"), rootPath("2.txt")); },
+         {"sub", "2.txt", "one.txt"}},
         {"delete", [&] { return QFile::remove(rootPath("one.txt")); }, {"sub", "2.txt"}},
     };
     for (const auto &c : cases) {

@@ -75,7 +75,10 @@ public:
     qint64 now() const { return m_clock.elapsed(); }
 
     // Waits until `count` arrivals are there, up to ms.
-    bool waitFor(int count, int ms) { return QTest::qWaitFor([&] { return arrivals.size() >= count; }, ms); }
+    bool waitFor(int count, int ms)
+    {
+        return QTest::qWaitFor([&] { return arrivals.size() >= count; }, ms);
+    }
     // Waits until nothing has arrived for quietMs (at most maxMs in all).
     void waitQuiet(int quietMs, int maxMs = 5000)
     {

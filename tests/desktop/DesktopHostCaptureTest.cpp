@@ -83,7 +83,8 @@ TEST_F(DesktopHostTest, ABlackOrMissingBackgroundFallsBackToTheWallpaperFile)
     // The desktop environment's picture, centred on its colour.
     const QString path = m_dir.scratchPath() + QStringLiteral("/desktop.png");
     ASSERT_TRUE(filled(QSize(20, 10), Qt::green).save(path));
-    m_desktopSettings.set(DesktopWallpaper{QStringLiteral("pcmanfm"), path, WallpaperLayout::Centre, QColor(60, 0, 0)});
+    m_desktopSettings.set(
+        DesktopWallpaper{QStringLiteral("pcmanfm"), path, WallpaperLayout::Centre, QColor(60, 0, 0)});
     QDialogDesktopManager &host = attachedHost();
     ASSERT_TRUE(host.captureOk());
     const QImage picture = host.desktopPixmap().toImage();
@@ -131,7 +132,8 @@ TEST_F(DesktopHostTest, WhereTheDesktopShowsItsWallpaperItsWindowsAreCaptured)
 
 TEST_F(DesktopHostTest, WithNothingToShowTheColourFillsInAndTheCaptureIsRetried)
 {
-    m_desktopSettings.set(DesktopWallpaper{QStringLiteral("gnome"), QString(), WallpaperLayout::Fill, QColor(0, 90, 0)});
+    m_desktopSettings.set(
+        DesktopWallpaper{QStringLiteral("gnome"), QString(), WallpaperLayout::Fill, QColor(0, 90, 0)});
     QDialogDesktopManager &host = attachedHost();
     EXPECT_FALSE(host.captureOk());
     ASSERT_FALSE(host.desktopPixmap().isNull()) << "the desktop colour fills the picture";

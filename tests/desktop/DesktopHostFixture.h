@@ -16,8 +16,8 @@
 #include "platform/rootbackground_p.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
 
-#include "tests/support/FakeDesktopLayer.h"
 #include "tests/desktop/FakeWallpaperSource.h"
+#include "tests/support/FakeDesktopLayer.h"
 #include "tests/support/TempInstallDir.h"
 
 #include <QDir>

@@ -86,7 +86,12 @@ TEST_F(DesktopHostInputTest, DroppedFilesLandInTheDesktopFolderUnlessACardTakesT
     const QString a = sourceFile(QStringLiteral("a.txt"));
     const QString b = sourceFile(QStringLiteral("b.txt"));
     drop(&host, QPoint(600, 400), {a, b}, Qt::CopyAction | Qt::MoveAction);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(QFile::exists(onDesktop(QStringLiteral("a.txt"))) && QFile::exists(onDesktop(QStringLiteral("b.txt")))); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return bool(QFile::exists(onDesktop(QStringLiteral("a.txt")))
+                        && QFile::exists(onDesktop(QStringLiteral("b.txt"))));
+        },
+        5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return bool(!QFile::exists(a)); }, 5000));
 
     // A source that only lets them be copied keeps its files.
@@ -134,10 +139,10 @@ TEST_F(DesktopHostInputTest, BareDesktopDropsFollowTheCopyOrMoveRuleAndKeepTaken
     struct Case
     {
         const char *what;
-        bool foreign;           // the source lies on another file system
+        bool foreign; // the source lies on another file system
         int ctrl, shift;
         Qt::DropActions actions;
-        bool moved;             // the original is gone afterwards
+        bool moved; // the original is gone afterwards
     };
     const Case cases[] = {
         {"same file system moves", false, 0, 0, Qt::CopyAction | Qt::MoveAction, true},
@@ -192,12 +197,14 @@ TEST_F(DesktopHostInputTest, CtrlVPastesCopiesAndEscapeNeverClosesTheHost)
     QApplication::clipboard()->setMimeData(data);
 
     QTest::keyClick(&host, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(QFile::exists(onDesktop(QStringLiteral("pasted.txt")))); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return bool(QFile::exists(onDesktop(QStringLiteral("pasted.txt")))); }, 5000));
     EXPECT_TRUE(QFile::exists(a)) << "pasting copies";
 
     // What a file manager cut moves.
     const QString cut = sourceFile(QStringLiteral("cut.txt"));
-    QApplication::clipboard()->setMimeData(platform::createFileMimeData({cut}, platform::FileTransferMode::Move, false));
+    QApplication::clipboard()->setMimeData(
+        platform::createFileMimeData({cut}, platform::FileTransferMode::Move, false));
     QTest::keyClick(&host, Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return bool(QFile::exists(onDesktop(QStringLiteral("cut.txt")))); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(cut); }, 5000)) << "a cut moves";
@@ -215,8 +222,8 @@ TEST_F(DesktopHostInputTest, SeveralWheelNotchesChangeTheIconSizeByOneStep)
     QSettingManager *settings = QSettingManager::instance();
     settings->setDeskIconSize(4);
     auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
-        QWheelEvent event(QPointF(500, 300), QPointF(host.mapToGlobal(QPoint(500, 300))), QPoint(), QPoint(0, delta),
-                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(500, 300), QPointF(host.mapToGlobal(QPoint(500, 300))), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&host, &event);
     };
     for (int i = 0; i < 3; ++i)

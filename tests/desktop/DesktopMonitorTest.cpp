@@ -82,7 +82,8 @@ TEST_F(DesktopMonitor, EachChangeYieldsOneListingInItsWindow)
         QStringList names; // empty: no listing expected
     } cases[] = {
         {"create", [&] { return touch(desktopPath("new.txt")); }, {"keep.txt", "new.txt"}},
-        {"rename", [&] { return QFile::rename(desktopPath("new.txt"), desktopPath("renamed.txt")); },
+        {"rename",
+         [&] { return QFile::rename(desktopPath("new.txt"), desktopPath("renamed.txt")); },
          {"keep.txt", "renamed.txt"}},
         {"delete", [&] { return QFile::remove(desktopPath("renamed.txt")); }, {"keep.txt"}},
         {"hidden file", [&] { return touch(desktopPath(".hidden"), "more"); }, {}},

@@ -85,7 +85,8 @@ TEST(DesktopShellItems, OpeningItems)
     ASSERT_TRUE(touchFile(program, "#!/bin/sh\n"));
     ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
     const QString downloaded = tmp.filePath("downloaded.desktop");
-    ASSERT_TRUE(touchFile(downloaded, "[Desktop Entry]\nType=Application\nName=Free\nExec=" + program.toUtf8() + "\n"));
+    ASSERT_TRUE(
+        touchFile(downloaded, "[Desktop Entry]\nType=Application\nName=Free\nExec=" + program.toUtf8() + "\n"));
     {
         testsupport::ProcessRecorder recorder;
         testsupport::LauncherTrustAnswers answers(false);

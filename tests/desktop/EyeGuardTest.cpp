@@ -40,7 +40,7 @@ struct RampCase
 TEST(EyeGuardRamp, EntriesAt255MatchTheTemperatureTable)
 {
     const RampCase cases[] = {
-        {0, 65280, 65280, 65280},    {-1, 65280, 65280, 65280},  {6600, 65025, 65185, 64397},
+        {0, 65280, 65280, 65280},    {-1, 65280, 65280, 65280},   {6600, 65025, 65185, 64397},
         {6601, 65535, 64165, 65025}, {3600, 65025, 49810, 37296}, {9600, 52161, 56052, 65025},
         {2000, 65025, 34901, 0},     {2001, 65025, 34914, 3580},
     };
@@ -81,9 +81,17 @@ TEST(EyeGuardTemperature, TheOffsetIsClampedToTheRangeThePageOffers)
         int mode, value, kelvin;
     };
     const Case cases[] = {
-        {0, 0, 6600},   {0, 1500, 5100},  {0, 3000, 3600}, {1, 3000, 9600}, {5, 100, 6700},
+        {0, 0, 6600},
+        {0, 1500, 5100},
+        {0, 3000, 3600},
+        {1, 3000, 9600},
+        {5, 100, 6700},
         // A hand-edited settings file.
-        {0, 5000, 3600}, {0, -40, 6600}, {1, 99999, 9600}, {1, -1, 6600}, {0, INT_MIN, 6600},
+        {0, 5000, 3600},
+        {0, -40, 6600},
+        {1, 99999, 9600},
+        {1, -1, 6600},
+        {0, INT_MIN, 6600},
     };
     for (const Case &c : cases)
         EXPECT_EQ(eyeGuardTemperature(c.mode, c.value), c.kelvin) << c.mode << " " << c.value;

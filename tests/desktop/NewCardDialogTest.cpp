@@ -31,7 +31,8 @@ namespace {
 
 TEST(NewCardRules, ExtensionListsAreTrimmedLowerCasedDottedAndUnique)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         QStringList expected;
     } cases[] = {
@@ -47,7 +48,8 @@ TEST(NewCardRules, ExtensionListsAreTrimmedLowerCasedDottedAndUnique)
 
 TEST(NewCardRules, KeywordsSplitAtAsciiAndFullWidthCommasKeepingCaseAndRepeats)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         QStringList expected;
     } cases[] = {
@@ -209,9 +211,9 @@ TEST_F(NewCardDialogTest, EditModeLoadsThePartitionAndSavesUnchangedRulesBack)
     EXPECT_EQ(child<QPushButtonKx>(d, "createButton")->text(), QStringLiteral("保存"));
     EXPECT_FALSE(d.findChildren<QLabel *>().isEmpty());
     const QList<QLabel *> labels = d.findChildren<QLabel *>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
-                            [](QLabel *l) { return l->text() == QStringLiteral("编辑分区"); }))
-        << "the title bar says what the dialog does";
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel *l) {
+        return l->text() == QStringLiteral("编辑分区");
+    })) << "the title bar says what the dialog does";
     EXPECT_EQ(d.partitionName(), QStringLiteral("我的项目"));
     EXPECT_EQ(child<QLineEditKx>(d, "extEdit")->text(), QStringLiteral("pdf;docx"));
     EXPECT_EQ(child<QLineEditKx>(d, "keywordEdit")->text(), QStringLiteral("a,b"));
@@ -245,13 +247,17 @@ TEST_F(NewCardDialogTest, OnlyTheCreateButtonConfirms)
 {
     // A close by another path: the title bar's button, "取消", or the window
     // closed from outside (the window system, the program's quit).
-    const struct {
+    const struct
+    {
         const char *how;
         std::function<void(QDialogNewCard &)> close;
         int expected;
     } cases[] = {
         {"cancel", [](QDialogNewCard &d) { child<QPushButtonKx>(d, "cancelButton")->click(); }, 0},
-        {"title bar", [](QDialogNewCard &d) { emit d.helper()->sigTitlebarBtnClicked(QFramelessWindowHelper::ChromeCloseButton); },
+        {"title bar",
+         [](QDialogNewCard &d) {
+             emit d.helper()->sigTitlebarBtnClicked(QFramelessWindowHelper::ChromeCloseButton);
+         },
          QDialogNewCard::ResultTitleClose},
         {"closed by the program", [](QDialogNewCard &d) { d.close(); }, -1},
         // The road of a close the window system asks for (a spontaneous close event).
@@ -334,10 +340,12 @@ TEST_F(NewCardDialogTest, ThePreviewCountsAfterTheLastChangeAndDropsStaleResults
     EXPECT_TRUE(child<QWidget>(d, "emptyWarning")->isVisibleTo(&d));
 
     d.slotScanFinished(1, 9, 9, false);
-    EXPECT_EQ(labelText(d, "previewLabel"), QStringLiteral("分区中将显示约 <b>0</b> 个文件（含 <b>0</b> 个文件夹）"))
+    EXPECT_EQ(labelText(d, "previewLabel"),
+              QStringLiteral("分区中将显示约 <b>0</b> 个文件（含 <b>0</b> 个文件夹）"))
         << "a stale result is dropped";
     d.slotScanFinished(2, 0, 3, false);
-    EXPECT_EQ(labelText(d, "previewLabel"), QStringLiteral("分区中将显示约 <b>0</b> 个文件（含 <b>3</b> 个文件夹）"));
+    EXPECT_EQ(labelText(d, "previewLabel"),
+              QStringLiteral("分区中将显示约 <b>0</b> 个文件（含 <b>3</b> 个文件夹）"));
     EXPECT_TRUE(child<QWidget>(d, "emptyWarning")->isVisibleTo(&d));
 
     d.setOrganizeDir(m_folder + QStringLiteral("/gone"));

@@ -23,11 +23,13 @@ bool runPreview(const CustomsFilter &filter, Result *out, bool cancelAfterStart 
     task->setRequest(7, filter);
     QElapsedTimer timer;
     bool got = false;
-    QObject::connect(task, &QTaskScanPartitionPreview::sigScanFinished, task,
-                     [&](qulonglong id, int files, int folders, bool truncated) {
-                         *out = {id, files, folders, truncated, timer.elapsed()};
-                         got = true;
-                     }, Qt::DirectConnection);
+    QObject::connect(
+        task, &QTaskScanPartitionPreview::sigScanFinished, task,
+        [&](qulonglong id, int files, int folders, bool truncated) {
+            *out = {id, files, folders, truncated, timer.elapsed()};
+            got = true;
+        },
+        Qt::DirectConnection);
     timer.start();
     task->start();
     if (cancelAfterStart)
@@ -43,8 +45,8 @@ TEST(PartitionPreview, CountsWhatThePartitionWouldShow)
 {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
-    for (const char *name : {"plan.pdf", "plan.docx", "Plan-old.pdf", "notes.pdf", "~$plan.docx", "plan.tmp",
-                             ".plan-hidden.pdf"}) {
+    for (const char *name :
+         {"plan.pdf", "plan.docx", "Plan-old.pdf", "notes.pdf", "~$plan.docx", "plan.tmp", ".plan-hidden.pdf"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(touchFile(tmp.filePath(name)));
     }

@@ -32,7 +32,8 @@ void touch(const QString &path)
 
 TEST(ShellExtensionRegistration, NewestLibraryOfAFolder)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         QStringList files;
         QStringList folders;
@@ -40,16 +41,25 @@ TEST(ShellExtensionRegistration, NewestLibraryOfAFolder)
     };
     const QList<Case> cases = {
         {"10 beats 9, and a longer version its prefix",
-         {"NorvoMenuShellExtension_1.9.so", "NorvoMenuShellExtension_1.10.so", "NorvoMenuShellExtension_1.10.1.so"},
+         {"NorvoMenuShellExtension_1.9.so", "NorvoMenuShellExtension_1.10.so",
+          "NorvoMenuShellExtension_1.10.1.so"},
          {},
          "NorvoMenuShellExtension_1.10.1.so"},
-        {"between two, the numerically larger", {"NorvoMenuShellExtension_1.10.so", "NorvoMenuShellExtension_1.9.so"}, {},
+        {"between two, the numerically larger",
+         {"NorvoMenuShellExtension_1.10.so", "NorvoMenuShellExtension_1.9.so"},
+         {},
          "NorvoMenuShellExtension_1.10.so"},
-        {"a name without digits loses", {"NorvoMenuShellExtension.so", "NorvoMenuShellExtension_0.so"}, {},
+        {"a name without digits loses",
+         {"NorvoMenuShellExtension.so", "NorvoMenuShellExtension_0.so"},
+         {},
          "NorvoMenuShellExtension_0.so"},
-        {"of two without digits the first listed wins", {"NorvoMenuShellExtensionA.so", "NorvoMenuShellExtensionB.so"},
-         {}, "NorvoMenuShellExtensionA.so"},
-        {"prefix and suffix without regard to case", {"norvomenushellextension_2.SO"}, {},
+        {"of two without digits the first listed wins",
+         {"NorvoMenuShellExtensionA.so", "NorvoMenuShellExtensionB.so"},
+         {},
+         "NorvoMenuShellExtensionA.so"},
+        {"prefix and suffix without regard to case",
+         {"norvomenushellextension_2.SO"},
+         {},
          "norvomenushellextension_2.SO"},
         {"backups, other names and folders are ignored",
          {"NorvoMenuShellExtension.so.bak", "OtherExtension_9.so", "NorvoMenuShellExtension_1.txt"},
@@ -76,8 +86,8 @@ TEST(ShellExtensionRegistration, RegisteredOnlyWithTheClassIdAsAString)
     EXPECT_FALSE(isShellExtensionRegistered());
     ASSERT_TRUE(Registry::setValue(RegistryHive::ClassesRoot, kHandlerKey, QString(), kClassId.toLower()));
     EXPECT_TRUE(isShellExtensionRegistered());
-    ASSERT_TRUE(Registry::setValue(RegistryHive::ClassesRoot, kHandlerKey, QString(),
-                                   QStringList{kClassId, kClassId}));
+    ASSERT_TRUE(
+        Registry::setValue(RegistryHive::ClassesRoot, kHandlerKey, QString(), QStringList{kClassId, kClassId}));
     EXPECT_FALSE(isShellExtensionRegistered());
     ASSERT_TRUE(Registry::setValue(RegistryHive::ClassesRoot, kHandlerKey, QString(), QStringLiteral("{0}")));
     EXPECT_FALSE(isShellExtensionRegistered());
@@ -99,8 +109,8 @@ TEST(ShellExtensionRegistration, RoundTripThroughTheNewestLibraryOfTheInstallFol
     setShellExtensionRegistered(true);
     EXPECT_TRUE(isShellExtensionRegistered());
     // The registration names the newest library where it is installed.
-    EXPECT_EQ(Registry::stringValue(RegistryHive::ClassesRoot, QStringLiteral("CLSID\\") + kClassId + "\\InProcServer32",
-                                    QString()),
+    EXPECT_EQ(Registry::stringValue(RegistryHive::ClassesRoot,
+                                    QStringLiteral("CLSID\\") + kClassId + "\\InProcServer32", QString()),
               newest);
 
     setShellExtensionRegistered(false);

@@ -36,8 +36,8 @@ QColor at(const QPixmap &p, int x, int y)
     if (qAbs(actual.red() - expected.red()) <= 8 && qAbs(actual.green() - expected.green()) <= 8
         && qAbs(actual.blue() - expected.blue()) <= 8)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << actual.name().toStdString() << " instead of "
-                                         << expected.name().toStdString();
+    return ::testing::AssertionFailure()
+           << actual.name().toStdString() << " instead of " << expected.name().toStdString();
 }
 
 WallpaperScreens oneScreen(const QSize &size)
@@ -62,17 +62,17 @@ struct StyleCase
 };
 
 class WallpaperStyles : public ::testing::TestWithParam<StyleCase>
-{
-};
+{};
 
 TEST_P(WallpaperStyles, ComposeThePictureAsTheDesktopShowsIt)
 {
     const StyleCase &c = GetParam();
-    const QPixmap out =
-        renderWallpaper(quadrants(c.source), c.target, WallpaperStyle{c.style, c.tile, kBackground}, oneScreen(c.target));
+    const QPixmap out = renderWallpaper(quadrants(c.source), c.target,
+                                        WallpaperStyle{c.style, c.tile, kBackground}, oneScreen(c.target));
     ASSERT_EQ(out.size(), c.target);
     for (const Probe &p : c.probes)
-        EXPECT_TRUE(near(at(out, p.point.x(), p.point.y()), p.colour)) << "at " << p.point.x() << "," << p.point.y();
+        EXPECT_TRUE(near(at(out, p.point.x(), p.point.y()), p.colour))
+            << "at " << p.point.x() << "," << p.point.y();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,28 +80,68 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Tile: the picture at its own size from the top-left corner, again
         // and again; nothing of the colour shows where it repeats fully.
-        StyleCase{"tile", 0, 1, {40, 20}, {100, 50},
+        StyleCase{"tile",
+                  0,
+                  1,
+                  {40, 20},
+                  {100, 50},
                   {{{5, 5}, kRed}, {{25, 5}, kGreen}, {{45, 5}, kRed}, {{65, 15}, kWhite}, {{85, 45}, kRed}}},
         // Centre, the picture fits: on the colour in the middle.
-        StyleCase{"centre fits", 0, 0, {40, 20}, {100, 60},
-                  {{{5, 5}, kBackground}, {{35, 25}, kRed}, {{65, 25}, kGreen}, {{35, 35}, kBlue},
-                   {{65, 35}, kWhite}, {{95, 55}, kBackground}}},
+        StyleCase{"centre fits",
+                  0,
+                  0,
+                  {40, 20},
+                  {100, 60},
+                  {{{5, 5}, kBackground},
+                   {{35, 25}, kRed},
+                   {{65, 25}, kGreen},
+                   {{35, 35}, kBlue},
+                   {{65, 35}, kWhite},
+                   {{95, 55}, kBackground}}},
         // Centre, the picture is larger: its middle at full size.
-        StyleCase{"centre larger", 0, 0, {200, 100}, {40, 20},
+        StyleCase{"centre larger",
+                  0,
+                  0,
+                  {200, 100},
+                  {40, 20},
                   {{{0, 0}, kRed}, {{39, 0}, kGreen}, {{0, 19}, kBlue}, {{39, 19}, kWhite}}},
         // Centre, larger in one direction only: its middle, the colour beside it.
-        StyleCase{"centre wide", 0, 0, {200, 20}, {40, 60},
-                  {{{0, 5}, kBackground}, {{10, 25}, kRed}, {{30, 25}, kGreen}, {{10, 35}, kBlue},
-                   {{30, 35}, kWhite}, {{20, 55}, kBackground}}},
+        StyleCase{"centre wide",
+                  0,
+                  0,
+                  {200, 20},
+                  {40, 60},
+                  {{{0, 5}, kBackground},
+                   {{10, 25}, kRed},
+                   {{30, 25}, kGreen},
+                   {{10, 35}, kBlue},
+                   {{30, 35}, kWhite},
+                   {{20, 55}, kBackground}}},
         // Stretch: the quadrants become the target's quadrants.
-        StyleCase{"stretch", 2, 0, {40, 40}, {100, 20},
+        StyleCase{"stretch",
+                  2,
+                  0,
+                  {40, 40},
+                  {100, 20},
                   {{{5, 2}, kRed}, {{95, 2}, kGreen}, {{5, 18}, kBlue}, {{95, 18}, kWhite}}},
         // Fit: scaled to the height, bars of the colour at the sides.
-        StyleCase{"fit", 6, 0, {40, 40}, {100, 50},
-                  {{{5, 25}, kBackground}, {{95, 25}, kBackground}, {{30, 5}, kRed}, {{70, 5}, kGreen},
-                   {{30, 45}, kBlue}, {{70, 45}, kWhite}}},
+        StyleCase{"fit",
+                  6,
+                  0,
+                  {40, 40},
+                  {100, 50},
+                  {{{5, 25}, kBackground},
+                   {{95, 25}, kBackground},
+                   {{30, 5}, kRed},
+                   {{70, 5}, kGreen},
+                   {{30, 45}, kBlue},
+                   {{70, 45}, kWhite}}},
         // Fill: scaled to the width, the top and bottom cut off evenly.
-        StyleCase{"fill", 10, 0, {40, 40}, {100, 50},
+        StyleCase{"fill",
+                  10,
+                  0,
+                  {40, 40},
+                  {100, 50},
                   {{{5, 2}, kRed}, {{95, 2}, kGreen}, {{5, 48}, kBlue}, {{95, 48}, kWhite}}},
         // An unknown style and style 0 with another tile value fill too.
         StyleCase{"unknown style", 3, 0, {40, 40}, {100, 50}, {{{5, 2}, kRed}, {{95, 48}, kWhite}}},
@@ -119,8 +159,8 @@ TEST(WallpaperSpan, ThePrimaryScreenShowsItsPartOfOnePictureOverBothScreens)
     // Two screens side by side, primary on the left; the picture's left half
     // (red and blue quadrants) lands on the primary screen.
     const WallpaperScreens screens{QRect(0, 0, 100, 50), {QRect(0, 0, 100, 50), QRect(100, 0, 100, 50)}};
-    const QPixmap out = renderWallpaper(quadrants(QSize(200, 50)), QSize(100, 50), WallpaperStyle{22, 0, kBackground},
-                                        screens);
+    const QPixmap out =
+        renderWallpaper(quadrants(QSize(200, 50)), QSize(100, 50), WallpaperStyle{22, 0, kBackground}, screens);
     ASSERT_EQ(out.size(), QSize(100, 50));
     EXPECT_TRUE(near(at(out, 5, 5), kRed));
     EXPECT_TRUE(near(at(out, 95, 5), kRed));
@@ -136,8 +176,8 @@ TEST(WallpaperSpan, ThePrimaryScreenShowsItsPartOfOnePictureOverBothScreens)
 
     // A picture made in device pixels (twice the logical size) spans the
     // same way, scaled by target width / primary width.
-    const QPixmap hiDpi = renderWallpaper(quadrants(QSize(200, 50)), QSize(200, 100),
-                                          WallpaperStyle{22, 0, kBackground}, screens);
+    const QPixmap hiDpi =
+        renderWallpaper(quadrants(QSize(200, 50)), QSize(200, 100), WallpaperStyle{22, 0, kBackground}, screens);
     ASSERT_EQ(hiDpi.size(), QSize(200, 100));
     EXPECT_TRUE(near(at(hiDpi, 190, 10), kRed));
     EXPECT_TRUE(near(at(hiDpi, 190, 90), kBlue));
@@ -145,8 +185,8 @@ TEST(WallpaperSpan, ThePrimaryScreenShowsItsPartOfOnePictureOverBothScreens)
 
 TEST(WallpaperSpan, UnusableScreensFallBackToFill)
 {
-    const QPixmap out = renderWallpaper(quadrants(QSize(40, 40)), QSize(100, 50), WallpaperStyle{22, 0, kBackground},
-                                        WallpaperScreens{QRect(), {}});
+    const QPixmap out = renderWallpaper(quadrants(QSize(40, 40)), QSize(100, 50),
+                                        WallpaperStyle{22, 0, kBackground}, WallpaperScreens{QRect(), {}});
     ASSERT_EQ(out.size(), QSize(100, 50));
     EXPECT_TRUE(near(at(out, 5, 2), kRed));
     EXPECT_TRUE(near(at(out, 95, 48), kWhite));

@@ -52,7 +52,7 @@ QPair<int, int> bestTwo(const QImage &image)
 constexpr int kMossId = 7;
 
 // Runs the event loop until `done` holds or `ms` have passed.
-template <typename Pred>
+template<typename Pred>
 bool waitUntil(Pred done, int ms = 5000)
 {
     return QTest::qWaitFor(done, ms);
@@ -102,8 +102,8 @@ TEST(WallpaperSkinAnalysis, TheSeasonalPresetIsOfferedOnlyInJanuaryAndFebruary)
     for (int month = 1; month <= 12; ++month) {
         SCOPED_TRACE(month);
         const QList<SkinPreset> candidates = QDialogDesktopManager::wallpaperSkinCandidates(month);
-        const bool seasonal = std::any_of(candidates.begin(), candidates.end(),
-                                          [](const SkinPreset &p) { return p.id == 28; });
+        const bool seasonal =
+            std::any_of(candidates.begin(), candidates.end(), [](const SkinPreset &p) { return p.id == 28; });
         EXPECT_EQ(seasonal, month <= 2);
         EXPECT_EQ(candidates.size(), month <= 2 ? 30 : 29);
     }
@@ -225,7 +225,8 @@ TEST_F(WallpaperSkinHost, AWallpaperChangeDuringARunLeadsToExactlyOneMoreRun)
     host.requestWallpaperSkin();
     EXPECT_EQ(host.wallpaperSkinTask(), first);
     EXPECT_TRUE(host.isWallpaperSkinWanted());
-    EXPECT_TRUE(waitUntil([&] { return host.wallpaperSkinTask() != first && host.wallpaperSkinTask() != nullptr; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return host.wallpaperSkinTask() != first && host.wallpaperSkinTask() != nullptr; }));
     EXPECT_TRUE(waitUntil([&] { return host.wallpaperSkinTask() == nullptr; }));
     EXPECT_FALSE(host.isWallpaperSkinWanted());
     EXPECT_EQ(QSettingManager::instance()->cardSkinId(), kMossId);

@@ -1,8 +1,8 @@
 // Where the wallpaper comes from: the user's picture, the environment's, the
 // system folders, the program's own; its style and colour; and the monitor
 // that reports a change once.
-#include "desktop/QWallpaperMonitorThread.h"
 #include "desktop/WallpaperSource.h"
+#include "desktop/QWallpaperMonitorThread.h"
 #include "desktop/WallpaperSource_p.h"
 
 #include "tests/desktop/FakeWallpaperSource.h"
@@ -119,11 +119,20 @@ TEST_F(WallpaperSourceTest, StyleAndColourComeFromTheSettingsElseTheDesktop)
         // The settings' words and colours win; words they do not know leave
         // the choice to the desktop.
         {{QStringLiteral("gnome"), QString(), WallpaperLayout::Fit, dark},
-         {QString(), QStringLiteral("tile"), QStringLiteral("#ff8000")}, 0, 1, QColor(255, 128, 0)},
+         {QString(), QStringLiteral("tile"), QStringLiteral("#ff8000")},
+         0,
+         1,
+         QColor(255, 128, 0)},
         {{QStringLiteral("gnome"), QString(), WallpaperLayout::Fit, dark},
-         {QString(), QStringLiteral(" Center "), QStringLiteral("not a colour")}, 0, 0, dark},
+         {QString(), QStringLiteral(" Center "), QStringLiteral("not a colour")},
+         0,
+         0,
+         dark},
         {{QStringLiteral("gnome"), QString(), WallpaperLayout::Fit, dark},
-         {QString(), QStringLiteral("sideways"), QString()}, 6, 0, dark},
+         {QString(), QStringLiteral("sideways"), QString()},
+         6,
+         0,
+         dark},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << &c - cases);

@@ -34,7 +34,10 @@ public:
     void closeManager() override { calls << QStringLiteral("closeManager"); }
     void waitWorkerThreads() override { calls << QStringLiteral("waitWorkerThreads"); }
     void relayoutForScreens() override { calls << QStringLiteral("relayoutForScreens"); }
-    void createCustomCard(const QString &folder) override { calls << QStringLiteral("createCustomCard(%1)").arg(folder); }
+    void createCustomCard(const QString &folder) override
+    {
+        calls << QStringLiteral("createCustomCard(%1)").arg(folder);
+    }
     void suspendForSkinDialog() override { calls << QStringLiteral("suspendForSkinDialog"); }
     void updateWallpaperSkin(bool wasAuto, bool skinChanged) override
     {
@@ -75,8 +78,8 @@ protected:
         // no first-run guide over the window unless the test asks for a
         // first launch.
         QByteArray ini = m_scope.dir.readFile(QStringLiteral("config/settings.ini"));
-        ini += "[Generals]\nAutoInitSearchIndex=false\nFirstClientLaunch=" + QByteArray(m_firstLaunch ? "true" : "false")
-               + "\n" + m_extraSettings;
+        ini += "[Generals]\nAutoInitSearchIndex=false\nFirstClientLaunch="
+               + QByteArray(m_firstLaunch ? "true" : "false") + "\n" + m_extraSettings;
         m_scope.dir.writeFile(QStringLiteral("config/settings.ini"), ini);
         QSettingManager::resetInstanceForTests();
 
@@ -92,8 +95,8 @@ protected:
         });
         QDialogEx::setExecAnswer([this](QDialogEx *dialog) {
             if (auto *box = qobject_cast<MessageDialog *>(dialog)) {
-                messages.append({box->titleLabel() ? box->titleLabel()->text() : QString(), box->messagePlainText(),
-                                 box->flags()});
+                messages.append({box->titleLabel() ? box->titleLabel()->text() : QString(),
+                                 box->messagePlainText(), box->flags()});
                 return messageAnswer;
             }
             return dialogAnswer ? dialogAnswer(dialog) : int(QDialogEx::ResultClosed);
@@ -127,8 +130,8 @@ protected:
     ServerScope m_scope;
     testsupport::ProcessRecorder m_processes;
     RecordingDesktopHost m_host;
-    QByteArray m_extraSettings; // more settings.ini lines, set before SetUp
-    bool m_firstLaunch = false; // Generals/FirstClientLaunch, set before SetUp
+    QByteArray m_extraSettings;                 // more settings.ini lines, set before SetUp
+    bool m_firstLaunch = false;                 // Generals/FirstClientLaunch, set before SetUp
     std::atomic<bool> m_holdUpdateCheck{false}; // the server's update-check answer waits while set
     QList<ShownMessage> messages;
     int messageAnswer = 7;

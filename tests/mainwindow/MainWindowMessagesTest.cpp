@@ -70,14 +70,14 @@ TEST_F(MainWindowMessages, WindowMessagesThatQuitAndThoseThatDoNot)
         QByteArray data;
         bool quits;
     } cases[] = {
-        {kCopyData, 0, 0x11223344, QByteArray(), true},        // the uninstaller's request, no data
-        {kCopyData, 0, 0x11223344, QByteArray("any"), true},   // the data block is not looked at
-        {kCopyData, 0, 0x11223345, QByteArray(), false},       // another id
+        {kCopyData, 0, 0x11223344, QByteArray(), true},      // the uninstaller's request, no data
+        {kCopyData, 0, 0x11223344, QByteArray("any"), true}, // the data block is not looked at
+        {kCopyData, 0, 0x11223345, QByteArray(), false},     // another id
         {kCopyData, 0, 0, QByteArray(), false},
-        {kSysCommand, 0xF060, 0, QByteArray(), true},          // SC_CLOSE
-        {kSysCommand, 0xF020, 0, QByteArray(), false},         // SC_MINIMIZE
+        {kSysCommand, 0xF060, 0, QByteArray(), true},  // SC_CLOSE
+        {kSysCommand, 0xF020, 0, QByteArray(), false}, // SC_MINIMIZE
         {kPowerBroadcast, 0, 0, QByteArray(), false},
-        {0x0012, 0, 0, QByteArray(), false},                   // WM_QUIT is not ours to take
+        {0x0012, 0, 0, QByteArray(), false}, // WM_QUIT is not ours to take
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.message << " " << c.wParam << " " << c.copyDataId);
@@ -99,8 +99,9 @@ TEST_F(MainWindowMessages, TheQuitRequestArrivesByTheWindowClass)
     MainWindow window;
     // Tests running beside this one publish windows of their own.
     QList<platform::RemoteWindow> found = platform::findWindows(QStringLiteral("norvo"));
-    found.erase(std::remove_if(found.begin(), found.end(),
-                               [](const platform::RemoteWindow &w) { return w.pid != QCoreApplication::applicationPid(); }),
+    found.erase(std::remove_if(
+                    found.begin(), found.end(),
+                    [](const platform::RemoteWindow &w) { return w.pid != QCoreApplication::applicationPid(); }),
                 found.end());
     ASSERT_EQ(found.size(), 1);
     platform::WindowMessage m;
@@ -138,7 +139,9 @@ TEST_F(MainWindowMessages, ScreensLayTheCardsOutOnlyWhileTheOrganiserIsOn)
     window.slotAddScreenStateChanged(QGuiApplication::primaryScreen());
     window.slotRemoveScreenStateChanged(QGuiApplication::primaryScreen());
     window.slotScreenStateChanged(QGuiApplication::primaryScreen());
-    EXPECT_EQ(m_host.calls, QStringList({QStringLiteral("relayoutForScreens"), QStringLiteral("relayoutForScreens"), QStringLiteral("relayoutForScreens")}));
+    EXPECT_EQ(m_host.calls,
+              QStringList({QStringLiteral("relayoutForScreens"), QStringLiteral("relayoutForScreens"),
+                           QStringLiteral("relayoutForScreens")}));
 }
 
 TEST_F(MainWindowMessages, ARecreatedWindowKeepsItsPlaceAndClosesItsDialogs)

@@ -14,9 +14,9 @@
 #include "tools/shutdown/QAutoShutdownManager.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QFileInfo>
 #include <QThread>
 
 namespace {
@@ -24,12 +24,18 @@ namespace {
 using MainWindowQuit = MainWindowTest;
 
 const QStringList kForcedQuitSteps = {
-    QStringLiteral("restore desktop icons"), QStringLiteral("start watchdog"),
-    QStringLiteral("stop usage events"),     QStringLiteral("stop desktop monitor"),
-    QStringLiteral("hide windows"),          QStringLiteral("close desktop host"),
-    QStringLiteral("close dialogs"),         QStringLiteral("close database"),
-    QStringLiteral("wait desktop monitor"),  QStringLiteral("wait desktop host"),
-    QStringLiteral("wait usage events"),     QStringLiteral("wait database"),
+    QStringLiteral("restore desktop icons"),
+    QStringLiteral("start watchdog"),
+    QStringLiteral("stop usage events"),
+    QStringLiteral("stop desktop monitor"),
+    QStringLiteral("hide windows"),
+    QStringLiteral("close desktop host"),
+    QStringLiteral("close dialogs"),
+    QStringLiteral("close database"),
+    QStringLiteral("wait desktop monitor"),
+    QStringLiteral("wait desktop host"),
+    QStringLiteral("wait usage events"),
+    QStringLiteral("wait database"),
     QStringLiteral("exit"),
 };
 
@@ -137,7 +143,7 @@ TEST(MainWindowBalloon, IsLeftOutOnlyOnTheFirstHideOfASilentStart)
         bool firstHide;
         int launchMode;
         bool balloon;
-    } cases[] = {{true, 0, true}, {true, 1, false}, {true, 2, false},
+    } cases[] = {{true, 0, true},  {true, 1, false}, {true, 2, false},
                  {false, 0, true}, {false, 1, true}, {false, 2, true}};
     for (const auto &c : cases)
         EXPECT_EQ(MainWindow::announcesHideToTray(c.firstHide, c.launchMode), c.balloon)
@@ -153,7 +159,8 @@ TEST_F(MainWindowQuit, TheUpdaterGetsItsFourArgumentsAndTheProgramQuitsWithoutAW
     ASSERT_EQ(m_processes.starts.size(), 1);
     const auto &start = m_processes.starts.first();
     EXPECT_EQ(start.program, QCoreApplication::applicationDirPath() + QStringLiteral("/updater"));
-    const QString description = QDir(m_scope.dir.path()).filePath(QStringLiteral("cache/update_temp/updateconfig.xml"));
+    const QString description =
+        QDir(m_scope.dir.path()).filePath(QStringLiteral("cache/update_temp/updateconfig.xml"));
     EXPECT_EQ(start.arguments, QStringList({QStringLiteral("/replace"), QStringLiteral("/config"), description,
                                             QStringLiteral("3.07.009")}));
     EXPECT_TRUE(QFileInfo(m_scope.dir.filePath(QStringLiteral("cache"))).isDir());
@@ -205,9 +212,11 @@ TEST_F(MainWindowQuit, UpdateNowInTheUpdateDialogStartsTheUpdater)
     updates->downloadDone = false;
     EXPECT_EQ(shownTitle, record.title);
     ASSERT_EQ(m_processes.starts.size(), 1);
-    const QString description = QDir(m_scope.dir.path()).filePath(QStringLiteral("cache/update_temp/updateconfig.xml"));
+    const QString description =
+        QDir(m_scope.dir.path()).filePath(QStringLiteral("cache/update_temp/updateconfig.xml"));
     EXPECT_EQ(m_processes.starts.first().arguments,
-              QStringList({QStringLiteral("/replace"), QStringLiteral("/config"), description, QStringLiteral("3.07.009")}));
+              QStringList({QStringLiteral("/replace"), QStringLiteral("/config"), description,
+                           QStringLiteral("3.07.009")}));
     EXPECT_TRUE(window.isQuitting());
 }
 
@@ -245,7 +254,8 @@ TEST_F(MainWindowQuit, AnInstallTheUserCannotWriteIsLeftToThePackageManager)
     EXPECT_TRUE(m_processes.starts.isEmpty());
     EXPECT_FALSE(window.isQuitting());
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.first().text, QStringLiteral("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）更新。"));
+    EXPECT_EQ(messages.first().text,
+              QStringLiteral("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）更新。"));
 }
 
 // Quitting stops the timers of a scheduled shutdown but keeps its task file:

@@ -4,15 +4,15 @@
 
 #include "account/QDialogLogin.h"
 #include "account/QDialogUpdate.h"
-#include "account/UpdateSegmentTabBar.h"
 #include "account/QUpdateManager.h"
+#include "account/UpdateSegmentTabBar.h"
 #include "cards/QDialogSkin.h"
 #include "core/QStaticManager.h"
 #include "mainwindow/QDialogAbout.h"
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QSystemTray.h"
-#include "widgets/QRoundWidget.h"
 #include "widgets/QPushButtonKx.h"
+#include "widgets/QRoundWidget.h"
 #include "widgets/QSkinChipItemKx.h"
 #include "widgets/QTabButton.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
@@ -117,8 +117,9 @@ TEST_F(MainWindowTray, TheTwoMenusAndTheirQuitDelays)
     ASSERT_NE(tray, nullptr);
     EXPECT_EQ(tray->parentWidget(), nullptr);
     EXPECT_EQ(tray->width(), 150);
-    EXPECT_EQ(entries(tray), QStringList({QStringLiteral("偏好设置"), QStringLiteral("检查更新"), QStringLiteral("帮助中心"),
-                                          QStringLiteral("意见反馈"), QStringLiteral("关于诺沃"), QStringLiteral("退出")}));
+    EXPECT_EQ(entries(tray),
+              QStringList({QStringLiteral("偏好设置"), QStringLiteral("检查更新"), QStringLiteral("帮助中心"),
+                           QStringLiteral("意见反馈"), QStringLiteral("关于诺沃"), QStringLiteral("退出")}));
     // "退出" quits even with the window hidden, 100 ms after the click.
     // The quit is watched until it starts rather than looked at after fixed
     // pauses, which a loaded machine can stretch past the delay; it must not
@@ -143,8 +144,9 @@ TEST_F(MainWindowTray, TheTwoMenusAndTheirQuitDelays)
     FacileMenu *title = openMenu();
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->parentWidget(), &second);
-    EXPECT_EQ(entries(title), QStringList({QStringLiteral("检查更新"), QStringLiteral("帮助中心"), QStringLiteral("意见反馈"),
-                                           QStringLiteral("关于诺沃"), QStringLiteral("退出")}));
+    EXPECT_EQ(entries(title),
+              QStringList({QStringLiteral("检查更新"), QStringLiteral("帮助中心"), QStringLiteral("意见反馈"),
+                           QStringLiteral("关于诺沃"), QStringLiteral("退出")}));
     EXPECT_GE(msUntilQuitting(second, entry(title, QStringLiteral("退出"))), 200);
     EXPECT_TRUE(second.isQuitting());
 }
@@ -188,14 +190,17 @@ TEST_F(MainWindowTray, HotKeysAndTheirConflicts)
     MainWindow window;
     window.slotShortcutQuickSearch();
     ASSERT_EQ(m_processes.starts.size(), 1);
-    EXPECT_EQ(m_processes.starts.first().program, QCoreApplication::applicationDirPath() + QStringLiteral("/norvoSearch"));
+    EXPECT_EQ(m_processes.starts.first().program,
+              QCoreApplication::applicationDirPath() + QStringLiteral("/norvoSearch"));
     EXPECT_TRUE(m_processes.starts.first().arguments.isEmpty());
 
     messageAnswer = 7; // "忽略": nothing changes
-    window.slotShortcutRegConflict(QStringLiteral("检测到以下快捷键冲突：<br>打开快捷搜索框（Alt+Space）<br>打开快捷访问面板（Alt+X）"));
+    window.slotShortcutRegConflict(
+        QStringLiteral("检测到以下快捷键冲突：<br>打开快捷搜索框（Alt+Space）<br>打开快捷访问面板（Alt+X）"));
     ASSERT_EQ(messages.size(), 1);
     // One conflict a line, never a literal "<br>".
-    EXPECT_EQ(messages.first().text, QStringLiteral("检测到以下快捷键冲突：\n打开快捷搜索框（Alt+Space）\n打开快捷访问面板（Alt+X）"));
+    EXPECT_EQ(messages.first().text,
+              QStringLiteral("检测到以下快捷键冲突：\n打开快捷搜索框（Alt+Space）\n打开快捷访问面板（Alt+X）"));
     EXPECT_EQ(messages.first().title, QStringLiteral("快捷键"));
     EXPECT_EQ(messages.first().flags, 0x34);
     EXPECT_EQ(window.pageStack()->currentIndex(), 0);
@@ -271,7 +276,8 @@ TEST_F(MainTaskDispatcher, AUserUpdateCheckShowsOneDialogAndItsOutcome)
     EXPECT_EQ(window.checkProgressDialog(), nullptr);
     EXPECT_EQ(updates->mode, 1);
     EXPECT_FALSE(updates->checking);
-    ASSERT_EQ(messages.size(), 1) << messages.value(1).text.toStdString() << " mode " << updates->mode; // one answer for both requests
+    ASSERT_EQ(messages.size(), 1) << messages.value(1).text.toStdString() << " mode "
+                                  << updates->mode; // one answer for both requests
     EXPECT_EQ(messages.first().text, QStringLiteral("检查更新失败，错误码：-1。"));
     EXPECT_EQ(messages.first().flags, 0x10);
 
@@ -341,7 +347,8 @@ TEST_F(MainTaskDispatcher, TheSkinDialogAppliesOrUndoesItsPreview)
     ASSERT_GE(skins.size(), 2);
     EXPECT_EQ(skins.last().at(0).toInt(), before);
     EXPECT_FALSE(skins.last().at(1).toBool());
-    EXPECT_EQ(m_host.calls, QStringList({QStringLiteral("suspendForSkinDialog"), QStringLiteral("updateWallpaperSkin(0,0)")}));
+    EXPECT_EQ(m_host.calls,
+              QStringList({QStringLiteral("suspendForSkinDialog"), QStringLiteral("updateWallpaperSkin(0,0)")}));
 
     // Applied: the new skin is stored and the host hears of the change.
     m_host.calls.clear();
@@ -355,7 +362,8 @@ TEST_F(MainTaskDispatcher, TheSkinDialogAppliesOrUndoesItsPreview)
     };
     window.slotMainTask(QMainTask{3, 0, -1, -1});
     EXPECT_EQ(settings->cardSkinId(), chosen);
-    EXPECT_EQ(m_host.calls, QStringList({QStringLiteral("suspendForSkinDialog"), QStringLiteral("updateWallpaperSkin(0,1)")}));
+    EXPECT_EQ(m_host.calls,
+              QStringList({QStringLiteral("suspendForSkinDialog"), QStringLiteral("updateWallpaperSkin(0,1)")}));
 
     // With a skin dialog open, a new request only brings it forward.
     m_host.calls.clear();
@@ -393,7 +401,8 @@ TEST_F(MainWindowTray, ASilentStartGoesToTheTrayAndThePostStepRunsASecondLater)
     // The automatic update check, then the search program builds its index.
     EXPECT_EQ(updates->mode, 0);
     ASSERT_EQ(m_processes.starts.size(), 1);
-    EXPECT_EQ(m_processes.starts.first().program, QCoreApplication::applicationDirPath() + QStringLiteral("/norvoSearch"));
+    EXPECT_EQ(m_processes.starts.first().program,
+              QCoreApplication::applicationDirPath() + QStringLiteral("/norvoSearch"));
     EXPECT_EQ(m_processes.starts.first().arguments, QStringList{QStringLiteral("-silentinit")});
 }
 

@@ -8,9 +8,9 @@
 #include "core/QStaticManager.h"
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QToolItem.h"
-#include "tools/QToolManager.h"
 #include "mainwindow/QViewTools.h"
 #include "tests/support/Screenshots.h"
+#include "tools/QToolManager.h"
 #include "widgets/QMessageItemKx.h"
 #include "widgets/QStyleImageButton.h"
 #include "widgets/QTabButton.h"
@@ -44,8 +44,12 @@ TEST_F(MessageAndToolPages, ToolBoxTilesOpenTheirToolsAndFollowTheLogin)
 {
     QList<CatalogueTool> rows;
     for (int id : {100, 101, 2, 3, 4, 5, 6, 7})
-        rows << CatalogueTool{id, QStringLiteral(":/Img/res/colorsvg/icon-folder.svg"), QStringLiteral("工具 %1").arg(id),
-                          QStringLiteral("说明 %1").arg(id), QString(), QColor(QStringLiteral("#EEF2FF"))};
+        rows << CatalogueTool{id,
+                              QStringLiteral(":/Img/res/colorsvg/icon-folder.svg"),
+                              QStringLiteral("工具 %1").arg(id),
+                              QStringLiteral("说明 %1").arg(id),
+                              QString(),
+                              QColor(QStringLiteral("#EEF2FF"))};
     QList<QPair<int, QString>> opened;
     toolcatalogue::install([rows] { return rows; },
                            [&](int id, QWidget *, const QString &source) { opened << qMakePair(id, source); });

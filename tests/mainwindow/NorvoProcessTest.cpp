@@ -34,7 +34,9 @@ namespace {
 class NorvoProcesses : public testsupport::ProgramProcesses
 {
 protected:
-    NorvoProcesses() : ProgramProcesses(QStringLiteral("norvo")) {}
+    NorvoProcesses()
+        : ProgramProcesses(QStringLiteral("norvo"))
+    {}
 
     void SetUp() override
     {
@@ -132,8 +134,9 @@ protected:
         QStringList result;
         for (const QByteArray &body : qAsConst(m_bodies)) {
             const QJsonObject o = QJsonDocument::fromJson(m_keys.decryptBase64(body)).object();
-            result << QString::number(o.value(QStringLiteral("eventId")).toInt()) + QLatin1Char(' ')
-                          + o.value(QStringLiteral("context")).toObject().value(QStringLiteral("comment")).toString();
+            result
+                << QString::number(o.value(QStringLiteral("eventId")).toInt()) + QLatin1Char(' ')
+                       + o.value(QStringLiteral("context")).toObject().value(QStringLiteral("comment")).toString();
         }
         return result;
     }
@@ -185,7 +188,8 @@ TEST_F(NorvoProcesses, SecondStartForwardsItsArgumentAndExits)
         first->waitForReadyRead(100);
         log += first->readAllStandardError();
     }
-    EXPECT_TRUE(log.contains(QStringLiteral("message from another instance: \"NewCustomCard=/home/u/我的 文件夹\"").toUtf8()))
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("message from another instance: \"NewCustomCard=/home/u/我的 文件夹\"").toUtf8()))
         << log.toStdString();
     EXPECT_TRUE(log.contains("message from another instance: \"active\"")) << log.toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
@@ -300,7 +304,8 @@ TEST_F(NorvoProcesses, FileManagersFolderMenuOpensTheNewPartitionDialog)
     t.start();
     while (!events().contains(QStringLiteral("102010 打开自定义分区弹窗")) && t.elapsed() < 15000)
         QThread::msleep(50);
-    EXPECT_TRUE(events().contains(QStringLiteral("102010 打开自定义分区弹窗"))) << events().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(events().contains(QStringLiteral("102010 打开自定义分区弹窗")))
+        << events().join(QLatin1Char('\n')).toStdString();
     QByteArray log;
     t.restart();
     while (t.elapsed() < 5000 && !log.contains("NewCustomCard=")) {
@@ -309,7 +314,8 @@ TEST_F(NorvoProcesses, FileManagersFolderMenuOpensTheNewPartitionDialog)
     }
     // The folder arrives whole (the log quotes it, escaping its quotes).
     const QString logged = QString(folder).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-    EXPECT_TRUE(log.contains(QStringLiteral("message from another instance: \"NewCustomCard=%1\"").arg(logged).toUtf8()))
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("message from another instance: \"NewCustomCard=%1\"").arg(logged).toUtf8()))
         << log.toStdString();
 }
 
@@ -337,9 +343,10 @@ TEST_F(NorvoProcesses, AWaylandSessionWithXWaylandRunsOnX11AndSaysSoOnce)
 {
     // A private X server stands in for XWayland.
     QProcess xserver;
-    xserver.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                           QStringLiteral("1280x800x24")});
+    xserver.start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                   QStringLiteral("1280x800x24")});
     if (!xserver.waitForStarted(5000))
         GTEST_SKIP() << "Xvfb is not installed";
     QByteArray number;
@@ -379,7 +386,8 @@ TEST_F(NorvoProcesses, AWaylandSessionWithXWaylandRunsOnX11AndSaysSoOnce)
         }
         log += p->readAllStandardError();
         EXPECT_TRUE(log.contains("running on X11 through XWayland")) << log.toStdString();
-        EXPECT_EQ(log.contains("telling the user what cannot work through XWayland"), run == 0) << log.toStdString();
+        EXPECT_EQ(log.contains("telling the user what cannot work through XWayland"), run == 0)
+            << log.toStdString();
         EXPECT_TRUE(QFileInfo::exists(marker));
         EXPECT_EQ(p->state(), QProcess::Running);
         testsupport::endProcesses(m_started);

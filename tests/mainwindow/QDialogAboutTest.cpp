@@ -1,7 +1,7 @@
 // The About dialog: its version line, its links and how it closes.
+#include "mainwindow/QDialogAbout.h"
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
-#include "mainwindow/QDialogAbout.h"
 #include "tests/support/RecordingProcesses.h"
 #include "tests/support/SettingsTestFixture.h"
 #include "widgets/QPushButtonKx.h"

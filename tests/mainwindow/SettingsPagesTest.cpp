@@ -7,8 +7,8 @@
 #include "mainwindow/QViewSetting.h"
 #include "tests/support/Screenshots.h"
 #include "tools/quickaccess/QDialogQuickAccess.h"
-#include "widgets/QPushButtonKx.h"
 #include "widgets/QCardWidgetKx.h"
+#include "widgets/QPushButtonKx.h"
 #include "widgets/QRadioButtonKx.h"
 #include "widgets/QSettingSwitchKx.h"
 #include "widgets/QSliderKx.h"
@@ -137,7 +137,6 @@ TEST_F(SettingsPages, EveryDesktopRowWritesItsKeyOnceAndSignalsOnce)
         EXPECT_EQ(onOff->isChecked(), !before);
         EXPECT_EQ(stored(row.key).toBool(), (!before) != row.inverted);
         EXPECT_EQ(spies.emitted(), row.signal ? QStringList{QLatin1String(row.signal)} : QStringList());
-
     }
 }
 
@@ -179,7 +178,8 @@ TEST_F(SettingsPages, OrganiserSwitchDrivesTheOtherRowsAndTheStatus)
 
     page.findChild<QSettingSwitchKx *>(QStringLiteral("obj_desktop"))->setChecked(false);
     EXPECT_EQ(page.statusText(), QStringLiteral("当前：桌面整理未开启"));
-    for (const char *name : {"obj_newfiles", "obj_todo", "obj_blur", "obj_cardradius", "obj_fastdir_deep", "obj_link"})
+    for (const char *name :
+         {"obj_newfiles", "obj_todo", "obj_blur", "obj_cardradius", "obj_fastdir_deep", "obj_link"})
         EXPECT_FALSE(row(name)->isEnabled()) << name;
     EXPECT_TRUE(row("obj_desktop")->isEnabled());
 

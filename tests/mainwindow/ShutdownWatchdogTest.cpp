@@ -20,7 +20,9 @@ const char kChildVariable[] = "NORVO_WATCHDOG_CHILD";
 class HangingHost : public RecordingDesktopHost
 {
 public:
-    explicit HangingHost(int hangMs) : m_hangMs(hangMs) {}
+    explicit HangingHost(int hangMs)
+        : m_hangMs(hangMs)
+    {}
     void waitWorkerThreads() override { QThread::msleep(static_cast<unsigned long>(m_hangMs)); }
 
 private:

@@ -28,14 +28,14 @@ TEST(UpdateOutcome, DecisionTable)
         {0, 0, 0, false, true, Outcome::Silent},
         {0, 0, 1, false, true, Outcome::LatestBox},
         {0, 0, 1, true, true, Outcome::Silent},
-        {0, 1, 0, false, true, Outcome::Prompt},      // the first automatic find prompts
-        {0, 1, 0, false, false, Outcome::MarkOnly},   // later automatic ones only mark
-        {0, 1, 1, false, false, Outcome::Prompt},     // a user check always prompts
-        {0, 2, 1, true, true, Outcome::MarkOnly},     // closed dialog: only the mark
+        {0, 1, 0, false, true, Outcome::Prompt},    // the first automatic find prompts
+        {0, 1, 0, false, false, Outcome::MarkOnly}, // later automatic ones only mark
+        {0, 1, 1, false, false, Outcome::Prompt},   // a user check always prompts
+        {0, 2, 1, true, true, Outcome::MarkOnly},   // closed dialog: only the mark
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.ret << " " << c.kind << " " << c.mode << " " << c.cancelled << " "
-                                        << c.promptAllowed);
+        SCOPED_TRACE(testing::Message()
+                     << c.ret << " " << c.kind << " " << c.mode << " " << c.cancelled << " " << c.promptAllowed);
         EXPECT_EQ(MainWindow::updateOutcome(c.ret, c.kind, c.mode, c.cancelled, c.promptAllowed), c.outcome);
     }
 }

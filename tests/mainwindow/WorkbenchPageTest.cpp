@@ -75,7 +75,8 @@ TEST_F(WorkbenchPage, TodoCardStates)
         EXPECT_EQ(page.todoHintLabel()->text(), QStringLiteral("日程空空，需要时点此添加"));
         EXPECT_EQ(page.todoLinkLabel()->text(), QStringLiteral("添加待办"));
         page.sloCardTotoClicked();
-        EXPECT_EQ(m_todoHost.calls, (QStringList{QStringLiteral("setPinnedTop(0)"), QStringLiteral("showTodoDialog(2)")}));
+        EXPECT_EQ(m_todoHost.calls,
+                  (QStringList{QStringLiteral("setPinnedTop(0)"), QStringLiteral("showTodoDialog(2)")}));
     }
     addTodo(today, false, 0, QStringLiteral("\n  写周报  \n\n再看一遍"));
     addTodo(today, false, 1, QStringLiteral("开会"));
@@ -121,14 +122,15 @@ TEST_F(WorkbenchPage, EyeCardHintsAndSceneRows)
     s->setEyeColorValue(1500);
     QList<CatalogueTool> tools;
     for (int i = 0; i < 8; ++i)
-        tools << CatalogueTool{i, QStringLiteral(":/Img/res/colorsvg/icon-folder.svg"), QStringLiteral("工具%1").arg(i),
-                           QString(), i == 3 ? QString() : QStringLiteral("问题%1").arg(i), QColor()};
+        tools << CatalogueTool{
+            i,         QStringLiteral(":/Img/res/colorsvg/icon-folder.svg"), QStringLiteral("工具%1").arg(i),
+            QString(), i == 3 ? QString() : QStringLiteral("问题%1").arg(i), QColor()};
     QList<int> opened;
     toolcatalogue::install([tools] { return tools; },
-                                [&](int id, QWidget *, const QString &source) {
-                                    opened << id;
-                                    EXPECT_EQ(source, QStringLiteral("工作台"));
-                                });
+                           [&](int id, QWidget *, const QString &source) {
+                               opened << id;
+                               EXPECT_EQ(source, QStringLiteral("工作台"));
+                           });
     QViewWork page;
     EXPECT_EQ(page.eyeDetailLabel()->text(), QStringLiteral("冷色调 · 强度 50%"));
     s->setEyeColorValue(29);
@@ -146,7 +148,9 @@ TEST_F(WorkbenchPage, EyeCardHintsAndSceneRows)
     s->setFrequentPanelShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Q")));
     const QList<QLabel *> labels = quick->findChildren<QLabel *>();
     const bool hintShown = std::any_of(labels.begin(), labels.end(), [](QLabel *l) {
-        return l->text() == QStringLiteral("%1 唤起常用项").arg(QKeySequence(QStringLiteral("Ctrl+Alt+Q")).toString(QKeySequence::NativeText));
+        return l->text()
+               == QStringLiteral("%1 唤起常用项")
+                      .arg(QKeySequence(QStringLiteral("Ctrl+Alt+Q")).toString(QKeySequence::NativeText));
     });
     EXPECT_TRUE(hintShown);
 }

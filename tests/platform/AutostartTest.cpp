@@ -1,5 +1,5 @@
-#include "platform/base/atomicfile.h"
 #include "platform/base/autostart.h"
+#include "platform/base/atomicfile.h"
 #include "tests/support/TempInstallDir.h"
 
 #include <QDir>
@@ -88,8 +88,8 @@ TEST(Autostart, NamesThatLeaveTheFolderAreRefused)
         return files;
     };
     const QStringList before = tree();
-    for (const char *name : {"../victim", "sub/victim", "a/../../victim", "/tmp/victim", "..", ".hidden",
-                             " ../victim "}) {
+    for (const char *name :
+         {"../victim", "sub/victim", "a/../../victim", "/tmp/victim", "..", ".hidden", " ../victim "}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(platform::logonTaskPath(QLatin1String(name)).isEmpty());
         EXPECT_FALSE(platform::createLogonTask(QLatin1String(name), QStringLiteral("/opt/norvo/norvo")));
@@ -112,8 +112,7 @@ TEST(Autostart, CreatePointsReplacesAndDeletes)
               QStringList{QStringLiteral("norvo.desktop")});
     const QByteArray text = readEntry();
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
-    EXPECT_TRUE(text.contains("Exec=" + platform::joinDesktopExec({exe, QStringLiteral("auto")}).toUtf8()
-                              + "\n"));
+    EXPECT_TRUE(text.contains("Exec=" + platform::joinDesktopExec({exe, QStringLiteral("auto")}).toUtf8() + "\n"));
     EXPECT_TRUE(platform::taskPointsToExecutable(kTask, exe));
     // The same path in other letters counts, as a different program does not.
     EXPECT_TRUE(platform::taskPointsToExecutable(kTask, exe.toUpper()));
@@ -136,7 +135,11 @@ TEST(Autostart, EntriesThatDoNotRunThisProgram)
 {
     testsupport::TempInstallDir dir;
     const QString exe = QStringLiteral("/opt/norvo/norvo");
-    struct Case { const char *text; bool on; };
+    struct Case
+    {
+        const char *text;
+        bool on;
+    };
     const Case cases[] = {
         {"[Desktop Entry]\nType=Application\nExec=/opt/norvo/norvo auto\n", true},
         {"[Desktop Entry]\nExec = \"/opt/norvo/norvo\" auto\n", true},

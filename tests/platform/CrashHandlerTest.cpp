@@ -62,9 +62,11 @@ TEST(CrashHandler, CrashingChildLeavesADumpAndStartsTheReporter)
     {
         QFile script(reporter);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s|' \"$@\" > \"" + QFile::encodeName(argsOut) + ".tmp\"\n"
-                     "echo >> \"" + QFile::encodeName(argsOut) + ".tmp\"\nmv \"" + QFile::encodeName(argsOut)
-                     + ".tmp\" \"" + QFile::encodeName(argsOut) + "\"\n");
+        script.write("#!/bin/sh\nprintf '%s|' \"$@\" > \"" + QFile::encodeName(argsOut)
+                     + ".tmp\"\n"
+                       "echo >> \""
+                     + QFile::encodeName(argsOut) + ".tmp\"\nmv \"" + QFile::encodeName(argsOut) + ".tmp\" \""
+                     + QFile::encodeName(argsOut) + "\"\n");
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
@@ -75,7 +77,8 @@ TEST(CrashHandler, CrashingChildLeavesADumpAndStartsTheReporter)
         platform::CrashHandlerConfig config;
         config.dumpFolder = dumps;
         config.reporterPath = reporter;
-        config.reporterArguments = QStringList{QStringLiteral("%DUMP%"), QStringLiteral("3.07.009"), QStringLiteral("诺沃宝盒")};
+        config.reporterArguments =
+            QStringList{QStringLiteral("%DUMP%"), QStringLiteral("3.07.009"), QStringLiteral("诺沃宝盒")};
         platform::setExitStep(platform::ExitStep::RestoreDesktop, markHook);
         if (!platform::installCrashHandler(config))
             ::_exit(99);

@@ -30,7 +30,8 @@ TEST(DataProtection, RoundTripAndRefusals)
     tampered[tampered.size() - 20] = char(tampered.at(tampered.size() - 20) ^ 1);
     QByteArray secretStore = blob;
     secretStore[4] = 's'; // a key the secret service would have to hold
-    const QByteArray refused[] = {QByteArray(), QByteArray("token-in-clear"), tampered, secretStore, blob.left(20)};
+    const QByteArray refused[] = {QByteArray(), QByteArray("token-in-clear"), tampered, secretStore,
+                                  blob.left(20)};
     for (const QByteArray &b : refused) {
         SCOPED_TRACE(b.toStdString());
         QString error;

@@ -319,8 +319,10 @@ TEST_F(DesktopEntryTest, WrittenEntriesReadBackAsWritten)
         << qPrintable(error);
     QFile o(other);
     ASSERT_TRUE(o.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(o.readAll()),
-              QStringLiteral("# kept\n\n[Desktop Entry]\nName=新名字\nName[de]=Alt\nExec=sh\n\n[Desktop Action New]\nName=New\n"));
+    EXPECT_EQ(
+        QString::fromUtf8(o.readAll()),
+        QStringLiteral(
+            "# kept\n\n[Desktop Entry]\nName=新名字\nName[de]=Alt\nExec=sh\n\n[Desktop Action New]\nName=New\n"));
     EXPECT_FALSE(platform::setDesktopEntryValue(write(QStringLiteral("group.desktop"), "[Other]\nName=x\n"),
                                                 QStringLiteral("Name"), QStringLiteral("y"), &error));
 

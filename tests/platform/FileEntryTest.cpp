@@ -54,8 +54,8 @@ TEST_F(FileEntry, ShortcutTargets)
         {write("env.desktop", "[Desktop Entry]\nType=Application\nExec=env LANG=C sh %f\n"), sh},
         {write("quoted.desktop", "[Desktop Entry]\nType=Application\nExec=\"/opt/my app/run\" %F\n"),
          "/opt/my app/run"},
-        {write("link.desktop", QByteArray("[Desktop Entry]\nType=Link\nURL=file://") + QFile::encodeName(folder)
-                                   + "\n"),
+        {write("link.desktop",
+               QByteArray("[Desktop Entry]\nType=Link\nURL=file://") + QFile::encodeName(folder) + "\n"),
          folder},
         {write("web.desktop", "[Desktop Entry]\nType=Link\nURL=https://example.org/\n"), "https://example.org/"},
         {write("missing.desktop", "[Desktop Entry]\nType=Application\nExec=no-such-program-here\n"), QString()},
@@ -78,7 +78,7 @@ TEST_F(FileEntry, LauncherNamesAndEntryValues)
     EXPECT_FALSE(platform::isLauncherName("desktop"));
 
     const QString entry = write("e.desktop", "[Desktop Entry]\nName[de]=Anwendung\nName = App \nIcon=app-icon\n"
-                                              "[Other]\nIcon=wrong\n");
+                                             "[Other]\nIcon=wrong\n");
     EXPECT_EQ(platform::desktopEntryValue(entry, "Name"), "App");
     EXPECT_EQ(platform::desktopEntryValue(entry, "Icon"), "app-icon");
     EXPECT_EQ(platform::desktopEntryValue(entry, "Exec"), QString());

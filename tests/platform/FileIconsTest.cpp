@@ -139,7 +139,8 @@ TEST(FileIcons, SpecialItemsTable)
     EXPECT_EQ(platform::specialItemDisplayName(SpecialItem::Trash), QStringLiteral("回收站"));
     EXPECT_EQ(platform::specialItemDisplayName(SpecialItem::Home), QStringLiteral("主文件夹"))
         << "as the desktops name it";
-    EXPECT_EQ(platform::specialItemOf(platform::specialItemParsingName(SpecialItem::Computer)), SpecialItem::Computer);
+    EXPECT_EQ(platform::specialItemOf(platform::specialItemParsingName(SpecialItem::Computer)),
+              SpecialItem::Computer);
     EXPECT_TRUE(platform::specialItemParsingName(SpecialItem::None).isEmpty());
 }
 
@@ -150,8 +151,8 @@ TEST(FileIcons, ThemedIconsPickTheNearestSizeOnAWorkerThread)
     ASSERT_TRUE(writeBytes(base + QStringLiteral("/notes.txt"), "plain text"));
     QDir().mkpath(base + QStringLiteral("/folder"));
     ASSERT_TRUE(writeBytes(base + QStringLiteral("/run"), "#!/bin/sh\necho hi\n"));
-    QFile::setPermissions(base + QStringLiteral("/run"), QFile::permissions(base + QStringLiteral("/run"))
-                                                             | QFileDevice::ExeOwner);
+    QFile::setPermissions(base + QStringLiteral("/run"),
+                          QFile::permissions(base + QStringLiteral("/run")) | QFileDevice::ExeOwner);
     ASSERT_TRUE(writeBytes(base + QStringLiteral("/Viewer.desktop"),
                            "[Desktop Entry]\nType=Application\nName=Viewer\nIcon=viewer-app\nExec=viewer\n"));
 

@@ -146,7 +146,9 @@ TEST_F(FolderWatch, ChangeKindsThroughInotify)
     const QString f = m_folder;
     const std::vector<Case> cases = {
         {"create", [&] { createFile(f + "new.txt"); }, {{platform::FolderEntryAdded, f + "new.txt"}}},
-        {"mkdir", [&] { ::mkdir(native(f + "dir").constData(), 0755); }, {{platform::FolderEntryAdded, f + "dir"}}},
+        {"mkdir",
+         [&] { ::mkdir(native(f + "dir").constData(), 0755); },
+         {{platform::FolderEntryAdded, f + "dir"}}},
         {"write",
          [&] {
              const int fd = ::open(native(f + "existing.txt").constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -154,7 +156,8 @@ TEST_F(FolderWatch, ChangeKindsThroughInotify)
              ::close(fd);
          },
          {{platform::FolderEntryModified, f + "existing.txt"}}},
-        {"chmod", [&] { ::chmod(native(f + "existing.txt").constData(), 0600); },
+        {"chmod",
+         [&] { ::chmod(native(f + "existing.txt").constData(), 0600); },
          {{platform::FolderEntryModified, f + "existing.txt"}}},
         {"rename",
          [&] { ::rename(native(f + "new.txt").constData(), native(f + "renamed.txt").constData()); },
@@ -165,10 +168,12 @@ TEST_F(FolderWatch, ChangeKindsThroughInotify)
         {"move in",
          [&] { ::rename(native(m_other + "incoming.txt").constData(), native(f + "incoming.txt").constData()); },
          {{platform::FolderEntryAdded, f + "incoming.txt"}}},
-        {"delete", [&] { ::unlink(native(f + "incoming.txt").constData()); },
+        {"delete",
+         [&] { ::unlink(native(f + "incoming.txt").constData()); },
          {{platform::FolderEntryRemoved, f + "incoming.txt"}}},
         {"rmdir", [&] { ::rmdir(native(f + "dir").constData()); }, {{platform::FolderEntryRemoved, f + "dir"}}},
-        {"hidden entries are reported too", [&] { createFile(f + ".hidden"); },
+        {"hidden entries are reported too",
+         [&] { createFile(f + ".hidden"); },
          {{platform::FolderEntryAdded, f + ".hidden"}}},
         {"inside a sub-folder: nothing", [&] { createFile(f + "sub/deep.txt"); }, {}},
         {"trash folders: nothing",
@@ -292,7 +297,8 @@ TEST_F(FolderWatch, RestartWatchesTheNewFolder)
     createFile(m_other + "new-folder.txt");
     const auto reports = m_recorder.waitFor(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    EXPECT_EQ(m_recorder.takeAll(), (std::vector<Report>{{platform::FolderEntryAdded, m_other + "new-folder.txt"}}));
+    EXPECT_EQ(m_recorder.takeAll(),
+              (std::vector<Report>{{platform::FolderEntryAdded, m_other + "new-folder.txt"}}));
 }
 
 } // namespace

@@ -30,8 +30,8 @@ TEST(HiddenMark, OwnerIsLookedUpInTheProcessTable)
         // pid (comm) state ppid pgrp session tty tpgid flags minflt cminflt
         // majflt cmajflt utime stime cutime cstime priority nice threads
         // itrealvalue starttime ...
-        stat.write(QByteArray::number(pid) + " (" + name + ") " + state
-                   + " 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 " + QByteArray::number(start) + " 1000 0\n");
+        stat.write(QByteArray::number(pid) + " (" + name + ") " + state + " 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 "
+                   + QByteArray::number(start) + " 1000 0\n");
     };
     addProcess(100, "norvo", 'S', 5000);
     addProcess(101, "odd) (name", 'R', 6000);

@@ -1,5 +1,5 @@
-#include "platform/base/atomicfile.h"
 #include "platform/base/iniworkingcopy.h"
+#include "platform/base/atomicfile.h"
 #include "platform/base/registry.h"
 #include "tests/support/TempInstallDir.h"
 
@@ -56,8 +56,10 @@ TEST(IniWorkingCopy, AFailedRegistryChangeKeepsTheHiveAsItWas)
         {"remove a value", [] { return Registry::removeValue(RegistryHive::CurrentUser, kKey, "AppPath"); }},
         {"remove a key", [] { return Registry::removeKey(RegistryHive::CurrentUser, kKey + "\\Sub"); }},
     };
-    const QList<QPair<WriteFault, qint64>> faults = {
-        {WriteFault::DiskFull, 0}, {WriteFault::DiskFull, 16}, {WriteFault::LostWrite, 0}, {WriteFault::LostWrite, 16}};
+    const QList<QPair<WriteFault, qint64>> faults = {{WriteFault::DiskFull, 0},
+                                                     {WriteFault::DiskFull, 16},
+                                                     {WriteFault::LostWrite, 0},
+                                                     {WriteFault::LostWrite, 16}};
     for (const Change &change : changes) {
         for (const auto &fault : faults) {
             SCOPED_TRACE(change.name);

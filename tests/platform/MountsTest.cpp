@@ -10,14 +10,13 @@ using platform::MountInfo;
 
 TEST(Mounts, ParsesMountInfoWithEscapesOverlaysAndRemounts)
 {
-    const QByteArray text =
-        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-        "23 22 0:21 / /proc rw,nosuid - proc proc rw\n"
-        "24 22 8:2 / /media/my\\040disk rw - vfat /dev/sdb1 rw\n"
-        "25 22 0:30 / /mnt/iso ro - iso9660 /dev/sr0 ro\n"
-        "26 22 0:40 / /net rw - nfs4 server:/export rw\n"
-        "27 22 8:3 / /media/my\\040disk rw - ext4 /dev/sdc1 rw\n"
-        "garbage line\n";
+    const QByteArray text = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                            "23 22 0:21 / /proc rw,nosuid - proc proc rw\n"
+                            "24 22 8:2 / /media/my\\040disk rw - vfat /dev/sdb1 rw\n"
+                            "25 22 0:30 / /mnt/iso ro - iso9660 /dev/sr0 ro\n"
+                            "26 22 0:40 / /net rw - nfs4 server:/export rw\n"
+                            "27 22 8:3 / /media/my\\040disk rw - ext4 /dev/sdc1 rw\n"
+                            "garbage line\n";
     const QList<MountInfo> list = platform::parseMountInfo(text);
     ASSERT_EQ(list.size(), 5);
     EXPECT_EQ(list.at(0).mountPoint, QStringLiteral("/"));
@@ -45,12 +44,10 @@ TEST(Mounts, DataCandidatesSkipPseudoNetworkReadOnlyAndBindDuplicates)
         return m;
     };
     platform::setMountSource([&] {
-        return QList<MountInfo>{mount("/", "/dev/sda1", "ext4", true),
-                                mount("/tmp", "tmpfs", "tmpfs", true),
-                                mount("/home", "/dev/sda2", "ext4", true),
-                                mount("/srv/bind", "/dev/sda2", "ext4", true),
-                                mount("/net", "srv:/x", "nfs4", true),
-                                mount("/boot", "/dev/sda3", "ext4", false)};
+        return QList<MountInfo>{
+            mount("/", "/dev/sda1", "ext4", true),     mount("/tmp", "tmpfs", "tmpfs", true),
+            mount("/home", "/dev/sda2", "ext4", true), mount("/srv/bind", "/dev/sda2", "ext4", true),
+            mount("/net", "srv:/x", "nfs4", true),     mount("/boot", "/dev/sda3", "ext4", false)};
     });
     QStringList points;
     for (const MountInfo &m : platform::localDataFileSystems())

@@ -107,16 +107,18 @@ public:
                                                       QStringLiteral("Access denied")));
         if (member == QLatin1String("GetSessionByPID")) {
             if (!processInSession)
-                return connection.send(m.createErrorReply(QStringLiteral("org.freedesktop.login1.NoSessionForPID"),
-                                                          QStringLiteral("PID does not belong to any known session")));
+                return connection.send(
+                    m.createErrorReply(QStringLiteral("org.freedesktop.login1.NoSessionForPID"),
+                                       QStringLiteral("PID does not belong to any known session")));
             return connection.send(m.createReply(QVariant::fromValue(QDBusObjectPath(kOwnSession))));
         }
         if (member == QLatin1String("GetUser"))
-            return connection.send(
-                m.createReply(QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/user/_1000")))));
+            return connection.send(m.createReply(
+                QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/user/_1000")))));
         if (member == QLatin1String("Get")) {
-            const FakeSessionRef ref{displaySession.isEmpty() ? QString() : QStringLiteral("c2"),
-                                     QDBusObjectPath(displaySession.isEmpty() ? QStringLiteral("/") : displaySession)};
+            const FakeSessionRef ref{
+                displaySession.isEmpty() ? QString() : QStringLiteral("c2"),
+                QDBusObjectPath(displaySession.isEmpty() ? QStringLiteral("/") : displaySession)};
             return connection.send(m.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(ref)))));
         }
         if (member == QLatin1String("ListInhibitors"))
@@ -215,7 +217,13 @@ using platform::PowerAction;
 
 TEST_F(PowerLoginManager, ActionsAreNotForcedByDefault)
 {
-    struct Case { PowerAction action; QStringList calls; QString path; QVariantList arguments; };
+    struct Case
+    {
+        PowerAction action;
+        QStringList calls;
+        QString path;
+        QVariantList arguments;
+    };
     const QString manager = QStringLiteral("/org/freedesktop/login1");
     const QVariantList flags{QVariant::fromValue<qulonglong>(1)};
     const Case cases[] = {
@@ -245,7 +253,12 @@ TEST_F(PowerLoginManager, ActionsAreNotForcedByDefault)
 
 TEST_F(PowerLoginManager, ForcedActionsSkipTheInhibitorCheck)
 {
-    struct Case { PowerAction action; QStringList calls; QVariantList arguments; };
+    struct Case
+    {
+        PowerAction action;
+        QStringList calls;
+        QVariantList arguments;
+    };
     const Case cases[] = {
         {PowerAction::Shutdown, {"PowerOff"}, {false}},
         {PowerAction::Restart, {"Reboot"}, {false}},
@@ -345,10 +358,10 @@ TEST_F(PowerLoginManager, AnOlderLoginManagerGetsThePlainCall)
 
 TEST_F(PowerLoginManager, ABlockLockStopsTheActionAndNamesTheProgram)
 {
-    m_fake->inhibitors = {{QStringLiteral("sleep:shutdown"), QStringLiteral("刻录机"), QStringLiteral("正在刻录光盘"),
-                           QStringLiteral("block")},
-                          {QStringLiteral("shutdown"), QStringLiteral("editor"), QStringLiteral("saving"),
-                           QStringLiteral("delay")}};
+    m_fake->inhibitors = {
+        {QStringLiteral("sleep:shutdown"), QStringLiteral("刻录机"), QStringLiteral("正在刻录光盘"),
+         QStringLiteral("block")},
+        {QStringLiteral("shutdown"), QStringLiteral("editor"), QStringLiteral("saving"), QStringLiteral("delay")}};
     QString error;
     EXPECT_FALSE(m_backend->perform(PowerAction::Shutdown, false, &error));
     EXPECT_EQ(error, QStringLiteral("“刻录机”正在阻止关机：正在刻录光盘"));
@@ -392,7 +405,8 @@ TEST_F(PowerLoginManager, AProcessOutsideASessionActsOnTheUsersDisplaySession)
 
 TEST_F(PowerLoginManager, NoLoginManagerOnTheBusIsAnError)
 {
-    QDBusConnection(QStringLiteral("fake-login-manager")).unregisterService(QStringLiteral("org.freedesktop.login1"));
+    QDBusConnection(QStringLiteral("fake-login-manager"))
+        .unregisterService(QStringLiteral("org.freedesktop.login1"));
     QString error;
     EXPECT_FALSE(m_backend->perform(PowerAction::Shutdown, false, &error));
     EXPECT_EQ(error, QStringLiteral("登录管理器（systemd-logind）没有响应"));

@@ -22,8 +22,7 @@ public:
     };
     QList<Start> starts;
 
-    bool startDetached(const QString &program, const QStringList &arguments, const QString &,
-                       qint64 *pid) override
+    bool startDetached(const QString &program, const QStringList &arguments, const QString &, qint64 *pid) override
     {
         starts.append({program, arguments});
         if (pid)
@@ -76,14 +75,20 @@ TEST(Shell, DesktopExecExpansionTable)
         QStringList expected;
         QStringList files = {}; // empty: the two above
     } cases[] = {
-        {"gedit %U", {QStringLiteral("gedit"), QStringLiteral("file:///tmp/a%20b.txt"), QStringLiteral("file:///tmp/c.txt")}},
+        {"gedit %U",
+         {QStringLiteral("gedit"), QStringLiteral("file:///tmp/a%20b.txt"), QStringLiteral("file:///tmp/c.txt")}},
         {"gedit %f", {QStringLiteral("gedit"), QStringLiteral("/tmp/a b.txt")}},
-        {"\"/opt/my app/run\" --open=%f", {QStringLiteral("/opt/my app/run"), QStringLiteral("--open=/tmp/a b.txt")}},
-        {"viewer %F %d 100%%", {QStringLiteral("viewer"), QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/c.txt"), QStringLiteral("100%")}},
-        {"sh -c \"echo \\\"$HOME\\\"\"", {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo \"$HOME\"")}},
+        {"\"/opt/my app/run\" --open=%f",
+         {QStringLiteral("/opt/my app/run"), QStringLiteral("--open=/tmp/a b.txt")}},
+        {"viewer %F %d 100%%",
+         {QStringLiteral("viewer"), QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/c.txt"),
+          QStringLiteral("100%")}},
+        {"sh -c \"echo \\\"$HOME\\\"\"",
+         {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo \"$HOME\"")}},
         {"broken \"quote", {}},
-        {"viewer %U", {QStringLiteral("viewer"), QStringLiteral("https://example.org/a"),
-                       QUrl::fromLocalFile(optionLikeFile).toString(QUrl::FullyEncoded)},
+        {"viewer %U",
+         {QStringLiteral("viewer"), QStringLiteral("https://example.org/a"),
+          QUrl::fromLocalFile(optionLikeFile).toString(QUrl::FullyEncoded)},
          {QStringLiteral("https://example.org/a"), optionLike}},
         {"viewer %F", {QStringLiteral("viewer"), optionLikeFile}, {optionLike}},
     };
@@ -108,12 +113,14 @@ TEST(Shell, OpenWithReadsTheExecLineAsTheEntryFileHasItAndStartsOncePerFileForOn
         Commands expected; // program and arguments of each start
     } cases[] = {
         {R"("/opt/my app/run" --x,y %F)", {a, b}, {{"/opt/my app/run", "--x,y", a, b}}},
-        {R"(env WINEPREFIX="/home/u/.wine x" wine "C:\\\\Games\\\\x.exe" %U)", {a},
+        {R"(env WINEPREFIX="/home/u/.wine x" wine "C:\\\\Games\\\\x.exe" %U)",
+         {a},
          {{"env", "WINEPREFIX=/home/u/.wine x", "wine", "C:\\Games\\x.exe",
            QUrl::fromLocalFile(a).toString(QUrl::FullyEncoded)}}},
         {R"("/opt/run\sfast" %f)", {a}, {{"/opt/run fast", a}}},
         {"viewer --open=%f", {a, b}, {{"viewer", "--open=" + a}, {"viewer", "--open=" + b}}},
-        {"viewer %u", {a, b},
+        {"viewer %u",
+         {a, b},
          {{"viewer", QUrl::fromLocalFile(a).toString(QUrl::FullyEncoded)},
           {"viewer", QUrl::fromLocalFile(b).toString(QUrl::FullyEncoded)}}},
         {"viewer %f %%f", {a, b}, {{"viewer", a, "%f"}, {"viewer", b, "%f"}}},
@@ -122,8 +129,9 @@ TEST(Shell, OpenWithReadsTheExecLineAsTheEntryFileHasItAndStartsOncePerFileForOn
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.exec);
-        ASSERT_TRUE(dir.writeFile(entry, QByteArray("[Desktop Entry]\nType=Application\nName=Tool\nIcon=tool-icon\nExec=")
-                                             + c.exec + "\n"));
+        ASSERT_TRUE(
+            dir.writeFile(entry, QByteArray("[Desktop Entry]\nType=Application\nName=Tool\nIcon=tool-icon\nExec=")
+                                     + c.exec + "\n"));
         scope.rec.starts.clear();
         EXPECT_TRUE(platform::shellOpenWith(entry, c.files));
         Commands started;

@@ -1,5 +1,5 @@
-#include "platform/base/crashhandler.h"
 #include "platform/base/processsignals.h"
+#include "platform/base/crashhandler.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,8 +41,8 @@ enum class Way { Exit, Terminate, TerminateThroughOwnHandler, Segfault, Abort, I
 struct Outcome
 {
     bool exited = false;
-    int code = -1;   // exit code, or the signal that ended the child
-    QByteArray log;  // what the steps said, in order
+    int code = -1;  // exit code, or the signal that ended the child
+    QByteArray log; // what the steps said, in order
     int dumps = 0;
 };
 
@@ -80,19 +80,15 @@ Outcome runChild(Order order, Way way, void (*step)() = restoreStep)
         if (order == Order::RestoreFirst && !platform::installCrashHandler(config))
             ::_exit(99);
         switch (way) {
-        case Way::Exit:
-            std::exit(0);
+        case Way::Exit: std::exit(0);
         case Way::Terminate:
         case Way::TerminateThroughOwnHandler:
             ::kill(::getpid(), SIGTERM);
             for (int i = 0; i < 1000; ++i) // the termination thread ends the process
                 ::usleep(10000);
             ::_exit(97);
-        case Way::Segfault:
-            ::raise(SIGSEGV);
-            break;
-        case Way::Abort:
-            std::abort();
+        case Way::Segfault: ::raise(SIGSEGV); break;
+        case Way::Abort: std::abort();
         case Way::IgnoredHangup:
             ::raise(SIGHUP);
             ::usleep(100000);

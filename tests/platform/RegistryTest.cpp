@@ -29,14 +29,16 @@ TEST(Registry, ValuesRoundTripAcrossSeparatorsAndCase)
               QStringLiteral("/srv/norvo"));
     // The hives are apart.
     for (const RegistryHive other : {RegistryHive::LocalMachine, RegistryHive::ClassesRoot})
-        EXPECT_FALSE(Registry::value(other, QStringLiteral("Software\\Norvo"), QStringLiteral("AppPath")).isValid());
+        EXPECT_FALSE(
+            Registry::value(other, QStringLiteral("Software\\Norvo"), QStringLiteral("AppPath")).isValid());
     // Braces and the default value (empty name) survive in the classes hive.
     const QString clsid = QStringLiteral("CLSID\\{97D8132B-D360-47C9-94D3-FB1FF1E67856}");
     ASSERT_TRUE(Registry::setValue(RegistryHive::ClassesRoot, clsid, QString(), QStringLiteral("Norvo")));
     EXPECT_EQ(Registry::subKeys(RegistryHive::ClassesRoot, QStringLiteral("clsid")),
               QStringList{QStringLiteral("{97D8132B-D360-47C9-94D3-FB1FF1E67856}")});
     EXPECT_EQ(Registry::valueNames(RegistryHive::ClassesRoot, clsid), QStringList{QString()});
-    EXPECT_EQ(Registry::stringValue(RegistryHive::ClassesRoot, clsid.toLower(), QString()), QStringLiteral("Norvo"));
+    EXPECT_EQ(Registry::stringValue(RegistryHive::ClassesRoot, clsid.toLower(), QString()),
+              QStringLiteral("Norvo"));
     EXPECT_FALSE(Registry::keyExists(RegistryHive::CurrentUser, QStringLiteral("CLSID")));
 }
 
@@ -49,9 +51,10 @@ TEST(Registry, DwordsAndMissingValues)
               QStringLiteral("none"));
     ASSERT_TRUE(Registry::setValue(RegistryHive::LocalMachine, QStringLiteral("SOFTWARE\\Norvo"),
                                    QStringLiteral("Flags"), 0x11223344u));
-    EXPECT_EQ(Registry::value(RegistryHive::LocalMachine, QStringLiteral("SOFTWARE\\Norvo"),
-                              QStringLiteral("Flags")).toUInt(),
-              0x11223344u);
+    EXPECT_EQ(
+        Registry::value(RegistryHive::LocalMachine, QStringLiteral("SOFTWARE\\Norvo"), QStringLiteral("Flags"))
+            .toUInt(),
+        0x11223344u);
 }
 
 TEST(Registry, RemovingValuesKeepsTheKeyAndRemovingKeysTakesSubKeys)
@@ -60,8 +63,8 @@ TEST(Registry, RemovingValuesKeepsTheKeyAndRemovingKeysTakesSubKeys)
     const QString key = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvo");
     ASSERT_TRUE(Registry::setValue(RegistryHive::LocalMachine, key, QStringLiteral("DisplayName"),
                                    QStringLiteral("Norvo")));
-    ASSERT_TRUE(Registry::setValue(RegistryHive::LocalMachine, key + QStringLiteral("\\Sub"),
-                                   QStringLiteral("X"), 1));
+    ASSERT_TRUE(
+        Registry::setValue(RegistryHive::LocalMachine, key + QStringLiteral("\\Sub"), QStringLiteral("X"), 1));
     EXPECT_TRUE(Registry::removeValue(RegistryHive::LocalMachine, key, QStringLiteral("displayname")));
     EXPECT_TRUE(Registry::removeValue(RegistryHive::LocalMachine, key, QStringLiteral("never-there")));
     EXPECT_TRUE(Registry::keyExists(RegistryHive::LocalMachine, key));
@@ -80,7 +83,12 @@ TEST(Registry, RemovingTheOnlyValueOfAKeyKeepsTheKey)
 {
     testsupport::TempInstallDir dir;
     const QString key = QStringLiteral("Software\\Norvo\\Lone");
-    struct Case { const char *what; QStringList values; QString removed; };
+    struct Case
+    {
+        const char *what;
+        QStringList values;
+        QString removed;
+    };
     const Case cases[] = {
         {"named value", {QStringLiteral("Version")}, QStringLiteral("version")},
         {"default value", {QString()}, QString()},
@@ -147,23 +155,29 @@ TEST(Registry, ADamagedHiveIsKeptAsideAndWritesGoOn)
 TEST(Registry, EmptyKeysGoAndAnEmptyHiveWithThem)
 {
     testsupport::TempInstallDir dir;
-    ASSERT_TRUE(Registry::setValue(RegistryHive::CurrentUser, QStringLiteral("Software\\Norvo"), QStringLiteral("AppPath"),
-                                   QStringLiteral("/opt/norvo")));
-    ASSERT_TRUE(Registry::removeValue(RegistryHive::CurrentUser, QStringLiteral("Software\\Norvo"), QStringLiteral("AppPath")));
-    ASSERT_TRUE(Registry::setValue(RegistryHive::LocalMachine, QStringLiteral("Software\\Norvo\\Sub"), QStringLiteral("x"), 1));
-    ASSERT_TRUE(Registry::setValue(RegistryHive::LocalMachine, QStringLiteral("Software\\Classes\\CLSID\\{A}"), QString(),
-                                   QStringLiteral("ext")));
+    ASSERT_TRUE(Registry::setValue(RegistryHive::CurrentUser, QStringLiteral("Software\\Norvo"),
+                                   QStringLiteral("AppPath"), QStringLiteral("/opt/norvo")));
+    ASSERT_TRUE(Registry::removeValue(RegistryHive::CurrentUser, QStringLiteral("Software\\Norvo"),
+                                      QStringLiteral("AppPath")));
+    ASSERT_TRUE(Registry::setValue(RegistryHive::LocalMachine, QStringLiteral("Software\\Norvo\\Sub"),
+                                   QStringLiteral("x"), 1));
+    ASSERT_TRUE(Registry::setValue(RegistryHive::LocalMachine, QStringLiteral("Software\\Classes\\CLSID\\{A}"),
+                                   QString(), QStringLiteral("ext")));
     ASSERT_TRUE(Registry::removeKey(RegistryHive::LocalMachine, QStringLiteral("Software\\Classes\\CLSID\\{A}")));
     ASSERT_TRUE(Registry::keyExists(RegistryHive::LocalMachine, QStringLiteral("Software\\Classes\\CLSID")));
 
     Registry::removeEmptyKeys();
     // A key with a value keeps its parents; the empty branch goes.
-    EXPECT_EQ(Registry::value(RegistryHive::LocalMachine, QStringLiteral("Software\\Norvo\\Sub"), QStringLiteral("x")).toInt(), 1);
+    EXPECT_EQ(
+        Registry::value(RegistryHive::LocalMachine, QStringLiteral("Software\\Norvo\\Sub"), QStringLiteral("x"))
+            .toInt(),
+        1);
     EXPECT_FALSE(Registry::keyExists(RegistryHive::LocalMachine, QStringLiteral("Software\\Classes")));
     EXPECT_FALSE(QFileInfo::exists(Registry::rootPath() + QStringLiteral("/HKCU.ini")));
     EXPECT_TRUE(QFileInfo::exists(Registry::rootPath() + QStringLiteral("/HKLM.ini")));
 
-    ASSERT_TRUE(Registry::removeValue(RegistryHive::LocalMachine, QStringLiteral("Software\\Norvo\\Sub"), QStringLiteral("x")));
+    ASSERT_TRUE(Registry::removeValue(RegistryHive::LocalMachine, QStringLiteral("Software\\Norvo\\Sub"),
+                                      QStringLiteral("x")));
     Registry::removeEmptyKeys();
     EXPECT_FALSE(QFileInfo::exists(Registry::rootPath()));
 }

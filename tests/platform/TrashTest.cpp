@@ -64,7 +64,12 @@ TEST_F(TrashTree, RenameNeverReplaces)
     write(QStringLiteral("dir/inner.txt"), "I");
     QDir(m_root).mkdir(QStringLiteral("emptydir"));
 
-    struct Case { const char *from; const char *to; platform::RenameResult result; };
+    struct Case
+    {
+        const char *from;
+        const char *to;
+        platform::RenameResult result;
+    };
     const Case cases[] = {
         {"a.txt", "b.txt", platform::RenameResult::TargetExists},
         {"dir", "emptydir", platform::RenameResult::TargetExists},
@@ -75,9 +80,9 @@ TEST_F(TrashTree, RenameNeverReplaces)
     };
     for (const Case &c : cases) {
         QString error;
-        EXPECT_EQ(platform::renameNoReplace(path(QString::fromUtf8(c.from)), path(QString::fromUtf8(c.to)),
-                                            &error),
-                  c.result)
+        EXPECT_EQ(
+            platform::renameNoReplace(path(QString::fromUtf8(c.from)), path(QString::fromUtf8(c.to)), &error),
+            c.result)
             << c.from << " -> " << c.to;
         EXPECT_EQ(error.isEmpty(), c.result == platform::RenameResult::Renamed) << qPrintable(error);
     }
@@ -245,7 +250,7 @@ TEST_F(TrashTree, ANewHomeWithoutItsDataFolderGetsItsTrashMade)
     EXPECT_TRUE(QFileInfo::exists(trashed));
     EXPECT_FALSE(QFileInfo::exists(m_root + QStringLiteral("/files"))); // never beside the working folder
     EXPECT_EQ(QFileInfo(fresh + QStringLiteral("/.local/share/Trash")).permissions()
-                      & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                  & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
 }
 

@@ -1,5 +1,5 @@
-#include "platform/volumes/volumehandle.h"
 #include "platform/volumes/treejournal_p.h"
+#include "platform/volumes/volumehandle.h"
 #include "platform/volumes/volumetesthooks_p.h"
 
 #include "tests/support/VolumeTreeFixture.h"
@@ -130,8 +130,8 @@ TEST(VolumeEnumeration, CancelAndMissingRoot)
 TEST(VolumeEnumeration, FrnNumberingIsLosslessBeyond48Bits)
 {
     detail::FrnTranslator t(2);
-    EXPECT_EQ(t.frnOfInode(2), RootFrn);   // the root is 5
-    EXPECT_EQ(t.frnOfInode(5), 2u);        // and inode 5 takes the root's number
+    EXPECT_EQ(t.frnOfInode(2), RootFrn); // the root is 5
+    EXPECT_EQ(t.frnOfInode(5), 2u);      // and inode 5 takes the root's number
     EXPECT_EQ(t.frnOfInode(12345), 12345u);
 
     const std::uint64_t highA = (1ull << 50) + 7, highB = (2ull << 50) + 7; // equal low 48 bits
@@ -225,7 +225,8 @@ TEST(VolumeJournal, InotifyRecordsChangesAndRestartsAfterOverflow)
     // and a reader of the old journal id is told so.
     holdJournalReader(root, true);
     for (int i = 0; i < 20000; ++i)
-        ::close(::open(tree.path("sub/f" + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        ::close(
+            ::open(tree.path("sub/f" + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
     holdJournalReader(root, false);
     ASSERT_TRUE(settleJournal(root, 20000));
     JournalData after;

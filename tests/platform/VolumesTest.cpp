@@ -9,19 +9,18 @@ using platform::VolumeSlotHint;
 
 TEST(Volumes, MountListKeepsDiskFileSystemsOnceEach)
 {
-    const QByteArray text =
-        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-        "23 22 0:21 / /proc rw,nosuid - proc proc rw\n"
-        "24 22 8:2 / /media/my\\040disk rw - vfat /dev/sdb1 rw\n"
-        "25 22 0:30 / /mnt/iso ro - iso9660 /dev/sr0 ro\n"
-        "26 22 0:40 / /net rw - nfs4 server:/export rw\n"
-        "27 22 0:41 / /var/lib/docker/x rw - overlay overlay rw\n"
-        "28 22 7:0 / /snap/core ro - squashfs /dev/loop0 ro\n"
-        "29 22 8:1 /home /srv/home rw - ext4 /dev/sda1 rw\n"
-        "30 22 0:50 / /tmp rw - tmpfs tmpfs rw\n"
-        "31 22 8:3 / /data rw - btrfs /dev/sdc1 rw\n"
-        "32 22 8:4 / /data rw - xfs /dev/sdd1 rw\n"
-        "garbage line\n";
+    const QByteArray text = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                            "23 22 0:21 / /proc rw,nosuid - proc proc rw\n"
+                            "24 22 8:2 / /media/my\\040disk rw - vfat /dev/sdb1 rw\n"
+                            "25 22 0:30 / /mnt/iso ro - iso9660 /dev/sr0 ro\n"
+                            "26 22 0:40 / /net rw - nfs4 server:/export rw\n"
+                            "27 22 0:41 / /var/lib/docker/x rw - overlay overlay rw\n"
+                            "28 22 7:0 / /snap/core ro - squashfs /dev/loop0 ro\n"
+                            "29 22 8:1 /home /srv/home rw - ext4 /dev/sda1 rw\n"
+                            "30 22 0:50 / /tmp rw - tmpfs tmpfs rw\n"
+                            "31 22 8:3 / /data rw - btrfs /dev/sdc1 rw\n"
+                            "32 22 8:4 / /data rw - xfs /dev/sdd1 rw\n"
+                            "garbage line\n";
     const QList<VolumeInfo> list = platform::parseVolumeList(text);
     ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(list.at(0).mountPoint, QStringLiteral("/"));
@@ -36,10 +35,14 @@ TEST(Volumes, MountListKeepsDiskFileSystemsOnceEach)
 
 TEST(Volumes, SerialFromUuid)
 {
-    const struct { const char *uuid; quint32 serial; } cases[] = {
+    const struct
+    {
+        const char *uuid;
+        quint32 serial;
+    } cases[] = {
         {"", 0},
-        {"1A2B-3C4D", 0x1A2B3C4Du},            // FAT: the serial itself
-        {"0123456789ABCDEF", 0x89ABCDEFu},     // NTFS: low half of 64 bits
+        {"1A2B-3C4D", 0x1A2B3C4Du},        // FAT: the serial itself
+        {"0123456789ABCDEF", 0x89ABCDEFu}, // NTFS: low half of 64 bits
     };
     for (const auto &c : cases)
         EXPECT_EQ(platform::serialFromUuid(QString::fromLatin1(c.uuid)), c.serial) << c.uuid;

@@ -76,7 +76,8 @@ TEST_F(WallpaperSourceLinux, PcmanfmsDesktopFileIsReadWithOrWithoutAHint)
     EXPECT_EQ(w.colour, QColor(0x20, 0x40, 0x20));
 
     // LXDE's own profile comes first under an LXDE session.
-    write(QStringLiteral("pcmanfm/LXDE/desktop-items-0.conf"), "[*]\nwallpaper_mode=screen\nwallpaper=/lxde.jpg\n");
+    write(QStringLiteral("pcmanfm/LXDE/desktop-items-0.conf"),
+          "[*]\nwallpaper_mode=screen\nwallpaper=/lxde.jpg\n");
     set("XDG_CURRENT_DESKTOP", QStringLiteral("LXDE"));
     w = platform::wallpaperSource().desktopWallpaper();
     EXPECT_EQ(w.imagePath, QStringLiteral("/lxde.jpg"));
@@ -141,7 +142,8 @@ TEST_F(WallpaperSourceLinux, GSettingsDesktopsReadTheirSchemas)
     set("XDG_CURRENT_DESKTOP", QStringLiteral("ubuntu:GNOME"));
     DesktopWallpaper w = platform::wallpaperSource().desktopWallpaper();
     EXPECT_EQ(w.source, QStringLiteral("gnome"));
-    EXPECT_EQ(w.imagePath, QStringLiteral("/usr/share/backgrounds/dark.jpg")) << "the dark picture under a dark scheme";
+    EXPECT_EQ(w.imagePath, QStringLiteral("/usr/share/backgrounds/dark.jpg"))
+        << "the dark picture under a dark scheme";
     EXPECT_EQ(w.layout, WallpaperLayout::Span);
     EXPECT_EQ(w.colour, QColor(0x10, 0x20, 0x30));
 
@@ -167,12 +169,15 @@ TEST(WallpaperLayoutNames, EveryReadersWordsAreKnown)
         const char *word;
         WallpaperLayout layout;
     } words[] = {
-        {"zoom", WallpaperLayout::Fill},        {"crop", WallpaperLayout::Fill},      {"Fill", WallpaperLayout::Fill},
-        {"scaled", WallpaperLayout::Fit},       {"fit", WallpaperLayout::Fit},        {"stretched", WallpaperLayout::Stretch},
-        {"stretch", WallpaperLayout::Stretch},  {"centered", WallpaperLayout::Centre}, {"center", WallpaperLayout::Centre},
-        {"centre", WallpaperLayout::Centre},    {"wallpaper", WallpaperLayout::Tile}, {"tile", WallpaperLayout::Tile},
-        {"spanned", WallpaperLayout::Span},     {"screen", WallpaperLayout::Span},    {" span ", WallpaperLayout::Span},
-        {"none", WallpaperLayout::ColourOnly},  {"color", WallpaperLayout::ColourOnly},
+        {"zoom", WallpaperLayout::Fill},        {"crop", WallpaperLayout::Fill},
+        {"Fill", WallpaperLayout::Fill},        {"scaled", WallpaperLayout::Fit},
+        {"fit", WallpaperLayout::Fit},          {"stretched", WallpaperLayout::Stretch},
+        {"stretch", WallpaperLayout::Stretch},  {"centered", WallpaperLayout::Centre},
+        {"center", WallpaperLayout::Centre},    {"centre", WallpaperLayout::Centre},
+        {"wallpaper", WallpaperLayout::Tile},   {"tile", WallpaperLayout::Tile},
+        {"spanned", WallpaperLayout::Span},     {"screen", WallpaperLayout::Span},
+        {" span ", WallpaperLayout::Span},      {"none", WallpaperLayout::ColourOnly},
+        {"color", WallpaperLayout::ColourOnly},
     };
     for (const auto &w : words) {
         bool ok = false;

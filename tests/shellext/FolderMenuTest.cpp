@@ -51,24 +51,32 @@ TEST(FolderMenu, EntriesForEachState)
         bool popups;
         const char *menu;
     } cases[] = {
-        {"on and running", {true, true}, true,
+        {"on and running",
+         {true, true},
+         true,
          "separator\n"
          "popup \"诺沃桌面\" [bitmap 16x16]\n"
          "  command 13 \"从此目录新建分区\" [bitmap 16x16]\n"
          "  command 11 \"退出诺沃桌面\" [bitmap 16x16]\n"
          "command 12 \"打开诺沃搜索\" [bitmap 16x16]\n"
          "separator\n"},
-        {"on, not running", {true, false}, true,
+        {"on, not running",
+         {true, false},
+         true,
          "separator\n"
          "command 10 \"启用诺沃桌面\" [bitmap 16x16]\n"
          "command 12 \"打开诺沃搜索\" [bitmap 16x16]\n"
          "separator\n"},
-        {"off, running", {false, true}, true,
+        {"off, running",
+         {false, true},
+         true,
          "separator\n"
          "command 10 \"启用诺沃桌面\" [bitmap 16x16]\n"
          "command 12 \"打开诺沃搜索\" [bitmap 16x16]\n"
          "separator\n"},
-        {"on and running, no popup to be had", {true, true}, false,
+        {"on and running, no popup to be had",
+         {true, true},
+         false,
          "separator\n"
          "command 12 \"打开诺沃搜索\" [bitmap 16x16]\n"
          "separator\n"},
@@ -288,7 +296,8 @@ TEST(FolderMenuInvoke, BadCommandsStartNothing)
 TEST(FolderMenuInvoke, WithoutAUsableInstallFolderNothingIsStarted)
 {
     ShellExtSandbox sandbox;
-    for (const QString &appPath : QStringList{QString(), QStringLiteral("relative/"), sandbox.scratchPath() + QLatin1Char('/')}) {
+    for (const QString &appPath :
+         QStringList{QString(), QStringLiteral("relative/"), sandbox.scratchPath() + QLatin1Char('/')}) {
         sandbox.setAppPath(appPath);
         testsupport::ProcessRecorder recorder;
         for (unsigned offset = 0; offset < 4; ++offset)

@@ -155,15 +155,17 @@ TEST_F(MenuHost, BadInvocationsAndMissingHandlers)
     EXPECT_EQ(out.exitCode, 5);
     EXPECT_TRUE(out.text.contains(QLatin1String("InvokeCommand: 0x80070057"))) << qPrintable(out.text);
     EXPECT_EQ(runHost(QStringLiteral("NorvoMenuHost"), {}).exitCode, 1);
-    EXPECT_EQ(menu({QStringLiteral("--library"), m_sandbox.scratchPath() + QStringLiteral("/none.so")}).exitCode, 3);
+    EXPECT_EQ(menu({QStringLiteral("--library"), m_sandbox.scratchPath() + QStringLiteral("/none.so")}).exitCode,
+              3);
     out = menu({QStringLiteral("--library"), extensionLibraryPath(), QStringLiteral("--clsid"),
                 QStringLiteral("{00000000-0000-0000-0000-000000000001}")});
     EXPECT_EQ(out.exitCode, 5);
     EXPECT_TRUE(out.text.contains(QLatin1String("QueryContextMenu: 0x80040111"))) << qPrintable(out.text);
 
-    ASSERT_EQ(runHost(QStringLiteral("regsvr32"), {QStringLiteral("/s"), QStringLiteral("/u"), extensionLibraryPath()})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        runHost(QStringLiteral("regsvr32"), {QStringLiteral("/s"), QStringLiteral("/u"), extensionLibraryPath()})
+            .exitCode,
+        0);
     EXPECT_EQ(menu().exitCode, 5); // no handler registered
 }
 

@@ -38,7 +38,8 @@ sockaddr_un socketAddress(const QString &path)
     const QByteArray name = QFile::encodeName(path);
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, name.constData(), std::min(std::size_t(name.size()), sizeof(address.sun_path) - 1));
+    std::memcpy(address.sun_path, name.constData(),
+                std::min(std::size_t(name.size()), sizeof(address.sun_path) - 1));
     return address;
 }
 
@@ -122,8 +123,8 @@ TEST(SingleAppPipe, NameIsTheServersName)
     EXPECT_EQ(SingleAppPipeName(QStringLiteral("abc")), QStringLiteral("qtsingleapp-abc-9e25-") + session);
     const QString crc = QString::number(crc16X25(shortChecksumId.toUtf8()), 16);
     EXPECT_LE(crc.size(), 3);
-    EXPECT_EQ(SingleAppPipeName(shortChecksumId),
-              QStringLiteral("qtsingleapp-") + shortChecksumId.left(6) + QLatin1Char('-') + crc + QLatin1Char('-') + session);
+    EXPECT_EQ(SingleAppPipeName(shortChecksumId), QStringLiteral("qtsingleapp-") + shortChecksumId.left(6)
+                                                      + QLatin1Char('-') + crc + QLatin1Char('-') + session);
     EXPECT_EQ(SingleAppPipeName(QString()), QString());
     EXPECT_FALSE(SendSingleAppMessage(QString(), QStringLiteral("active")));
 }
@@ -172,7 +173,9 @@ TEST(SingleAppPipe, ServerThatReadsAndClosesWithoutReplyCountsAsDelivered)
     server.join();
     ::close(listener);
     EXPECT_TRUE(result);
-    EXPECT_EQ(received, QByteArray("\0\0\0\x06" "active", 10));
+    EXPECT_EQ(received, QByteArray("\0\0\0\x06"
+                                   "active",
+                                   10));
     waitForSendsToEnd();
 }
 
@@ -230,7 +233,8 @@ TEST(SingleAppPipe, StuckServerReleasesTheCallerAfterTheTimeout)
     const int listener = listenAt(singleAppPipePath(QStringLiteral("NorvoClient")), 4);
     ASSERT_GE(listener, 0);
     bool result = true;
-    const qint64 elapsed = timeSend(QStringLiteral("NorvoClient"), QString(4 * 1024 * 1024, QLatin1Char('x')), &result);
+    const qint64 elapsed =
+        timeSend(QStringLiteral("NorvoClient"), QString(4 * 1024 * 1024, QLatin1Char('x')), &result);
     EXPECT_FALSE(result);
     EXPECT_GE(elapsed, kSendTimeoutMs - 50);
     EXPECT_LT(elapsed, kSendTimeoutMs + 800);

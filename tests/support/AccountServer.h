@@ -35,14 +35,18 @@ public:
     {
         platform::setSecretServiceAllowed(false);
         httplib::Server &s = m_server.server();
-        const char *getRoutes[] = {"/user/info", "/user/logout", R"(/api/common/msgCode/.*)",
-                                   R"(/api/common/verifyCode/.*)", R"(/files/.*)", "/user/getTodo",
+        const char *getRoutes[] = {"/user/info",
+                                   "/user/logout",
+                                   R"(/api/common/msgCode/.*)",
+                                   R"(/api/common/verifyCode/.*)",
+                                   R"(/files/.*)",
+                                   "/user/getTodo",
                                    "/notice/list"};
         for (const char *route : getRoutes)
             s.Get(route, [this](const httplib::Request &req, httplib::Response &res) { answer(req, res); });
-        const char *postRoutes[] = {"/user/login", "/user/loginByMsg", "/user/regist", "/user/forget/pwd",
-                                    "/api/common/img/upload", "/user/update", "/user/putTodo",
-                                    "/user/putUserOpinion"};
+        const char *postRoutes[] = {"/user/login",      "/user/loginByMsg",       "/user/regist",
+                                    "/user/forget/pwd", "/api/common/img/upload", "/user/update",
+                                    "/user/putTodo",    "/user/putUserOpinion"};
         for (const char *route : postRoutes)
             s.Post(route, [this](const httplib::Request &req, httplib::Response &res) { answer(req, res); });
     }
@@ -83,7 +87,8 @@ public:
     {
         return envelope(0, "ok",
                         "{\"tel\":\"" + tel + "\",\"nickName\":\"" + nick
-                            + "\",\"note\":\"n\",\"address\":\"浙江,杭州\",\"gender\":1,\"icon\":\"" + icon + "\"}");
+                            + "\",\"note\":\"n\",\"address\":\"浙江,杭州\",\"gender\":1,\"icon\":\"" + icon
+                            + "\"}");
     }
 
     // Serves a picture at /files/<name>.

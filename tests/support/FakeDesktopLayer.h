@@ -25,9 +25,9 @@ public:
         bool alive = true;
         bool mapped = true;
         W parent = 0;
-        QRect rect{0, 0, 100, 100}; // screen coordinates
-        W view = 0;                 // desktop view inside (a desktop window's)
-        W iconView = 0;             // icon view inside (a view's)
+        QRect rect{0, 0, 100, 100};  // screen coordinates
+        W view = 0;                  // desktop view inside (a desktop window's)
+        W iconView = 0;              // icon view inside (a view's)
         bool holdsWallpaper = false; // an icon view that draws the wallpaper too
         bool leftHidden = false;     // hidden by a process of the program that ended
     };
@@ -39,7 +39,7 @@ public:
     QHash<W, Window> windows;
     QVector<W> desktops; // top first
     W shell = 0;
-    QVector<W> stack;    // every top-level window, top first (for windowAbove)
+    QVector<W> stack; // every top-level window, top first (for windowAbove)
     bool grabWindowWorks = true;
     bool grabScreenWorks = true;
     bool makeLayerWorks = true;
@@ -191,7 +191,8 @@ public:
     bool reparent(W child, W parent, const QPoint &position) override
     {
         ++calls;
-        log.append(QStringLiteral("reparent %1 %2 %3,%4").arg(child).arg(parent).arg(position.x()).arg(position.y()));
+        log.append(
+            QStringLiteral("reparent %1 %2 %3,%4").arg(child).arg(parent).arg(position.x()).arg(position.y()));
         if (!live(child) || !live(parent))
             return false;
         windows[child].parent = parent;

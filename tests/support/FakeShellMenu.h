@@ -71,9 +71,9 @@ public:
     };
 
     FakeShellMenu(std::vector<Entry> entries, std::shared_ptr<FakeMenuLog> log)
-        : m_entries(std::move(entries)), m_log(std::move(log))
-    {
-    }
+        : m_entries(std::move(entries))
+        , m_log(std::move(log))
+    {}
     ~FakeShellMenu() override { ++m_log->destroyed; }
 
     int queryMenu(platform::MenuModel &menu, unsigned index, unsigned firstId, unsigned, std::uint32_t) override

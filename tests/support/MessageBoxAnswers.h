@@ -23,8 +23,9 @@ struct MessageBoxAnswers
             if (auto *box = qobject_cast<MessageDialog *>(dialog)) {
                 texts.append(box->messagePlainText());
                 titles.append(box->titleLabel()->text());
-                details.append(box->detailLabel() ? QTextDocumentFragment::fromHtml(box->detailLabel()->text()).toPlainText()
-                                                  : QString());
+                details.append(box->detailLabel()
+                                   ? QTextDocumentFragment::fromHtml(box->detailLabel()->text()).toPlainText()
+                                   : QString());
                 flags.append(box->flags());
             }
             return answer;

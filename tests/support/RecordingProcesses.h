@@ -27,8 +27,8 @@ public:
     // Starts that report failure before the next ones succeed.
     int failuresLeft = 0;
 
-    bool startDetached(const QString &program, const QStringList &arguments,
-                       const QString &workingDirectory, qint64 *pid) override
+    bool startDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
+                       qint64 *pid) override
     {
         starts.append({program, arguments, workingDirectory});
         if (failuresLeft > 0) {

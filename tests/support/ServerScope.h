@@ -27,8 +27,8 @@ struct ServerScope
     void writeSettings(const QString &apiHost, const QString &caBundle)
     {
         dir.writeFile(QStringLiteral("config/server.pem"), keys.publicKeyPem());
-        const QByteArray ini = "[Server]\nApiHost=" + apiHost.toUtf8() + "\nPublicKeyFile="
-                               + dir.filePath(QStringLiteral("config/server.pem")).toUtf8()
+        const QByteArray ini = "[Server]\nApiHost=" + apiHost.toUtf8()
+                               + "\nPublicKeyFile=" + dir.filePath(QStringLiteral("config/server.pem")).toUtf8()
                                + "\nCaBundle=" + caBundle.toUtf8() + "\n";
         dir.writeFile(QStringLiteral("config/settings.ini"), ini);
         QStaticManager::instance()->reloadServerSettings();

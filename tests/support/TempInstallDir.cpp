@@ -11,8 +11,8 @@ TempInstallDir::TempInstallDir()
     if (!m_dir.isValid())
         return;
     QDir root(m_dir.path());
-    for (const char *sub : {"install/config", "install/cache", "install/data", "install/apps",
-                            "home/.config", "home/.local/share", "home/.cache", "registry", "scratch"})
+    for (const char *sub : {"install/config", "install/cache", "install/data", "install/apps", "home/.config",
+                            "home/.local/share", "home/.cache", "registry", "scratch"})
         root.mkpath(QString::fromLatin1(sub));
     setEnv("NORVO_INSTALL_DIR", QFile::encodeName(root.filePath(QStringLiteral("install"))));
     setEnv("NORVO_REGISTRY_ROOT", QFile::encodeName(root.filePath(QStringLiteral("registry"))));

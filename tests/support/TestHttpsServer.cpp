@@ -130,13 +130,17 @@ std::string gzipOfZeros(qint64 zeros)
 
 void TestHttpsServer::addMisbehavingRoutes()
 {
-    const auto idle = [this] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); return !m_stopping; };
+    const auto idle = [this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return !m_stopping;
+    };
     const std::string block(64 * 1024, 'x');
 
     m_server->Get("/misbehave/endless", [this, block](const httplib::Request &, httplib::Response &res) {
-        res.set_chunked_content_provider("application/octet-stream", [this, block](size_t, httplib::DataSink &sink) {
-            return !m_stopping && sink.write(block.data(), block.size());
-        });
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [this, block](size_t, httplib::DataSink &sink) {
+                                             return !m_stopping && sink.write(block.data(), block.size());
+                                         });
     });
     m_server->Get("/misbehave/declared-huge", [this, block](const httplib::Request &, httplib::Response &res) {
         res.set_content_provider(size_t(1) << 31, "application/octet-stream",
@@ -153,14 +157,12 @@ void TestHttpsServer::addMisbehavingRoutes()
         res.set_chunked_content_provider("application/octet-stream", [idle](size_t, httplib::DataSink &sink) {
             if (!sink.write("0123456789", 10))
                 return false;
-            while (sink.is_writable() && idle()) {
-            }
+            while (sink.is_writable() && idle()) {}
             return false;
         });
     });
     m_server->Get("/misbehave/stall-headers", [idle](const httplib::Request &, httplib::Response &res) {
-        while (idle()) {
-        }
+        while (idle()) {}
         res.status = 500;
     });
 }

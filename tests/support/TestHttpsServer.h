@@ -32,8 +32,8 @@ namespace testsupport {
 struct RecordedRequest
 {
     QByteArray method;
-    QByteArray path;  // without the query
-    QByteArray query; // the raw query text after "?"
+    QByteArray path;                      // without the query
+    QByteArray query;                     // the raw query text after "?"
     QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
 };

@@ -22,8 +22,7 @@ QByteArray bioText(BIO *bio)
 
 TestRsaKeyPair::TestRsaKeyPair(int bits)
     : m_key(EVP_RSA_gen(static_cast<unsigned int>(bits)))
-{
-}
+{}
 
 TestRsaKeyPair::~TestRsaKeyPair()
 {
@@ -56,11 +55,11 @@ QByteArray TestRsaKeyPair::decrypt(const QByteArray &cipher) const
         EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(m_key, nullptr);
         size_t outLen = size_t(block);
         QByteArray out(block, '\0');
-        const bool ok = ctx && EVP_PKEY_decrypt_init(ctx) > 0
-                        && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0
-                        && EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char *>(out.data()), &outLen,
-                                            reinterpret_cast<const unsigned char *>(cipher.constData() + off),
-                                            size_t(block)) > 0;
+        const bool ok =
+            ctx && EVP_PKEY_decrypt_init(ctx) > 0 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0
+            && EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char *>(out.data()), &outLen,
+                                reinterpret_cast<const unsigned char *>(cipher.constData() + off), size_t(block))
+                   > 0;
         EVP_PKEY_CTX_free(ctx);
         if (!ok)
             return {};

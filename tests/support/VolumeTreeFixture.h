@@ -50,8 +50,9 @@ inline bool makeDir(const QByteArray &path)
 inline QByteArrayList findPaths(const QByteArray &root)
 {
     QProcess find;
-    find.start(QStringLiteral("find"), {QString::fromLocal8Bit(root), QStringLiteral("-xdev"),
-                                        QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-print0")});
+    find.start(QStringLiteral("find"),
+               {QString::fromLocal8Bit(root), QStringLiteral("-xdev"), QStringLiteral("-mindepth"),
+                QStringLiteral("1"), QStringLiteral("-print0")});
     find.waitForFinished(60000);
     QByteArrayList out = find.readAllStandardOutput().split('\0');
     out.removeAll(QByteArray());
@@ -65,7 +66,8 @@ public:
     // With `ownFileSystem` the tree and the folder beside it lie on a tmpfs
     // of their own where the process may mount one (a whole-file-system
     // notifier then sees only the test's changes).
-    explicit TreeFixture(bool ownFileSystem = false) : m_base(QFile::encodeName(m_dir.path()) + "/fs")
+    explicit TreeFixture(bool ownFileSystem = false)
+        : m_base(QFile::encodeName(m_dir.path()) + "/fs")
     {
         makeDir(m_base);
         if (ownFileSystem && ::mount("none", m_base.constData(), "tmpfs", 0, "size=64m") == 0) {
@@ -83,9 +85,10 @@ public:
             ::umount2(it->constData(), MNT_DETACH);
         // Names that are not UTF-8 do not survive QString, so the tree is
         // removed byte-wise before QTemporaryDir removes the rest.
-        ::nftw(m_base.constData(), [](const char *path, const struct stat *, int, struct FTW *) {
-            return ::remove(path) == 0 ? 0 : 0;
-        }, 32, FTW_DEPTH | FTW_PHYS);
+        ::nftw(
+            m_base.constData(),
+            [](const char *path, const struct stat *, int, struct FTW *) { return ::remove(path) == 0 ? 0 : 0; },
+            32, FTW_DEPTH | FTW_PHYS);
     }
 
     bool isValid() const { return m_dir.isValid(); }

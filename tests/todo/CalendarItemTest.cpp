@@ -55,8 +55,7 @@ TEST(CalendarItem, OtherMonthSundayUsesOtherMonthColours)
     EXPECT_EQ(cell.item.lunarTextColor(), withAlpha(Qt::white, 90));
 
     Cell weekend(QDate(2024, 3, 3), QCalendarItem::DayType_WeekEnd);
-    EXPECT_EQ(weekend.item.numberColor(),
-              blendColor(QColor(196, 92, 74), weekend.item.mutedTextColor(), 0.35));
+    EXPECT_EQ(weekend.item.numberColor(), blendColor(QColor(196, 92, 74), weekend.item.mutedTextColor(), 0.35));
 }
 
 TEST(CalendarItem, HolidayLooks)
@@ -64,8 +63,7 @@ TEST(CalendarItem, HolidayLooks)
     QHolidayData work{QStringLiteral("春节"), QStringLiteral("2024-02-04"), false};
     Cell weekend(QDate(2024, 2, 4), QCalendarItem::DayType_WeekEnd);
     weekend.item.setHoliday(&work);
-    EXPECT_EQ(weekend.item.numberColor(),
-              blendColor(QColor(196, 92, 74), weekend.item.mutedTextColor(), 0.35));
+    EXPECT_EQ(weekend.item.numberColor(), blendColor(QColor(196, 92, 74), weekend.item.mutedTextColor(), 0.35));
     EXPECT_EQ(weekend.item.fillColor(), withAlpha(QCalendarItem::kWorkingDayColor, 20));
     EXPECT_EQ(weekend.item.frameColor().alpha(), 0);
     QImage image = render(weekend.item);

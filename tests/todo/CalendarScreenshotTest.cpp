@@ -3,8 +3,8 @@
 // date selector, and the to-do preview. With NORVO_SCREENSHOT_DIR set the
 // pictures are also written there as PNG files.
 
-#include "tests/todo/CalendarTestUtil.h"
 #include "tests/support/Screenshots.h"
+#include "tests/todo/CalendarTestUtil.h"
 #include "tests/todo/HolidayServerScope.h"
 #include "todo/QLunarCalendar.h"
 #include "todo/QPopupDateSelector.h"

@@ -27,22 +27,22 @@ struct HolidayServerScope
 
     bool start()
     {
-        server.server().Get(R"(/holiday/(\d+)\.json)", [this](const httplib::Request &req,
-                                                                httplib::Response &res) {
-            const int year = std::stoi(req.matches[1]);
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++hits[year];
-            }
-            for (int waited = 0; waited < delayMs.load() && waited < 5000; waited += 10)
-                QThread::msleep(10);
-            QFile file(QStringLiteral(":/todo-tests/holiday/%1.json").arg(year));
-            if (!file.open(QIODevice::ReadOnly)) {
-                res.status = 404;
-                return;
-            }
-            res.set_content(file.readAll().toStdString(), "application/json");
-        });
+        server.server().Get(R"(/holiday/(\d+)\.json)",
+                            [this](const httplib::Request &req, httplib::Response &res) {
+                                const int year = std::stoi(req.matches[1]);
+                                {
+                                    std::lock_guard<std::mutex> lock(mutex);
+                                    ++hits[year];
+                                }
+                                for (int waited = 0; waited < delayMs.load() && waited < 5000; waited += 10)
+                                    QThread::msleep(10);
+                                QFile file(QStringLiteral(":/todo-tests/holiday/%1.json").arg(year));
+                                if (!file.open(QIODevice::ReadOnly)) {
+                                    res.status = 404;
+                                    return;
+                                }
+                                res.set_content(file.readAll().toStdString(), "application/json");
+                            });
         if (!server.start())
             return false;
         const QByteArray ini = "[Server]\nHolidayBaseUrl=" + server.baseUrl().toUtf8()

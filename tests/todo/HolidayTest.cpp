@@ -44,9 +44,12 @@ TEST(HolidayReply, Table)
         int records; // -1: rejected
     } cases[] = {
         {"two days", R"({"year":2024,"days":[{"name":"国庆节","date":"2024-10-01","isOffDay":true},
-                         {"name":"国庆节","date":"2024-10-12","isOffDay":false}]})", 2},
-        {"comments and extra keys", "// dataset\n{\"$schema\":\"x\",\"year\":2024,\"papers\":[],"
-                                    "\"days\":[{\"name\":\"a\",\"date\":\"2024-01-01\",\"isOffDay\":1} /* ok */]}", 1},
+                         {"name":"国庆节","date":"2024-10-12","isOffDay":false}]})",
+         2},
+        {"comments and extra keys",
+         "// dataset\n{\"$schema\":\"x\",\"year\":2024,\"papers\":[],"
+         "\"days\":[{\"name\":\"a\",\"date\":\"2024-01-01\",\"isOffDay\":1} /* ok */]}",
+         1},
         {"year mismatch", R"({"year":2023,"days":[{"name":"a","date":"2023-01-01","isOffDay":true}]})", -1},
         {"year as text", R"({"year":"2024","days":[{"name":"a","date":"2024-01-01","isOffDay":true}]})", -1},
         {"year missing", R"({"days":[{"name":"a","date":"2024-01-01","isOffDay":true}]})", -1},
@@ -55,7 +58,8 @@ TEST(HolidayReply, Table)
         {"days an object", R"({"year":2024,"days":{"name":"a"}})", -1},
         {"days empty", R"({"year":2024,"days":[]})", -1},
         {"a bad element after a good one",
-         R"({"year":2024,"days":[{"name":"a","date":"2024-01-01","isOffDay":true},{"name":"b","date":"2024-01-02"}]})", -1},
+         R"({"year":2024,"days":[{"name":"a","date":"2024-01-01","isOffDay":true},{"name":"b","date":"2024-01-02"}]})",
+         -1},
         {"isOffDay a string", R"({"year":2024,"days":[{"name":"a","date":"2024-01-01","isOffDay":"true"}]})", -1},
         {"isOffDay null", R"({"year":2024,"days":[{"name":"a","date":"2024-01-01","isOffDay":null}]})", -1},
         {"name a number", R"({"year":2024,"days":[{"name":1,"date":"2024-01-01","isOffDay":true}]})", -1},
@@ -79,7 +83,8 @@ TEST(HolidayReply, NumericFlagsAndFields)
     parse(R"({"year":2025,"days":[{"name":"春节","date":"2025-01-28","isOffDay":2},
              {"name":"春节","date":"2025-01-26","isOffDay":0},
              {"name":"x","date":"2025-05-01","isOffDay":0.5},
-             {"name":"y","date":"2025-05-02","isOffDay":true}]})", 2025, &r);
+             {"name":"y","date":"2025-05-02","isOffDay":true}]})",
+          2025, &r);
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.records.size(), 4);
     EXPECT_EQ(r.records.at(0)->name, QStringLiteral("春节"));
@@ -142,7 +147,7 @@ protected:
     void SetUp() override
     {
         server.server().Get(R"(/holiday/(\d+)\.json)", [this](const httplib::Request &req,
-                                                                httplib::Response &res) {
+                                                              httplib::Response &res) {
             const std::string year = req.matches[1];
             ++hits;
             if (year == "2024")
@@ -174,8 +179,9 @@ protected:
         qRegisterMetaType<QList<QHolidayData *>>("QList<QHolidayData*>");
         QTaskRefreshHoliday task(year);
         QList<QHolidayData *> got;
-        QObject::connect(&task, &QTaskRefreshHoliday::sigResult, &task,
-                         [&got](int, QList<QHolidayData *> list) { got = list; }, Qt::DirectConnection);
+        QObject::connect(
+            &task, &QTaskRefreshHoliday::sigResult, &task, [&got](int, QList<QHolidayData *> list) { got = list; },
+            Qt::DirectConnection);
         task.start();
         EXPECT_TRUE(task.wait(20000));
         *delivered = task.delivered();

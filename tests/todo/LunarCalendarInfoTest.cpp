@@ -7,7 +7,10 @@
 
 namespace {
 
-QLunarCalendarInfo *info() { return QLunarCalendarInfo::instance(); }
+QLunarCalendarInfo *info()
+{
+    return QLunarCalendarInfo::instance();
+}
 
 struct Texts
 {
@@ -31,16 +34,12 @@ TEST(LunarCalendarInfo, MonthAndDayTexts)
         const char *month;
         const char *day;
     } cases[] = {
-        {QDate(2024, 2, 10), "正月", "初一"},
-        {QDate(2024, 2, 9), "腊月", "三十"},
-        {QDate(2025, 1, 28), "腊月", "廿九"},
-        {QDate(2023, 2, 20), "二月", "初一"},
+        {QDate(2024, 2, 10), "正月", "初一"},    {QDate(2024, 2, 9), "腊月", "三十"},
+        {QDate(2025, 1, 28), "腊月", "廿九"},    {QDate(2023, 2, 20), "二月", "初一"},
         {QDate(2023, 3, 22), "闰二月", "初一"}, // first day of a leap month
         {QDate(2023, 3, 23), "二月", "初二"},   // later days of it: the plain name
-        {QDate(2033, 12, 22), "闰冬月", "初一"},
-        {QDate(2024, 1, 6), "冬月", "廿五"},
-        {QDate(1901, 2, 19), "正月", "初一"},
-        {QDate(2099, 12, 31), "冬月", "二十"},
+        {QDate(2033, 12, 22), "闰冬月", "初一"}, {QDate(2024, 1, 6), "冬月", "廿五"},
+        {QDate(1901, 2, 19), "正月", "初一"},    {QDate(2099, 12, 31), "冬月", "二十"},
         {QDate(2025, 4, 28), "四月", "初一"}, // the new moon of 27 April falls on the 28th in China
         {QDate(1978, 9, 3), "八月", "初一"},
     };
@@ -62,9 +61,9 @@ TEST(LunarCalendarInfo, LabelPrecedence)
     } cases[] = {
         {QDate(2024, 2, 10), "春节", "正月 春节"},
         {QDate(2024, 2, 9), "除夕", "腊月 除夕"},
-        {QDate(2030, 3, 5), "龙抬头", "二月 龙抬头"}, // festival over 惊蛰 and 志愿者服务日
-        {QDate(2024, 3, 5), "惊蛰", "正月 惊蛰"},     // term over 志愿者服务日
-        {QDate(2020, 10, 1), "中秋节", "八月 中秋节"},  // lunar festival over 国庆节
+        {QDate(2030, 3, 5), "龙抬头", "二月 龙抬头"},  // festival over 惊蛰 and 志愿者服务日
+        {QDate(2024, 3, 5), "惊蛰", "正月 惊蛰"},      // term over 志愿者服务日
+        {QDate(2020, 10, 1), "中秋节", "八月 中秋节"}, // lunar festival over 国庆节
         {QDate(2024, 10, 1), "国庆节", "八月 国庆节"},
         {QDate(2024, 1, 6), "小寒", "冬月 小寒"},
         {QDate(2024, 1, 7), "廿六", "冬月 廿六"},
@@ -90,10 +89,10 @@ TEST(LunarCalendarInfo, NewYearsEveIsTheLastDayOfTheYear)
     // Every lunar year in the table has exactly one eve, on the day before 春节.
     for (QDate d(1901, 2, 19); d <= QDate(2099, 12, 31); d = d.addDays(1)) {
         const bool eve = textsOf(d.year(), d.month(), d.day()).lunarFestival == QStringLiteral("除夕");
-        const bool beforeNewYear = d < QDate(2099, 12, 31)
-                                   && QLunarCalendarInfo::lunarLabel(d.addDays(1).year(), d.addDays(1).month(),
-                                                                     d.addDays(1).day(), false)
-                                          == QStringLiteral("春节");
+        const bool beforeNewYear =
+            d < QDate(2099, 12, 31)
+            && QLunarCalendarInfo::lunarLabel(d.addDays(1).year(), d.addDays(1).month(), d.addDays(1).day(), false)
+                   == QStringLiteral("春节");
         ASSERT_EQ(eve, beforeNewYear) << d.toString(Qt::ISODate).toStdString();
     }
 }
@@ -134,8 +133,7 @@ TEST(LunarCalendarInfo, SolarTermsOf2024MatchThePublishedDates)
     const char *names[] = {"小寒", "大寒", "立春", "雨水", "惊蛰", "春分", "清明", "谷雨",
                            "立夏", "小满", "芒种", "夏至", "小暑", "大暑", "立秋", "处暑",
                            "白露", "秋分", "寒露", "霜降", "立冬", "小雪", "大雪", "冬至"};
-    const int days[] = {6, 20, 4, 19, 5, 20, 4, 19, 5, 20, 5, 21,
-                        6, 22, 7, 22, 7, 22, 8, 23, 7, 22, 6, 21};
+    const int days[] = {6, 20, 4, 19, 5, 20, 4, 19, 5, 20, 5, 21, 6, 22, 7, 22, 7, 22, 8, 23, 7, 22, 6, 21};
     for (int i = 0; i < 24; ++i) {
         const int month = i / 2 + 1;
         EXPECT_EQ(info()->solarTerm(2024, month, days[i]), QString::fromUtf8(names[i])) << i;
@@ -197,7 +195,6 @@ TEST(LunarCalendarInfo, BlendColor)
     EXPECT_EQ(blendColor(Qt::black, Qt::white, 0.5), QColor(128, 128, 128, 255));
     EXPECT_EQ(blendColor(Qt::black, Qt::white, 1.7), QColor(Qt::white));
     EXPECT_EQ(blendColor(Qt::black, Qt::white, -0.3), QColor(Qt::black));
-    EXPECT_EQ(blendColor(Qt::black, Qt::white, std::numeric_limits<double>::quiet_NaN()),
-              QColor(Qt::black));
+    EXPECT_EQ(blendColor(Qt::black, Qt::white, std::numeric_limits<double>::quiet_NaN()), QColor(Qt::black));
     EXPECT_EQ(blendColor(QColor(0, 0, 0, 0), QColor(10, 20, 30, 255), 0.25), QColor(3, 5, 8, 64));
 }

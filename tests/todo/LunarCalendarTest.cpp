@@ -39,13 +39,11 @@ protected:
         calendar.reset();
     }
 
-
     void connect(QStringList *events)
     {
-        QObject::connect(calendar.get(), &QLunarCalendar::sigClicked, calendar.get(),
-                         [events](QDate d, bool has) {
-                             events->append(QStringLiteral("clicked(%1,%2)").arg(d.toString(Qt::ISODate)).arg(has));
-                         });
+        QObject::connect(calendar.get(), &QLunarCalendar::sigClicked, calendar.get(), [events](QDate d, bool has) {
+            events->append(QStringLiteral("clicked(%1,%2)").arg(d.toString(Qt::ISODate)).arg(has));
+        });
         QObject::connect(calendar.get(), &QLunarCalendar::sigSelectionChanged, calendar.get(),
                          [events] { events->append(QStringLiteral("selection")); });
         QObject::connect(calendar.get(), &QLunarCalendar::sigShowMonthChanged, calendar.get(),
@@ -240,7 +238,8 @@ TEST_F(LunarCalendarTest, HolidaysAreRequestedOncePerYearAndAttached)
 
     // A second result for a cached year changes nothing (and frees its records).
     const QList<QHolidayData *> before = calendar->cachedHolidays(2024);
-    calendar->slotRefreshHolidayResult(2024, {new QHolidayData{QStringLiteral("x"), QStringLiteral("2024-10-08"), true}});
+    calendar->slotRefreshHolidayResult(
+        2024, {new QHolidayData{QStringLiteral("x"), QStringLiteral("2024-10-08"), true}});
     EXPECT_EQ(calendar->cachedHolidays(2024), before);
 }
 
@@ -265,8 +264,8 @@ TEST_F(LunarCalendarTest, FailedYearsBackOff)
 
 TEST_F(LunarCalendarTest, ColoursOfBothLooks)
 {
-    calendar->setSkinColors(Qt::white, QColor(255, 255, 255, 199), QColor(255, 180, 90),
-                            QColor(255, 180, 90, 36), QColor(255, 180, 90, 64), QColor(255, 180, 90, 133));
+    calendar->setSkinColors(Qt::white, QColor(255, 255, 255, 199), QColor(255, 180, 90), QColor(255, 180, 90, 36),
+                            QColor(255, 180, 90, 64), QColor(255, 180, 90, 133));
     EXPECT_EQ(calendar->items().first()->accentColor(), QColor(255, 180, 90));
     EXPECT_TRUE(calendar->weekLabels().first()->styleSheet().contains(
         blendColor(QColor(196, 92, 74), QColor(255, 255, 255, 199), 0.35).name(QColor::HexArgb)));

@@ -66,8 +66,8 @@ TEST(LunarConversion, EveryDayMatchesLunardate)
 
     // Four month boundaries where lunardate's tables lie a day off the new
     // moon in China's civil time; ours follow the new moon.
-    const QList<QDate> knownBoundaries = {QDate(1933, 7, 22), QDate(1954, 11, 25),
-                                          QDate(1956, 12, 2), QDate(1978, 9, 2)};
+    const QList<QDate> knownBoundaries = {QDate(1933, 7, 22), QDate(1954, 11, 25), QDate(1956, 12, 2),
+                                          QDate(1978, 9, 2)};
     QList<QDate> differingFirstDays;
     int differingDays = 0;
     QLunarCalendarInfo *info = QLunarCalendarInfo::instance();

@@ -111,7 +111,8 @@ TEST_F(PopupTest, DateSelectorConfirmsOnlyWithOk)
     popup->showAt(10, 10);
     // Picking a day only selects it.
     for (QCalendarItem *item : popup->calendar()->items()) {
-        if (item->date() == QDate::currentDate().addDays(1) && item->dayType() >= QCalendarItem::DayType_MonthCurrent) {
+        if (item->date() == QDate::currentDate().addDays(1)
+            && item->dayType() >= QCalendarItem::DayType_MonthCurrent) {
             QTest::mousePress(item, Qt::LeftButton);
             break;
         }
@@ -215,7 +216,8 @@ TEST(TodoPreview, SelectedRowIsFilledWithTheRowColourNotTheHighlight)
     const QColor rowColour(0xF0, 0xF4, 0xF8);
     EXPECT_EQ(fillOf(0), rowColour) << qPrintable(fillOf(0).name());
     EXPECT_NE(fillOf(2), rowColour) << "an unselected row that is not hovered has no fill";
-    testsupport::saveScreenshot(testsupport::renderWidget(&popup, QColor(0xD0, 0xD4, 0xDA)), "todo-preview-selected.png");
+    testsupport::saveScreenshot(testsupport::renderWidget(&popup, QColor(0xD0, 0xD4, 0xDA)),
+                                "todo-preview-selected.png");
     view->selectRow(2);
     EXPECT_EQ(fillOf(2), rowColour) << qPrintable(fillOf(2).name());
     EXPECT_NE(fillOf(0), rowColour);

@@ -5,10 +5,10 @@
 #include "tests/todo/CalendarTestUtil.h"
 #include "tests/todo/HolidayServerScope.h"
 #include "tests/todo/TodoViewsTestUtil.h"
+#include "todo/QCalendarItem.h"
 #include "todo/QLunarCalendar.h"
 #include "todo/QPopupTodoPreview.h"
 #include "todo/QTodoPreviewModel.h"
-#include "todo/QCalendarItem.h"
 #include "todo/views/QTodoCalendarPanel.h"
 #include "todo/views/TodoSkinColors.h"
 
@@ -26,17 +26,18 @@ TEST(TodoCalendarMarks, PrioritiesOfTheDaysInsideTheGrid)
     const QDate first(2024, 4, 28);
     const QDate last(2024, 6, 8);
     todoviews::OwnedTodoSource source;
-    struct Case {
+    struct Case
+    {
         QDate date;
         int priority;
         bool done;
         bool deleted;
     } cases[] = {
         {QDate(2024, 5, 6), 0, false, false},
-        {QDate(2024, 5, 6), 2, false, false}, // the same day: 1 | 4
-        {QDate(2024, 5, 7), 1, true, false},  // done ones mark
-        {QDate(2024, 5, 8), 0, false, true},  // deleted ones do not
-        {QDate(2024, 5, 9), 7, false, false}, // above 2 counts as low
+        {QDate(2024, 5, 6), 2, false, false},   // the same day: 1 | 4
+        {QDate(2024, 5, 7), 1, true, false},    // done ones mark
+        {QDate(2024, 5, 8), 0, false, true},    // deleted ones do not
+        {QDate(2024, 5, 9), 7, false, false},   // above 2 counts as low
         {QDate(2024, 5, 10), -3, false, false}, // below 0 counts as high
         {first, 0, false, false},               // the grid's own ends are outside
         {last, 0, false, false},
@@ -49,10 +50,8 @@ TEST(TodoCalendarMarks, PrioritiesOfTheDaysInsideTheGrid)
 
     const QMap<QString, int> marks = QTodoCalendarPanel::computeMarks(source.todos, first, last);
     const QMap<QString, int> expected{
-        {todoDateText(QDate(2024, 5, 6)), 5},
-        {todoDateText(QDate(2024, 5, 7)), 2},
-        {todoDateText(QDate(2024, 5, 9)), 4},
-        {todoDateText(QDate(2024, 5, 10)), 1},
+        {todoDateText(QDate(2024, 5, 6)), 5}, {todoDateText(QDate(2024, 5, 7)), 2},
+        {todoDateText(QDate(2024, 5, 9)), 4}, {todoDateText(QDate(2024, 5, 10)), 1},
         {todoDateText(QDate(2024, 6, 7)), 2},
     };
     EXPECT_EQ(marks, expected);
@@ -142,10 +141,9 @@ TEST_F(PanelFixture, FooterColoursFollowTheSkin)
     EXPECT_EQ(panel->footer()->styleSheet(),
               QStringLiteral("QWidget#OBJ_CAL_FOOT{background-color:%1;border:1px solid %2;border-radius:8px;}")
                   .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
-    const QString label = QStringLiteral("background:transparent;font-size:12px;font-weight:500;color:%1;")
-                              .arg(QSkinManager::cardPaletteForSkin(skin)
-                                       .color(CardPalette::TextSecondary)
-                                       .name(QColor::HexArgb));
+    const QString label =
+        QStringLiteral("background:transparent;font-size:12px;font-weight:500;color:%1;")
+            .arg(QSkinManager::cardPaletteForSkin(skin).color(CardPalette::TextSecondary).name(QColor::HexArgb));
     EXPECT_EQ(panel->lunarLabel()->styleSheet(), label);
     EXPECT_EQ(panel->todayLabel()->styleSheet(), label);
 

@@ -52,8 +52,8 @@ TEST(TodoCardAccountTest, ALoggedInCardSyncsItsEditsWhenTheMouseLeaves)
     QTodoManager *manager = QTodoManager::instance();
     QSignalSpy finished(manager, &QTodoManager::sigSyncFinished);
 
-    auto card = std::make_unique<QDialogDesktopTodo>(server.scope().dir.filePath(QStringLiteral("cache/desktopmgr/desktop_todo.ini")),
-                                                     nullptr);
+    auto card = std::make_unique<QDialogDesktopTodo>(
+        server.scope().dir.filePath(QStringLiteral("cache/desktopmgr/desktop_todo.ini")), nullptr);
     card->show();
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_EQ(card->outerStack()->currentIndex(), 1);

@@ -6,7 +6,6 @@
 #include "todo/QPopupTodoPreview.h"
 #include "todo/QTodoPreviewItem.h"
 #include "todo/QTodoPreviewModel.h"
-#include "widgets/table/QBaseTableView.h"
 #include "todo/data/QTodoGroup.h"
 #include "todo/data/QTodoManager.h"
 #include "todo/data/TodoFiles.h"
@@ -16,13 +15,14 @@
 #include "todo/views/QTodoContentTreeView.h"
 #include "todo/views/QTodoTitleBar.h"
 #include "todo/views/QTodoTreeData.h"
-#include "todo/views/QTodoTreeView.h"
 #include "todo/views/QTodoTreeItem.h"
+#include "todo/views/QTodoTreeView.h"
+#include "widgets/QLineEditKx.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QPushButtonLw.h"
 #include "widgets/frameless/MessageDialog.h"
 #include "widgets/frameless/QDialogInputeText.h"
-#include "widgets/QLineEditKx.h"
+#include "widgets/table/QBaseTableView.h"
 
 #include <QApplication>
 #include <QFile>
@@ -64,14 +64,15 @@ protected:
     // The guest document on disk before the card starts.
     void writeGuest(const QList<QTodoData> &todos, const QList<QTodoGroup> &groups = defaultTodoGroups())
     {
-        ASSERT_TRUE(writeDocument(guestTodoFilePath(), document(todos, QStringLiteral("GUEST"), QString(), false, groups)));
+        ASSERT_TRUE(writeDocument(guestTodoFilePath(),
+                                  document(todos, QStringLiteral("GUEST"), QString(), false, groups)));
     }
     // The card, shown, after its first load.
     void openCard()
     {
         QSignalSpy finished(manager, &QTodoManager::sigSyncFinished);
-        card = std::make_unique<QDialogDesktopTodo>(install.filePath(QStringLiteral("cache/desktopmgr/desktop_todo.ini")),
-                                                    nullptr);
+        card = std::make_unique<QDialogDesktopTodo>(
+            install.filePath(QStringLiteral("cache/desktopmgr/desktop_todo.ini")), nullptr);
         ASSERT_EQ(card->outerStack()->currentIndex(), 0) << "loading until the first load ends";
         card->show();
         ASSERT_TRUE(finished.wait(20000));
@@ -136,8 +137,10 @@ protected:
 
 TEST_F(TodoCardTest, NodesFilterTheListAndCount)
 {
-    writeGuest({todo("open", "open", today, kDefault), todo("done", "done", today, kWork, "2024/03/01 08:00:00", 2, true),
-                todo("late", "late", past, kDefault), todo("bin", "bin", past, kWork, "2024/03/01 08:00:00", 2, false, true)});
+    writeGuest({todo("open", "open", today, kDefault),
+                todo("done", "done", today, kWork, "2024/03/01 08:00:00", 2, true),
+                todo("late", "late", past, kDefault),
+                todo("bin", "bin", past, kWork, "2024/03/01 08:00:00", 2, false, true)});
     openCard();
     ASSERT_EQ(card->currentNodeId(), kDefault) << "the first group is chosen at start";
     EXPECT_EQ(card->headerLabel()->text(), QStringLiteral("默认"));
@@ -166,11 +169,14 @@ TEST_F(TodoCardTest, NodesFilterTheListAndCount)
         if (c.page != 3) {
             EXPECT_EQ(visibleIds(), c.ids) << c.node;
             EXPECT_EQ(card->clearButton()->toolTip(), c.clearTip) << c.node;
-            EXPECT_EQ(!card->bottomBar()->isHidden(), QString::fromLatin1(c.node).startsWith("ID_GROUP_")) << c.node;
+            EXPECT_EQ(!card->bottomBar()->isHidden(), QString::fromLatin1(c.node).startsWith("ID_GROUP_"))
+                << c.node;
         }
     }
-    const QList<QPair<const char *, int>> counts = {{"ID_GROUP_0_DEFAULT", 2}, {"ID_GROUP_2_WORK", 1},
-                                                    {"ID_STATUS_ALL", 3},      {"ID_STATUS_DELETED", 1},
+    const QList<QPair<const char *, int>> counts = {{"ID_GROUP_0_DEFAULT", 2},
+                                                    {"ID_GROUP_2_WORK", 1},
+                                                    {"ID_STATUS_ALL", 3},
+                                                    {"ID_STATUS_DELETED", 1},
                                                     {"ID_STATUS_OUTDATE", 1}};
     for (const auto &c : counts)
         EXPECT_EQ(count(QString::fromLatin1(c.first)), c.second) << c.first;
@@ -264,8 +270,8 @@ TEST_F(TodoCardTest, DeleteRestoreAndClear)
 {
     const QString mine = QStringLiteral("ID_GROUP_3_mine");
     QList<QTodoGroup> groups = defaultTodoGroups();
-    writeGuest({todo("a", "a", today, kWork), todo("b", "b", today, kWork), todo("orphan", "o", past, mine, "2024/03/01 08:00:00", 2,
-                                                                              false, true)},
+    writeGuest({todo("a", "a", today, kWork), todo("b", "b", today, kWork),
+                todo("orphan", "o", past, mine, "2024/03/01 08:00:00", 2, false, true)},
                groups);
     openCard();
     card->selectNode(kWork);
@@ -429,7 +435,8 @@ TEST_F(TodoCardTest, ExportsTheCurrentNodeToCsv)
     answers.texts.clear();
     card->startExport(install.scratchPath() + QStringLiteral("/missing/folder/export.csv"));
     QTRY_COMPARE_WITH_TIMEOUT(answers.texts.size(), 1, 10000);
-    EXPECT_TRUE(answers.texts.first().startsWith(QStringLiteral("导出待办失败"))) << qPrintable(answers.texts.first());
+    EXPECT_TRUE(answers.texts.first().startsWith(QStringLiteral("导出待办失败")))
+        << qPrintable(answers.texts.first());
 }
 
 TEST_F(TodoCardTest, AReloadKeepsTheListInStepWithTheDocument)
@@ -438,9 +445,9 @@ TEST_F(TodoCardTest, AReloadKeepsTheListInStepWithTheDocument)
     openCard();
     card->selectNode(QStringLiteral("ID_STATUS_ALL"));
     // The document changes under the card: a is gone, b moved to another day.
-    manager->slotTodoChanged(1, document({todo("b", "b", past, kDefault), todo("c", "c", today, kWork),
-                                          todo("d", "new", past, kWork)},
-                                         QStringLiteral("GUEST")));
+    manager->slotTodoChanged(
+        1, document({todo("b", "b", past, kDefault), todo("c", "c", today, kWork), todo("d", "new", past, kWork)},
+                    QStringLiteral("GUEST")));
     EXPECT_EQ(card->rowOfTodo("a"), nullptr);
     ASSERT_NE(card->rowOfTodo("b"), nullptr);
     EXPECT_EQ(card->rowOfTodo("b")->parent(), card->sectionOf(past));
@@ -523,7 +530,8 @@ TEST_F(TodoCardTest, ASectionIsDeletedAndThenDeletedForGood)
     {
         testsupport::MessageBoxAnswers answers(6);
         card->deleteSectionTodos(card->sectionOf(today), false);
-        EXPECT_EQ(answers.texts, QStringList{QStringLiteral("确定要删除“工作”分组中“%1”下的所有待办吗？").arg(today)});
+        EXPECT_EQ(answers.texts,
+                  QStringList{QStringLiteral("确定要删除“工作”分组中“%1”下的所有待办吗？").arg(today)});
     }
     EXPECT_TRUE(record("a")->deleted);
     EXPECT_TRUE(record("b")->deleted);

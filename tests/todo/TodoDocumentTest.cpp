@@ -59,8 +59,9 @@ TEST(TodoDocument, EmptyGuestDocumentWritesNullArraysAndNoUser)
 TEST(TodoDocument, AccountDocumentRoundTripsEveryField)
 {
     testsupport::TempInstallDir dir;
-    QTodoData a = todo(QStringLiteral("A1"), QStringLiteral("买菜，\"牛奶\"\n还有面包"), QStringLiteral("2099/05/06 周三"),
-                       QStringLiteral("ID_GROUP_1_LIFE"), QStringLiteral("2024/03/01 08:00:00"), 1, true, true);
+    QTodoData a =
+        todo(QStringLiteral("A1"), QStringLiteral("买菜，\"牛奶\"\n还有面包"), QStringLiteral("2099/05/06 周三"),
+             QStringLiteral("ID_GROUP_1_LIFE"), QStringLiteral("2024/03/01 08:00:00"), 1, true, true);
     a.modifyTime = QStringLiteral("2024/03/02 21:30:05");
     QTodoCloud doc = document({a}, QStringLiteral("DOC"), QStringLiteral("13800000000"), false);
     const QString path = userTodoFilePath(doc.user);
@@ -159,12 +160,12 @@ TEST(TodoDocument, TodosComeBackLatestDayFirstThenByCreation)
     // The next day first; within a day by creation time, whatever language
     // the day names were written in.
     const QList<QTodoData> todos = {
-        todo(QStringLiteral("day1-late"), QStringLiteral("c"), QStringLiteral("2024/03/01 Fri"), QStringLiteral("g"),
-             QStringLiteral("2024/02/01 10:00:00")),
+        todo(QStringLiteral("day1-late"), QStringLiteral("c"), QStringLiteral("2024/03/01 Fri"),
+             QStringLiteral("g"), QStringLiteral("2024/02/01 10:00:00")),
         todo(QStringLiteral("day2"), QStringLiteral("c"), QStringLiteral("2024/03/02 Sat"), QStringLiteral("g"),
              QStringLiteral("2024/02/01 12:00:00")),
-        todo(QStringLiteral("day1-early"), QStringLiteral("c"), QStringLiteral("2024/03/01 周五"), QStringLiteral("g"),
-             QStringLiteral("2024/02/01 09:00:00")),
+        todo(QStringLiteral("day1-early"), QStringLiteral("c"), QStringLiteral("2024/03/01 周五"),
+             QStringLiteral("g"), QStringLiteral("2024/02/01 09:00:00")),
     };
     QTodoCloud back;
     parseTodoJson(back, buildTodoJson(QString(), todos, QList<QTodoGroup>(), QString()));
@@ -181,7 +182,8 @@ TEST(TodoDocument, FileNames)
     EXPECT_EQ(guestTodoFilePath(), folder + QStringLiteral("desktop_todo_guest.json"));
     EXPECT_TRUE(QDir(folder).exists()); // made on the way
     EXPECT_EQ(userTodoFilePath(QStringLiteral("a/b:c")), folder + QStringLiteral("desktop_todo_a_b_c.json"));
-    EXPECT_EQ(userTodoFilePath(QStringLiteral("\\/:*?\"<>|x")), folder + QStringLiteral("desktop_todo_") + QString(9, QLatin1Char('_')) + QStringLiteral("x.json"));
+    EXPECT_EQ(userTodoFilePath(QStringLiteral("\\/:*?\"<>|x")),
+              folder + QStringLiteral("desktop_todo_") + QString(9, QLatin1Char('_')) + QStringLiteral("x.json"));
     EXPECT_EQ(userTodoFilePath(QString()), folder + QStringLiteral("desktop_todo_unknown.json"));
     EXPECT_EQ(legacyTodoFilePath(), folder + QStringLiteral("desktop_todo.json"));
     EXPECT_EQ(legacyConfigTodoFilePath(), dir.filePath(QStringLiteral("config/desktop_todo.json")));
@@ -305,13 +307,15 @@ TEST(TodoDocument, AFailedWriteKeepsThePreviousDocument)
     if (!disk.isMounted())
         GTEST_SKIP() << qPrintable(disk.skipReason());
     const QString path = disk.path() + QStringLiteral("/desktop_todo_guest.json");
-    const QTodoCloud good = document({todo(QStringLiteral("keep"), QStringLiteral("c"), QStringLiteral("2024/01/01 Mon"))},
-                                     QStringLiteral("GOOD"));
+    const QTodoCloud good =
+        document({todo(QStringLiteral("keep"), QStringLiteral("c"), QStringLiteral("2024/01/01 Mon"))},
+                 QStringLiteral("GOOD"));
     ASSERT_EQ(writeTodoFile(path, good), 0);
     ASSERT_TRUE(disk.fill());
     QList<QTodoData> many;
     for (int i = 0; i < 200; ++i)
-        many << todo(QStringLiteral("n%1").arg(i), QString(200, QLatin1Char('x')), QStringLiteral("2024/01/01 Mon"));
+        many << todo(QStringLiteral("n%1").arg(i), QString(200, QLatin1Char('x')),
+                     QStringLiteral("2024/01/01 Mon"));
     EXPECT_EQ(writeTodoFile(path, document(many, QStringLiteral("NEW"))), -106);
     EXPECT_EQ(readDocument(path).uniqueId, QStringLiteral("GOOD"));
     EXPECT_EQ(todoIds(readDocument(path).todos), QStringList{"keep"});
@@ -348,9 +352,10 @@ TEST(TodoDates, OnlyTheDayPrefixCounts)
     // Overdue is derived on reading: past and not done.
     QTodoCloud doc;
     parseTodoJson(doc, buildTodoJson(QString(),
-                                     QList<QTodoData>{todo(QStringLiteral("open"), QStringLiteral("c"), yesterday + QStringLiteral(" Mi.")),
-                                                      todo(QStringLiteral("done"), QStringLiteral("c"), yesterday, QStringLiteral("g"),
-                                                           QStringLiteral("t"), 0, true)},
+                                     QList<QTodoData>{todo(QStringLiteral("open"), QStringLiteral("c"),
+                                                           yesterday + QStringLiteral(" Mi.")),
+                                                      todo(QStringLiteral("done"), QStringLiteral("c"), yesterday,
+                                                           QStringLiteral("g"), QStringLiteral("t"), 0, true)},
                                      QList<QTodoGroup>(), QString()));
     ASSERT_EQ(doc.todos.size(), 2);
     for (const QTodoData &t : doc.todos)
@@ -359,7 +364,8 @@ TEST(TodoDates, OnlyTheDayPrefixCounts)
 
 TEST(TodoData, NodeFilters)
 {
-    QTodoData open = todo(QStringLiteral("o"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("ID_GROUP_1_LIFE"));
+    QTodoData open =
+        todo(QStringLiteral("o"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("ID_GROUP_1_LIFE"));
     QTodoData done = open;
     done.done = true;
     QTodoData bin = open;
@@ -371,15 +377,11 @@ TEST(TodoData, NodeFilters)
         const char *node;
         bool open, done, bin, late;
     } cases[] = {
-        {"ID_GROUP_1_LIFE", true, true, false, true},
-        {"ID_GROUP_0_DEFAULT", false, false, false, false},
+        {"ID_GROUP_1_LIFE", true, true, false, true},     {"ID_GROUP_0_DEFAULT", false, false, false, false},
         {"id_group_1_life", false, false, false, false}, // the prefix is case-sensitive
-        {"ID_STATUS_ALL", true, true, false, true},
-        {"ID_STATUS_NOTDONE", true, false, false, true},
-        {"ID_STATUS_DONE", false, true, false, false},
-        {"ID_STATUS_DELETED", false, false, true, false},
-        {"ID_STATUS_OUTDATE", false, false, false, true},
-        {"ID_ROOT_CALENDAR", false, false, false, false},
+        {"ID_STATUS_ALL", true, true, false, true},       {"ID_STATUS_NOTDONE", true, false, false, true},
+        {"ID_STATUS_DONE", false, true, false, false},    {"ID_STATUS_DELETED", false, false, true, false},
+        {"ID_STATUS_OUTDATE", false, false, false, true}, {"ID_ROOT_CALENDAR", false, false, false, false},
         {"ID_ROOT_GROUP", false, false, false, false},
     };
     for (const Case &c : cases) {

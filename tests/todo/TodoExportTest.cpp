@@ -58,10 +58,10 @@ protected:
         const QList<QTodoData> records = {
             todo(QStringLiteral("1"), QStringLiteral("say \"hi\", then\nleave"), QStringLiteral("2024/03/02 周六"),
                  QStringLiteral("ID_GROUP_1_LIFE"), QStringLiteral("t"), 0),
-            todo(QStringLiteral("2"), QStringLiteral("middle"), QStringLiteral("2024/03/01 Fri"), QStringLiteral("ID_GROUP_1_LIFE"),
-                 QStringLiteral("t"), 1, true),
-            todo(QStringLiteral("3"), QStringLiteral("low"), QStringLiteral("2024/03/01 Fri"), QStringLiteral("ID_GROUP_2_WORK"),
-                 QStringLiteral("t"), 2),
+            todo(QStringLiteral("2"), QStringLiteral("middle"), QStringLiteral("2024/03/01 Fri"),
+                 QStringLiteral("ID_GROUP_1_LIFE"), QStringLiteral("t"), 1, true),
+            todo(QStringLiteral("3"), QStringLiteral("low"), QStringLiteral("2024/03/01 Fri"),
+                 QStringLiteral("ID_GROUP_2_WORK"), QStringLiteral("t"), 2),
             todo(QStringLiteral("4"), QStringLiteral("odd priority"), QStringLiteral("2024/03/01 Fri"),
                  QStringLiteral("ID_GROUP_2_WORK"), QStringLiteral("t"), 7),
             todo(QStringLiteral("5"), QStringLiteral("in the bin"), QStringLiteral("2024/03/01 Fri"),
@@ -136,8 +136,8 @@ TEST_F(TodoExport, AFileThatCannotBeWrittenIsReportedAsAFailure)
         GTEST_SKIP() << qPrintable(disk.skipReason());
     QTodoManager *m = QTodoManager::instance();
     for (int i = 0; i < 400; ++i)
-        m->todos.append(new QTodoData(todo(QStringLiteral("n%1").arg(i), QString(300, QLatin1Char('x')),
-                                           QStringLiteral("2024/01/01 Mon"))));
+        m->todos.append(new QTodoData(
+            todo(QStringLiteral("n%1").arg(i), QString(300, QLatin1Char('x')), QStringLiteral("2024/01/01 Mon"))));
     ASSERT_TRUE(disk.fill()); // the file can be created, its rows find no room
     const QString full = disk.path() + QStringLiteral("/out.csv");
     const ExportRun failed = runExport(full, QStringLiteral("ID_STATUS_ALL"));

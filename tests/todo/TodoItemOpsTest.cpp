@@ -1,7 +1,7 @@
+#include "todo/data/TodoItemOps.h"
 #include "todo/data/QTodoData.h"
 #include "todo/data/QTodoGroup.h"
 #include "todo/data/TodoIds.h"
-#include "todo/data/TodoItemOps.h"
 
 #include <gtest/gtest.h>
 
@@ -83,10 +83,14 @@ TEST(TodoItemOpsTest, NodeKindsAndPages)
         int pageEmpty;
     };
     const Case cases[] = {
-        {"ID_GROUP_0_DEFAULT", true, false, PageEmptyWithAdd}, {"ID_GROUP_1_LIFE", true, false, PageEmptyWithAdd},
-        {"ID_GROUP_2_WORK", true, false, PageEmptyWithAdd},    {"ID_GROUP_5_x1", true, true, PageEmptyWithAdd},
-        {"id_group_5_x1", false, false, PageEmpty},            {"ID_STATUS_ALL", false, false, PageEmpty},
-        {"ID_ROOT_GROUP", false, false, PageEmpty},            {"ID_ROOT_CALENDAR", false, false, PageCalendar},
+        {"ID_GROUP_0_DEFAULT", true, false, PageEmptyWithAdd},
+        {"ID_GROUP_1_LIFE", true, false, PageEmptyWithAdd},
+        {"ID_GROUP_2_WORK", true, false, PageEmptyWithAdd},
+        {"ID_GROUP_5_x1", true, true, PageEmptyWithAdd},
+        {"id_group_5_x1", false, false, PageEmpty},
+        {"ID_STATUS_ALL", false, false, PageEmpty},
+        {"ID_ROOT_GROUP", false, false, PageEmpty},
+        {"ID_ROOT_CALENDAR", false, false, PageCalendar},
     };
     for (const Case &c : cases) {
         const QString id = QString::fromLatin1(c.id);
@@ -115,5 +119,6 @@ TEST(TodoItemOpsTest, NewTodoDefaultsAndTexts)
               QStringLiteral("确定要删除“已完成”状态中的所有待办吗？"));
     EXPECT_EQ(clearQuestion(QStringLiteral("ID_STATUS_DELETED"), QStringLiteral("回收站")),
               QStringLiteral("清空后将无法再恢复，确定要清空“回收站”中所有待办吗？"));
-    EXPECT_EQ(exportFileName(QDateTime(QDate(2024, 5, 6), QTime(13, 5, 9))), QStringLiteral("导出待办_20240506130509"));
+    EXPECT_EQ(exportFileName(QDateTime(QDate(2024, 5, 6), QTime(13, 5, 9))),
+              QStringLiteral("导出待办_20240506130509"));
 }

@@ -99,7 +99,8 @@ TEST_F(ListFixture, SectionsAndRowsCarryTheirRecords)
     // Inserting at an index puts the section or row there.
     QTodoContentTreeItem *newest = addSection(QDate(2024, 5, 9), 0);
     EXPECT_EQ(view->topLevelItem(0), newest);
-    QTodoContentTreeItem *top = addRow(today, source.add(makeTodo("d", QStringLiteral("新"), QDate(2024, 5, 6))), 0);
+    QTodoContentTreeItem *top =
+        addRow(today, source.add(makeTodo("d", QStringLiteral("新"), QDate(2024, 5, 6))), 0);
     EXPECT_EQ(today->child(0), top);
 
     view->removeRow(today, top);
@@ -138,8 +139,10 @@ TEST_F(ListFixture, RowHeights)
     const QModelIndex index = view->model()->index(0, 0, view->model()->index(0, 0));
     ASSERT_EQ(todoIndexItem(index), first);
     const QFontMetrics metrics(delegate->normalFont());
-    const int textHeight = metrics.boundingRect(QRect(0, 0, 55, 10000), Qt::AlignLeft | Qt::TextWrapAnywhere,
-                                                data(first)->todo->content).height();
+    const int textHeight =
+        metrics
+            .boundingRect(QRect(0, 0, 55, 10000), Qt::AlignLeft | Qt::TextWrapAnywhere, data(first)->todo->content)
+            .height();
     EXPECT_EQ(delegate->sizeHint(tiny, index).height(), textHeight + 16);
     EXPECT_GT(textHeight + 16, wide);
 }
@@ -172,12 +175,15 @@ TEST_F(ListFixture, RowButtonsReportTheirOperations)
     EXPECT_EQ(d->priorityRect.left(), d->dateRect.right() + 8);
     EXPECT_EQ(d->moveRect.left(), d->priorityRect.right() + 8);
 
-    struct Case {
+    struct Case
+    {
         QRect rect;
         int op;
         const char *tip;
-    } cases[] = {{d->dateRect, Op::OpDate, "修改日期"}, {d->priorityRect, Op::OpPriority, "优先级"},
-                 {d->moveRect, Op::OpMove, "移动分组"}, {data(today)->addRect, Op::OpAdd, "添加待办"}};
+    } cases[] = {{d->dateRect, Op::OpDate, "修改日期"},
+                 {d->priorityRect, Op::OpPriority, "优先级"},
+                 {d->moveRect, Op::OpMove, "移动分组"},
+                 {data(today)->addRect, Op::OpAdd, "添加待办"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         todoviews::sendMouse(view->viewport(), QEvent::MouseMove, c.rect.center(), Qt::NoButton);
@@ -235,10 +241,10 @@ protected:
         delegate->editorFilter = &keys;
         QObject::disconnect(delegate, SIGNAL(closeEditor(QWidget *, QAbstractItemDelegate::EndEditHint)), view,
                             SLOT(closeEditor(QWidget *, QAbstractItemDelegate::EndEditHint)));
-        QObject::connect(delegate, &QAbstractItemDelegate::closeEditor, view, [this](QWidget *editor) {
-            commit(qobject_cast<QTextEdit *>(editor));
-        });
-        QObject::connect(delegate, &QAbstractItemDelegate::closeEditor, view, &QTodoContentTreeView::slotCloseEditor);
+        QObject::connect(delegate, &QAbstractItemDelegate::closeEditor, view,
+                         [this](QWidget *editor) { commit(qobject_cast<QTextEdit *>(editor)); });
+        QObject::connect(delegate, &QAbstractItemDelegate::closeEditor, view,
+                         &QTodoContentTreeView::slotCloseEditor);
     }
 
     // What the card does on a close: read the text, forget the editing row,

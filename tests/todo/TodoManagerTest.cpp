@@ -53,33 +53,37 @@ protected:
 
 TEST_F(TodoManagerTest, ApplyingADocumentUpdatesInPlaceAndAnnouncesRemovals)
 {
-    QTodoData *kept = addTodo(todo(QStringLiteral("keep"), QStringLiteral("old"), QStringLiteral("2024/01/01 Mon")));
+    QTodoData *kept =
+        addTodo(todo(QStringLiteral("keep"), QStringLiteral("old"), QStringLiteral("2024/01/01 Mon")));
     QTodoData *gone = addTodo(todo(QStringLiteral("gone"), QStringLiteral("x"), QStringLiteral("2024/01/01 Mon")));
-    QTodoData *caseOnly = addTodo(todo(QStringLiteral("abc"), QStringLiteral("x"), QStringLiteral("2024/01/01 Mon")));
+    QTodoData *caseOnly =
+        addTodo(todo(QStringLiteral("abc"), QStringLiteral("x"), QStringLiteral("2024/01/01 Mon")));
     QTodoGroup *keptGroup = addGroup(QStringLiteral("ID_GROUP_0_DEFAULT"), QStringLiteral("old name"));
     QTodoGroup *goneGroup = addGroup(QStringLiteral("ID_GROUP_7_X"), QStringLiteral("x"));
 
-    const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" Mi.");
-    QTodoCloud doc = document({todo(QStringLiteral("new"), QStringLiteral("n"), QStringLiteral("2024/01/02 Tue")),
-                               todo(QStringLiteral("keep"), QStringLiteral("new text"), yesterday),
-                               todo(QStringLiteral("ABC"), QStringLiteral("case"), QStringLiteral("2024/01/01 Mon"))},
-                              QStringLiteral("DOCID"), kAccount, true,
-                              {{QStringLiteral("ID_GROUP_0_DEFAULT"), QStringLiteral("默认")}});
+    const QString yesterday =
+        QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" Mi.");
+    QTodoCloud doc = document(
+        {todo(QStringLiteral("new"), QStringLiteral("n"), QStringLiteral("2024/01/02 Tue")),
+         todo(QStringLiteral("keep"), QStringLiteral("new text"), yesterday),
+         todo(QStringLiteral("ABC"), QStringLiteral("case"), QStringLiteral("2024/01/01 Mon"))},
+        QStringLiteral("DOCID"), kAccount, true, {{QStringLiteral("ID_GROUP_0_DEFAULT"), QStringLiteral("默认")}});
 
     QList<QTodoData *> announcedTodos;
     QList<QTodoGroup *> announcedGroups;
     QObject receiver;
-    QObject::connect(manager, &QTodoManager::sigTodoChanged, &receiver,
-                     [&](QList<QTodoData *> todos, QList<QTodoGroup *> groups) {
-                         announcedTodos = todos;
-                         announcedGroups = groups;
-                         // The lists no longer hold them; the records are still readable.
-                         for (QTodoData *t : todos) {
-                             EXPECT_FALSE(manager->todos.contains(t));
-                             EXPECT_FALSE(t->id.isEmpty());
-                         }
-                     },
-                     Qt::DirectConnection);
+    QObject::connect(
+        manager, &QTodoManager::sigTodoChanged, &receiver,
+        [&](QList<QTodoData *> todos, QList<QTodoGroup *> groups) {
+            announcedTodos = todos;
+            announcedGroups = groups;
+            // The lists no longer hold them; the records are still readable.
+            for (QTodoData *t : todos) {
+                EXPECT_FALSE(manager->todos.contains(t));
+                EXPECT_FALSE(t->id.isEmpty());
+            }
+        },
+        Qt::DirectConnection);
     manager->slotTodoChanged(1, doc);
 
     EXPECT_EQ(announcedTodos, (QList<QTodoData *>{gone, caseOnly}));
@@ -131,15 +135,17 @@ TEST_F(TodoManagerTest, ListsOfADayTodayAndGroups)
     const QDate today = QDate::currentDate();
     const QString todayKey = today.toString(QStringLiteral("yyyy/MM/dd"));
     QTodoData *open = addTodo(todo(QStringLiteral("open"), QStringLiteral("c"), todoDateText(today)));
-    QTodoData *foreign = addTodo(todo(QStringLiteral("foreign"), QStringLiteral("c"), todayKey + QStringLiteral(" Mi.")));
-    addTodo(todo(QStringLiteral("done"), QStringLiteral("c"), todoDateText(today), QStringLiteral("g"), QStringLiteral("t"), 0, true));
-    QTodoData *bin = addTodo(todo(QStringLiteral("bin"), QStringLiteral("c"), todoDateText(today), QStringLiteral("g"),
-                                  QStringLiteral("t"), 0, false, true));
-    addTodo(todo(QStringLiteral("late"), QStringLiteral("c"), todoDateText(today.addDays(-3))));
-    addTodo(todo(QStringLiteral("lateDone"), QStringLiteral("c"), todoDateText(today.addDays(-3)), QStringLiteral("g"),
+    QTodoData *foreign =
+        addTodo(todo(QStringLiteral("foreign"), QStringLiteral("c"), todayKey + QStringLiteral(" Mi.")));
+    addTodo(todo(QStringLiteral("done"), QStringLiteral("c"), todoDateText(today), QStringLiteral("g"),
                  QStringLiteral("t"), 0, true));
-    addTodo(todo(QStringLiteral("lateBin"), QStringLiteral("c"), todoDateText(today.addDays(-3)), QStringLiteral("g"),
-                 QStringLiteral("t"), 0, false, true));
+    QTodoData *bin = addTodo(todo(QStringLiteral("bin"), QStringLiteral("c"), todoDateText(today),
+                                  QStringLiteral("g"), QStringLiteral("t"), 0, false, true));
+    addTodo(todo(QStringLiteral("late"), QStringLiteral("c"), todoDateText(today.addDays(-3))));
+    addTodo(todo(QStringLiteral("lateDone"), QStringLiteral("c"), todoDateText(today.addDays(-3)),
+                 QStringLiteral("g"), QStringLiteral("t"), 0, true));
+    addTodo(todo(QStringLiteral("lateBin"), QStringLiteral("c"), todoDateText(today.addDays(-3)),
+                 QStringLiteral("g"), QStringLiteral("t"), 0, false, true));
 
     EXPECT_EQ(manager->todosOfDate(todoDateText(today), true).size(), 3); // open, foreign, done
     EXPECT_TRUE(manager->todosOfDate(todoDateText(today), false).contains(bin));
@@ -214,7 +220,8 @@ TEST_F(TodoManagerTest, GroupsKeepTheirOrderAcrossSaveAndLoad)
     EXPECT_EQ(names, (QStringList{QStringLiteral("默认"), QStringLiteral("工作"), QStringLiteral("生活")}));
 
     // A group of the user's, numbered after the last one; then a restart.
-    const QString custom = QStringLiteral("ID_GROUP_") + manager->nextGroupNumber() + QStringLiteral("_abcdefghijklmnop");
+    const QString custom =
+        QStringLiteral("ID_GROUP_") + manager->nextGroupNumber() + QStringLiteral("_abcdefghijklmnop");
     EXPECT_EQ(custom, QStringLiteral("ID_GROUP_2_abcdefghijklmnop"));
     addGroup(custom, QStringLiteral("旅行"));
     manager->saveNow();
@@ -232,9 +239,10 @@ TEST_F(TodoManagerTest, GroupsKeepTheirOrderAcrossSaveAndLoad)
 
 TEST_F(TodoManagerTest, ASaveAfterALoginGoesToTheDocumentInTheLists)
 {
-    ASSERT_TRUE(writeDocument(userTodoFilePath(kAccount),
-                              document({todo(QStringLiteral("acc"), QStringLiteral("account's"), QStringLiteral("2024/01/01 Mon"))},
-                                       QStringLiteral("ACC"), kAccount)));
+    ASSERT_TRUE(writeDocument(
+        userTodoFilePath(kAccount),
+        document({todo(QStringLiteral("acc"), QStringLiteral("account's"), QStringLiteral("2024/01/01 Mon"))},
+                 QStringLiteral("ACC"), kAccount)));
     ASSERT_TRUE(runManagerTask(1)); // the guest's document is in the lists
     logIn(kAccount, QStringLiteral("tok"));
     addTodo(todo(QStringLiteral("g1"), QStringLiteral("guest edit"), QStringLiteral("2024/01/01 Mon")));
@@ -267,8 +275,9 @@ TEST_F(TodoManagerTest, ALoginFoldsTheGuestsTodosIntoTheAccountAndUploadsThem)
     ASSERT_TRUE(runManagerTask(1));
     EXPECT_EQ(groupIds(readDocument(guestTodoFilePath()).groups),
               (QStringList{"ID_GROUP_0_DEFAULT", "ID_GROUP_2_WORK", "ID_GROUP_1_LIFE"}));
-    addTodo(todo(QStringLiteral("GUEST000000000001"), QStringLiteral("访客的待办"), todoDateText(QDate(2024, 5, 1)),
-                 QStringLiteral("ID_GROUP_1_LIFE"), QStringLiteral("2024/04/30 09:00:00"), 1));
+    addTodo(todo(QStringLiteral("GUEST000000000001"), QStringLiteral("访客的待办"),
+                 todoDateText(QDate(2024, 5, 1)), QStringLiteral("ID_GROUP_1_LIFE"),
+                 QStringLiteral("2024/04/30 09:00:00"), 1));
     manager->saveChanges();
     QSignalSpy saved(manager, &QTodoManager::sigSyncFinished);
     ASSERT_TRUE(saved.wait(20000));
@@ -276,9 +285,10 @@ TEST_F(TodoManagerTest, ALoginFoldsTheGuestsTodosIntoTheAccountAndUploadsThem)
     // A real login through the account manager, then the reload the card asks for.
     server.reply("/user/login", AccountServer::envelope(0, "ok", "{\"json\":\"tok-login\"}"));
     server.reply("/user/info", AccountServer::userInfo(kAccount.toUtf8(), "n"));
-    server.reply("/user/getTodo", fetchReply(document({todo(QStringLiteral("CLOUD00000000001"), QStringLiteral("云端"),
-                                                            todoDateText(QDate(2024, 4, 1)))},
-                                                      QStringLiteral("SERVERID"), kAccount)));
+    server.reply("/user/getTodo",
+                 fetchReply(document({todo(QStringLiteral("CLOUD00000000001"), QStringLiteral("云端"),
+                                           todoDateText(QDate(2024, 4, 1)))},
+                                     QStringLiteral("SERVERID"), kAccount)));
     QSignalSpy login(QUserManager::instance(), &QUserManager::sigUserLoginResult);
     QUserManager::instance()->loginByPassword(kAccount, QStringLiteral("pw"));
     ASSERT_TRUE(waitForCount(login, 1));
@@ -333,7 +343,7 @@ TEST_F(TodoManagerTest, AFailedSyncTellsWhetherTheLocalDataWasKept)
     struct Case
     {
         const char *name;
-        QString cloudId;      // empty: the fetch fails
+        QString cloudId; // empty: the fetch fails
         QByteArray putReply;
         bool keptLocal;
     };
@@ -347,9 +357,10 @@ TEST_F(TodoManagerTest, AFailedSyncTellsWhetherTheLocalDataWasKept)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         resetManager();
-        ASSERT_TRUE(writeDocument(userTodoFilePath(kAccount),
-                                  document({todo(QStringLiteral("loc"), QStringLiteral("local"), QStringLiteral("2024/01/01 Mon"))},
-                                           QStringLiteral("LOCAL"), kAccount, true)));
+        ASSERT_TRUE(writeDocument(
+            userTodoFilePath(kAccount),
+            document({todo(QStringLiteral("loc"), QStringLiteral("local"), QStringLiteral("2024/01/01 Mon"))},
+                     QStringLiteral("LOCAL"), kAccount, true)));
         if (c.cloudId.isEmpty())
             server.reply("/user/getTodo", {ScriptedReply{500, "{}"}});
         else

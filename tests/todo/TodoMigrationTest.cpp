@@ -25,39 +25,49 @@ QByteArray documentText(const QTodoCloud &doc)
 
 TEST(TodoMigration, LegacyDocumentMovesOnce)
 {
-    const QTodoData legacyTodo = todo(QStringLiteral("L1"), QStringLiteral("旧待办"), QStringLiteral("2024/01/01 Mon"));
-    const QTodoData guestTodo = todo(QStringLiteral("G1"), QStringLiteral("访客"), QStringLiteral("2024/01/02 Tue"));
-    const QTodoData accountTodo = todo(QStringLiteral("A1"), QStringLiteral("账号"), QStringLiteral("2024/01/03 Wed"));
+    const QTodoData legacyTodo =
+        todo(QStringLiteral("L1"), QStringLiteral("旧待办"), QStringLiteral("2024/01/01 Mon"));
+    const QTodoData guestTodo =
+        todo(QStringLiteral("G1"), QStringLiteral("访客"), QStringLiteral("2024/01/02 Tue"));
+    const QTodoData accountTodo =
+        todo(QStringLiteral("A1"), QStringLiteral("账号"), QStringLiteral("2024/01/03 Wed"));
     const QByteArray guestLegacy = documentText(document({legacyTodo, guestTodo}, QStringLiteral("LEG")));
-    const QByteArray userLegacy = documentText(document({legacyTodo}, QStringLiteral("LEG"), QStringLiteral("13800000000")));
+    const QByteArray userLegacy =
+        documentText(document({legacyTodo}, QStringLiteral("LEG"), QStringLiteral("13800000000")));
     const QByteArray guestDoc = documentText(document({guestTodo}, QStringLiteral("GST")));
-    const QByteArray accountDoc = documentText(document({accountTodo}, QStringLiteral("ACC"), QStringLiteral("13800000000")));
+    const QByteArray accountDoc =
+        documentText(document({accountTodo}, QStringLiteral("ACC"), QStringLiteral("13800000000")));
 
     struct Case
     {
         const char *name;
         QByteArray legacy, legacyInConfig, guest, account; // null: no such file
-        QStringList guestIds, accountIds;                   // afterwards; {"-"}: no file
+        QStringList guestIds, accountIds;                  // afterwards; {"-"}: no file
         bool legacyKept;
     } cases[] = {
         {"config copy, no user, no guest: becomes the guest document",
-         {}, guestLegacy, {}, {}, {"G1", "L1"}, {"-"}, false},
-        {"no user, a guest document: folded into it",
-         guestLegacy, {}, guestDoc, {}, {"G1", "L1"}, {"-"}, false},
-        {"a user without a document: becomes the account's",
-         userLegacy, {}, {}, {}, {"-"}, {"L1"}, false},
-        {"a user with a document: dropped",
-         userLegacy, {}, {}, accountDoc, {"-"}, {"A1"}, false},
-        {"config copy with a user: becomes the account's",
-         {}, userLegacy, guestDoc, {}, {"G1"}, {"L1"}, false},
+         {},
+         guestLegacy,
+         {},
+         {},
+         {"G1", "L1"},
+         {"-"},
+         false},
+        {"no user, a guest document: folded into it", guestLegacy, {}, guestDoc, {}, {"G1", "L1"}, {"-"}, false},
+        {"a user without a document: becomes the account's", userLegacy, {}, {}, {}, {"-"}, {"L1"}, false},
+        {"a user with a document: dropped", userLegacy, {}, {}, accountDoc, {"-"}, {"A1"}, false},
+        {"config copy with a user: becomes the account's", {}, userLegacy, guestDoc, {}, {"G1"}, {"L1"}, false},
         {"damaged: kept aside, what reads is folded in",
-         cutInTheFourthTodo(fiveTodoText()), {}, guestDoc, {}, {"G1", "t1", "t2", "t3"}, {"-"}, false},
-        {"damaged beyond reading: kept aside",
-         "{ broken", {}, guestDoc, {}, {"G1"}, {"-"}, false},
-        {"empty: dropped",
-         "", {}, {}, {}, {"-"}, {"-"}, false},
-        {"nothing to migrate",
-         {}, {}, guestDoc, accountDoc, {"G1"}, {"A1"}, false},
+         cutInTheFourthTodo(fiveTodoText()),
+         {},
+         guestDoc,
+         {},
+         {"G1", "t1", "t2", "t3"},
+         {"-"},
+         false},
+        {"damaged beyond reading: kept aside", "{ broken", {}, guestDoc, {}, {"G1"}, {"-"}, false},
+        {"empty: dropped", "", {}, {}, {}, {"-"}, {"-"}, false},
+        {"nothing to migrate", {}, {}, guestDoc, accountDoc, {"G1"}, {"A1"}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +84,8 @@ TEST(TodoMigration, LegacyDocumentMovesOnce)
         migrateLegacyTodoFile();
 
         const auto ids = [&](const QString &name) {
-            return QFile::exists(dir.filePath(name)) ? todoIds(readDocument(dir.filePath(name)).todos) : QStringList{"-"};
+            return QFile::exists(dir.filePath(name)) ? todoIds(readDocument(dir.filePath(name)).todos)
+                                                     : QStringList{"-"};
         };
         EXPECT_EQ(ids(kGuest), c.guestIds) << c.name;
         EXPECT_EQ(ids(kAccount), c.accountIds) << c.name;
@@ -98,7 +109,8 @@ TEST(TodoMigration, LegacyRecordsStayUntilTheGuestDocumentIsWritten)
 {
     testsupport::TempInstallDir dir;
     const QByteArray legacy = documentText(
-        document({todo(QStringLiteral("L1"), QStringLiteral("旧待办"), QStringLiteral("2024/01/01 Mon"))}, QStringLiteral("LEG")));
+        document({todo(QStringLiteral("L1"), QStringLiteral("旧待办"), QStringLiteral("2024/01/01 Mon"))},
+                 QStringLiteral("LEG")));
     ASSERT_TRUE(dir.writeFile(kLegacy, legacy));
     // A guest "document" that cannot be replaced (a folder in its place).
     ASSERT_TRUE(QDir().mkpath(dir.filePath(kGuest)));
@@ -108,12 +120,14 @@ TEST(TodoMigration, LegacyRecordsStayUntilTheGuestDocumentIsWritten)
 
 TEST(TodoMigration, FoldingSkipsIdsAlreadyThere)
 {
-    QTodoCloud target = document({todo(QStringLiteral("a"), QStringLiteral("target"), QStringLiteral("d"))}, QStringLiteral("T"),
-                                 QStringLiteral("u"), true, {{QStringLiteral("ID_GROUP_0_DEFAULT"), QStringLiteral("mine")}});
-    const QTodoCloud source = document({todo(QStringLiteral("b"), QStringLiteral("s"), QStringLiteral("d")),
-                                        todo(QStringLiteral("a"), QStringLiteral("source"), QStringLiteral("d")),
-                                        todo(QStringLiteral("A"), QStringLiteral("case differs"), QStringLiteral("d"))},
-                                       QStringLiteral("S"));
+    QTodoCloud target =
+        document({todo(QStringLiteral("a"), QStringLiteral("target"), QStringLiteral("d"))}, QStringLiteral("T"),
+                 QStringLiteral("u"), true, {{QStringLiteral("ID_GROUP_0_DEFAULT"), QStringLiteral("mine")}});
+    const QTodoCloud source =
+        document({todo(QStringLiteral("b"), QStringLiteral("s"), QStringLiteral("d")),
+                  todo(QStringLiteral("a"), QStringLiteral("source"), QStringLiteral("d")),
+                  todo(QStringLiteral("A"), QStringLiteral("case differs"), QStringLiteral("d"))},
+                 QStringLiteral("S"));
     EXPECT_EQ(foldTodoDocument(target, source), 4); // b, A, and the groups 工作 and 生活
     QStringList order;
     for (const QTodoData &t : target.todos)

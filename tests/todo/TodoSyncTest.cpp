@@ -1,6 +1,6 @@
+#include "core/QStaticManager.h"
 #include "tests/support/AccountServer.h"
 #include "tests/todo/TodoTestUtil.h"
-#include "core/QStaticManager.h"
 #include "todo/data/QTaskSyncTodo.h"
 #include "todo/data/TodoErrors.h"
 
@@ -85,7 +85,8 @@ QList<QTodoData> ids(std::initializer_list<const char *> names, const char *cont
     int minute = 0;
     for (const char *name : names)
         out << todo(QLatin1String(name), QString::fromUtf8(content), QStringLiteral("2024/03/01 Fri"),
-                    QStringLiteral("ID_GROUP_0_DEFAULT"), QStringLiteral("2024/02/01 10:%1:00").arg(minute++, 2, 10, QLatin1Char('0')));
+                    QStringLiteral("ID_GROUP_0_DEFAULT"),
+                    QStringLiteral("2024/02/01 10:%1:00").arg(minute++, 2, 10, QLatin1Char('0')));
     return out;
 }
 
@@ -93,7 +94,8 @@ QList<QTodoData> ids(std::initializer_list<const char *> names, const char *cont
 
 TEST_F(TodoSync, MergeTable)
 {
-    const QTodoCloud local = document(ids({"a", "local"}, "local text"), QStringLiteral("LOCALID"), kAccount, false);
+    const QTodoCloud local =
+        document(ids({"a", "local"}, "local text"), QStringLiteral("LOCALID"), kAccount, false);
     struct Case
     {
         const char *name;
@@ -104,21 +106,48 @@ TEST_F(TodoSync, MergeTable)
         const char *contentOfA; // where the shared to-do "a" came from
         bool uploads;
     } cases[] = {
-        {"same id and user: the local copy, uploaded again", false,
-         document(ids({"a", "cloud"}, "cloud text"), QStringLiteral("LOCALID"), kAccount), 0, {"a", "local"}, "local text", true},
-        {"server copy without id: the local copy", false,
-         document(ids({"a", "cloud"}, "cloud text"), QString(), kAccount), 0, {"a", "local"}, "local text", true},
-        {"other device, local changes: server copy plus local records", false,
-         document(ids({"a", "cloud"}, "cloud text"), QStringLiteral("OTHER"), kAccount), 0, {"a", "cloud", "local"},
-         "cloud text", true},
-        {"other device, nothing changed here: the server copy", true,
-         document(ids({"a", "cloud"}, "cloud text"), QStringLiteral("OTHER"), kAccount), 0, {"a", "cloud"}, "cloud text", true},
-        {"another account's copy: the local one kept, nothing uploaded", false,
+        {"same id and user: the local copy, uploaded again",
+         false,
+         document(ids({"a", "cloud"}, "cloud text"), QStringLiteral("LOCALID"), kAccount),
+         0,
+         {"a", "local"},
+         "local text",
+         true},
+        {"server copy without id: the local copy",
+         false,
+         document(ids({"a", "cloud"}, "cloud text"), QString(), kAccount),
+         0,
+         {"a", "local"},
+         "local text",
+         true},
+        {"other device, local changes: server copy plus local records",
+         false,
+         document(ids({"a", "cloud"}, "cloud text"), QStringLiteral("OTHER"), kAccount),
+         0,
+         {"a", "cloud", "local"},
+         "cloud text",
+         true},
+        {"other device, nothing changed here: the server copy",
+         true,
+         document(ids({"a", "cloud"}, "cloud text"), QStringLiteral("OTHER"), kAccount),
+         0,
+         {"a", "cloud"},
+         "cloud text",
+         true},
+        {"another account's copy: the local one kept, nothing uploaded",
+         false,
          document(ids({"a", "cloud"}, "cloud text"), QStringLiteral("OTHER"), QStringLiteral("13900000000")),
-         todoerror::kUserConflict, {"a", "local"}, "local text", false},
-        {"a copy naming no account: the local one kept, nothing uploaded", true,
-         document(ids({"a", "cloud"}, "cloud text"), QStringLiteral("OTHER"), QString()), todoerror::kUserConflict,
-         {"a", "local"}, "local text", false},
+         todoerror::kUserConflict,
+         {"a", "local"},
+         "local text",
+         false},
+        {"a copy naming no account: the local one kept, nothing uploaded",
+         true,
+         document(ids({"a", "cloud"}, "cloud text"), QStringLiteral("OTHER"), QString()),
+         todoerror::kUserConflict,
+         {"a", "local"},
+         "local text",
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,24 +249,51 @@ TEST_F(TodoSync, FailuresKeepTheLocalDocument)
         QStringList resultIds;
     } cases[] = {
         {"fetch: HTTP 500", {{500, "oops"}}, {}, todoerror::kTransport, false, {"a"}},
-        {"fetch: server code", {{200, AccountServer::envelope(3, "no")}}, {}, todoerror::kServerCode, false, {"a"}},
-        {"fetch: code 0 without data", {{200, AccountServer::envelope(0, "ok")}}, {}, todoerror::kServerCode, false, {"a"}},
+        {"fetch: server code",
+         {{200, AccountServer::envelope(3, "no")}},
+         {},
+         todoerror::kServerCode,
+         false,
+         {"a"}},
+        {"fetch: code 0 without data",
+         {{200, AccountServer::envelope(0, "ok")}},
+         {},
+         todoerror::kServerCode,
+         false,
+         {"a"}},
         {"fetch: reply not JSON", {{200, "<html>"}}, {}, todoerror::kNotJson, false, {"a"}},
-        {"fetch: document not JSON", {{200, AccountServer::envelope(0, "ok", "{\"content\":\"{ broken\"}")}}, {},
-         todoerror::kNotJson, false, {"a"}},
-        {"upload: server code", {{200, fetchReply(document(ids({"c"}), QStringLiteral("OTHER"), kAccount))}},
-         {{200, AccountServer::envelope(9, "full")}}, todoerror::kServerCode, true, {"c"}},
-        {"upload: HTTP 404", {{200, fetchReply(document(ids({"c"}), QStringLiteral("OTHER"), kAccount))}},
-         {{404, "{}"}}, todoerror::kTransport, true, {"c"}},
-        {"upload: reply not JSON", {{200, fetchReply(document(ids({"c"}), QStringLiteral("OTHER"), kAccount))}},
-         {{200, "ok!"}}, todoerror::kNotJson, true, {"c"}},
+        {"fetch: document not JSON",
+         {{200, AccountServer::envelope(0, "ok", "{\"content\":\"{ broken\"}")}},
+         {},
+         todoerror::kNotJson,
+         false,
+         {"a"}},
+        {"upload: server code",
+         {{200, fetchReply(document(ids({"c"}), QStringLiteral("OTHER"), kAccount))}},
+         {{200, AccountServer::envelope(9, "full")}},
+         todoerror::kServerCode,
+         true,
+         {"c"}},
+        {"upload: HTTP 404",
+         {{200, fetchReply(document(ids({"c"}), QStringLiteral("OTHER"), kAccount))}},
+         {{404, "{}"}},
+         todoerror::kTransport,
+         true,
+         {"c"}},
+        {"upload: reply not JSON",
+         {{200, fetchReply(document(ids({"c"}), QStringLiteral("OTHER"), kAccount))}},
+         {{200, "ok!"}},
+         todoerror::kNotJson,
+         true,
+         {"c"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         server.clearSeen();
         ASSERT_TRUE(writeLocal(local));
         server.reply("/user/getTodo", c.fetch);
-        server.reply("/user/putTodo", c.put.isEmpty() ? QList<ScriptedReply>{{200, AccountServer::envelope(0, "ok")}} : c.put);
+        server.reply("/user/putTodo",
+                     c.put.isEmpty() ? QList<ScriptedReply>{{200, AccountServer::envelope(0, "ok")}} : c.put);
         const TaskRun run = runTask(1, kAccount);
         EXPECT_EQ(run.result, c.expected) << c.name;
         ASSERT_EQ(run.published.size(), 1) << c.name;
@@ -344,8 +400,8 @@ TEST_F(TodoSync, GuestTodosMoveIntoTheAccount)
 
 TEST_F(TodoSync, TheGuestFileIsEmptiedOnlyAfterTheAccountFileWasWritten)
 {
-    const QByteArray guest = QByteArray::fromStdString(
-        styledJson(buildTodoJson(document(ids({"g1"}), QStringLiteral("GUEST")))));
+    const QByteArray guest =
+        QByteArray::fromStdString(styledJson(buildTodoJson(document(ids({"g1"}), QStringLiteral("GUEST")))));
     ASSERT_TRUE(server.scope().dir.writeFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json"), guest));
     ASSERT_TRUE(QDir().mkpath(accountFile())); // the account's file cannot be written
     server.reply("/user/getTodo", fetchReply(document(ids({"c"}), QStringLiteral("OTHER"), kAccount)));
@@ -364,7 +420,8 @@ TEST_F(TodoSync, TheGuestFileIsEmptiedOnlyAfterTheAccountFileWasWritten)
 
 TEST_F(TodoSync, SavesGoToTheOwnersFile)
 {
-    const QByteArray text = QByteArray::fromStdString(styledJson(buildTodoJson(document(ids({"s"}), QStringLiteral("S"), kAccount))));
+    const QByteArray text =
+        QByteArray::fromStdString(styledJson(buildTodoJson(document(ids({"s"}), QStringLiteral("S"), kAccount))));
     struct Case
     {
         const char *name;
@@ -399,8 +456,8 @@ TEST_F(TodoSync, SavesGoToTheOwnersFile)
 
 TEST_F(TodoSync, EveryTaskMigratesTheLegacyDocumentFirst)
 {
-    const QByteArray legacy = QByteArray::fromStdString(
-        styledJson(buildTodoJson(document(ids({"old"}), QStringLiteral("LEG")))));
+    const QByteArray legacy =
+        QByteArray::fromStdString(styledJson(buildTodoJson(document(ids({"old"}), QStringLiteral("LEG")))));
     ASSERT_TRUE(server.scope().dir.writeFile(QStringLiteral("config/desktop_todo.json"), legacy));
     const TaskRun run = runTask(1, QString());
     ASSERT_EQ(run.published.size(), 1);

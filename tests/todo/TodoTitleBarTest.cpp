@@ -37,7 +37,8 @@ TEST(TodoTitleBar, ButtonsCarryTheirOperations)
     EXPECT_EQ(bar.height(), 40);
     EXPECT_EQ(bar.titleLabel()->text(), QStringLiteral("我的待办"));
     QSignalSpy ops(&bar, &QTodoTitleBar::sigOperation);
-    struct Case {
+    struct Case
+    {
         QPushButtonKx *button;
         int opt;
         const char *tip;
@@ -88,7 +89,8 @@ TEST(TodoTitleBar, CollapseReportsBeforeItFlips)
 TEST(TodoTitleBar, SetStateTable)
 {
     QTodoTitleBar bar(QStringLiteral("我的待办"));
-    struct Case {
+    struct Case
+    {
         bool expanded;
         bool fixed;
         int collapseValue;

@@ -45,7 +45,8 @@ TEST(TodoItemRoles, RecordsArePointerSized)
 TEST(ItemMouseState, ButtonRule)
 {
     const QRect button(10, 10, 16, 16);
-    struct Case {
+    struct Case
+    {
         QEvent::Type type;
         Qt::MouseButton mouse;
         QPoint pos;
@@ -97,8 +98,8 @@ protected:
         view->setFixedWidth(180);
         layout->addWidget(view);
         groupRoot = view->addItem(nullptr, node("ID_ROOT_GROUP", "分组清单", true));
-        for (auto [id, name] : {std::pair{"ID_GROUP_0_DEFAULT", "默认"}, {"ID_GROUP_1_LIFE", "生活"},
-                                {"ID_GROUP_2_WORK", "工作"}})
+        for (auto [id, name] :
+             {std::pair{"ID_GROUP_0_DEFAULT", "默认"}, {"ID_GROUP_1_LIFE", "生活"}, {"ID_GROUP_2_WORK", "工作"}})
             view->addItem(groupRoot, node(id, name));
         calendarRoot = view->addItem(nullptr, node("ID_ROOT_CALENDAR", "日历"));
         statusRoot = view->addItem(nullptr, node("ID_ROOT_STATUS", "状态"));
@@ -238,7 +239,9 @@ TEST_F(TreeFixture, DraggingTheRightEdgeKeepsTheWidthInRange)
     ASSERT_EQ(settings->todoLeftWidth(), 160);
     QWidget *viewport = view->viewport();
     const int y = 100;
-    auto moveTo = [&](int viewX) { sendMouse(viewport, QEvent::MouseMove, viewport->mapFrom(view, QPoint(viewX, y)), Qt::NoButton); };
+    auto moveTo = [&](int viewX) {
+        sendMouse(viewport, QEvent::MouseMove, viewport->mapFrom(view, QPoint(viewX, y)), Qt::NoButton);
+    };
 
     // Outside the grip a press starts nothing.
     sendMouse(viewport, QEvent::MouseButtonPress, viewport->mapFrom(view, QPoint(view->width() - 10, y)));
@@ -250,16 +253,16 @@ TEST_F(TreeFixture, DraggingTheRightEdgeKeepsTheWidthInRange)
     sendMouse(viewport, QEvent::MouseButtonPress, viewport->mapFrom(view, QPoint(view->width() - 2, y)));
     ASSERT_TRUE(view->isDragging());
     EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
-    struct Step {
-        int x;        // cursor x in the view
-        int width;    // the view's width afterwards
-        int setting;  // Desktop/TodoLeftWidth afterwards
+    struct Step
+    {
+        int x;       // cursor x in the view
+        int width;   // the view's width afterwards
+        int setting; // Desktop/TodoLeftWidth afterwards
     } steps[] = {
-        {158, 180, 160}, // 159: too narrow
-        {220, 180, 160}, // 221: too wide
-        {159, 160, 160}, // exactly the minimum; the setting already holds it
-        {199, 200, 200},
-        {219, 220, 220}, // exactly the maximum
+        {158, 180, 160},                  // 159: too narrow
+        {220, 180, 160},                  // 221: too wide
+        {159, 160, 160},                  // exactly the minimum; the setting already holds it
+        {199, 200, 200}, {219, 220, 220}, // exactly the maximum
         {240, 220, 220},
     };
     for (const Step &s : steps) {

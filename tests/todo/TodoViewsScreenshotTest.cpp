@@ -42,7 +42,9 @@ namespace {
 class SkinnedCard : public QWidget
 {
 public:
-    explicit SkinnedCard(int skin) : m_skin(skin) {}
+    explicit SkinnedCard(int skin)
+        : m_skin(skin)
+    {}
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -68,7 +70,8 @@ int distinctColours(const QImage &image)
 
 struct CardViews
 {
-    explicit CardViews(int skin) : card(skin)
+    explicit CardViews(int skin)
+        : card(skin)
     {
         card.resize(640, 520);
         auto *column = new QVBoxLayout(&card);
@@ -97,9 +100,11 @@ struct CardViews
 
         const QColor icon(QSkinManager::cardPaletteForSkin(skin).color(CardPalette::Icon).name());
         auto rootIcon = [&](const char *name) {
-            return tintedSvgPixmapSquare(QStringLiteral(":/Img/res/colorsvg/%1.svg").arg(QLatin1String(name)), icon, 20);
+            return tintedSvgPixmapSquare(QStringLiteral(":/Img/res/colorsvg/%1.svg").arg(QLatin1String(name)),
+                                         icon, 20);
         };
-        QTreeWidgetItem *groups = tree->addItem(nullptr, node("ID_ROOT_GROUP", "分组清单", rootIcon("icon-tree-todos"), true));
+        QTreeWidgetItem *groups =
+            tree->addItem(nullptr, node("ID_ROOT_GROUP", "分组清单", rootIcon("icon-tree-todos"), true));
         const int counts[] = {3, 1, 2, 0};
         int n = 0;
         for (const char *name : {"默认", "生活", "工作", "一个名字很长很长的自定义分组"}) {
@@ -107,7 +112,8 @@ struct CardViews
             nodes.back()->count = counts[n++];
         }
         tree->addItem(nullptr, node("ID_ROOT_CALENDAR", "日历", rootIcon("icon-tree-calendar")));
-        QTreeWidgetItem *status = tree->addItem(nullptr, node("ID_ROOT_STATUS", "状态", rootIcon("icon-tree-status")));
+        QTreeWidgetItem *status =
+            tree->addItem(nullptr, node("ID_ROOT_STATUS", "状态", rootIcon("icon-tree-status")));
         for (const char *name : {"全部", "未完成", "已完成", "回收站", "已过期"})
             tree->addItem(status, node("ID_STATUS_x", name, QPixmap()));
         tree->expandAll();
@@ -119,8 +125,9 @@ struct CardViews
         addRow(today, makeTodo("b", QStringLiteral("买牛奶和面包"), day, 1, true));
         editing = addRow(today, makeTodo("c", QStringLiteral("整理周报"), day, 2));
         QTreeWidgetItem *older = section(day.addDays(-3));
-        addRow(older, makeTodo("d", QStringLiteral("很长的一条待办：把旧电脑里的照片都备份到移动硬盘，然后把"
-                                                   "硬盘放进抽屉，别忘了贴上标签写明日期"),
+        addRow(older, makeTodo("d",
+                               QStringLiteral("很长的一条待办：把旧电脑里的照片都备份到移动硬盘，然后把"
+                                              "硬盘放进抽屉，别忘了贴上标签写明日期"),
                                day.addDays(-3), 2));
         list->expandAll();
     }
@@ -197,7 +204,8 @@ TEST(TodoViewsScreenshot, CardWithTreeAndList)
         ASSERT_NE(editor, nullptr);
         editor->setPlainText(QStringLiteral("整理周报\n附上本周数据"));
         QTest::qWait(10);
-        saveScreenshot(renderWidget(&views.card), skin == 0 ? "todo-views-editing.png" : "todo-views-editing-skin.png");
+        saveScreenshot(renderWidget(&views.card),
+                       skin == 0 ? "todo-views-editing.png" : "todo-views-editing-skin.png");
         views.list->delegate()->setEditingItem(nullptr);
         QObject::disconnect(views.list->delegate(), &QAbstractItemDelegate::closeEditor, nullptr, nullptr);
     }
@@ -231,8 +239,8 @@ TEST(TodoViewsScreenshot, CalendarPage)
         const QImage image = renderWidget(&card);
         saveScreenshot(image, skin == 0 ? "todo-views-calendar.png" : "todo-views-calendar-light.png");
         EXPECT_GT(distinctColours(image), 40);
-        const QSet<int> years{panel->calendar()->firstShownDate().year(), panel->calendar()->lastShownDate().year(),
-                              today.year()};
+        const QSet<int> years{panel->calendar()->firstShownDate().year(),
+                              panel->calendar()->lastShownDate().year(), today.year()};
         EXPECT_TRUE(settleHolidayRequests(*panel->calendar(), years));
     }
 }

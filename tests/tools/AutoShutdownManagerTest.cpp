@@ -28,7 +28,8 @@ constexpr qint64 kHour = 60 * kMinute;
 // The clock reads Saturday 2025/03/01 22:00:00.
 TEST_F(AutoShutdownManagerTest, StartTaskTable)
 {
-    struct Case {
+    struct Case
+    {
         int taskType;
         int timeType;
         const char *text;
@@ -51,14 +52,14 @@ TEST_F(AutoShutdownManagerTest, StartTaskTable)
         {TaskLogOff, TimeAfterDuration, "ab:cd", -2, 0},
         {TaskSleep, TimeDaily, "23:00:00", 0, kHour},
         {TaskSleep, TimeDaily, "22:00:00", 0, 0},
-        {TaskSleep, TimeDaily, "06:00:00", 0, 8 * kHour},            // earlier than now: tomorrow
-        {TaskSleep, TimeDaily, "21:59:59", 0, 24 * kHour - 1000},    // a second ago: tomorrow
+        {TaskSleep, TimeDaily, "06:00:00", 0, 8 * kHour},         // earlier than now: tomorrow
+        {TaskSleep, TimeDaily, "21:59:59", 0, 24 * kHour - 1000}, // a second ago: tomorrow
         {TaskSleep, TimeDaily, "6:00", -4, 0},
         {TaskSleep, TimeDaily, "", -4, 0},
         {TaskLock, TimeWhenIdle, "00:10", 0, -1},
         {TaskLock, TimeWhenIdle, "00:00", 0, -1},
         {TaskLock, TimeWhenIdle, "10", -4, 0},
-        {TaskLock, 7, "00:10", -4, 0},          // unknown time type
+        {TaskLock, 7, "00:10", -4, 0}, // unknown time type
         {TaskLock, -1, "00:10", -4, 0},
         {9, TimeAfterDuration, "00:10", -4, 0}, // unknown task type
         {-1, TimeDaily, "06:00:00", -4, 0},
@@ -126,7 +127,8 @@ TEST_F(AutoShutdownManagerTest, TheFileIsWrittenInTheStyledFormAndRemovedOnCance
 TEST_F(AutoShutdownManagerTest, LoadingTable)
 {
     const QByteArray deep = "{\"tasktype\": " + QByteArray(1001, '[') + QByteArray(1001, ']') + "}";
-    struct Case {
+    struct Case
+    {
         const char *file;
         int taskType, timeType;
         const char *text;
@@ -137,8 +139,8 @@ TEST_F(AutoShutdownManagerTest, LoadingTable)
         {"{\"notify\": true, \"tasktype\": 5, \"time\": \"00:10\", \"timetype\": 3}", 5, 3, "00:10", true},
         {"{\"notify\": 0, \"tasktype\": 1, \"timetype\": 1}", 1, 1, "", false},
         {"{}", 0, 0, "", false}, // missing keys read as 0
-        {"// saved by hand\n{\"tasktype\": 4, /* power off */ \"timetype\": 0, \"time\": \"2025/03/02 07:00:00\"}", 4, 0,
-         "2025/03/02 07:00:00", false},
+        {"// saved by hand\n{\"tasktype\": 4, /* power off */ \"timetype\": 0, \"time\": \"2025/03/02 07:00:00\"}",
+         4, 0, "2025/03/02 07:00:00", false},
         {"{\"time\": \"\xe6\xaf\x8f\xe5\xa4\xa9\"}", 0, 0, "\xe6\xaf\x8f\xe5\xa4\xa9", false},
         // Values of the wrong kind keep the initial values.
         {"{\"tasktype\": \"5\", \"timetype\": [1], \"time\": 7, \"notify\": \"yes\"}", -1, -1, "", false},
@@ -387,7 +389,13 @@ TEST_F(AutoShutdownManagerTest, ADailyTaskComesBackAfterARestart)
 TEST_F(AutoShutdownManagerTest, NoticeTexts)
 {
     QAutoShutdownManager manager;
-    struct Case { int taskType; int timeType; int msec; const char *text; };
+    struct Case
+    {
+        int taskType;
+        int timeType;
+        int msec;
+        const char *text;
+    };
     const Case cases[] = {
         {TaskShutdown, TimeAfterDuration, 300000, "电脑将于5分钟后自动关机，请及时保存您的工作。"},
         {TaskLock, TimeAfterDuration, 60000, "电脑将于1分钟后自动锁屏。"},

@@ -4,8 +4,8 @@
 #include "tests/tools/CatchWindowTestUtil.h"
 #include "tests/tools/ToolTestUtil.h"
 #include "tools/QToolManager.h"
-#include "tools/data/ToolCatalog.h"
 #include "tools/catcher/QDialogCatcher.h"
+#include "tools/data/ToolCatalog.h"
 #include "widgets/QPushButtonKx.h"
 
 #include <QMouseEvent>

@@ -102,7 +102,8 @@ TEST(DotnetDownload, EveryOutcomeHasItsCode)
         server.dotnetStatus = c.kind == Error500 ? 500 : 200;
         QByteArray body = reply(name, goodMd5, installer.size(), server.baseUrl());
         if (c.body == "md5")
-            body = reply(name, QStringLiteral("0123456789abcdef0123456789abcdef"), installer.size(), server.baseUrl());
+            body = reply(name, QStringLiteral("0123456789abcdef0123456789abcdef"), installer.size(),
+                         server.baseUrl());
         else if (c.body == "nomd5")
             body = reply(name, QString(), installer.size(), server.baseUrl());
         else if (c.body == "escape")

@@ -14,8 +14,14 @@ class FrequentManagerTest : public testsupport::QuickAccessFixture
 protected:
     QFrequentManager *store() const { return QFrequentManager::instance(); }
     QString cacheDir() const { return install.filePath(QStringLiteral("cache/QuickIcon")); }
-    QStringList cachedPngs() const { return QDir(cacheDir()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name); }
-    bool writeList(const QByteArray &json) const { return install.writeFile(QStringLiteral("config/frequent.json"), json); }
+    QStringList cachedPngs() const
+    {
+        return QDir(cacheDir()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    }
+    bool writeList(const QByteArray &json) const
+    {
+        return install.writeFile(QStringLiteral("config/frequent.json"), json);
+    }
     QByteArray fileText() const { return install.readFile(QStringLiteral("config/frequent.json")); }
 };
 
@@ -179,10 +185,12 @@ TEST_F(FrequentManagerTest, NamesComeFromTheFiles)
     const QList<Case> cases = {
         {makeFile(QStringLiteral("report.final.docx")), QStringLiteral("report")},
         {makeFolder(QStringLiteral("my.folder")), QStringLiteral("my.folder")},
-        {makeLauncher(QStringLiteral("editor.app.desktop"), QStringLiteral("Text Editor")), QStringLiteral("Text Editor")},
+        {makeLauncher(QStringLiteral("editor.app.desktop"), QStringLiteral("Text Editor")),
+         QStringLiteral("Text Editor")},
         {makeFile(QStringLiteral("bare.desktop"), "[Desktop Entry]\nType=Application\nExec=/bin/true\n"),
          QStringLiteral("bare")},
-        {makeFile(QStringLiteral("zh.desktop"), "[Desktop Entry]\nType=Application\nName=Notes\nName[zh_CN]=便笺\n"),
+        {makeFile(QStringLiteral("zh.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Notes\nName[zh_CN]=便笺\n"),
          QStringLiteral("便笺")},
     };
     for (const Case &c : cases)
@@ -194,11 +202,12 @@ TEST_F(FrequentManagerTest, LoadingRefreshesTheNamesOfFoldersAndShortcutsOnly)
     const QString folder = makeFolder(QStringLiteral("Music"));
     const QString launcher = makeLauncher(QStringLiteral("player.desktop"), QStringLiteral("Player"));
     const QString file = makeFile(QStringLiteral("song.mp3"));
-    const QByteArray text = QStringLiteral("// written by hand\n[{\"path\":\"%1\",\"oriname\":\"old\",\"index\":1,\"clientid\":-1},"
-                                           "{\"path\":\"%2\",\"oriname\":\"old\",\"index\":2,\"clientid\":-1},"
-                                           "{\"path\":\"%3\",\"oriname\":\"old\",\"index\":3,\"clientid\":-1}]")
-                                .arg(folder, launcher, file)
-                                .toUtf8();
+    const QByteArray text =
+        QStringLiteral("// written by hand\n[{\"path\":\"%1\",\"oriname\":\"old\",\"index\":1,\"clientid\":-1},"
+                       "{\"path\":\"%2\",\"oriname\":\"old\",\"index\":2,\"clientid\":-1},"
+                       "{\"path\":\"%3\",\"oriname\":\"old\",\"index\":3,\"clientid\":-1}]")
+            .arg(folder, launcher, file)
+            .toUtf8();
     ASSERT_TRUE(writeList(text));
     store()->load();
     EXPECT_EQ(store()->count(), 3);
@@ -214,8 +223,9 @@ TEST_F(FrequentManagerTest, LoadingRefreshesTheNamesOfFoldersAndShortcutsOnly)
 
 TEST_F(FrequentManagerTest, ARepeatedIndexShowsOnlyTheFirstEntry)
 {
-    ASSERT_TRUE(writeList("[{\"clientid\":7,\"name\":\"first\",\"index\":1},{\"clientid\":8,\"name\":\"second\",\"index\":1},"
-                          "{\"name\":\"no keys\"}]"));
+    ASSERT_TRUE(writeList(
+        "[{\"clientid\":7,\"name\":\"first\",\"index\":1},{\"clientid\":8,\"name\":\"second\",\"index\":1},"
+        "{\"name\":\"no keys\"}]"));
     store()->load();
     EXPECT_EQ(store()->nextItem(-1).name, QStringLiteral("no keys")); // a missing index reads as 0
     EXPECT_EQ(store()->nextItem(-1).clientId, 0);
@@ -241,8 +251,9 @@ TEST_F(FrequentManagerTest, AReorderTextThatIsNoListIsIgnored)
 TEST_F(FrequentManagerTest, AFileOfAnotherShapeIsKeptBesideTheNewOne)
 {
     const QByteArray deep = QByteArray(1001, '[') + QByteArray(1001, ']');
-    for (const QByteArray &text : {QByteArray("{\"a\":1}"), QByteArray("[1,2]"), QByteArray("[{\"path\":\"/x\"} ,"),
-                                   QByteArray("[{\"index\":1}, \"word\"]"), deep}) {
+    for (const QByteArray &text :
+         {QByteArray("{\"a\":1}"), QByteArray("[1,2]"), QByteArray("[{\"path\":\"/x\"} ,"),
+          QByteArray("[{\"index\":1}, \"word\"]"), deep}) {
         SCOPED_TRACE(text.left(40).constData());
         store()->resetForTests();
         ASSERT_TRUE(writeList(text));

@@ -16,7 +16,8 @@ namespace {
 QByteArray appManifest(const QString &version, const QString &platform = QStringLiteral("linux-x86_64"),
                        const QString &note = QString())
 {
-    return QStringLiteral(R"({"platform": "%1", "manifestVersion": "%2", "note": "%3", "files": ["norvo", "updater"]})")
+    return QStringLiteral(
+               R"({"platform": "%1", "manifestVersion": "%2", "note": "%3", "files": ["norvo", "updater"]})")
         .arg(platform, version, note)
         .toUtf8();
 }
@@ -51,15 +52,15 @@ TEST(Manifests, ThePlatformMustBeThisOneOrNone)
         const char *platform; // null: no "platform" key
         bool accepted;
     } cases[] = {
-        {"linux-x86_64", true}, {"LINUX-X86_64", true}, {"", true}, {nullptr, true},
-        {"x86", false}, {"x64", false}, {"linux-arm64", false},
+        {"linux-x86_64", true}, {"LINUX-X86_64", true}, {"", true}, {nullptr, true}, {"x86", false},
+        {"x64", false},         {"linux-arm64", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.platform ? c.platform : "(none)");
         const QByteArray platformMember =
             c.platform ? QByteArray("\"platform\": \"") + c.platform + "\", " : QByteArray();
-        const AppManifestData app =
-            AppManifest::parse("{" + platformMember + "\"manifestVersion\": \"1.0\", \"files\": [\"norvo\"]}", "test");
+        const AppManifestData app = AppManifest::parse(
+            "{" + platformMember + "\"manifestVersion\": \"1.0\", \"files\": [\"norvo\"]}", "test");
         EXPECT_EQ(app.hasFiles(), c.accepted);
         ToolManifestData tools;
         EXPECT_EQ(ToolManifest::parse("{" + platformMember + "\"tools\": [{\"toolId\": 2}]}", tools), c.accepted);
@@ -115,9 +116,11 @@ TEST(Manifests, AppManifestReading)
     EXPECT_EQ(broken.rawText, QByteArray("{not json"));
 
     const AppManifestData data = AppManifest::parse(
-        R"({"manifestVersion": "3.02.003", "files": ["norvo", "", "norvo", "plugins\\platforms\\libqxcb.so"]})", "t");
+        R"({"manifestVersion": "3.02.003", "files": ["norvo", "", "norvo", "plugins\\platforms\\libqxcb.so"]})",
+        "t");
     EXPECT_EQ(data.manifestVersion, QStringLiteral("3.02.003"));
-    EXPECT_EQ(data.files, QSet<QString>({QStringLiteral("norvo"), QStringLiteral("plugins\\platforms\\libqxcb.so")}));
+    EXPECT_EQ(data.files,
+              QSet<QString>({QStringLiteral("norvo"), QStringLiteral("plugins\\platforms\\libqxcb.so")}));
     EXPECT_TRUE(AppManifest::loadFile(QStringLiteral("/nonexistent/app.json")).files.isEmpty());
 }
 
@@ -154,7 +157,8 @@ TEST(Manifests, UpdateDescriptionEntries)
         <file><url>nameless</url></file>
         <file><name>apps\tool\c.bin</name><url>first</url></file>
         <file><name>apps\tool\c.bin</name><url>second</url></file>
-    </config>)", doc, entries));
+    </config>)",
+                                 doc, entries));
     EXPECT_EQ(entries.size(), 4);
     EXPECT_EQ(entries.value(QStringLiteral("Apps\\Tool\\A.bin")).size, 16);
     EXPECT_EQ(entries.value(QStringLiteral("Apps\\Tool\\A.bin")).md5, QStringLiteral("ABC"));
@@ -175,15 +179,17 @@ TEST(Manifests, AppManifestResolution)
 {
     const QByteArray embedded = embeddedText(AppManifest::embeddedPath);
     const QString embeddedVersion = AppManifest::loadEmbedded().manifestVersion;
-    const QByteArray sameAsEmbedded = appManifest(embeddedVersion, QStringLiteral("linux-x86_64"), QStringLiteral("config"));
+    const QByteArray sameAsEmbedded =
+        appManifest(embeddedVersion, QStringLiteral("linux-x86_64"), QStringLiteral("config"));
     const QByteArray older = appManifest(QStringLiteral("3.01.000"));
-    const QByteArray newer = appManifest(QStringLiteral("9.08.000"), QStringLiteral("linux-x86_64"), QStringLiteral("fresh"));
+    const QByteArray newer =
+        appManifest(QStringLiteral("9.08.000"), QStringLiteral("linux-x86_64"), QStringLiteral("fresh"));
     const QByteArray newest = appManifest(QStringLiteral("9.09.000"));
     struct Case
     {
         const char *label;
-        QByteArray config;   // empty: no config copy
-        QByteArray fresh;    // empty: the description names none
+        QByteArray config; // empty: no config copy
+        QByteArray fresh;  // empty: the description names none
         bool freshBadMd5;
         bool freshIsArchive; // the description's element carries <unzip>
         QString expectedTag; // "config" stands for the config copy's path
@@ -191,10 +197,17 @@ TEST(Manifests, AppManifestResolution)
     };
     const Case cases[] = {
         {"only the embedded copy", {}, {}, false, false, QStringLiteral("qrc"), embedded},
-        {"equal versions keep the earlier", sameAsEmbedded, {}, false, false, QStringLiteral("qrc"), sameAsEmbedded},
+        {"equal versions keep the earlier",
+         sameAsEmbedded,
+         {},
+         false,
+         false,
+         QStringLiteral("qrc"),
+         sameAsEmbedded},
         {"an older config copy is replaced", older, {}, false, false, QStringLiteral("qrc"), embedded},
         {"a newer config copy is kept", newest, {}, false, false, QStringLiteral("config"), newest},
-        {"a newer download wins and stays", sameAsEmbedded, newer, false, false, QStringLiteral("updateconfig"), newer},
+        {"a newer download wins and stays", sameAsEmbedded, newer, false, false, QStringLiteral("updateconfig"),
+         newer},
         {"a bad download is dropped", sameAsEmbedded, newer, true, false, QStringLiteral("qrc"), embedded},
         {"an archive element is passed over", {}, newer, false, true, QStringLiteral("qrc"), embedded},
     };
@@ -216,7 +229,8 @@ TEST(Manifests, AppManifestResolution)
         ASSERT_TRUE(doc.load_buffer(xml.constData(), size_t(xml.size())));
         QString tag;
         const AppManifestData chosen = AppManifest::resolve(doc.child("config"), &tag);
-        const QString expectedTag = c.expectedTag == QLatin1String("config") ? AppManifest::configPath() : c.expectedTag;
+        const QString expectedTag =
+            c.expectedTag == QLatin1String("config") ? AppManifest::configPath() : c.expectedTag;
         EXPECT_EQ(tag, expectedTag);
         EXPECT_TRUE(chosen.hasFiles());
         EXPECT_EQ(server.dir().readFile(QStringLiteral("config/app_manifest_x86.json")), c.expectedConfigAfter);
@@ -247,7 +261,8 @@ TEST(Manifests, ToolManifestResolution)
         {"the config copy matches the entry", true, true, configMd5, false, QStringLiteral("1.0.1"), true},
         {"no match without download: embedded", true, true, wrongMd5, false, QStringLiteral("3.05.006"), true},
         {"a fresh download", true, true, {}, true, QStringLiteral("2.0.2"), false},
-        {"a download that does not match: embedded", true, true, wrongMd5, true, QStringLiteral("3.05.006"), false},
+        {"a download that does not match: embedded", true, true, wrongMd5, true, QStringLiteral("3.05.006"),
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

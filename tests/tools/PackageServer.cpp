@@ -32,7 +32,8 @@ PackageServer::PackageServer()
 {
     httplib::Server &s = m_server.server();
     s.Get("/client/update", [this](const httplib::Request &, httplib::Response &res) {
-        const QByteArray body = "{\"code\":0,\"data\":{\"xml\":\"" + m_server.baseUrl().toUtf8() + "/desc.xml\",\"must\":0}}";
+        const QByteArray body =
+            "{\"code\":0,\"data\":{\"xml\":\"" + m_server.baseUrl().toUtf8() + "/desc.xml\",\"must\":0}}";
         res.set_content(body.toStdString(), "application/json");
     });
     s.Get("/desc.xml", [this](const httplib::Request &, httplib::Response &res) {
@@ -79,28 +80,29 @@ PackageServer::PackageServer()
         }
         const std::string bytes = content.toStdString();
         const bool withoutLength = file.withoutLength;
-        res.set_chunked_content_provider("application/octet-stream", [this, bytes, withoutLength](size_t offset,
-                                                                                                 httplib::DataSink &sink) {
-            if (m_stopSlow)
-                return false;
-            if (offset >= bytes.size()) {
-                sink.done();
-                return true;
-            }
-            const size_t n = std::min<size_t>(1024, bytes.size() - offset);
-            if (!withoutLength)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            m_bytesSent += qint64(n);
-            return sink.write(bytes.data() + offset, n);
-        });
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [this, bytes, withoutLength](size_t offset, httplib::DataSink &sink) {
+                                             if (m_stopSlow)
+                                                 return false;
+                                             if (offset >= bytes.size()) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             const size_t n = std::min<size_t>(1024, bytes.size() - offset);
+                                             if (!withoutLength)
+                                                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                             m_bytesSent += qint64(n);
+                                             return sink.write(bytes.data() + offset, n);
+                                         });
     });
     m_started = m_server.start();
     if (!m_started)
         return;
     m_scope.pointAt(m_server);
     // Downloads go to the test's own data folder.
-    const QByteArray settings = m_scope.dir.readFile(QStringLiteral("config/settings.ini")) + "[Generals]\nDataPath="
-                                + m_scope.dir.filePath(QStringLiteral("userdata")).toUtf8() + "\n";
+    const QByteArray settings =
+        m_scope.dir.readFile(QStringLiteral("config/settings.ini"))
+        + "[Generals]\nDataPath=" + m_scope.dir.filePath(QStringLiteral("userdata")).toUtf8() + "\n";
     m_scope.dir.writeFile(QStringLiteral("config/settings.ini"), settings);
     QSettingManager::resetInstanceForTests();
 }

@@ -27,12 +27,12 @@
 struct ServedFile
 {
     QByteArray content;
-    QString md5;              // "" = the content's MD5
-    bool withoutMd5 = false;  // the description gives no MD5
-    qint64 declaredSize = -1; // -1 = the content's size
-    int wrongServes = 0;      // the first this many downloads get other bytes
-    bool slow = false;        // sent in blocks of 1 KiB, one every 50 ms
-    bool archive = false;     // carries an <unzip> element
+    QString md5;                   // "" = the content's MD5
+    bool withoutMd5 = false;       // the description gives no MD5
+    qint64 declaredSize = -1;      // -1 = the content's size
+    int wrongServes = 0;           // the first this many downloads get other bytes
+    bool slow = false;             // sent in blocks of 1 KiB, one every 50 ms
+    bool archive = false;          // carries an <unzip> element
     bool withoutLength = false;    // sent at once but chunked: no Content-Length
     std::function<void()> onServe; // runs in the server before each download of the file
 };

@@ -1,5 +1,5 @@
-#include "tests/support/RecordingProcesses.h"
 #include "tools/QToolManager.h"
+#include "tests/support/RecordingProcesses.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // opening items of every kind, renaming, removing, and entries that show no
 // tile.
 
-#include "tests/tools/QuickAccessTestUtil.h"
 #include "tests/support/LauncherTrustAnswers.h"
+#include "tests/tools/QuickAccessTestUtil.h"
 
 #include "tools/QToolManager.h"
 #include "tools/shutdown/QDialogToolShutdown.h"
@@ -81,10 +81,11 @@ TEST_F(QuickAccessItemsTest, TheAddMenuOffersWhatIsNotListedYet)
     QDialogQuickAccess *panel = panelWith({QStringLiteral("a")});
     FacileMenu *menu = rightClickBlank(panel);
     ASSERT_TRUE(menu);
-    EXPECT_EQ(texts(menu), (QStringList{QStringLiteral("添加系统项"), QStringLiteral("添加急救工具"), QStringLiteral("添加应用"),
-                                        QStringLiteral("添加文件夹")}));
+    EXPECT_EQ(texts(menu), (QStringList{QStringLiteral("添加系统项"), QStringLiteral("添加急救工具"),
+                                        QStringLiteral("添加应用"), QStringLiteral("添加文件夹")}));
     FacileMenu *system = entry(menu, QStringLiteral("添加系统项"))->subMenu();
-    EXPECT_EQ(texts(system), (QStringList{QStringLiteral("此电脑"), QStringLiteral("控制面板")})) << "no notes program here";
+    EXPECT_EQ(texts(system), (QStringList{QStringLiteral("此电脑"), QStringLiteral("控制面板")}))
+        << "no notes program here";
     FacileMenuItem *computer = entry(system, QStringLiteral("此电脑"));
     EXPECT_TRUE(computer->isCheckable());
     EXPECT_FALSE(computer->getState());
@@ -154,7 +155,8 @@ TEST_F(QuickAccessItemsTest, TheMenusOfASelection)
     c->setSelected(true);
     QQuickItem *d = tileNamed(panel, QStringLiteral("d"));
     menu = rightClick(panel, d);
-    EXPECT_EQ(texts(menu), (QStringList{QStringLiteral("打开"), QStringLiteral("重命名"), QStringLiteral("移除")}));
+    EXPECT_EQ(texts(menu),
+              (QStringList{QStringLiteral("打开"), QStringLiteral("重命名"), QStringLiteral("移除")}));
     EXPECT_FALSE(c->isSelected());
     EXPECT_EQ(d->pointerState(), QQuickItem::PointerNormal);
 }
@@ -207,7 +209,8 @@ TEST_F(QuickAccessItemsTest, OpeningEachKindOfItem)
     EXPECT_EQ(processes.starts.last().program, QStringLiteral("/bin/true")) << "the launcher's program";
     panel->openItem(panel->tiles().at(2));
     ASSERT_EQ(processes.starts.size(), 3);
-    EXPECT_EQ(processes.starts.last().arguments, QStringList{QStringLiteral("/")}) << "the root of the file systems";
+    EXPECT_EQ(processes.starts.last().arguments, QStringList{QStringLiteral("/")})
+        << "the root of the file systems";
     panel->openItem(panel->tiles().at(4));
     QWidget *toolWindow = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -237,8 +240,8 @@ TEST_F(QuickAccessItemsTest, OpeningEachKindOfItem)
 
 TEST_F(QuickAccessItemsTest, ADownloadedLauncherStartsOnlyOnceTheUserTrustsIt)
 {
-    const QString launcher = makeFile(QStringLiteral("free.desktop"),
-                                      "[Desktop Entry]\nType=Application\nName=Free\nExec=/bin/true\n");
+    const QString launcher =
+        makeFile(QStringLiteral("free.desktop"), "[Desktop Entry]\nType=Application\nName=Free\nExec=/bin/true\n");
     QFrequentManager::instance()->addPathItem(QString(), launcher, 0);
     QDialogQuickAccess *panel = showPanel();
     ASSERT_EQ(panel->tiles().size(), 1);
@@ -315,7 +318,8 @@ TEST_F(QuickAccessItemsTest, RenamingChangesOnlyTheNameShown)
         QTest::keyClick(tile->renameEditor(), Qt::Key_Return);
         EXPECT_EQ(tile->captionText(), c.newName);
     }
-    EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("工程"), QStringLiteral("我的电脑"), QStringLiteral("我的工具")}));
+    EXPECT_EQ(storedNames(),
+              (QStringList{QStringLiteral("工程"), QStringLiteral("我的电脑"), QStringLiteral("我的工具")}));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_FALSE(QFileInfo::exists(scratch(QStringLiteral("工程"))));
 }

@@ -24,12 +24,14 @@ protected:
     void addPrograms(int count)
     {
         for (int i = 0; i < count; ++i)
-            QFrequentManager::instance()->addPathItem(QString(), makeProgram(QStringLiteral("bin/p%1").arg(m_made++)), 0);
+            QFrequentManager::instance()->addPathItem(QString(),
+                                                      makeProgram(QStringLiteral("bin/p%1").arg(m_made++)), 0);
     }
     void addFolders(int count)
     {
         for (int i = 0; i < count; ++i)
-            QFrequentManager::instance()->addPathItem(QString(), makeFolder(QStringLiteral("dirs/d%1").arg(m_made++)), 1);
+            QFrequentManager::instance()->addPathItem(QString(),
+                                                      makeFolder(QStringLiteral("dirs/d%1").arg(m_made++)), 1);
     }
     // Files as a file manager drops them, onto the scroll area (they reach the panel).
     void drop(QDialogQuickAccess *panel, const QStringList &paths)

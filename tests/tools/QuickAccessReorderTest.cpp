@@ -6,8 +6,8 @@
 // the pressed tile keeps the mouse, moves carry the held button.
 #define QTEST_QPA_MOUSE_HANDLING
 
-#include "tests/tools/QuickAccessTestUtil.h"
 #include "cards/QDragItem.h"
+#include "tests/tools/QuickAccessTestUtil.h"
 
 #include <QRubberBand>
 
@@ -75,7 +75,8 @@ TEST_F(QuickAccessReorderTest, DraggingTheThirdTileOntoTheRightHalfOfTheFifth)
         EXPECT_FALSE(folder->isEnabled()) << "the other section takes no part";
     EXPECT_TRUE(apps.at(0)->isEnabled());
 
-    QTest::mouseRelease(apps.at(2), Qt::LeftButton, {}, apps.at(2)->mapFrom(panel, fifth.center() + QPoint(30, 0)));
+    QTest::mouseRelease(apps.at(2), Qt::LeftButton, {},
+                        apps.at(2)->mapFrom(panel, fifth.center() + QPoint(30, 0)));
     settle();
     EXPECT_FALSE(panel->dragPreview()->isVisible());
     EXPECT_EQ(captions(panel->sectionTiles(FrequentSectionApps)),
@@ -86,9 +87,9 @@ TEST_F(QuickAccessReorderTest, DraggingTheThirdTileOntoTheRightHalfOfTheFifth)
         EXPECT_EQ(tile->dropSide(), 0);
     }
     EXPECT_EQ(storedIndexes(), (QList<int>{0, 1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a3"),
-                                          QStringLiteral("a4"), QStringLiteral("a2"), QStringLiteral("f0"),
-                                          QStringLiteral("f1")}));
+    EXPECT_EQ(storedNames(),
+              (QStringList{QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a3"), QStringLiteral("a4"),
+                           QStringLiteral("a2"), QStringLiteral("f0"), QStringLiteral("f1")}));
     EXPECT_TRUE(processes.starts.isEmpty()) << "a drag is no click";
 }
 
@@ -105,7 +106,8 @@ TEST_F(QuickAccessReorderTest, DraggingAcrossRows)
     dragTo(panel, apps.at(1), QPoint(sixth.left() + 12, sixth.center().y()), false);
     EXPECT_EQ(dropSides(panel, FrequentSectionApps), (QList<int>{0, 0, 0, 0, 2, 1, 0}));
     EXPECT_EQ(panel->dropTarget(), QPoint(1, 0));
-    QTest::mouseRelease(apps.at(1), Qt::LeftButton, {}, apps.at(1)->mapFrom(panel, QPoint(sixth.left() + 12, sixth.center().y())));
+    QTest::mouseRelease(apps.at(1), Qt::LeftButton, {},
+                        apps.at(1)->mapFrom(panel, QPoint(sixth.left() + 12, sixth.center().y())));
     settle();
     EXPECT_EQ(captions(panel->sectionTiles(FrequentSectionApps)),
               (QStringList{QStringLiteral("a0"), QStringLiteral("a2"), QStringLiteral("a3"), QStringLiteral("a4"),
@@ -116,7 +118,8 @@ TEST_F(QuickAccessReorderTest, DraggingAcrossRows)
     const QRect second(apps.at(1)->mapTo(panel, QPoint(0, 0)), apps.at(1)->size());
     dragTo(panel, apps.at(6), QPoint(second.center().x(), second.top() + 4), false);
     EXPECT_EQ(dropSides(panel, FrequentSectionApps), (QList<int>{2, 1, 0, 0, 0, 0, 0}));
-    QTest::mouseRelease(apps.at(6), Qt::LeftButton, {}, apps.at(6)->mapFrom(panel, QPoint(second.center().x(), second.top() + 4)));
+    QTest::mouseRelease(apps.at(6), Qt::LeftButton, {},
+                        apps.at(6)->mapFrom(panel, QPoint(second.center().x(), second.top() + 4)));
     settle();
     EXPECT_EQ(captions(panel->sectionTiles(FrequentSectionApps)),
               (QStringList{QStringLiteral("a0"), QStringLiteral("a6"), QStringLiteral("a2"), QStringLiteral("a3"),
@@ -169,8 +172,9 @@ TEST_F(QuickAccessReorderTest, EscapeDuringADragHidesThePanelAndKeepsTheOrder)
     EXPECT_EQ(panel->dropTarget(), QPoint(-2, -2));
     QTest::mouseRelease(apps.at(0), Qt::LeftButton, {}, apps.at(0)->mapFrom(panel, centreIn(panel, apps.at(3))));
     settle();
-    EXPECT_EQ(captions(panel->sectionTiles(FrequentSectionApps)),
-              (QStringList{QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3")}));
+    EXPECT_EQ(
+        captions(panel->sectionTiles(FrequentSectionApps)),
+        (QStringList{QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3")}));
     EXPECT_EQ(install.readFile(QStringLiteral("config/frequent.json")), before);
 }
 

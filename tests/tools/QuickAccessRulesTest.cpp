@@ -32,7 +32,8 @@ TEST(QuickAccessRulesTest, FirstPlacement)
          QPoint(40, 30)},
         {"sized by hand but narrower than the content", QRect(5, 6, 300, 500), true, true, true, QSize(524, 484),
          QPoint(5, 6)},
-        {"low: raised to the minimum", QRect(10, 10, 540, 250), false, true, false, QSize(524, 400), QPoint(10, 10)},
+        {"low: raised to the minimum", QRect(10, 10, 540, 250), false, true, false, QSize(524, 400),
+         QPoint(10, 10)},
         {"261 wide: ignored", QRect(40, 30, 261, 500), true, false, false, QSize(524, 400), QPoint(690, 603)},
         {"199 high: ignored", QRect(40, 30, 600, 199), false, false, false, QSize(524, 400), QPoint(690, 603)},
         {"inverted: ignored", QRect(QPoint(600, 600), QPoint(100, 100)), false, false, false, QSize(524, 400),
@@ -72,8 +73,9 @@ TEST(QuickAccessRulesTest, HeightFollowsTheTiles)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(sectionHeight(c.apps, margins, 8), c.applicationHeight) << c.apps;
-        EXPECT_EQ(automaticContentHeight(sectionHeight(c.apps, margins, 8), sectionHeight(c.folders, margins, 8), 40),
-                  c.contentHeight)
+        EXPECT_EQ(
+            automaticContentHeight(sectionHeight(c.apps, margins, 8), sectionHeight(c.folders, margins, 8), 40),
+            c.contentHeight)
             << c.apps << " and " << c.folders;
     }
     // Margins too wide for one column still give one column.
@@ -90,12 +92,12 @@ TEST(QuickAccessRulesTest, DropMarksBetweenTwoTiles)
         int second;
     };
     const Case cases[] = {
-        {{0, 1}, {0, 2}, DropRight, DropLeft},   // side by side: the facing edges
-        {{0, 3}, {0, 2}, DropLeft, DropRight},   // b left of a
-        {{0, 2}, {0, 2}, DropLeft, DropRight},   // the same place counts as "not left of"
-        {{0, 2}, {1, 2}, DropBottom, DropTop},   // one above the other
+        {{0, 1}, {0, 2}, DropRight, DropLeft}, // side by side: the facing edges
+        {{0, 3}, {0, 2}, DropLeft, DropRight}, // b left of a
+        {{0, 2}, {0, 2}, DropLeft, DropRight}, // the same place counts as "not left of"
+        {{0, 2}, {1, 2}, DropBottom, DropTop}, // one above the other
         {{2, 0}, {1, 0}, DropTop, DropBottom},
-        {{0, 4}, {1, 0}, DropRight, DropLeft},   // a ends a row, b starts the next
+        {{0, 4}, {1, 0}, DropRight, DropLeft}, // a ends a row, b starts the next
         {{1, 0}, {0, 4}, DropRight, DropLeft},
     };
     for (const Case &c : cases) {
@@ -118,13 +120,13 @@ TEST(QuickAccessRulesTest, TheTileADraggedOneLandsOn)
         bool before;
     };
     const Case cases[] = {
-        {{120, 39}, 1, true, true},   // the left part of the second tile
-        {{180, 39}, 1, true, false},  // its right part
-        {{100, 39}, 1, true, true},   // over the gap: the second tile overlaps more
-        {{146, 5}, 1, false, true},   // its top edge
+        {{120, 39}, 1, true, true},    // the left part of the second tile
+        {{180, 39}, 1, true, false},   // its right part
+        {{100, 39}, 1, true, true},    // over the gap: the second tile overlaps more
+        {{146, 5}, 1, false, true},    // its top edge
         {{146, 160}, 1, false, false}, // far below it: the nearest one
-        {{400, 39}, 2, true, false},  // right of all: the last one
-        {{-80, -80}, 0, true, true},  // far off up-left: the first one, more beside than above
+        {{400, 39}, 2, true, false},   // right of all: the last one
+        {{-80, -80}, 0, true, true},   // far off up-left: the first one, more beside than above
     };
     for (const Case &c : cases) {
         const QRect square = dragSquareAt(c.cursor);

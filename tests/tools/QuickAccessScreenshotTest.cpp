@@ -9,8 +9,7 @@
 namespace {
 
 class QuickAccessScreenshotTest : public testsupport::QuickAccessFixture
-{
-};
+{};
 
 } // namespace
 

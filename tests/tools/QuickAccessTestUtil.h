@@ -15,21 +15,21 @@
 #include "tools/quickaccess/store/QFrequentManager.h"
 
 #include "core/QSettingManager.h"
-#include "widgets/frameless/FileDialogs.h"
 #include "widgets/QPushButtonKx.h"
+#include "widgets/frameless/FileDialogs.h"
 #include "widgets/layout/QFlowLayout.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QStackedWidget>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -85,16 +85,19 @@ protected:
         return path;
     }
     QString makeProgram(const QString &name) const { return makeFile(name, "#!/bin/sh\nexit 0\n", true); }
-    QString makeLauncher(const QString &name, const QString &title, const QString &type = QStringLiteral("Application")) const
+    QString makeLauncher(const QString &name, const QString &title,
+                         const QString &type = QStringLiteral("Application")) const
     {
         // The user's own launcher: trusted (executable), it starts without a question.
-        return makeFile(name, QStringLiteral("[Desktop Entry]\nType=%1\nName=%2\nExec=/bin/true\n").arg(type, title).toUtf8(),
-                        true);
+        return makeFile(
+            name, QStringLiteral("[Desktop Entry]\nType=%1\nName=%2\nExec=/bin/true\n").arg(type, title).toUtf8(),
+            true);
     }
     // A notes program as the desktop would list it.
     QString installNotesProgram() const
     {
-        const QString path = QDir(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"))).filePath(QStringLiteral("applications/xpad.desktop"));
+        const QString path = QDir(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")))
+                                 .filePath(QStringLiteral("applications/xpad.desktop"));
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         file.open(QIODevice::WriteOnly);
@@ -116,7 +119,8 @@ protected:
             entries.append({o.value(QStringLiteral("index")).toInt(),
                             name.isEmpty() ? o.value(QStringLiteral("oriname")).toString() : name});
         }
-        std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
         QStringList names;
         for (const auto &e : entries)
             names.append(e.second);

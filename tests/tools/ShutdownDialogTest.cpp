@@ -41,8 +41,14 @@ protected:
                 return false;
         return dialog->notifyCheckBox()->isEnabled() == on;
     }
-    bool showsRunning() const { return dialog->cancelButton()->isVisible() && !dialog->startButton()->isVisible(); }
-    bool showsEditing() const { return !dialog->cancelButton()->isVisible() && dialog->startButton()->isVisible(); }
+    bool showsRunning() const
+    {
+        return dialog->cancelButton()->isVisible() && !dialog->startButton()->isVisible();
+    }
+    bool showsEditing() const
+    {
+        return !dialog->cancelButton()->isVisible() && dialog->startButton()->isVisible();
+    }
 };
 
 } // namespace
@@ -81,20 +87,19 @@ TEST_F(ShutdownDialogTest, StartingUntouchedGivesAShutdownInAnHour)
 TEST_F(ShutdownDialogTest, HourAndMinuteFieldsAreNormalised)
 {
     open();
-    struct Case { QLineEditKx *edit; const char *typed; const char *shown; };
+    struct Case
+    {
+        QLineEditKx *edit;
+        const char *typed;
+        const char *shown;
+    };
     const Case cases[] = {
-        {dialog->durationMinuteEdit(), "7", "07"},
-        {dialog->durationMinuteEdit(), "", "00"},
-        {dialog->durationMinuteEdit(), "45", "45"},
-        {dialog->durationMinuteEdit(), "053", "53"},
-        {dialog->idleMinuteEdit(), "5", "05"},
-        {dialog->durationHourEdit(), "05", "5"},
-        {dialog->durationHourEdit(), "00", "0"},
-        {dialog->durationHourEdit(), "", "0"},
-        {dialog->durationHourEdit(), "24", "2"},
-        {dialog->durationHourEdit(), "9", "9"},
-        {dialog->idleHourEdit(), "023", "23"},
-        {dialog->idleHourEdit(), "", "0"},
+        {dialog->durationMinuteEdit(), "7", "07"},  {dialog->durationMinuteEdit(), "", "00"},
+        {dialog->durationMinuteEdit(), "45", "45"}, {dialog->durationMinuteEdit(), "053", "53"},
+        {dialog->idleMinuteEdit(), "5", "05"},      {dialog->durationHourEdit(), "05", "5"},
+        {dialog->durationHourEdit(), "00", "0"},    {dialog->durationHourEdit(), "", "0"},
+        {dialog->durationHourEdit(), "24", "2"},    {dialog->durationHourEdit(), "9", "9"},
+        {dialog->idleHourEdit(), "023", "23"},      {dialog->idleHourEdit(), "", "0"},
     };
     for (const Case &c : cases) {
         c.edit->setText(QString::fromLatin1(c.typed));
@@ -107,9 +112,9 @@ TEST_F(ShutdownDialogTest, HourAndMinuteFieldsAreNormalised)
     EXPECT_EQ(dialog->durationMinuteEdit()->text(), QStringLiteral("07"));
     dialog->durationHourEdit()->setText(QStringLiteral("5"));
     EXPECT_EQ(dialog->statusLabel()->text(),
-              kWords.arg(QStringLiteral("将于")) + kField.arg(QStringLiteral("5")) + kWords.arg(QStringLiteral("小时"))
-                  + kField.arg(QStringLiteral("07")) + kWords.arg(QStringLiteral("分钟后自动"))
-                  + kName.arg(QStringLiteral("关机")));
+              kWords.arg(QStringLiteral("将于")) + kField.arg(QStringLiteral("5"))
+                  + kWords.arg(QStringLiteral("小时")) + kField.arg(QStringLiteral("07"))
+                  + kWords.arg(QStringLiteral("分钟后自动")) + kName.arg(QStringLiteral("关机")));
 }
 
 TEST_F(ShutdownDialogTest, EachTimeTileBuildsItsTimeText)
@@ -158,7 +163,8 @@ TEST_F(ShutdownDialogTest, ATaskDueAtOnceIsConfirmedFirst)
         dialog->taskGroup()->button(TaskRestart)->click();
         dialog->timeGroup()->button(timeType)->click();
         QLineEditKx *hours = timeType == TimeAfterDuration ? dialog->durationHourEdit() : dialog->idleHourEdit();
-        QLineEditKx *minutes = timeType == TimeAfterDuration ? dialog->durationMinuteEdit() : dialog->idleMinuteEdit();
+        QLineEditKx *minutes =
+            timeType == TimeAfterDuration ? dialog->durationMinuteEdit() : dialog->idleMinuteEdit();
         hours->setText(QStringLiteral("0"));
         minutes->setText(QStringLiteral("00"));
 

@@ -1,6 +1,6 @@
-#include "tests/tools/ShutdownTestUtil.h"
-#include "tests/support/Screenshots.h"
 #include "core/SystemUtils.h"
+#include "tests/support/Screenshots.h"
+#include "tests/tools/ShutdownTestUtil.h"
 #include "tools/shutdown/QDialogShutdownFloat.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QPushButtonLw.h"
@@ -63,19 +63,20 @@ TEST_F(ShutdownFloatTest, ADurationCountsDownByTheMinute)
     testsupport::fireNow(panel->panelTimer());
     EXPECT_EQ(countdown(), QStringLiteral("剩余59分钟"));
     ASSERT_EQ(sentences.count(), 1);
-    EXPECT_EQ(sentences.at(0).at(0).toString(),
-              words("将于") + field(QStringLiteral("59")) + words("分钟后自动") + field(QStringLiteral("关闭电源")));
+    EXPECT_EQ(sentences.at(0).at(0).toString(), words("将于") + field(QStringLiteral("59")) + words("分钟后自动")
+                                                    + field(QStringLiteral("关闭电源")));
 
     clock.advance((59 * 60 - 20) * 1000);
     testsupport::fireNow(panel->panelTimer());
     EXPECT_EQ(countdown(), QStringLiteral("剩余1分钟"));
-    EXPECT_EQ(panel->statusText(),
-              words("将于") + field(QStringLiteral("1")) + words("分钟后自动") + field(QStringLiteral("关闭电源")));
+    EXPECT_EQ(panel->statusText(), words("将于") + field(QStringLiteral("1")) + words("分钟后自动")
+                                       + field(QStringLiteral("关闭电源")));
 }
 
 TEST_F(ShutdownFloatTest, IdleTexts)
 {
-    struct Case {
+    struct Case
+    {
         const char *threshold;
         qint64 idleMsec;
         const char *countdown;
@@ -103,18 +104,20 @@ TEST_F(ShutdownFloatTest, IdleTexts)
 
     start(TaskLock, TimeWhenIdle, "00:10");
     power.idleMsec = 180000;
-    EXPECT_EQ(panel->statusText(), words("再空闲") + field(QStringLiteral("7")) + words("分钟后自动")
-                                       + field(QStringLiteral("锁屏")));
+    EXPECT_EQ(panel->statusText(),
+              words("再空闲") + field(QStringLiteral("7")) + words("分钟后自动") + field(QStringLiteral("锁屏")));
     power.idleMsec = 560000;
-    EXPECT_EQ(panel->statusText(), words("再空闲") + field(QStringLiteral("40")) + words("秒钟后自动")
-                                       + field(QStringLiteral("锁屏")));
+    EXPECT_EQ(panel->statusText(),
+              words("再空闲") + field(QStringLiteral("40")) + words("秒钟后自动") + field(QStringLiteral("锁屏")));
     power.idleMsec = 0;
     EXPECT_EQ(panel->statusText(), words("正在等待电脑空闲，连续空闲") + field(QStringLiteral("0")) + words("小时")
-                                       + field(QStringLiteral("10")) + words("分钟后自动") + field(QStringLiteral("锁屏")));
+                                       + field(QStringLiteral("10")) + words("分钟后自动")
+                                       + field(QStringLiteral("锁屏")));
     // Without an idle time the labels stay as they are.
     power.idleKnown = false;
     EXPECT_EQ(panel->statusText(), words("电脑空闲满") + field(QStringLiteral("0")) + words("小时")
-                                       + field(QStringLiteral("10")) + words("分钟后自动") + field(QStringLiteral("锁屏")));
+                                       + field(QStringLiteral("10")) + words("分钟后自动")
+                                       + field(QStringLiteral("锁屏")));
     testsupport::fireNow(panel->panelTimer());
     EXPECT_EQ(countdown(), QStringLiteral("等待空闲"));
 }
@@ -238,10 +241,14 @@ TEST_F(ShutdownFloatTest, ReleasedAtTheEdgeItSlidesInAndStaysOnTheScreen)
     panel->showFloatFrom(QPoint(100, 100));
     settle();
 
-    struct Case { QPoint at; int top; };
+    struct Case
+    {
+        QPoint at;
+        int top;
+    };
     const Case cases[] = {
-        {QPoint(screen.right() - 200, 300), 300},                       // its right edge past the screen's
-        {QPoint(screen.right() - 200, -30), screen.top()},              // above the top: on the top
+        {QPoint(screen.right() - 200, 300), 300},          // its right edge past the screen's
+        {QPoint(screen.right() - 200, -30), screen.top()}, // above the top: on the top
         {QPoint(screen.right() - 200, screen.bottom() - 20), screen.bottom() - 75}, // below the bottom
     };
     for (const Case &c : cases) {
@@ -275,7 +282,8 @@ TEST_F(ShutdownFloatTest, SaysBeforeTheTimeWhenTheActionCannotBeForced)
     EXPECT_TRUE(panel->detailLabel()->styleSheet().contains(QStringLiteral("#E5484D")));
     EXPECT_EQ(countdown(), QStringLiteral("剩余1小时30分钟"));
     settle();
-    testsupport::saveScreenshot(testsupport::renderWidget(panel, QColor(0xD0, 0xD4, 0xDA)), "shutdown-float-refused.png");
+    testsupport::saveScreenshot(testsupport::renderWidget(panel, QColor(0xD0, 0xD4, 0xDA)),
+                                "shutdown-float-refused.png");
     // It stays through the countdown's steps.
     clock.advance(60000);
     testsupport::fireNow(panel->panelTimer());

@@ -2,8 +2,8 @@
 // one minute with the notice, started from the dialog; a cancel that forgets
 // the task; a daily task that comes back at the next start of the program.
 
-#include "tests/tools/ShutdownTestUtil.h"
 #include "core/SystemUtils.h"
+#include "tests/tools/ShutdownTestUtil.h"
 #include "tools/shutdown/QDialogShutdownFloat.h"
 #include "tools/shutdown/QDialogToolShutdown.h"
 #include "widgets/QCheckBoxKx.h"
@@ -22,8 +22,7 @@ using platform::PowerAction;
 namespace {
 
 class ShutdownScenario : public testsupport::ShutdownWindowsFixture
-{
-};
+{};
 
 } // namespace
 

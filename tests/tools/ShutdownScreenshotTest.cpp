@@ -30,8 +30,7 @@ QImage grab(QWidget *widget)
 }
 
 class ShutdownScreenshot : public testsupport::ShutdownFixture
-{
-};
+{};
 
 } // namespace
 
@@ -63,7 +62,13 @@ TEST_F(ShutdownScreenshot, PanelOfEachTimeType)
 {
     QAutoShutdownManager *manager = QAutoShutdownManager::instance();
     QDialogShutdownFloat *panel = QDialogShutdownFloat::instance();
-    struct Case { int taskType; int timeType; const char *text; const char *file; };
+    struct Case
+    {
+        int taskType;
+        int timeType;
+        const char *text;
+        const char *file;
+    };
     const Case cases[] = {
         {TaskShutdown, TimeAtDateTime, "2025/03/02 07:05:00", "shutdown-float-datetime.png"},
         {TaskPowerOff, TimeAfterDuration, "01:30", "shutdown-float-duration.png"},

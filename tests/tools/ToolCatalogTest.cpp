@@ -25,7 +25,11 @@ class FakeToolDialog : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FakeToolDialog(QWidget *parent) : QWidget(parent, Qt::Window) { ++made; }
+    explicit FakeToolDialog(QWidget *parent)
+        : QWidget(parent, Qt::Window)
+    {
+        ++made;
+    }
     static int made;
 };
 int FakeToolDialog::made = 0;

@@ -186,7 +186,8 @@ TEST_F(ToolPackageManagerTest, AToolThatNeedsANewerClientAsksToUpgrade)
         MessageAnswers answers(answer);
         EXPECT_FALSE(manager()->openTool(kNetFix, &mainWindow, kTitle));
         ASSERT_EQ(answers.texts.size(), 1);
-        EXPECT_EQ(answers.texts.at(0), QStringLiteral("当前客户端版本较低，请升级至 3.08.000 或以上版本后再使用此工具。"));
+        EXPECT_EQ(answers.texts.at(0),
+                  QStringLiteral("当前客户端版本较低，请升级至 3.08.000 或以上版本后再使用此工具。"));
         EXPECT_EQ(answers.flags.at(0), 0x44);
         EXPECT_EQ(answers.titles.at(0), kTitle);
         QCoreApplication::processEvents();
@@ -275,8 +276,10 @@ TEST_F(ToolPackageManagerTest, AToolBuiltForDotNetAsksWhenTheRuntimeIsMissing)
         int answer;
         QString question;
     } cases[] = {
-        {QString(), 6, QStringLiteral("未检测到 .NET Framework 4.0 或更高版本，「 磁盘清理 」无法运行。是否立即下载并安装？")},
-        {QStringLiteral("4.5"), 7, QStringLiteral("本机 .NET Framework 4.5 环境不完整，「 磁盘清理 」无法运行。是否立即下载并修复？")},
+        {QString(), 6,
+         QStringLiteral("未检测到 .NET Framework 4.0 或更高版本，「 磁盘清理 」无法运行。是否立即下载并安装？")},
+        {QStringLiteral("4.5"), 7,
+         QStringLiteral("本机 .NET Framework 4.5 环境不完整，「 磁盘清理 」无法运行。是否立即下载并修复？")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.answer);
@@ -340,7 +343,8 @@ TEST_F(ToolPackageManagerTest, UsageEventsOfOpeningAndFetching)
     const QList<QJsonObject> events = server.events();
     ASSERT_EQ(events.size(), 2);
     EXPECT_EQ(events.at(0).value("eventId").toInt(), 106000);
-    EXPECT_EQ(events.at(0).value("context").toObject().value("comment").toString(), QStringLiteral("高级工具-网络修复"));
+    EXPECT_EQ(events.at(0).value("context").toObject().value("comment").toString(),
+              QStringLiteral("高级工具-网络修复"));
     EXPECT_EQ(events.at(1).value("eventId").toInt(), 102101);
     EXPECT_EQ(events.at(1).value("context").toObject().value("ret").toInt(), -1);
     EXPECT_EQ(events.at(1).value("context").toObject().value("comment").toString(),

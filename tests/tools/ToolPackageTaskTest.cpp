@@ -24,10 +24,7 @@ protected:
     {
         return packageTargetPath(QToolPackageManager::installDir(), name);
     }
-    QString staged(const QString &name) const
-    {
-        return pathInside(QToolPackageManager::stagingDir(), name);
-    }
+    QString staged(const QString &name) const { return pathInside(QToolPackageManager::stagingDir(), name); }
     static bool put(const QString &path, const QByteArray &content)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());

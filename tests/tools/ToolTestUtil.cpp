@@ -7,8 +7,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QThread>
 #include <QLabel>
+#include <QThread>
 #include <QTimer>
 
 namespace tooltest {
@@ -38,7 +38,8 @@ QList<int> TaskRun::stages() const
     return list;
 }
 
-TaskRun runTask(int toolId, const std::function<void(QToolPackageTask *, const ToolPackageProgressInfo &)> &onProgress)
+TaskRun runTask(int toolId,
+                const std::function<void(QToolPackageTask *, const ToolPackageProgressInfo &)> &onProgress)
 {
     const ToolManifestData manifest = ToolManifest::loadEmbedded();
     const ToolManifestEntry *entry = manifest.findTool(toolId);

@@ -45,7 +45,8 @@ struct TaskRun
 
 // Runs a task for `toolId` (entry from the embedded manifest) over the
 // manager's folders; `onProgress` may act on each report (cancel...).
-TaskRun runTask(int toolId, const std::function<void(QToolPackageTask *, const ToolPackageProgressInfo &)> &onProgress = {});
+TaskRun runTask(int toolId,
+                const std::function<void(QToolPackageTask *, const ToolPackageProgressInfo &)> &onProgress = {});
 
 // Answers every exec() of a frameless dialog (message boxes) with `result`
 // and records the boxes' texts and parents while it lives.

@@ -48,7 +48,8 @@ TEST(ApplicationStyle, OneInstalledFamilyDrawsLatinAndChinese)
 {
     const QString family = appstyle::suiteFontFamily();
     const QStringList installed = QFontDatabase().families();
-    if (!installed.contains(QStringLiteral("Microsoft YaHei")) && installed.contains(QStringLiteral("Noto Sans CJK SC")))
+    if (!installed.contains(QStringLiteral("Microsoft YaHei"))
+        && installed.contains(QStringLiteral("Noto Sans CJK SC")))
         EXPECT_EQ(family, QStringLiteral("Noto Sans CJK SC"));
     if (!installed.contains(family))
         GTEST_SKIP() << "no font with Chinese glyphs is installed";

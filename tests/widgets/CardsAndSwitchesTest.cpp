@@ -1,8 +1,8 @@
+#include "cards/skins/QSkinManager.h"
+#include "cards/skins/SkinPainter.h"
 #include "widgets/QCardWidgetKx.h"
 #include "widgets/QSettingSwitchKx.h"
 #include "widgets/QSkinChipItemKx.h"
-#include "cards/skins/QSkinManager.h"
-#include "cards/skins/SkinPainter.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -26,8 +26,10 @@ TEST(CardWidgetTest, CheckingRulesAndSignalOrder)
     ASSERT_EQ(toggled.count(), 1);
 
     QStringList order;
-    QObject::connect(&card, &QCardWidgetKx::toggled, [&](bool on) { order << QStringLiteral("toggled %1").arg(on); });
-    QObject::connect(&card, &QCardWidgetKx::checkableChanged, [&](bool on) { order << QStringLiteral("checkable %1").arg(on); });
+    QObject::connect(&card, &QCardWidgetKx::toggled,
+                     [&](bool on) { order << QStringLiteral("toggled %1").arg(on); });
+    QObject::connect(&card, &QCardWidgetKx::checkableChanged,
+                     [&](bool on) { order << QStringLiteral("checkable %1").arg(on); });
     card.setCheckable(false);
     EXPECT_EQ(order, QStringList({QStringLiteral("toggled 0"), QStringLiteral("checkable 0")}));
 }
@@ -114,7 +116,12 @@ TEST(SkinChipTest, ChipIsACheckableExclusiveSwatch)
 
 TEST(SkinPainterTest, HeaderHeightAndDegenerateInputs)
 {
-    struct Case { int height; int header; int band; };
+    struct Case
+    {
+        int height;
+        int header;
+        int band;
+    };
     for (const Case &c : {Case{100, 0, 36}, Case{20, 0, 20}, Case{100, 50, 50}, Case{1, 14, 1}, Case{50, 14, 14}})
         EXPECT_EQ(cardSkinHeaderHeight(c.height, c.header), c.band) << c.height << " " << c.header;
 

@@ -173,8 +173,10 @@ TEST(CustomTableView, CheckBoxClicksToggleOneRowAndBandRules)
     QTest::mouseClick(t.vp(), Qt::LeftButton, {}, t.checkBox(1));
     QTest::mouseClick(t.vp(), Qt::LeftButton, {}, t.checkBox(1));
     EXPECT_TRUE(t.selectedRows().isEmpty()) << "a second click unchecks the row";
-    EXPECT_TRUE(t.view.isInCheckBox(t.model.index(0, 0), t.view.visualRect(t.model.index(0, 0)).topLeft() + QPoint(14, 7)));
-    EXPECT_FALSE(t.view.isInCheckBox(t.model.index(0, 0), t.view.visualRect(t.model.index(0, 0)).topLeft() + QPoint(13, 20)));
+    EXPECT_TRUE(t.view.isInCheckBox(t.model.index(0, 0),
+                                    t.view.visualRect(t.model.index(0, 0)).topLeft() + QPoint(14, 7)));
+    EXPECT_FALSE(t.view.isInCheckBox(t.model.index(0, 0),
+                                     t.view.visualRect(t.model.index(0, 0)).topLeft() + QPoint(13, 20)));
 }
 
 TEST(CustomTableView, DragFromBelowTheRowsSelectsUpToTheLastRow)
@@ -264,8 +266,8 @@ TEST(QBaseHeaderView, DesignWidthsUntilFourPixelsThenScaled)
         bool fitted;
         int section1;
     };
-    const Case cases[] = {{800, false, 400}, {404, true, 200}, {405, false, int(200.0 / 400 * 405)},
-                          {402, true, 200}};
+    const Case cases[] = {
+        {800, false, 400}, {404, true, 200}, {405, false, int(200.0 / 400 * 405)}, {402, true, 200}};
     for (const Case &c : cases) {
         header.resize(c.width, 30);
         QApplication::processEvents();

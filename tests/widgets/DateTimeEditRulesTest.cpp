@@ -14,9 +14,8 @@ TEST(DateTimeEditRules, TimeSteppingTable)
         const char *expected;
     };
     const Case cases[] = {
-        {"23:59:58", 0, +1, "00:59:58"}, {"00:59:58", 0, -1, "23:59:58"},
-        {"12:59:00", 1, +1, "12:00:00"}, {"12:00:00", 1, -1, "12:59:00"},
-        {"12:30:00", 2, -1, "12:30:59"}, {"12:30:59", 2, +1, "12:30:00"},
+        {"23:59:58", 0, +1, "00:59:58"}, {"00:59:58", 0, -1, "23:59:58"}, {"12:59:00", 1, +1, "12:00:00"},
+        {"12:00:00", 1, -1, "12:59:00"}, {"12:30:00", 2, -1, "12:30:59"}, {"12:30:59", 2, +1, "12:30:00"},
         {"08:15:30", 1, +1, "08:16:30"}, {"08:15:30", 0, 0, "08:15:30"},
     };
     for (const Case &c : cases) {
@@ -83,8 +82,7 @@ TEST(DateTimeEditRules, PopupPlacementAtScreenEdges)
     // In the open: below the field, 8 px left and 2 px up for the shadow.
     EXPECT_EQ(datePopupPosition(QPoint(100, 134), QPoint(100, 96), cal, screen), QPoint(92, 132));
     // Near the bottom: above the field.
-    EXPECT_EQ(datePopupPosition(QPoint(100, 1000), QPoint(100, 962), cal, screen),
-              QPoint(92, 962 - 248 - 26));
+    EXPECT_EQ(datePopupPosition(QPoint(100, 1000), QPoint(100, 962), cal, screen), QPoint(92, 962 - 248 - 26));
     // Near the right edge: moved left so the right side stays on the screen.
     const QPoint right = datePopupPosition(QPoint(1800, 134), QPoint(1800, 96), cal, screen);
     EXPECT_EQ(right.x(), 1919 - 268 - 15);

@@ -24,8 +24,17 @@ TEST(FieldChrome, FrameBorderByState)
     };
     const Case cases[] = {
         {"idle", true, translucent, {true, false, false}, false, translucent},
-        {"hover follows a translucent border", true, translucent, {true, false, true}, false, QColor(74, 108, 247, 135)},
-        {"hover of a faint border gains at least 16", true, QColor(0, 0, 0, 20), {true, false, true}, false,
+        {"hover follows a translucent border",
+         true,
+         translucent,
+         {true, false, true},
+         false,
+         QColor(74, 108, 247, 135)},
+        {"hover of a faint border gains at least 16",
+         true,
+         QColor(0, 0, 0, 20),
+         {true, false, true},
+         false,
          QColor(0, 0, 0, 36)},
         {"hover of an opaque border", true, QColor(232, 234, 239), {true, false, true}, false, fixedHover},
         {"hover fixed", false, translucent, {true, false, true}, false, fixedHover},
@@ -78,9 +87,12 @@ TEST(FieldChrome, TrailingButtonFollowsIconAutoHideAndPermission)
     QPixmap pm(8, 8);
     pm.fill(Qt::gray);
     chrome.setTrailingIcon(QIcon(pm));
-    struct Case { bool autoHide, allowed, empty, shown; };
-    for (const Case &c : {Case{true, true, true, false}, Case{true, true, false, true}, Case{false, true, true, true},
-                          Case{false, false, false, false}}) {
+    struct Case
+    {
+        bool autoHide, allowed, empty, shown;
+    };
+    for (const Case &c : {Case{true, true, true, false}, Case{true, true, false, true},
+                          Case{false, true, true, true}, Case{false, false, false, false}}) {
         chrome.setTrailingIconAutoHide(c.autoHide);
         chrome.updateTrailingButton(c.allowed, c.empty);
         EXPECT_EQ(chrome.trailingShown(), c.shown) << c.autoHide << c.allowed << c.empty;

@@ -89,8 +89,11 @@ TEST(FocusGlow, IsDrawnInsideTheWidget)
         ASSERT_EQ(focused.size(), c.size);
         // The glow fills the margin on every side; the frame's focus border
         // starts right inside it.
-        const QPoint margin[] = {{1, midY}, {c.size.width() - 2, midY}, {c.size.width() / 2, 1},
-                                 {c.size.width() / 2, c.size.height() - 2}, {c.spread - 1, midY}};
+        const QPoint margin[] = {{1, midY},
+                                 {c.size.width() - 2, midY},
+                                 {c.size.width() / 2, 1},
+                                 {c.size.width() / 2, c.size.height() - 2},
+                                 {c.spread - 1, midY}};
         for (const QPoint &p : margin)
             EXPECT_EQ(at(focused, p), c.glow.name()) << p.x() << "," << p.y();
         EXPECT_EQ(at(focused, {c.spread, midY}), c.focusBorder.name());

@@ -10,8 +10,8 @@
 
 namespace framelesstest {
 
-inline void sendMouse(QWidget *target, QEvent::Type type, const QPoint &local,
-                      Qt::MouseButton button, Qt::MouseButtons buttons)
+inline void sendMouse(QWidget *target, QEvent::Type type, const QPoint &local, Qt::MouseButton button,
+                      Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
@@ -26,15 +26,15 @@ inline void press(QWidget *target, const QPoint &local)
 // coordinates at the time of the press (the target may have moved since).
 inline void moveGlobal(QWidget *target, const QPoint &global)
 {
-    QMouseEvent event(QEvent::MouseMove, target->mapFromGlobal(global), global, Qt::NoButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseMove, target->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
 
 inline void releaseGlobal(QWidget *target, const QPoint &global)
 {
-    QMouseEvent event(QEvent::MouseButtonRelease, target->mapFromGlobal(global), global,
-                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseButtonRelease, target->mapFromGlobal(global), global, Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
 

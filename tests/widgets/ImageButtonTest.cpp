@@ -12,7 +12,13 @@ namespace {
 TEST(ImageButtonStyleTest, StateIndexTable)
 {
     using S = QStyle::StateFlag;
-    struct Case { QStyle::State state; bool checkable; bool checked; int index; };
+    struct Case
+    {
+        QStyle::State state;
+        bool checkable;
+        bool checked;
+        int index;
+    };
     const QStyle::State on = S::State_Enabled;
     const Case cases[] = {
         {on, false, false, 0},
@@ -23,8 +29,8 @@ TEST(ImageButtonStyleTest, StateIndexTable)
         {on | S::State_HasFocus | S::State_MouseOver, false, false, 1},
         {S::State_None, false, false, 3},
         {S::State_MouseOver | S::State_Sunken, false, false, 3},
-        {S::State_None, true, true, 4},           // disabled but checked
-        {on | S::State_Sunken, true, true, 4},    // checked beats pressed
+        {S::State_None, true, true, 4},            // disabled but checked
+        {on | S::State_Sunken, true, true, 4},     // checked beats pressed
         {on | S::State_MouseOver, true, false, 1}, // unchecked keeps its state
         {on | S::State_On, true, true, 4},
     };
@@ -36,10 +42,16 @@ TEST(ImageButtonStyleTest, StateIndexTable)
 
 TEST(ImageButtonStyleTest, ImageRowForEachState)
 {
-    struct Case { int fixedRow; int rows; int state; int row; };
+    struct Case
+    {
+        int fixedRow;
+        int rows;
+        int state;
+        int row;
+    };
     const Case cases[] = {
         {-1, 5, 4, 4}, {-1, 4, 4, 1}, {-1, 4, 3, 3}, {-1, 1, 2, 0}, {-1, 1, 4, 1},
-        {0, 1, 3, 0}, {0, 1, 4, 0}, {2, 4, 0, 2}, {5, 4, 2, 2}, {-1, 0, 0, 0},
+        {0, 1, 3, 0},  {0, 1, 4, 0},  {2, 4, 0, 2},  {5, 4, 2, 2},  {-1, 0, 0, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(QStyleImageButton::imageRowFor(c.fixedRow, c.rows, c.state), c.row)

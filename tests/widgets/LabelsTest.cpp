@@ -39,7 +39,7 @@ TEST(ColorLabelTest, FixedSidesAndColour)
         {20, "rgba(40,121,255,51)", 4}, // a colour block
         {-1, "transparent", 12},
         {-1, "", -1},
-        {-7, "red", -2},                // any negative side is free
+        {-7, "red", -2}, // any negative side is free
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << &c - cases);
@@ -64,7 +64,11 @@ TEST(AvatarTest, SizeAndInitialSizes)
     QAvatarLabelLw small(10, QAvatarLabelLw::StyleMember);
     EXPECT_EQ(small.size(), QSize(16, 16));
     EXPECT_EQ(small.sizeHint(), QSize(16, 16));
-    struct Case { int size; int pixels; };
+    struct Case
+    {
+        int size;
+        int pixels;
+    };
     for (const Case &c : {Case{72, 24}, Case{100, 24}, Case{40, 15}, Case{32, 12}, Case{16, 12}, Case{39, 14}})
         EXPECT_EQ(QAvatarLabelLw::initialPixelSize(c.size), c.pixels) << c.size;
 }
@@ -113,7 +117,8 @@ TEST(SpinnerTest, AngleWrapsAboveThreeSixty)
 {
     QRotateCtrlLw spinner;
     spinner.setStep(10);
-    spinner.setImageData(tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-user-loading-ring.svg"), Qt::blue).toUtf8());
+    spinner.setImageData(
+        tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-user-loading-ring.svg"), Qt::blue).toUtf8());
     EXPECT_TRUE(spinner.image().isLoaded());
     QList<int> angles;
     for (int i = 0; i < 37; ++i) {

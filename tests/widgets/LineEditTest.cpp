@@ -55,8 +55,10 @@ TEST(LineEditTest, WarningSwapsThePlaceholderAndTypingEndsIt)
     EXPECT_TRUE(f.warning());
     EXPECT_TRUE(f.placeholderText().isEmpty());
     QStringList order;
-    QObject::connect(&f, &QLineEditKx::warningChanged, [&](bool on) { order << QStringLiteral("warning %1").arg(on); });
-    QObject::connect(&f, &QLineEditKx::warningTextChanged, [&](const QString &t) { order << QStringLiteral("text '%1'").arg(t); });
+    QObject::connect(&f, &QLineEditKx::warningChanged,
+                     [&](bool on) { order << QStringLiteral("warning %1").arg(on); });
+    QObject::connect(&f, &QLineEditKx::warningTextChanged,
+                     [&](const QString &t) { order << QStringLiteral("text '%1'").arg(t); });
     f.setText(QStringLiteral("1"));
     EXPECT_FALSE(f.warning());
     EXPECT_EQ(f.placeholderText(), QStringLiteral("请输入手机号"));
@@ -73,7 +75,9 @@ TEST(LineEditTest, FocusReturningEndsOnlyAWarningShownAtFocusOut)
         bool warningLeft;
     };
     const Case cases[] = {
-        {"raised while focused, focus leaves and returns", {FocusField, RaiseWarning, FocusOther, FocusField}, false},
+        {"raised while focused, focus leaves and returns",
+         {FocusField, RaiseWarning, FocusOther, FocusField},
+         false},
         {"raised while focused, focus stays", {FocusField, RaiseWarning}, true},
         {"raised elsewhere, focus comes in", {FocusOther, RaiseWarning, FocusField}, true},
         {"raised elsewhere, focus comes, leaves and returns",

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QScreen>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -44,8 +44,13 @@ TEST(InteractiveButtonTest, ContentModesFollowTheSetters)
 
 TEST(InteractiveButtonTest, IntegerSquareRootKeepsTheSign)
 {
-    struct Case { int n; int r; };
-    for (const Case &c : {Case{0, 0}, Case{1, 1}, Case{8, 2}, Case{9, 3}, Case{2500, 50}, Case{2499, 49}, Case{-10, -3}})
+    struct Case
+    {
+        int n;
+        int r;
+    };
+    for (const Case &c :
+         {Case{0, 0}, Case{1, 1}, Case{8, 2}, Case{9, 3}, Case{2500, 50}, Case{2499, 49}, Case{-10, -3}})
         EXPECT_EQ(InteractiveButtonBase::isqrt(c.n), c.r) << c.n;
 }
 
@@ -127,14 +132,16 @@ TEST(InteractiveButtonTest, HoverFadesInAndOutWithLaterSignals)
 
 TEST(MenuTextTest, MnemonicsAndDisplayText)
 {
-    struct Case { const char *text; int key; const char *shown; };
+    struct Case
+    {
+        const char *text;
+        int key;
+        const char *shown;
+    };
     const Case cases[] = {
-        {"打开(&O)", Qt::Key_O, "打开(O)"},
-        {"&Open file", Qt::Key_O, "&Open file"},
-        {"&3 recent", Qt::Key_3, "3 recent"},
-        {"&打开", Qt::Key_Exit, "&打开"},
-        {"无助记", Qt::Key_Exit, "无助记"},
-        {"Save (&s)", Qt::Key_S, "Save (s)"},
+        {"打开(&O)", Qt::Key_O, "打开(O)"},   {"&Open file", Qt::Key_O, "&Open file"},
+        {"&3 recent", Qt::Key_3, "3 recent"}, {"&打开", Qt::Key_Exit, "&打开"},
+        {"无助记", Qt::Key_Exit, "无助记"},   {"Save (&s)", Qt::Key_S, "Save (s)"},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -172,7 +179,8 @@ TEST(MenuTest, TriggerRunsTheCallbackThenClosesLater)
 {
     QPointer<FacileMenu> menu = new FacileMenu;
     QStringList order;
-    FacileMenuItem *row = menu->addTextAction(QStringLiteral("刷新(&R)"), [&] { order << QStringLiteral("callback"); });
+    FacileMenuItem *row =
+        menu->addTextAction(QStringLiteral("刷新(&R)"), [&] { order << QStringLiteral("callback"); });
     QObject::connect(menu, &FacileMenu::signalActionTriggered, [&](FacileMenuItem *a) {
         EXPECT_EQ(a, row);
         order << QStringLiteral("signal");
@@ -270,8 +278,8 @@ TEST(MenuTest, WithoutAPointTheMenuOpensBesideTheCursor)
         QPoint cursor;
         bool left, above;
     };
-    const Case cases[] = {{{200, 150}, false, false}, {{S.right() - 5, 150}, true, false},
-                          {{200, S.bottom() - 5}, false, true}};
+    const Case cases[] = {
+        {{200, 150}, false, false}, {{S.right() - 5, 150}, true, false}, {{200, S.bottom() - 5}, false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         QCursor::setPos(c.cursor);

@@ -24,7 +24,7 @@ struct AutoAnswer
     {
         QDialogEx::setExecAnswer([act](QDialogEx *d) {
             act(qobject_cast<MessageDialog *>(d));
-            return -100;  // never used: the action closes the box
+            return -100; // never used: the action closes the box
         });
     }
     ~AutoAnswer() { QDialogEx::setExecAnswer({}); }
@@ -42,7 +42,7 @@ void perform(MessageDialog *box, Action action)
         break;
     }
     case CloseByWindowSystem:
-        box->windowHandle()->close();  // the window-system event path
+        box->windowHandle()->close(); // the window-system event path
         break;
     }
 }
@@ -51,7 +51,14 @@ void perform(MessageDialog *box, Action action)
 
 TEST(MessageDialog, ResultsFollowTheMessageBoxScheme)
 {
-    struct Case { int flags; bool checkBox; bool tick; Action action; int expected; };
+    struct Case
+    {
+        int flags;
+        bool checkBox;
+        bool tick;
+        Action action;
+        int expected;
+    };
     const Case cases[] = {
         {0x30, false, false, PressOk, 1},
         {0x34, false, false, PressOk, 6},
@@ -59,9 +66,9 @@ TEST(MessageDialog, ResultsFollowTheMessageBoxScheme)
         {0x23, false, false, PressCancel, 2},
         {0x23, false, false, PressNo, 7},
         {0x23, false, false, PressOk, 6},
-        {0x34, false, false, PressEnter, 6},             // OK is the default
-        {0x30000034, false, false, PressEnter, 7},       // No is the default
-        {0x30, false, false, CloseByWindowSystem, 8},    // never the preset 1
+        {0x34, false, false, PressEnter, 6},          // OK is the default
+        {0x30000034, false, false, PressEnter, 7},    // No is the default
+        {0x30, false, false, CloseByWindowSystem, 8}, // never the preset 1
         {0x34, false, false, CloseByWindowSystem, 8},
         {0x24, true, true, PressOk, 18},
         {0x24, true, true, PressNo, 19},
@@ -81,15 +88,14 @@ TEST(MessageDialog, ResultsFollowTheMessageBoxScheme)
         });
         int result = 0;
         if (c.checkBox)
-            result = MessageDialog::showMessageWithCheckBox(nullptr, QStringLiteral("确定要关闭吗？"),
-                                                            QStringLiteral("关闭后可重新启用。"),
-                                                            QStringLiteral("我的待办"), 0,
-                                                            QStringLiteral("不再提示"), QStringLiteral("确定"),
-                                                            QStringLiteral("取消"));
+            result = MessageDialog::showMessageWithCheckBox(
+                nullptr, QStringLiteral("确定要关闭吗？"), QStringLiteral("关闭后可重新启用。"),
+                QStringLiteral("我的待办"), 0, QStringLiteral("不再提示"), QStringLiteral("确定"),
+                QStringLiteral("取消"));
         else
-            result = MessageDialog::showMessage(nullptr, QStringLiteral("文本"), QStringLiteral("标题"), c.flags,
-                                                QStringLiteral("确定"), QStringLiteral("否"),
-                                                QStringLiteral("取消"));
+            result =
+                MessageDialog::showMessage(nullptr, QStringLiteral("文本"), QStringLiteral("标题"), c.flags,
+                                           QStringLiteral("确定"), QStringLiteral("否"), QStringLiteral("取消"));
         EXPECT_EQ(result, c.expected) << std::hex << "flags 0x" << c.flags << " action " << c.action;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -97,26 +103,26 @@ TEST(MessageDialog, ResultsFollowTheMessageBoxScheme)
 
 TEST(MessageDialog, ButtonsAndDefaultFollowTheFlags)
 {
-    struct Case { int flags; int buttons; const char *defaultButton; };
+    struct Case
+    {
+        int flags;
+        int buttons;
+        const char *defaultButton;
+    };
     const Case cases[] = {
-        {0x40, 1, "ok"},
-        {0x14, 2, "ok"},
-        {0x30000024, 2, "no"},
-        {0x23, 3, "cancel"},
-        {0x10000023, 3, "ok"},
-        {0x20000023, 3, "no"},
-        {0x47, 1, "ok"},  // an unknown button set shows OK alone
+        {0x40, 1, "ok"},       {0x14, 2, "ok"},       {0x30000024, 2, "no"}, {0x23, 3, "cancel"},
+        {0x10000023, 3, "ok"}, {0x20000023, 3, "no"}, {0x47, 1, "ok"}, // an unknown button set shows OK alone
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         MessageDialog box(nullptr, QStringLiteral("标题"), c.flags);
         box.setButtonTexts(QStringLiteral("确定"), QStringLiteral("否"), QStringLiteral("取消"));
         box.build(QStringLiteral("文本"), QString());
-        const int count = int(box.okButton() != nullptr) + int(box.noButton() != nullptr)
-            + int(box.cancelButton() != nullptr);
+        const int count =
+            int(box.okButton() != nullptr) + int(box.noButton() != nullptr) + int(box.cancelButton() != nullptr);
         EXPECT_EQ(count, c.buttons) << std::hex << c.flags;
         QPushButton *expected = QByteArray(c.defaultButton) == "ok"   ? box.okButton()
-                              : QByteArray(c.defaultButton) == "no"   ? box.noButton()
+                                : QByteArray(c.defaultButton) == "no" ? box.noButton()
                                                                       : box.cancelButton();
         EXPECT_EQ(box.defaultButton(), expected) << std::hex << c.flags;
         EXPECT_TRUE(expected->isDefault());
@@ -127,7 +133,12 @@ TEST(MessageDialog, ButtonsAndDefaultFollowTheFlags)
 
 TEST(MessageDialog, IconBadgeFollowsTheKind)
 {
-    struct Case { int flags; const char *background; const char *image; };
+    struct Case
+    {
+        int flags;
+        const char *background;
+        const char *image;
+    };
     const Case cases[] = {
         {0x10, "#fef2f2", ":/Img/res/colorsvg/icon-error.svg"},
         {0x24, "#eef2ff", ":/Img/res/colorsvg/icon-question.svg"},
@@ -171,14 +182,19 @@ TEST(MessageDialog, LongMessagesRaiseTheMinimumHeight)
     EXPECT_FALSE(shortBox.detailLabel()->isVisibleTo(&shortBox));
 
     MessageDialog longBox(nullptr, QStringLiteral("标题"), 0x40);
-    longBox.build(MessageDialog::plainToHtml(QString(600, QLatin1Char('x')).replace(QLatin1String("xxxxx"), QLatin1String("xxxx "))),
+    longBox.build(MessageDialog::plainToHtml(
+                      QString(600, QLatin1Char('x')).replace(QLatin1String("xxxxx"), QLatin1String("xxxx "))),
                   QString());
     EXPECT_GT(longBox.minimumHeight(), shortBox.minimumHeight() + 50);
 }
 
 TEST(MessageDialog, TakesItsNaturalSizeCentredOnItsOwnerInBothPrograms)
 {
-    struct Case { bool search; const char *picture; };
+    struct Case
+    {
+        bool search;
+        const char *picture;
+    };
     const Case cases[] = {{false, "message-dialog-main.png"}, {true, "message-dialog-search.png"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.picture);

@@ -12,11 +12,19 @@
 
 namespace {
 
-struct Radii { int tl, tr, br, bl; };
+struct Radii
+{
+    int tl, tr, br, bl;
+};
 
 TEST(RoundWidgetTest, RadiiAreClampedToTheSizeAtTheTime)
 {
-    struct Case { QSize size; Radii in; Radii out; };
+    struct Case
+    {
+        QSize size;
+        Radii in;
+        Radii out;
+    };
     const Case cases[] = {
         {QSize(100, 30), {20, 20, 20, 20}, {15, 15, 15, 15}},
         {QSize(100, 100), {20, 20, 20, 20}, {20, 20, 20, 20}},
@@ -135,7 +143,12 @@ TEST(SuspendedScrollBarTest, ScrollingFadesInAndLeavingFadesOut)
 TEST(WorkAreaTest, FourStepsInOrder)
 {
     const QRect work(0, 0, 1000, 700);
-    struct Case { QRect in; QRect out; bool moved; };
+    struct Case
+    {
+        QRect in;
+        QRect out;
+        bool moved;
+    };
     const Case cases[] = {
         {QRect(10, 10, 100, 100), QRect(10, 10, 100, 100), false},
         {QRect(-50, 20, 100, 100), QRect(0, 20, 100, 100), true},

@@ -1,5 +1,5 @@
-#include "widgets/legacy/LineEditUserText.h"
 #include "widgets/legacy/QComboBoxLw.h"
+#include "widgets/legacy/LineEditUserText.h"
 #include "widgets/legacy/QComboBoxLwPopupList.h"
 #include "widgets/legacy/QComboBoxLwPopupMenu.h"
 #include "widgets/legacy/QNorvoTimeEdit.h"

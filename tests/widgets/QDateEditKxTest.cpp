@@ -12,7 +12,8 @@ struct Field
 {
     QWidget window;
     QDateEditKx *edit;
-    explicit Field(const QPoint &at = QPoint(100, 100)) : edit(new QDateEditKx(&window))
+    explicit Field(const QPoint &at = QPoint(100, 100))
+        : edit(new QDateEditKx(&window))
     {
         window.setGeometry(QRect(at, QSize(220, 40)));
         edit->setGeometry(0, 0, 200, 38);

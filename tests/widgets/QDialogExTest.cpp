@@ -23,9 +23,19 @@ void closeByWindowSystem(QWidget *dialog)
 
 TEST(QDialogEx, ExecReturnsTheResultOfHowTheDialogClosed)
 {
-    struct Case { const char *name; std::function<void(QDialogEx *)> close; int expected; };
+    struct Case
+    {
+        const char *name;
+        std::function<void(QDialogEx *)> close;
+        int expected;
+    };
     const Case cases[] = {
-        {"button result", [](QDialogEx *d) { d->result = 6; d->close(); }, 6},
+        {"button result",
+         [](QDialogEx *d) {
+             d->result = 6;
+             d->close();
+         },
+         6},
         {"plain close", [](QDialogEx *d) { d->close(); }, QDialogEx::ResultOk},
         {"close with no", [](QDialogEx *d) { d->closeWithNo(); }, QDialogEx::ResultNo},
         // Never the preset "OK" for a close the user did not confirm.
@@ -56,7 +66,10 @@ TEST(QDialogEx, ExecAnswerSeamAnswersWithoutAnEventLoop)
     EXPECT_EQ(dialog.exec(), 42);
     EXPECT_FALSE(dialog.isVisible());
     // An answer that closes the dialog itself keeps the dialog's result.
-    QDialogEx::setExecAnswer([](QDialogEx *d) { d->closeWithNo(); return 42; });
+    QDialogEx::setExecAnswer([](QDialogEx *d) {
+        d->closeWithNo();
+        return 42;
+    });
     EXPECT_EQ(dialog.exec(), QDialogEx::ResultNo);
     QDialogEx::setExecAnswer({});
     EXPECT_FALSE(QDialogEx::hasExecAnswer());

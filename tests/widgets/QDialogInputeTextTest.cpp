@@ -30,10 +30,14 @@ struct AnswerScope
 
 TEST(QDialogInputeText, ValidatesBeforeConfirming)
 {
-    struct Case { QString typed; bool accepted; };
+    struct Case
+    {
+        QString typed;
+        bool accepted;
+    };
     const Case cases[] = {
         {QString(), false},
-        {QStringLiteral("   "), false},  // blank: callers trim it to nothing
+        {QStringLiteral("   "), false}, // blank: callers trim it to nothing
         {QStringLiteral("我的分组"), true},
         {QStringLiteral(" 工作 "), true},
     };
@@ -50,7 +54,7 @@ TEST(QDialogInputeText, ValidatesBeforeConfirming)
             okButtonOf(d)->click();
             stayedOpen = d->isVisible();
             warning = input->warningText();
-            return 77;  // used only when the dialog is still open
+            return 77; // used only when the dialog is still open
         });
         const int result = dialog.exec();
         EXPECT_EQ(stayedOpen, !c.accepted) << c.typed.toStdString();
@@ -66,11 +70,17 @@ TEST(QDialogInputeText, ValidatesBeforeConfirming)
 
 TEST(QDialogInputeText, ClosingWithoutConfirmingIsNeverZero)
 {
-    struct Case { const char *name; std::function<void(QDialogEx *)> close; int expected; };
+    struct Case
+    {
+        const char *name;
+        std::function<void(QDialogEx *)> close;
+        int expected;
+    };
     const Case cases[] = {
         {"chrome close button", [](QDialogEx *d) { d->helper()->closeButton->click(); }, -1},
         {"window system", [](QDialogEx *d) { d->windowHandle()->close(); }, QDialogEx::ResultClosed},
-        {"enter confirms", [](QDialogEx *d) { emit static_cast<QDialogInputeText *>(d)->edit->returnPressed(); }, 0},
+        {"enter confirms", [](QDialogEx *d) { emit static_cast<QDialogInputeText *>(d)->edit->returnPressed(); },
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +88,10 @@ TEST(QDialogInputeText, ClosingWithoutConfirmingIsNeverZero)
         ASSERT_FALSE(dialog.helper()->closeButton.isNull());
         EXPECT_EQ(dialog.helper()->closeButton->property("btn").toInt(),
                   int(QFramelessWindowHelper::ChromeCloseButton));
-        AnswerScope answer([&c](QDialogEx *d) { c.close(d); return 99; });
+        AnswerScope answer([&c](QDialogEx *d) {
+            c.close(d);
+            return 99;
+        });
         EXPECT_EQ(dialog.exec(), c.expected) << c.name;
     }
 }

@@ -10,7 +10,10 @@ namespace {
 class Block : public QWidget
 {
 public:
-    Block(int w, int h, QWidget *parent = nullptr) : QWidget(parent), m_size(w, h) {}
+    Block(int w, int h, QWidget *parent = nullptr)
+        : QWidget(parent)
+        , m_size(w, h)
+    {}
     QSize sizeHint() const override { return m_size; }
     QSize minimumSizeHint() const override { return m_size; }
 

@@ -3,10 +3,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -58,7 +58,12 @@ TEST(QFramelessWindowHelper, MakesTheWindowFramelessAndTranslucent)
 
 TEST(QFramelessWindowHelper, TitleZoneArmsADragOnlyUpToTitleHeight)
 {
-    struct Case { int y; bool maximized; bool armed; };
+    struct Case
+    {
+        int y;
+        bool maximized;
+        bool armed;
+    };
     const Case cases[] = {
         {40, false, true},
         {41, false, false},
@@ -80,10 +85,15 @@ TEST(QFramelessWindowHelper, TitleZoneArmsADragOnlyUpToTitleHeight)
 TEST(QFramelessWindowHelper, TitleDragMovesTheWindowAndKeepsItInTheWorkArea)
 {
     const QRect work = workArea();
-    struct Case { bool clamp; QPoint delta; QPoint expected; };
+    struct Case
+    {
+        bool clamp;
+        QPoint delta;
+        QPoint expected;
+    };
     const Case cases[] = {
         {false, {30, 20}, {130, 120}},
-        {false, {2, 1}, {100, 100}},   // below the start-drag distance
+        {false, {2, 1}, {100, 100}}, // below the start-drag distance
         {true, {-500, -500}, work.topLeft()},
         {true, {5000, 5000}, {work.right() - 300 + 1, work.bottom() - 200 + 1}},
     };
@@ -108,7 +118,7 @@ TEST(QFramelessWindowHelper, MovesAreClampedToTheWorkAreaAndChildrenToTheirParen
     const QRect work = workArea();
     Window w;
     w.widget.move(-50, -80);
-    EXPECT_EQ(w.widget.pos(), QPoint(-50, -80));  // clamping is off by default
+    EXPECT_EQ(w.widget.pos(), QPoint(-50, -80)); // clamping is off by default
     w.helper->clampToWorkArea = true;
     w.widget.move(-60, -90);
     EXPECT_EQ(w.widget.pos(), work.topLeft());
@@ -127,7 +137,7 @@ TEST(QFramelessWindowHelper, MovesAreClampedToTheWorkAreaAndChildrenToTheirParen
     QRect r(450, -20, 100, 80);
     EXPECT_TRUE(helper.clampRect(r));
     EXPECT_EQ(r, QRect(400, 0, 100, 80));
-    QRect big(-10, 30, 600, 80);  // wider than the parent: keeps its left edge inside
+    QRect big(-10, 30, 600, 80); // wider than the parent: keeps its left edge inside
     EXPECT_TRUE(helper.clampRect(big));
     EXPECT_EQ(big.topLeft(), QPoint(0, 30));
 }
@@ -141,7 +151,7 @@ TEST(QFramelessWindowHelper, PositionFilterDragEndsOnceAndNotifiesAtOnce)
     QSignalSpy ended(w.helper, &QFramelessWindowHelper::sigTitleDragEnded);
     QSignalSpy positions(w.helper, &QFramelessWindowHelper::sigPosChanged);
 
-    press(&w.widget, QPoint(10, 10));  // refused by the press filter
+    press(&w.widget, QPoint(10, 10)); // refused by the press filter
     EXPECT_FALSE(w.helper->isTitlePressed());
     releaseGlobal(&w.widget, w.widget.mapToGlobal(QPoint(10, 10)));
 
@@ -193,13 +203,14 @@ TEST(QFramelessWindowHelper, MaximisingHidesTheStripsAndEscIsSwallowed)
     EXPECT_FALSE(maximized.at(1).at(0).toBool());
 
     // Double-click toggles only when asked to; the state change reports again.
-    framelesstest::sendMouse(&w.widget, QEvent::MouseButtonDblClick, QPoint(50, 10), Qt::LeftButton, Qt::LeftButton);
+    framelesstest::sendMouse(&w.widget, QEvent::MouseButtonDblClick, QPoint(50, 10), Qt::LeftButton,
+                             Qt::LeftButton);
     EXPECT_FALSE(w.widget.isMaximized());
     w.helper->doubleClickMaximize = true;
-    framelesstest::sendMouse(&w.widget, QEvent::MouseButtonDblClick, QPoint(50, 10), Qt::LeftButton, Qt::LeftButton);
+    framelesstest::sendMouse(&w.widget, QEvent::MouseButtonDblClick, QPoint(50, 10), Qt::LeftButton,
+                             Qt::LeftButton);
     EXPECT_TRUE(w.widget.isMaximized());
     EXPECT_EQ(maximized.count(), 4);
-
 }
 
 TEST(QFramelessWindowHelper, EscNeverReachesTheWindow)
@@ -236,8 +247,8 @@ TEST(QFramelessWindowHelper, TitleBarButtonsOnlyReportTheirClicks)
     options.title = QStringLiteral("<b>a.txt</b>");
     options.height = 36;
     options.buttons = QFramelessWindowHelper::MenuButton | QFramelessWindowHelper::MinButton
-        | QFramelessWindowHelper::MaxButton | QFramelessWindowHelper::CloseButton
-        | QFramelessWindowHelper::ChromeCloseButton;
+                      | QFramelessWindowHelper::MaxButton | QFramelessWindowHelper::CloseButton
+                      | QFramelessWindowHelper::ChromeCloseButton;
     options.background = QColor(QStringLiteral("#FAFBFC"));
     QWidget *bar = w.helper->createTitleBar(options);
     ASSERT_NE(bar, nullptr);
@@ -246,12 +257,17 @@ TEST(QFramelessWindowHelper, TitleBarButtonsOnlyReportTheirClicks)
     EXPECT_EQ(w.helper->titleLabel->textFormat(), Qt::PlainText);
 
     QSignalSpy clicks(w.helper, &QFramelessWindowHelper::sigTitlebarBtnClicked);
-    struct Case { QPushButton *button; int btn; QString tip; };
+    struct Case
+    {
+        QPushButton *button;
+        int btn;
+        QString tip;
+    };
     const Case cases[] = {
         {w.helper->menuButton, 0x08, QStringLiteral("菜单")},
         {w.helper->minimizeButton, 0x04, QStringLiteral("最小化")},
         {w.helper->maximizeButton, 0x02, QStringLiteral("最大化")},
-        {w.helper->closeButton, 0x01, QStringLiteral("关闭")},  // the chrome close is left out
+        {w.helper->closeButton, 0x01, QStringLiteral("关闭")}, // the chrome close is left out
     };
     for (const Case &c : cases) {
         ASSERT_NE(c.button, nullptr) << c.btn;

@@ -11,7 +11,9 @@ struct Field
     QWidget window;
     QHotkeyEditKx *edit;
     QLineEdit *other;
-    Field() : edit(new QHotkeyEditKx(&window)), other(new QLineEdit(&window))
+    Field()
+        : edit(new QHotkeyEditKx(&window))
+        , other(new QLineEdit(&window))
     {
         other->move(0, 50);
         window.resize(300, 100);
@@ -84,8 +86,7 @@ TEST(QHotkeyEditKx, ChangedComesBeforeCaptureEnds)
     Field f;
     QStringList order;
     QObject::connect(f.edit, &QHotkeyEditKx::keySequenceChanged, [&] { order << "changed"; });
-    QObject::connect(f.edit, &QHotkeyEditKx::capturingChanged,
-                     [&](bool on) { order << (on ? "start" : "stop"); });
+    QObject::connect(f.edit, &QHotkeyEditKx::capturingChanged, [&](bool on) { order << (on ? "start" : "stop"); });
     f.startCapture();
     press(f.edit, Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(order, QStringList({"start", "changed", "stop"}));

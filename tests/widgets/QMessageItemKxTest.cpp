@@ -27,7 +27,7 @@ TEST(QMessageItemKx, RowsAreAtLeast68AndGrowWithTheSummary)
     for (int i = 0; i < 30; ++i)
         longText += QStringLiteral("很长的摘要文字 ");
     item.setSummary(longText);
-    item.setSummary(longText);  // equal: nothing
+    item.setSummary(longText); // equal: nothing
     EXPECT_EQ(summaries.count(), 1);
     EXPECT_GT(item.height(), oneLine + 10);
 

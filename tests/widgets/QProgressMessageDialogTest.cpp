@@ -11,7 +11,13 @@
 
 namespace {
 
-struct Options { bool cancel = true; bool background = false; bool row = true; bool cancelEnabled = true; };
+struct Options
+{
+    bool cancel = true;
+    bool background = false;
+    bool row = true;
+    bool cancelEnabled = true;
+};
 
 QProgressMessageDialog *makeDialog(const Options &o)
 {
@@ -29,7 +35,15 @@ QProgressMessageDialog *makeDialog(const Options &o)
 
 TEST(QProgressMessageDialog, ButtonRowsFollowTheFlags)
 {
-    struct Case { Options o; bool cancel; bool cancelEnabled; bool background; QSize fixed; int minHeight; };
+    struct Case
+    {
+        Options o;
+        bool cancel;
+        bool cancelEnabled;
+        bool background;
+        QSize fixed;
+        int minHeight;
+    };
     const Case cases[] = {
         {{}, true, true, false, QSize(430, 194), 194},
         {{true, true, true, true}, true, true, true, QSize(430, 194), 194},
@@ -59,7 +73,7 @@ TEST(QProgressMessageDialog, CancelClosesButTheWindowSystemCannot)
     QSignalSpy cancelled(d.data(), &QProgressMessageDialog::signalCancelOrCloseBtnClicked);
     QSignalSpy background(d.data(), &QProgressMessageDialog::signalBackgroundBtnClicked);
 
-    d->windowHandle()->close();  // Alt+F4
+    d->windowHandle()->close(); // Alt+F4
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(cancelled.count(), 0);
 
@@ -84,7 +98,8 @@ TEST(QProgressMessageDialog, CancelClosesButTheWindowSystemCannot)
 TEST(QProgressMessageDialog, MessagesAreElidedPlainTextAndDetailsExpandOnce)
 {
     QProgressMessageDialog *d = makeDialog({});
-    const QString name = QStringLiteral("<b>下载</b>_") + QString(200, QLatin1Char('a')) + QStringLiteral("_end.zip");
+    const QString name =
+        QStringLiteral("<b>下载</b>_") + QString(200, QLatin1Char('a')) + QStringLiteral("_end.zip");
     d->setMessage(name, QStringLiteral("ignored"));
     QLabel *status = d->statusLabel();
     EXPECT_EQ(status->textFormat(), Qt::PlainText);
@@ -103,7 +118,7 @@ TEST(QProgressMessageDialog, MessagesAreElidedPlainTextAndDetailsExpandOnce)
     EXPECT_TRUE(d->detailRow()->isVisible());
     EXPECT_EQ(d->minimumHeight(), 243);
     d->setMinimumHeight(250);
-    d->expandDetails();  // once only
+    d->expandDetails(); // once only
     EXPECT_EQ(d->minimumHeight(), 250);
 
     d->setMessage(name, QStringLiteral("3/5"));
@@ -130,7 +145,7 @@ TEST(QProgressLw, SweepStartsWithTheFirstPositiveValue)
     EXPECT_EQ(bar.sweepOffset(), -78);
     bar.hide();
     EXPECT_FALSE(bar.isSweepRunning());
-    bar.slotUpdateAnimation();  // a hidden bar does not advance
+    bar.slotUpdateAnimation(); // a hidden bar does not advance
     EXPECT_EQ(bar.sweepOffset(), -78);
 
     // The sweep wraps once it has passed the filled part.

@@ -42,7 +42,7 @@ QPoint grabPoint(QShadowBorder *strip)
     case QShadowBorder::BottomLeft: return QPoint(1, far);
     case QShadowBorder::BottomRight: return QPoint(far, far);
     case QShadowBorder::Left:
-    case QShadowBorder::Right: return QPoint(4, 40);  // below the title zone
+    case QShadowBorder::Right: return QPoint(4, 40); // below the title zone
     default: return QPoint(4, 4);
     }
 }
@@ -70,23 +70,22 @@ TEST(QShadowBorder, CornerHitTestKeepsTheQuarterCircleNearTheWindowOut)
     // Radius 8: R = 16, the outer part starts where the squared distance
     // from the ring centre reaches R*R/2 = 128.
     QWidget window;
-    struct Case { int edges; QPoint p; bool hit; };
+    struct Case
+    {
+        int edges;
+        QPoint p;
+        bool hit;
+    };
     const Case cases[] = {
-        {QShadowBorder::TopLeft, {0, 0}, true},
-        {QShadowBorder::TopLeft, {15, 15}, false},
-        {QShadowBorder::TopLeft, {8, 8}, true},      // 64 + 64 = 128
-        {QShadowBorder::TopLeft, {9, 8}, false},     // 49 + 64 = 113
-        {QShadowBorder::TopLeft, {16, 0}, false},    // outside the square
-        {QShadowBorder::TopRight, {15, 0}, true},
-        {QShadowBorder::TopRight, {0, 15}, false},
-        {QShadowBorder::BottomLeft, {0, 15}, true},
-        {QShadowBorder::BottomLeft, {15, 0}, false},
-        {QShadowBorder::BottomRight, {15, 15}, true},
-        {QShadowBorder::BottomRight, {0, 0}, false},
-        {QShadowBorder::BottomRight, {-1, 5}, false},
-        {QShadowBorder::Left, {3, 12}, true},
-        {QShadowBorder::Left, {3, 16}, false},
-        {QShadowBorder::Top, {0, 0}, true},
+        {QShadowBorder::TopLeft, {0, 0}, true},       {QShadowBorder::TopLeft, {15, 15}, false},
+        {QShadowBorder::TopLeft, {8, 8}, true},   // 64 + 64 = 128
+        {QShadowBorder::TopLeft, {9, 8}, false},  // 49 + 64 = 113
+        {QShadowBorder::TopLeft, {16, 0}, false}, // outside the square
+        {QShadowBorder::TopRight, {15, 0}, true},     {QShadowBorder::TopRight, {0, 15}, false},
+        {QShadowBorder::BottomLeft, {0, 15}, true},   {QShadowBorder::BottomLeft, {15, 0}, false},
+        {QShadowBorder::BottomRight, {15, 15}, true}, {QShadowBorder::BottomRight, {0, 0}, false},
+        {QShadowBorder::BottomRight, {-1, 5}, false}, {QShadowBorder::Left, {3, 12}, true},
+        {QShadowBorder::Left, {3, 16}, false},        {QShadowBorder::Top, {0, 0}, true},
     };
     for (const Case &c : cases) {
         QShadowBorder strip(&window, c.edges, 8);
@@ -101,15 +100,20 @@ TEST(QShadowBorder, CornerHitTestKeepsTheQuarterCircleNearTheWindowOut)
 
 TEST(QShadowBorder, DragsResizeWithinMinimumAndMaximum)
 {
-    struct Case { int strip; QPoint delta; QRect expected; };
+    struct Case
+    {
+        int strip;
+        QPoint delta;
+        QRect expected;
+    };
     const Case cases[] = {
         {L, {-30, 0}, QRect(70, 100, 330, 200)},
-        {L, {250, 0}, QRect(200, 100, 200, 200)},   // stops at the minimum, right edge fixed
-        {R, {500, 0}, QRect(100, 100, 400, 200)},   // stops at the maximum
+        {L, {250, 0}, QRect(200, 100, 200, 200)}, // stops at the minimum, right edge fixed
+        {R, {500, 0}, QRect(100, 100, 400, 200)}, // stops at the maximum
         {T, {0, 100}, QRect(100, 150, 300, 150)},
         {B, {0, -120}, QRect(100, 100, 300, 150)},
         {TL, {-10, -20}, QRect(90, 80, 310, 220)},
-        {TR, {20, 500}, QRect(100, 150, 320, 150)},  // the bottom edge stays
+        {TR, {20, 500}, QRect(100, 150, 320, 150)}, // the bottom edge stays
         {BL, {-500, 500}, QRect(0, 100, 400, 300)},
         {BR, {5, 7}, QRect(100, 100, 305, 207)},
     };
@@ -200,8 +204,8 @@ TEST(QShadowBorder, StripsStayHitTestableWithoutShadow)
         strip->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         return qAlpha(image.pixel(p));
     };
-    EXPECT_GT(alphaAt(w.strip(L), QPoint(7, 5)), 40);   // window side of the shadow
-    EXPECT_LT(alphaAt(w.strip(L), QPoint(0, 5)), 20);   // outer side fades out
+    EXPECT_GT(alphaAt(w.strip(L), QPoint(7, 5)), 40); // window side of the shadow
+    EXPECT_LT(alphaAt(w.strip(L), QPoint(0, 5)), 20); // outer side fades out
     w.helper->setShadowEnabled(false);
     EXPECT_EQ(alphaAt(w.strip(L), QPoint(0, 5)), 1);
     EXPECT_EQ(alphaAt(w.strip(T), QPoint(3, 0)), 1);

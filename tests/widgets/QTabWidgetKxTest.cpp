@@ -18,10 +18,7 @@ struct Tabs
         tabs.insertTab(0, new QLabel(QStringLiteral("a")), QStringLiteral("常规"));
         tabs.insertTab(1, new QLabel(QStringLiteral("b")), QStringLiteral("桌面分区"));
     }
-    QPoint centreOfTab(int i)
-    {
-        return tabs.tabBar()->computeTabRects().at(i).center();
-    }
+    QPoint centreOfTab(int i) { return tabs.tabBar()->computeTabRects().at(i).center(); }
 };
 
 } // namespace
@@ -75,8 +72,8 @@ TEST(QTabWidgetKx, BarSizeAndHover)
     QFont f = bar->font();
     f.setPixelSize(13);
     const QFontMetrics fm(f);
-    const int width = fm.horizontalAdvance(QStringLiteral("常规")) + 40
-                      + fm.horizontalAdvance(QStringLiteral("桌面分区")) + 40;
+    const int width =
+        fm.horizontalAdvance(QStringLiteral("常规")) + 40 + fm.horizontalAdvance(QStringLiteral("桌面分区")) + 40;
     EXPECT_EQ(bar->sizeHint(), QSize(std::max(width, 120), fm.height() + 22));
 
     t.tabs.show();

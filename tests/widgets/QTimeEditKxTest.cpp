@@ -11,7 +11,8 @@ struct Field
 {
     QWidget window;
     QTimeEditKx *edit;
-    Field() : edit(new QTimeEditKx(0, 0, 0, &window))
+    Field()
+        : edit(new QTimeEditKx(0, 0, 0, &window))
     {
         edit->setGeometry(0, 0, 200, 38);
         window.resize(220, 40);
@@ -36,8 +37,8 @@ TEST(QTimeEditKx, KeysStepTheSectionUnderTheCursor)
         int selectedStart;
     };
     const Case cases[] = {
-        {"23:59:58", 1, Qt::Key_Up, "00:59:58", 0},   {"00:59:58", 0, Qt::Key_Down, "23:59:58", 0},
-        {"12:59:00", 4, Qt::Key_Up, "12:00:00", 3},   {"12:30:00", 7, Qt::Key_Down, "12:30:59", 6},
+        {"23:59:58", 1, Qt::Key_Up, "00:59:58", 0}, {"00:59:58", 0, Qt::Key_Down, "23:59:58", 0},
+        {"12:59:00", 4, Qt::Key_Up, "12:00:00", 3}, {"12:30:00", 7, Qt::Key_Down, "12:30:59", 6},
         {"12:30:59", 8, Qt::Key_Up, "12:30:00", 6},
     };
     for (const Case &c : cases) {
@@ -84,8 +85,10 @@ TEST(QTimeEditKx, CommitsWithFallbackFormats)
         QTime expected;
         bool accepted;
     };
-    const Case cases[] = {{"7:05:00", QTime(7, 5, 0), true}, {"07:05", QTime(7, 5, 0), true},
-                          {"24:00:00", QTime(10, 0, 0), false}, {"x", QTime(10, 0, 0), false},
+    const Case cases[] = {{"7:05:00", QTime(7, 5, 0), true},
+                          {"07:05", QTime(7, 5, 0), true},
+                          {"24:00:00", QTime(10, 0, 0), false},
+                          {"x", QTime(10, 0, 0), false},
                           {"10:00:00", QTime(10, 0, 0), true}};
     for (const Case &c : cases) {
         QTimeEditKx edit(10, 0, 0);

@@ -1,13 +1,13 @@
 #include "widgets/QImageHelper.h"
 #include "widgets/QLineEditKx.h"
 #include "widgets/QPushButtonKx.h"
+#include "widgets/QRoundWidget.h"
 #include "widgets/SvgTint.h"
 #include "widgets/WidgetOptions.h"
-#include "widgets/menu/FacileMenu.h"
-#include "widgets/menu/FacileMenuItem.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
 #include "widgets/frameless/QShadowBorder.h"
-#include "widgets/QRoundWidget.h"
+#include "widgets/menu/FacileMenu.h"
+#include "widgets/menu/FacileMenuItem.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -108,11 +108,16 @@ TEST_F(SearchProgramOptionsTest, ShadowStripsKeepRadiusEightAndResizeTheWindowDi
     QSignalSpy ended(w.helper, &QFramelessWindowHelper::sigResizeDragEnded);
     QSignalSpy resized(w.helper, &QFramelessWindowHelper::sigResized);
     w.helper->notifyDelayMs = 120; // not used: the size is reported at once
-    struct Case { int strip; QPoint delta; QRect expected; };
+    struct Case
+    {
+        int strip;
+        QPoint delta;
+        QRect expected;
+    };
     const Case cases[] = {
         {R, {30, 0}, QRect(100, 100, 730, 560)},
-        {L, {100, 0}, QRect(174, 100, 656, 560)},   // stops at 656, the right edge stays
-        {B, {0, 100}, QRect(174, 100, 656, 600)},   // stops at the maximum
+        {L, {100, 0}, QRect(174, 100, 656, 560)}, // stops at 656, the right edge stays
+        {B, {0, 100}, QRect(174, 100, 656, 600)}, // stops at the maximum
         {BR, {-5, -7}, QRect(174, 100, 656, 593)},
     };
     for (const Case &c : cases) {
@@ -224,10 +229,15 @@ TEST_F(SearchProgramOptionsTest, SearchWindowSizesAndPlainTitleBar)
     EXPECT_EQ(w.widget.maximumSize(), QSize(656, 496));
     w.helper->centerOnScreen();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(w.widget.pos(), QPoint(screen.x() + (screen.width() - 656) / 2,
-                                     screen.y() + (screen.height() - 496) / 2));
+    EXPECT_EQ(w.widget.pos(),
+              QPoint(screen.x() + (screen.width() - 656) / 2, screen.y() + (screen.height() - 496) / 2));
 
-    struct Case { bool search; QString titleStyle; int lines; };
+    struct Case
+    {
+        bool search;
+        QString titleStyle;
+        int lines;
+    };
     const Case cases[] = {
         {true, QStringLiteral("color:#5C6178"), 0},
         {false, QStringLiteral("color:#1A1E2E;font-size:13px;font-weight:600"), 1},

@@ -45,7 +45,11 @@ TEST(FillHelpersTest, BorderRingAndHeaderCells)
     EXPECT_EQ(image.pixelColor(0, 10), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::white));
 
-    struct Case { int state; QPoint cell; };
+    struct Case
+    {
+        int state;
+        QPoint cell;
+    };
     for (const Case &c : {Case{0, {1, 0}}, Case{3, {1, 3}}, Case{4, {0, 0}}, Case{16, {0, 0}}, Case{6, {0, 2}},
                           Case{19, {0, 3}}, Case{9, {5, 1}}, Case{15, {4, 3}}})
         EXPECT_EQ(headerCheckBoxCell(c.state), c.cell) << c.state;

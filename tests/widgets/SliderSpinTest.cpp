@@ -26,10 +26,14 @@ TEST(SliderTest, ValueIsClampedAndEmittedOnce)
 
 TEST(SliderTest, LabelShowsThePlaceInTheRange)
 {
-    struct Case { int min, max, value; const char *label; };
+    struct Case
+    {
+        int min, max, value;
+        const char *label;
+    };
     const Case cases[] = {
-        {0, 100, 37, "37%"}, {50, 200, 100, "33%"}, {50, 200, 200, "100%"}, {50, 200, 50, "0%"},
-        {-100, 100, 0, "50%"}, {0, 0, 0, "0%"}, {5, 5, 5, "0%"},
+        {0, 100, 37, "37%"},   {50, 200, 100, "33%"}, {50, 200, 200, "100%"}, {50, 200, 50, "0%"},
+        {-100, 100, 0, "50%"}, {0, 0, 0, "0%"},       {5, 5, 5, "0%"},
     };
     for (const Case &c : cases) {
         QSliderKx s;

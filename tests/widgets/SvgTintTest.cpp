@@ -7,9 +7,9 @@
 
 namespace {
 
-const QString kIcon = QStringLiteral(
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" "
-    "stroke=\"currentColor\"><path d=\"M4 12h16\"/></svg>");
+const QString kIcon =
+    QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" "
+                   "stroke=\"currentColor\"><path d=\"M4 12h16\"/></svg>");
 
 class SvgTintTest : public ::testing::Test
 {
@@ -26,7 +26,11 @@ TEST_F(SvgTintTest, KeysFollowTheirFormats)
     EXPECT_EQ(svgColorKey(QStringLiteral("a.svg"), QColor(0, 0, 0, 0)), QStringLiteral("a.svg\n0"));
     EXPECT_EQ(svgColorKey(QStringLiteral("a.svg"), QColor(0, 0, 1, 0)), QStringLiteral("a.svg\n1"));
 
-    struct Case { double ratio; const char *suffix; };
+    struct Case
+    {
+        double ratio;
+        const char *suffix;
+    };
     for (const Case &c : {Case{1.25, "|16x16@1.25"}, Case{2.0, "|16x16@2"}, Case{0.5, "|16x16@0.5"},
                           Case{1.3333333, "|16x16@1.333"}}) {
         const QString key = svgPixmapKey(QStringLiteral("a.svg"), accent, QSize(16, 16), c.ratio);
@@ -40,9 +44,14 @@ TEST_F(SvgTintTest, KeysFollowTheirFormats)
 
 TEST_F(SvgTintTest, CostsAreKilobytesRoundedUpAndAtLeastOne)
 {
-    struct Case { int keyLength; qint64 bytes; int cost; };
-    for (const Case &c : {Case{0, 0, 1}, Case{10, 100, 1}, Case{0, 1024, 1}, Case{0, 1025, 2},
-                          Case{512, 0, 1}, Case{513, 0, 2}, Case{100, 4096, 5}}) {
+    struct Case
+    {
+        int keyLength;
+        qint64 bytes;
+        int cost;
+    };
+    for (const Case &c : {Case{0, 0, 1}, Case{10, 100, 1}, Case{0, 1024, 1}, Case{0, 1025, 2}, Case{512, 0, 1},
+                          Case{513, 0, 2}, Case{100, 4096, 5}}) {
         EXPECT_EQ(svgCacheCost(c.keyLength, c.bytes), c.cost) << c.keyLength << " " << c.bytes;
     }
     QPixmap pixmap(16, 16);
@@ -65,9 +74,9 @@ TEST_F(SvgTintTest, SourceCacheEvictsLeastRecentlyUsedAndSkipsOversizedEntries)
     EXPECT_LE(svgSourceCache().totalCost(), svgSourceCache().maxCost());
 
     const QString huge = QStringLiteral("<svg>") + QString(300000, QLatin1Char('h'));
-    EXPECT_EQ(loadSvgSource(huge), huge); // returned...
+    EXPECT_EQ(loadSvgSource(huge), huge);          // returned...
     EXPECT_FALSE(svgSourceCache().contains(huge)); // ...but not stored
-    EXPECT_TRUE(svgSourceCache().contains(a)); // and nothing was evicted for it
+    EXPECT_TRUE(svgSourceCache().contains(a));     // and nothing was evicted for it
 
     clearSvgCaches();
     EXPECT_EQ(svgSourceCache().totalCost(), 0);
@@ -120,7 +129,11 @@ TEST_F(SvgTintTest, InvalidColoursAndMissingFilesAreNotCached)
 
 TEST_F(SvgTintTest, NominalSizeComesFromViewBoxThenAttributes)
 {
-    struct Case { const char *svg; QSize size; };
+    struct Case
+    {
+        const char *svg;
+        QSize size;
+    };
     const Case cases[] = {
         {"<svg viewBox=\"0 0 24 20\">", QSize(24, 20)},
         {"<svg VIEWBOX = ' -2 -2 16.6 0.2 '>", QSize(17, 1)},
@@ -136,8 +149,8 @@ TEST_F(SvgTintTest, NominalSizeComesFromViewBoxThenAttributes)
 
 TEST_F(SvgTintTest, StateSheetStacksOneRowPerColour)
 {
-    const QList<QColor> colors = {QColor("#FFFFFF"), QColor("#FFFFFF"), QColor("#FFFFFF"),
-                                  QColor("#FFFFFF"), QColor("#4A6CF7")};
+    const QList<QColor> colors = {QColor("#FFFFFF"), QColor("#FFFFFF"), QColor("#FFFFFF"), QColor("#FFFFFF"),
+                                  QColor("#4A6CF7")};
     const SvgStateSheet sheet = buildSvgStateSheet(kIcon, colors);
     EXPECT_EQ(sheet.cellSize, 16);
     EXPECT_EQ(sheet.rows, 5);

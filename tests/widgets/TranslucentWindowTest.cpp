@@ -2,9 +2,9 @@
 // answer of the window system is injected both ways, and each kind of window
 // is checked for its shape mask (the panel kept, the shadow margin and the
 // corners outside the panel cut away) and for painting its panel opaque.
+#include "widgets/TranslucentWindow.h"
 #include "platform/compositing_p.h"
 #include "tests/support/Screenshots.h"
-#include "widgets/TranslucentWindow.h"
 #include "widgets/frameless/MessageDialog.h"
 #include "widgets/frameless/QFramelessWindowHelper.h"
 #include "widgets/menu/FacileMenu.h"
@@ -37,8 +37,8 @@ protected:
 struct Shown
 {
     QPointer<QWidget> window;
-    QRect panel;         // the panel's bounding rectangle
-    int radius;          // its corner radius
+    QRect panel; // the panel's bounding rectangle
+    int radius;  // its corner radius
     std::function<void()> close;
 };
 
@@ -120,9 +120,9 @@ TEST_F(TranslucentWindowTest, WithoutACompositorEachWindowIsCutToItsOpaquePanel)
         EXPECT_FALSE(mask.contains(p.topLeft()));
         EXPECT_FALSE(mask.contains(p.bottomRight()));
         // The panel's edges are kept, a radius in from the corners.
-        for (const QPoint &edge : {QPoint(p.center().x(), p.top()), QPoint(p.left(), p.center().y()),
-                                   QPoint(p.right(), p.bottom() - shown.radius),
-                                   p.topLeft() + QPoint(shown.radius, shown.radius) / 2})
+        for (const QPoint &edge :
+             {QPoint(p.center().x(), p.top()), QPoint(p.left(), p.center().y()),
+              QPoint(p.right(), p.bottom() - shown.radius), p.topLeft() + QPoint(shown.radius, shown.radius) / 2})
             EXPECT_TRUE(mask.contains(edge)) << edge.x() << "," << edge.y();
 
         // Inside the mask every pixel is opaque: nothing shows black. (A
@@ -163,7 +163,8 @@ TEST_F(TranslucentWindowTest, AWindowFollowsTheAnswerEachTimeItIsShown)
     EXPECT_FALSE(changed.at(1).at(0).toBool());
 
     // A toast of another size gets the mask of its own panel.
-    QTooltipsEx::showText(QStringLiteral("一段长得多的提示文字，窗口因此更宽"), QPoint(300, 300), QMargins(), 0, 0);
+    QTooltipsEx::showText(QStringLiteral("一段长得多的提示文字，窗口因此更宽"), QPoint(300, 300), QMargins(), 0,
+                          0);
     EXPECT_EQ(shown.window->mask().boundingRect(), shown.window->rect().adjusted(6, 6, -6, -6));
 }
 

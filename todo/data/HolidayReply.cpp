@@ -27,8 +27,8 @@ bool parse(const QByteArray &body, int year, QList<QHolidayData *> *records)
         const Json::Value *name = day.isObject() ? day.find("name", "name" + 4) : nullptr;
         const Json::Value *date = day.isObject() ? day.find("date", "date" + 4) : nullptr;
         const Json::Value *off = day.isObject() ? day.find("isOffDay", "isOffDay" + 8) : nullptr;
-        const bool usable = name && name->isString() && date && date->isString() && off
-                            && (off->isBool() || off->isNumeric());
+        const bool usable =
+            name && name->isString() && date && date->isString() && off && (off->isBool() || off->isNumeric());
         if (!usable) {
             qDeleteAll(parsed);
             return false;

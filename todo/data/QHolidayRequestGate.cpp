@@ -6,8 +6,7 @@
 
 QHolidayRequestGate::QHolidayRequestGate(Clock clock)
     : m_clock(std::move(clock))
-{
-}
+{}
 
 qint64 QHolidayRequestGate::now() const
 {

@@ -6,8 +6,8 @@
 #include <QMutexLocker>
 
 #include <atomic>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 using namespace lunartables;
 
@@ -79,9 +79,18 @@ QString findText(const DayText *table, int count, int month, int day)
 
 // The slots of a year code: leap month (0 when none), slot count, and the
 // month number, leap flag and length of one slot.
-int leapMonthOf(int code) { return (code >> 20) & 0xF; }
-int slotCountOf(int code) { return leapMonthOf(code) ? 13 : 12; }
-int slotLength(int code, int slot) { return (code >> (19 - slot)) & 1 ? 30 : 29; }
+int leapMonthOf(int code)
+{
+    return (code >> 20) & 0xF;
+}
+int slotCountOf(int code)
+{
+    return leapMonthOf(code) ? 13 : 12;
+}
+int slotLength(int code, int slot)
+{
+    return (code >> (19 - slot)) & 1 ? 30 : 29;
+}
 
 void slotMonth(int code, int slot, int *month, bool *leap)
 {
@@ -99,8 +108,7 @@ int newYearPosition(int code)
 
 bool inTables(int year, int month, int day)
 {
-    if (year < kFirstLunarYear || year > kLastLunarYear || month < 1 || month > 12 || day < 1
-        || day > 31)
+    if (year < kFirstLunarYear || year > kLastLunarYear || month < 1 || month > 12 || day < 1 || day > 31)
         return false;
     return !(year == kFirstLunarYear && (month == 1 || (month == 2 && day < 19)));
 }
@@ -126,14 +134,13 @@ QLunarCalendarInfo *QLunarCalendarInfo::instance()
 
 QLunarCalendarInfo::QLunarCalendarInfo()
 {
-    m_lunarDayNames = QStringList{
-        tr("初一"), tr("初二"), tr("初三"), tr("初四"), tr("初五"), tr("初六"), tr("初七"), tr("初八"),
-        tr("初九"), tr("初十"), tr("十一"), tr("十二"), tr("十三"), tr("十四"), tr("十五"), tr("十六"),
-        tr("十七"), tr("十八"), tr("十九"), tr("二十"), tr("廿一"), tr("廿二"), tr("廿三"), tr("廿四"),
-        tr("廿五"), tr("廿六"), tr("廿七"), tr("廿八"), tr("廿九"), tr("三十")};
-    m_lunarMonthNames = QStringList{tr("正月"), tr("二月"), tr("三月"), tr("四月"),
-                                    tr("五月"), tr("六月"), tr("七月"), tr("八月"),
-                                    tr("九月"), tr("十月"), tr("冬月"), tr("腊月")};
+    m_lunarDayNames =
+        QStringList{tr("初一"), tr("初二"), tr("初三"), tr("初四"), tr("初五"), tr("初六"), tr("初七"), tr("初八"),
+                    tr("初九"), tr("初十"), tr("十一"), tr("十二"), tr("十三"), tr("十四"), tr("十五"), tr("十六"),
+                    tr("十七"), tr("十八"), tr("十九"), tr("二十"), tr("廿一"), tr("廿二"), tr("廿三"), tr("廿四"),
+                    tr("廿五"), tr("廿六"), tr("廿七"), tr("廿八"), tr("廿九"), tr("三十")};
+    m_lunarMonthNames = QStringList{tr("正月"), tr("二月"), tr("三月"), tr("四月"), tr("五月"), tr("六月"),
+                                    tr("七月"), tr("八月"), tr("九月"), tr("十月"), tr("冬月"), tr("腊月")};
     m_solarTermNames = QStringList{
         QStringLiteral("小寒"), QStringLiteral("大寒"), QStringLiteral("立春"), QStringLiteral("雨水"),
         QStringLiteral("惊蛰"), QStringLiteral("春分"), QStringLiteral("清明"), QStringLiteral("谷雨"),
@@ -141,18 +148,18 @@ QLunarCalendarInfo::QLunarCalendarInfo()
         QStringLiteral("小暑"), QStringLiteral("大暑"), QStringLiteral("立秋"), QStringLiteral("处暑"),
         QStringLiteral("白露"), QStringLiteral("秋分"), QStringLiteral("寒露"), QStringLiteral("霜降"),
         QStringLiteral("立冬"), QStringLiteral("小雪"), QStringLiteral("大雪"), QStringLiteral("冬至")};
-    m_heavenlyStems = QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"),
-                                  QStringLiteral("丁"), QStringLiteral("戊"), QStringLiteral("己"),
-                                  QStringLiteral("庚"), QStringLiteral("辛"), QStringLiteral("壬"),
-                                  QStringLiteral("癸")};
-    m_earthlyBranches = QStringList{QStringLiteral("子"), QStringLiteral("丑"), QStringLiteral("寅"),
-                                    QStringLiteral("卯"), QStringLiteral("辰"), QStringLiteral("巳"),
-                                    QStringLiteral("午"), QStringLiteral("未"), QStringLiteral("申"),
-                                    QStringLiteral("酉"), QStringLiteral("戌"), QStringLiteral("亥")};
-    m_zodiacAnimals = QStringList{QStringLiteral("鼠"), QStringLiteral("牛"), QStringLiteral("虎"),
-                                  QStringLiteral("兔"), QStringLiteral("龙"), QStringLiteral("蛇"),
-                                  QStringLiteral("马"), QStringLiteral("羊"), QStringLiteral("猴"),
-                                  QStringLiteral("鸡"), QStringLiteral("狗"), QStringLiteral("猪")};
+    m_heavenlyStems =
+        QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("丁"),
+                    QStringLiteral("戊"), QStringLiteral("己"), QStringLiteral("庚"), QStringLiteral("辛"),
+                    QStringLiteral("壬"), QStringLiteral("癸")};
+    m_earthlyBranches =
+        QStringList{QStringLiteral("子"), QStringLiteral("丑"), QStringLiteral("寅"), QStringLiteral("卯"),
+                    QStringLiteral("辰"), QStringLiteral("巳"), QStringLiteral("午"), QStringLiteral("未"),
+                    QStringLiteral("申"), QStringLiteral("酉"), QStringLiteral("戌"), QStringLiteral("亥")};
+    m_zodiacAnimals =
+        QStringList{QStringLiteral("鼠"), QStringLiteral("牛"), QStringLiteral("虎"), QStringLiteral("兔"),
+                    QStringLiteral("龙"), QStringLiteral("蛇"), QStringLiteral("马"), QStringLiteral("羊"),
+                    QStringLiteral("猴"), QStringLiteral("鸡"), QStringLiteral("狗"), QStringLiteral("猪")};
     m_leapPrefix = tr("闰");
 }
 
@@ -166,14 +173,19 @@ bool QLunarCalendarInfo::isLeapYear(int year) const
 int QLunarCalendarInfo::daysInMonth(int year, int month) const
 {
     switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
-        return 31;
-    case 4: case 6: case 9: case 11:
-        return 30;
-    case 2:
-        return isLeapYear(year) ? 29 : 28;
-    default:
-        return 30;
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12: return 31;
+    case 4:
+    case 6:
+    case 9:
+    case 11: return 30;
+    case 2: return isLeapYear(year) ? 29 : 28;
+    default: return 30;
     }
 }
 
@@ -269,8 +281,8 @@ LunarDate QLunarCalendarInfo::lunarDate(int year, int month, int day) const
 }
 
 void QLunarCalendarInfo::lunarInfo(int year, int month, int day, QString &solarFestivalText,
-                                   QString &solarTermText, QString &lunarFestivalText,
-                                   QString &lunarMonthText, QString &lunarDayText) const
+                                   QString &solarTermText, QString &lunarFestivalText, QString &lunarMonthText,
+                                   QString &lunarDayText) const
 {
     const LunarDate lunar = lunarDate(year, month, day);
     if (!lunar.valid)
@@ -299,9 +311,7 @@ QString QLunarCalendarInfo::lunarLabel(int year, int month, int day, bool showMo
         dayText = term;
     else if (!solar.isEmpty())
         dayText = solar;
-    return QStringLiteral("%1%2%3").arg(QString(),
-                                        showMonth ? monthText + QLatin1Char(' ') : QString(),
-                                        dayText);
+    return QStringLiteral("%1%2%3").arg(QString(), showMonth ? monthText + QLatin1Char(' ') : QString(), dayText);
 }
 
 QString QLunarCalendarInfo::lunarDayName(int day) const
@@ -311,8 +321,7 @@ QString QLunarCalendarInfo::lunarDayName(int day) const
 
 QString QLunarCalendarInfo::lunarMonthName(int month) const
 {
-    return month >= 1 && month <= m_lunarMonthNames.size() ? m_lunarMonthNames.at(month - 1)
-                                                           : QString();
+    return month >= 1 && month <= m_lunarMonthNames.size() ? m_lunarMonthNames.at(month - 1) : QString();
 }
 
 QColor blendColor(const QColor &from, const QColor &to, double ratio)
@@ -321,9 +330,7 @@ QColor blendColor(const QColor &from, const QColor &to, double ratio)
         ratio = 0;
     else if (ratio > 1)
         ratio = 1;
-    auto mix = [ratio](int a, int b) {
-        return int(std::lround(a * (1 - ratio) + b * ratio));
-    };
-    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
-                  mix(from.blue(), to.blue()), mix(from.alpha(), to.alpha()));
+    auto mix = [ratio](int a, int b) { return int(std::lround(a * (1 - ratio) + b * ratio)); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()),
+                  mix(from.alpha(), to.alpha()));
 }

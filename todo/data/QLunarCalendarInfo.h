@@ -25,11 +25,11 @@
 struct LunarDate
 {
     bool valid = false;
-    int year = 0;       // the lunar year, numbered by the Gregorian year it begins in
-    int month = 0;      // 1..12
-    int day = 0;        // 1..30
-    bool leap = false;  // a day of the leap month that follows month `month`
-    int monthDays = 0;  // 29 or 30
+    int year = 0;      // the lunar year, numbered by the Gregorian year it begins in
+    int month = 0;     // 1..12
+    int day = 0;       // 1..30
+    bool leap = false; // a day of the leap month that follows month `month`
+    int monthDays = 0; // 29 or 30
     bool lastDayOfYear = false;
 };
 

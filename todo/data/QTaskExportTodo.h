@@ -32,8 +32,8 @@ public:
     // Copies every to-do of `source` (the to-do manager when null).
     explicit QTaskExportTodo(ITodoSource *source = nullptr);
 
-    QString path;     // the target file
-    QString filterId; // the tree id whose to-dos are exported
+    QString path;       // the target file
+    QString filterId;   // the tree id whose to-dos are exported
     int delayMs = 1000; // pause before writing, so the card's waiting box shows
 
 signals:

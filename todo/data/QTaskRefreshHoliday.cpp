@@ -21,8 +21,7 @@ constexpr int kLoggedBytes = 4096;
 
 QTaskRefreshHoliday::QTaskRefreshHoliday(int nYear)
     : m_year(nYear)
-{
-}
+{}
 
 QString QTaskRefreshHoliday::cacheFilePath(int nYear)
 {
@@ -49,8 +48,7 @@ void QTaskRefreshHoliday::run()
         if (file.size() <= holidayreply::kMaxReplyBytes && file.open(QIODevice::ReadOnly)) {
             kept = file.readAll();
             const qint64 age = QFileInfo(file).lastModified().secsTo(QDateTime::currentDateTime());
-            keptIsFresh = m_year < QDate::currentDate().year()
-                          || (age >= 0 && age < kCacheFreshSeconds);
+            keptIsFresh = m_year < QDate::currentDate().year() || (age >= 0 && age < kCacheFreshSeconds);
         }
     }
     if (keptIsFresh && deliver(kept))
@@ -61,19 +59,17 @@ void QTaskRefreshHoliday::run()
     client.connectTimeout = kTimeoutSeconds;
     client.totalTimeout = kTimeoutSeconds;
     client.maxReplyBytes = holidayreply::kMaxReplyBytes;
-    const QString url = QStaticManager::instance()->holidayBaseUrl()
-                        + QStringLiteral("%1.json").arg(m_year);
+    const QString url = QStaticManager::instance()->holidayBaseUrl() + QStringLiteral("%1.json").arg(m_year);
     if (client.getTls(url)) {
-        qCDebug(lcTodo).noquote() << "QTaskRefreshHoliday::"
-                                  << QString::fromUtf8(client.body.left(kLoggedBytes));
+        qCDebug(lcTodo).noquote() << "QTaskRefreshHoliday::" << QString::fromUtf8(client.body.left(kLoggedBytes));
         if (deliver(client.body)) {
             if (!makeDirectories(cachePath) || !writeFile(cachePath, client.body))
                 qCWarning(lcTodo) << "QTaskRefreshHoliday: could not keep" << cachePath;
             return;
         }
     } else {
-        qCDebug(lcTodo) << "QTaskRefreshHoliday: request for" << m_year << "failed, status"
-                        << client.responseCode << "result" << int(client.lastResult);
+        qCDebug(lcTodo) << "QTaskRefreshHoliday: request for" << m_year << "failed, status" << client.responseCode
+                        << "result" << int(client.lastResult);
     }
     if (!kept.isEmpty())
         deliver(kept);

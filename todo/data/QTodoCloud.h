@@ -15,12 +15,12 @@
 
 struct QTodoCloud
 {
-    QList<QTodoData> todos;   // every to-do, deleted ones included
+    QList<QTodoData> todos; // every to-do, deleted ones included
     QList<QTodoGroup> groups;
-    QString uniqueId;         // id of this version of the document: 16 characters of randomCode,
-                              // drawn anew at every upload
-    QString user;             // the account the document belongs to; empty for the guest document
-    bool uploaded = false;    // the last upload of this document succeeded
+    QString uniqueId;      // id of this version of the document: 16 characters of randomCode,
+                           // drawn anew at every upload
+    QString user;          // the account the document belongs to; empty for the guest document
+    bool uploaded = false; // the last upload of this document succeeded
     // Not part of the document and never stored: set by the sync task when
     // the server's copy replaced the local one in a merge, so that a failed
     // upload afterwards is not reported as having kept the local data.

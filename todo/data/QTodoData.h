@@ -21,13 +21,13 @@
 
 struct QTodoData
 {
-    QString id;           // 16 characters of randomCode, made when the to-do is created; never changes
-    QString content;      // the text the user typed; may hold line breaks
-    QString date;         // due day, "yyyy/MM/dd ddd" (see todoDateText)
-    QString groupId;      // id of the group the to-do belongs to (QTodoGroup)
-    QString createTime;   // "yyyy/MM/dd hh:mm:ss", local time, 24-hour clock
-    QString modifyTime;   // time of the last edit, same format
-    int priority = 0;     // 0 high, 1 middle, 2 low
+    QString id;         // 16 characters of randomCode, made when the to-do is created; never changes
+    QString content;    // the text the user typed; may hold line breaks
+    QString date;       // due day, "yyyy/MM/dd ddd" (see todoDateText)
+    QString groupId;    // id of the group the to-do belongs to (QTodoGroup)
+    QString createTime; // "yyyy/MM/dd hh:mm:ss", local time, 24-hour clock
+    QString modifyTime; // time of the last edit, same format
+    int priority = 0;   // 0 high, 1 middle, 2 low
     bool done = false;
     bool deleted = false; // in the recycle bin; stays in the document
     bool overdue = false; // derived: due day before today and not done; never stored

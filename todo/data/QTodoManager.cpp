@@ -132,7 +132,8 @@ bool QTodoManager::syncIfDirty()
 void QTodoManager::slotTodoChanged(int nCmd, QTodoCloud todoCloud)
 {
     if (loaded && pendingSaves > 0 && nCmd != 0) {
-        qCDebug(lcTodo) << "QTodoManager::slotTodoChanged" << "skip apply, pending local saves:" << pendingSaves;
+        qCDebug(lcTodo) << "QTodoManager::slotTodoChanged"
+                        << "skip apply, pending local saves:" << pendingSaves;
         return;
     }
 

@@ -81,10 +81,22 @@ Json::Value groupObject(const QTodoGroup &group)
     return item;
 }
 
-const QTodoData &deref(const QTodoData &todo) { return todo; }
-const QTodoData &deref(const QTodoData *todo) { return *todo; }
-const QTodoGroup &deref(const QTodoGroup &group) { return group; }
-const QTodoGroup &deref(const QTodoGroup *group) { return *group; }
+const QTodoData &deref(const QTodoData &todo)
+{
+    return todo;
+}
+const QTodoData &deref(const QTodoData *todo)
+{
+    return *todo;
+}
+const QTodoGroup &deref(const QTodoGroup &group)
+{
+    return group;
+}
+const QTodoGroup &deref(const QTodoGroup *group)
+{
+    return *group;
+}
 
 // "data" and "group" start null and stay null when nothing is appended.
 template<typename Todos, typename Groups>
@@ -159,8 +171,8 @@ Json::Value buildTodoJson(const QString &uniqueId, const QList<QTodoData *> &tod
     return buildJson(uniqueId, todos, groups, user);
 }
 
-Json::Value buildTodoJson(const QString &uniqueId, const QList<QTodoData> &todos,
-                          const QList<QTodoGroup> &groups, const QString &user)
+Json::Value buildTodoJson(const QString &uniqueId, const QList<QTodoData> &todos, const QList<QTodoGroup> &groups,
+                          const QString &user)
 {
     return buildJson(uniqueId, todos, groups, user);
 }

@@ -59,8 +59,8 @@ QString legacyConfigTodoFilePath();
 // no "user" member.
 Json::Value buildTodoJson(const QString &uniqueId, const QList<QTodoData *> &todos,
                           const QList<QTodoGroup *> &groups, const QString &user);
-Json::Value buildTodoJson(const QString &uniqueId, const QList<QTodoData> &todos,
-                          const QList<QTodoGroup> &groups, const QString &user);
+Json::Value buildTodoJson(const QString &uniqueId, const QList<QTodoData> &todos, const QList<QTodoGroup> &groups,
+                          const QString &user);
 // The same for a whole document (its uploaded flag is not written either).
 Json::Value buildTodoJson(const QTodoCloud &doc);
 

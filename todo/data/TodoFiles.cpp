@@ -95,14 +95,16 @@ QStringList migrateLegacyTodoFile()
         if (QFile::exists(target))
             removeLegacy(legacy);
         else if (!QFile::rename(legacy, target))
-            qCWarning(lcTodo, "cannot move the legacy to-do document to %s", qUtf8Printable(todoFileLabel(target)));
+            qCWarning(lcTodo, "cannot move the legacy to-do document to %s",
+                      qUtf8Printable(todoFileLabel(target)));
         return doc.damagedFiles;
     }
 
     const QString guestPath = guestTodoFilePath();
     if (!QFile::exists(guestPath)) {
         if (!QFile::rename(legacy, guestPath))
-            qCWarning(lcTodo, "cannot move the legacy to-do document to %s", qUtf8Printable(todoFileLabel(guestPath)));
+            qCWarning(lcTodo, "cannot move the legacy to-do document to %s",
+                      qUtf8Printable(todoFileLabel(guestPath)));
         return doc.damagedFiles;
     }
     QTodoCloud guest;

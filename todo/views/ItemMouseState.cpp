@@ -9,8 +9,7 @@ ItemMouseState::ItemMouseState(const QMouseEvent *event)
     , globalPos(event->globalPos())
     , type(event->type())
     , button(event->button())
-{
-}
+{}
 
 int ItemMouseState::hitButton(int &state, const QRect &rect, const QString &tip) const
 {
@@ -35,7 +34,6 @@ int ItemMouseState::hitButton(int &state, const QRect &rect, const QString &tip)
         if (!tip.isEmpty())
             QTooltipsEx::showText(tip, globalPos, QMargins(), 1000);
         return 1;
-    default:
-        return -1;
+    default: return -1;
     }
 }

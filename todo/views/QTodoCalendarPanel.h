@@ -46,8 +46,7 @@ public:
     // The marks of the days strictly between `first` and `last`: per date
     // text, bit 0 for a high, 1 for a middle, 2 for a low priority to-do that
     // is not deleted.
-    static QMap<QString, int> computeMarks(const QList<QTodoData *> &todos, const QDate &first,
-                                           const QDate &last);
+    static QMap<QString, int> computeMarks(const QList<QTodoData *> &todos, const QDate &first, const QDate &last);
     // "%1年 · %2": the year's stem-branch name and the lunar day of `date`.
     static QString lunarText(const QDate &date);
 

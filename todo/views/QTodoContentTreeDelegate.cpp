@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kRowRightGap = 10;  // the row area ends this far left of the cell
-constexpr int kTextIndent = 55;   // check box, priority flag and margins left of the text
+constexpr int kRowRightGap = 10; // the row area ends this far left of the cell
+constexpr int kTextIndent = 55;  // check box, priority flag and margins left of the text
 constexpr int kMinimumTextWidth = 40;
 
 QFont listFont(bool bold)

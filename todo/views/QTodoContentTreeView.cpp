@@ -16,7 +16,8 @@ QTodoContentTreeView::QTodoContentTreeView(QWidget *parent)
     setItemDelegate(m_delegate);
     qRegisterMetaType<QTodoContentTreeItem *>("QTodoContentTreeItem*");
     m_scrollBar = applyTodoViewChrome(
-        this, QStringLiteral("QTodoContentTreeView{border: 0px;background:rgba(255, 255, 255, 0);} QScrollBar::handle:vertical{ min-height: 26px; } "
+        this, QStringLiteral("QTodoContentTreeView{border: 0px;background:rgba(255, 255, 255, 0);} "
+                             "QScrollBar::handle:vertical{ min-height: 26px; } "
                              "QTreeView::branch:has-children, QTreeWidget::branch:has-children {image: none;}"));
     setMouseTracking(true);
     connect(m_delegate, &QTodoContentTreeDelegate::sigEditorTextChanged, this,

@@ -4,7 +4,8 @@
 #include <QScopedValueRollback>
 #include <QTextEdit>
 
-QTodoEditorKeys::QTodoEditorKeys(QObject *parent) : QObject(parent)
+QTodoEditorKeys::QTodoEditorKeys(QObject *parent)
+    : QObject(parent)
 {
     qRegisterMetaType<QTextEdit *>("QTextEdit*");
 }

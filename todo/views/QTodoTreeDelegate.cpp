@@ -51,8 +51,7 @@ void QTodoTreeDelegate::setSkin(int skinId)
         icons.retint(tint);
 }
 
-void QTodoTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt,
-                              const QModelIndex &index) const
+void QTodoTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt, const QModelIndex &index) const
 {
     auto *data = QTodoTreeView::itemData(todoIndexItem(index));
     QTreeWidgetItem *item = todoIndexItem(index);
@@ -131,8 +130,8 @@ QSize QTodoTreeDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     return QSize(QItemDelegate::sizeHint(option, index).width(), kRowHeight);
 }
 
-bool QTodoTreeDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
-                                    const QStyleOptionViewItem &option, const QModelIndex &index)
+bool QTodoTreeDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
 {
     auto *item = static_cast<QTodoTreeItem *>(todoIndexItem(index));
     QTodoTreeData *data = QTodoTreeView::itemData(item);

@@ -19,7 +19,8 @@ QTodoTreeView::QTodoTreeView(QWidget *parent)
     setItemDelegate(m_delegate);
     qRegisterMetaType<QTodoTreeItem *>("QTodoTreeItem*");
     m_scrollBar = applyTodoViewChrome(
-        this, QStringLiteral("QTreeView{border: 0px;background:rgba(255, 255, 255, 0);} QScrollBar::handle:vertical{ min-height: 26px; } "
+        this, QStringLiteral("QTreeView{border: 0px;background:rgba(255, 255, 255, 0);} "
+                             "QScrollBar::handle:vertical{ min-height: 26px; } "
                              "QTreeView::branch:has-children, QTreeWidget::branch:has-children {image: none;}"));
     if (m_parent)
         m_parent->installEventFilter(this);
@@ -117,8 +118,7 @@ void QTodoTreeView::handleGrip(QEvent::Type type, Qt::MouseButton button, const 
             settings->setTodoLeftWidth(newWidth);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -128,8 +128,8 @@ bool QTodoTreeView::eventFilter(QObject *watched, QEvent *event)
     if ((watched == m_parent || watched == m_scrollBar)
         && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)) {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        const QPoint pos = watched == m_parent ? mapFromParent(mouse->pos())
-                                               : m_scrollBar->mapToParent(mouse->pos());
+        const QPoint pos =
+            watched == m_parent ? mapFromParent(mouse->pos()) : m_scrollBar->mapToParent(mouse->pos());
         handleGrip(type, mouse->button(), pos);
     }
     return QTreeWidget::eventFilter(watched, event);

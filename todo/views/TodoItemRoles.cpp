@@ -12,9 +12,8 @@ void *todoItemData(const QTreeWidgetItem *item)
     const QVariant value = item->data(0, todorole::kRecordRole);
     if (!value.isValid())
         return nullptr;
-    const quintptr address = value.userType() == qMetaTypeId<quintptr>()
-                                 ? value.value<quintptr>()
-                                 : quintptr(value.toULongLong());
+    const quintptr address =
+        value.userType() == qMetaTypeId<quintptr>() ? value.value<quintptr>() : quintptr(value.toULongLong());
     return reinterpret_cast<void *>(address);
 }
 

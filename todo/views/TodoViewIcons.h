@@ -23,12 +23,12 @@ struct TodoViewIcons
     };
 
     QColor tint = Qt::white;
-    QImageHelper expand;       // 4 x 2: row = state; column 0 expanded, 1 collapsed
-    QImageHelper add;          // 4 x 1: row = state
-    QImageHelper toolbar;      // 4 x 6: row = state; column = ToolbarColumn
-    QImageHelper check;        // 4 x 2: row = state; column 0 open, 1 done
-    QImageHelper checkInvert;  // 4 x 4 for light backgrounds: column 0 open, 2 done
-    QImageHelper priority;     // 3 x 1: row = priority, 0 high, 1 middle, 2 low
+    QImageHelper expand;      // 4 x 2: row = state; column 0 expanded, 1 collapsed
+    QImageHelper add;         // 4 x 1: row = state
+    QImageHelper toolbar;     // 4 x 6: row = state; column = ToolbarColumn
+    QImageHelper check;       // 4 x 2: row = state; column 0 open, 1 done
+    QImageHelper checkInvert; // 4 x 4 for light backgrounds: column 0 open, 2 done
+    QImageHelper priority;    // 3 x 1: row = priority, 0 high, 1 middle, 2 low
 
     // Reloads the four tinted sheets with `color`.
     void retint(const QColor &color);

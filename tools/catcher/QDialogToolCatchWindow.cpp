@@ -2,9 +2,9 @@
 
 #include "core/ImageHelpers.h"
 #include "core/SystemUtils.h"
-#include "tools/data/ToolsLog.h"
 #include "tools/catcher/QDialogCatcher.h"
 #include "tools/catcher/QTaskGetCPUUsage.h"
+#include "tools/data/ToolsLog.h"
 #include "widgets/QIconWidget.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QRoundWidget.h"

@@ -4,8 +4,8 @@
 #include "core/ImageHelpers.h"
 #include "core/JsonRead.h"
 #include "core/QSettingManager.h"
-#include "tools/data/ToolsLog.h"
 #include "tools/data/ManifestPlatform.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/data/UpdateDescription.h"
 
 #include <QDir>
@@ -144,5 +144,6 @@ bool AppManifest::listsFile(const QSet<QString> &files, const QString &name)
         return true;
     if (!isShellExtensionName(name))
         return false;
-    return std::any_of(files.cbegin(), files.cend(), [](const QString &file) { return isShellExtensionName(file); });
+    return std::any_of(files.cbegin(), files.cend(),
+                       [](const QString &file) { return isShellExtensionName(file); });
 }

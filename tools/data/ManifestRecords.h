@@ -18,19 +18,19 @@ struct AppManifestData
 {
     QString manifestVersion; // dotted, compared between copies
     QString platform;
-    QSet<QString> files;     // as written in the file
-    QByteArray rawText;      // the file as read, written out unchanged
+    QSet<QString> files; // as written in the file
+    QByteArray rawText;  // the file as read, written out unchanged
     bool hasFiles() const { return !files.isEmpty(); }
 };
 
 // One downloadable tool of the tool manifest.
 struct ToolManifestEntry
 {
-    int toolId = 0;      // the catalogue id, 2 to 7
-    QString entry;       // the tool program, relative to the install folder
-    QString name;        // display name
-    QStringList groups;  // names of shared groups it needs
-    QStringList files;   // its own files (not those of its groups)
+    int toolId = 0;     // the catalogue id, 2 to 7
+    QString entry;      // the tool program, relative to the install folder
+    QString name;       // display name
+    QStringList groups; // names of shared groups it needs
+    QStringList files;  // its own files (not those of its groups)
 };
 
 // A folder of files that several tools share.
@@ -55,7 +55,7 @@ struct UpdateFileEntry
 {
     QString name; // relative path
     QString url;
-    QString md5;  // hexadecimal; empty when the description gives none
+    QString md5;     // hexadecimal; empty when the description gives none
     qint64 size = 0; // bytes
 };
 

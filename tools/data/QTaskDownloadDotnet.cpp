@@ -5,18 +5,17 @@
 #include "core/Network/HttpDownloader.h"
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
-#include "tools/data/ToolsLog.h"
 #include "tools/data/JsonReply.h"
 #include "tools/data/PackagePaths.h"
 #include "tools/data/QToolPackageTask.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/data/UpdateDescription.h"
 
 #include <QFile>
 
 QTaskDownloadDotnet::QTaskDownloadDotnet()
     : m_downloader(std::make_unique<HttpDownloader>(this))
-{
-}
+{}
 
 QTaskDownloadDotnet::~QTaskDownloadDotnet() = default;
 

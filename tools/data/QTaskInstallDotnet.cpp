@@ -1,8 +1,8 @@
 #include "QTaskInstallDotnet.h"
 
 #include "platform/base/process.h"
-#include "tools/data/ToolsLog.h"
 #include "tools/data/DotnetRuntime.h"
+#include "tools/data/ToolsLog.h"
 
 #include <QElapsedTimer>
 

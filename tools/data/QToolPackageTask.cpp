@@ -5,10 +5,10 @@
 #include "core/Network/HttpDownloader.h"
 #include "core/QStaticManager.h"
 #include "core/SystemUtils.h"
-#include "tools/data/ToolsLog.h"
 #include "tools/data/PackagePaths.h"
 #include "tools/data/ToolManifest.h"
 #include "tools/data/ToolPackageFiles.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/data/UpdateConfigFetch.h"
 #include "tools/data/UpdateDescription.h"
 
@@ -158,8 +158,8 @@ void QToolPackageTask::buildPlan(const UpdateFileMap &entries)
 
 bool QToolPackageTask::downloadPlan()
 {
-    const int needed = int(std::count_if(m_plan.cbegin(), m_plan.cend(),
-                                         [](const PackagePlanItem &i) { return i.needsDownload; }));
+    const int needed = int(
+        std::count_if(m_plan.cbegin(), m_plan.cend(), [](const PackagePlanItem &i) { return i.needsDownload; }));
     m_fileIndex = 0;
     for (const PackagePlanItem &item : qAsConst(m_plan)) {
         if (!item.needsDownload)
@@ -267,7 +267,8 @@ void QToolPackageTask::removeStagingFiles()
         // Walk upward while the folder is empty; the staging root stays.
         while (folder.startsWith(rootPrefix) && folder != m_stagingDir) {
             QDir dir(folder);
-            if (!dir.exists() || !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            if (!dir.exists()
+                || !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
                 break;
             if (!QDir().rmdir(folder))
                 break;

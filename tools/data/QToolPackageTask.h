@@ -47,12 +47,12 @@ class HttpDownloader;
 // One file of a package plan.
 struct PackagePlanItem
 {
-    QString name;        // relative to the install folder, as in the description
+    QString name; // relative to the install folder, as in the description
     QString url;
     QString md5;
-    qint64 size = 0;     // bytes
-    QString stagingPath; // below the staging folder
-    QString targetPath;  // below the install folder
+    qint64 size = 0;            // bytes
+    QString stagingPath;        // below the staging folder
+    QString targetPath;         // below the install folder
     bool needsDownload = false; // the staging copy is missing or does not match
 };
 

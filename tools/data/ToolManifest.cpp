@@ -3,8 +3,8 @@
 #include "core/JsonRead.h"
 #include "core/Network/HttpDownloader.h"
 #include "core/QSettingManager.h"
-#include "tools/data/ToolsLog.h"
 #include "tools/data/ManifestPlatform.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/data/UpdateDescription.h"
 
 #include <QDir>

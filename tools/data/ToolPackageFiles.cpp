@@ -1,8 +1,8 @@
 #include "ToolPackageFiles.h"
 
-#include "tools/data/ToolsLog.h"
 #include "tools/data/AppManifest.h"
 #include "tools/data/PackagePaths.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/data/UpdateDescription.h"
 
 #include <QDir>

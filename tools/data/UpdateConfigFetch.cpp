@@ -71,7 +71,8 @@ bool downloadUpdateDescription(const QString &address, pugi::xml_document &docum
     if (address.isEmpty())
         return false;
     if (!isDescriptionAddressAllowed(address)) {
-        qCWarning(lcTools, "update description refused: not on the API host over https: %s", qUtf8Printable(address));
+        qCWarning(lcTools, "update description refused: not on the API host over https: %s",
+                  qUtf8Printable(address));
         return false;
     }
     const QByteArray body = httpGetText(address);

@@ -1,9 +1,9 @@
 #include "UpdateDescription.h"
 
 #include "core/Crypto.h"
-#include "platform/base/userfolders.h"
 #include "core/Network/HttpDownloader.h"
 #include "core/SystemUtils.h"
+#include "platform/base/userfolders.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "QDialogQuickAccess.h"
 
-#include "tools/data/ToolsLog.h"
 #include "cards/QDragItem.h"
+#include "tools/data/ToolsLog.h"
 #include "tools/quickaccess/QuickAccessScreens.h"
-#include "widgets/SelectionRubberBandStyle.h"
 #include "tools/quickaccess/store/QFrequentManager.h"
 #include "tools/quickaccess/store/QuickAccessRules.h"
+#include "widgets/SelectionRubberBandStyle.h"
 
 #include "core/QSettingManager.h"
 #include "widgets/ColorLabel.h"
@@ -228,7 +228,8 @@ QWidget *QDialogQuickAccess::buildHeader()
 
     auto *titleColumn = tightColumn();
     titleColumn->addStretch();
-    titleColumn->addWidget(styledLabel(tr("快捷访问"), QStringLiteral("color:#1A1E2E;font-size:13px;font-weight:600")));
+    titleColumn->addWidget(
+        styledLabel(tr("快捷访问"), QStringLiteral("color:#1A1E2E;font-size:13px;font-weight:600")));
     titleColumn->addSpacing(8);
     titleColumn->addLayout(hint);
     titleColumn->addStretch();
@@ -278,7 +279,8 @@ QWidget *QDialogQuickAccess::buildLoadingPage()
     m_loadingRing = new QRotateCtrlLw(page);
     m_loadingRing->setFixedSize(48, 48);
     m_loadingRing->setImageData(
-        tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-user-loading-ring.svg"), QColor(QStringLiteral("#4A6CF7"))).toUtf8());
+        tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-user-loading-ring.svg"), QColor(QStringLiteral("#4A6CF7")))
+            .toUtf8());
     m_loadingRing->setStep(10);
     m_loadingRing->setInterval(20);
     auto *box = tightColumn(page);
@@ -292,7 +294,9 @@ QWidget *QDialogQuickAccess::buildEmptyPage()
 {
     QWidget *page = whitePage();
     auto *icon = new QSvgLabelLw(QString(), QSize(48, 48), page);
-    icon->setSvgData(tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-qa-empty.svg"), QColor(QStringLiteral("#666666"))).toUtf8());
+    icon->setSvgData(
+        tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-qa-empty.svg"), QColor(QStringLiteral("#666666")))
+            .toUtf8());
 
     auto *hotkeyRow = tightRow();
     hotkeyRow->addStretch();
@@ -334,8 +338,9 @@ QWidget *QDialogQuickAccess::buildEmptyPage()
     box->addStretch();
     box->addWidget(icon, 0, Qt::AlignHCenter);
     box->addSpacing(12);
-    box->addWidget(styledLabel(tr("尚未添加任何内容"), QStringLiteral("color:#1A1E2E;font-size:13px;font-weight:600")), 0,
-                   Qt::AlignHCenter);
+    box->addWidget(
+        styledLabel(tr("尚未添加任何内容"), QStringLiteral("color:#1A1E2E;font-size:13px;font-weight:600")), 0,
+        Qt::AlignHCenter);
     box->addSpacing(8);
     box->addLayout(hotkeyRow);
     box->addSpacing(20);
@@ -346,7 +351,8 @@ QWidget *QDialogQuickAccess::buildEmptyPage()
     return page;
 }
 
-QWidget *QDialogQuickAccess::buildSection(int section, QLabel **countLabel, QStackedLayout **stack, QFlowLayout **flow)
+QWidget *QDialogQuickAccess::buildSection(int section, QLabel **countLabel, QStackedLayout **stack,
+                                          QFlowLayout **flow)
 {
     const bool apps = section == FrequentSectionApps;
     auto *container = new QWidget;
@@ -354,7 +360,8 @@ QWidget *QDialogQuickAccess::buildSection(int section, QLabel **countLabel, QSta
 
     auto *header = tightRow();
     header->addSpacing(12);
-    header->addWidget(styledLabel(apps ? tr("应用") : tr("文件夹"), QStringLiteral("color:#5C6178;font-size:12px;font-weight:600;")));
+    header->addWidget(styledLabel(apps ? tr("应用") : tr("文件夹"),
+                                  QStringLiteral("color:#5C6178;font-size:12px;font-weight:600;")));
     header->addStretch();
     *countLabel = styledLabel(tr("暂无"), QStringLiteral("color:#8B90A0;font-size:11px;font-weight:400;"));
     header->addWidget(*countLabel);
@@ -373,12 +380,15 @@ QWidget *QDialogQuickAccess::buildSection(int section, QLabel **countLabel, QSta
     placeholderBox->setContentsMargins(0, apps ? 16 : 46, 0, 16);
     placeholderBox->addStretch();
     auto *icon = new QSvgLabelLw(QString(), QSize(24, 24), placeholder);
-    icon->setSvgData(tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-quick-access.svg"), QColor(QStringLiteral("#8B90A0"))).toUtf8());
+    icon->setSvgData(
+        tintSvg(QStringLiteral(":/Img/res/colorsvg/icon-quick-access.svg"), QColor(QStringLiteral("#8B90A0")))
+            .toUtf8());
     placeholderBox->addWidget(icon, 0, Qt::AlignHCenter);
-    placeholderBox->addWidget(styledLabel(apps ? tr("暂无应用，拖入应用或点击鼠标右键添加")
-                                               : tr("暂无文件夹，拖入文件夹或点击鼠标右键添加"),
-                                          QStringLiteral("color:#8B90A0;font-size:11px;border:none;background:transparent;")),
-                              0, Qt::AlignHCenter);
+    placeholderBox->addWidget(
+        styledLabel(apps ? tr("暂无应用，拖入应用或点击鼠标右键添加")
+                         : tr("暂无文件夹，拖入文件夹或点击鼠标右键添加"),
+                    QStringLiteral("color:#8B90A0;font-size:11px;border:none;background:transparent;")),
+        0, Qt::AlignHCenter);
     placeholderBox->addStretch();
     (*stack)->addWidget(placeholder);
 
@@ -625,5 +635,6 @@ void QDialogQuickAccess::dropEvent(QDropEvent *event)
     qCDebug(lcTools, "quick-access panel: %d paths dropped", int(files.size()));
     // The drop is answered first: what the paths lead to (a message box)
     // must not keep the dragging program waiting.
-    QMetaObject::invokeMethod(this, [this, files] { emit sigDropFiles(files); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, files] { emit sigDropFiles(files); }, Qt::QueuedConnection);
 }

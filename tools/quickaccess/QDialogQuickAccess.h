@@ -143,7 +143,7 @@ signals:
     void sigMenuContext(quickaccess::QQuickItem *pItem);
     void sigUpdateLayout();
     void sigMenuActionClicked(int nAction, QPointer<quickaccess::QQuickItem> item);
-    void sigMenuRemoveItems(QList<QPointer<quickaccess::QQuickItem> > items);
+    void sigMenuRemoveItems(QList<QPointer<quickaccess::QQuickItem>> items);
 
 public slots:
     void slotDropFiles(QStringList lsFiles);
@@ -192,7 +192,7 @@ private:
     QFlowLayout *flowFor(int section) const;
     void wireTile(Tile *tile);
     FacileMenu *newMenu();
-    void removeQueuedTiles(const QList<QPointer<Tile> > &items);
+    void removeQueuedTiles(const QList<QPointer<Tile>> &items);
     void openFileItem(Tile *tile, const QFrequentData &item);
     // A message box of the panel (flags as MessageDialog's), then the panel
     // takes the activation back.

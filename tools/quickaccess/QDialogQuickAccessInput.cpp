@@ -62,7 +62,8 @@ bool QDialogQuickAccess::eventFilter(QObject *watched, QEvent *event)
     QWidget *viewport = scrollViewport();
     if (watched == viewport && event->type() == QEvent::UngrabMouse && m_bandActive)
         endRubberBand();
-    if ((watched == viewport || watched == m_content) && isMouseEvent(event->type()) && event->type() != QEvent::MouseButtonDblClick) {
+    if ((watched == viewport || watched == m_content) && isMouseEvent(event->type())
+        && event->type() != QEvent::MouseButtonDblClick) {
         if (rubberBandEvent(static_cast<QMouseEvent *>(event)))
             return true;
     }
@@ -105,8 +106,8 @@ bool QDialogQuickAccess::filterTileEvent(QQuickItem *tile, QEvent *event)
 
     // Everything else also goes to the panel, in its own coordinates, for the drag.
     const bool dragging = m_preview && m_preview->isVisible();
-    QMouseEvent copy(type, mapFromGlobal(mouse->globalPos()), mouse->globalPos(), mouse->button(), mouse->buttons(),
-                     mouse->modifiers());
+    QMouseEvent copy(type, mapFromGlobal(mouse->globalPos()), mouse->globalPos(), mouse->button(),
+                     mouse->buttons(), mouse->modifiers());
     QPointer<QQuickItem> guard(tile);
     if (isPress(type)) {
         mousePressEvent(&copy);
@@ -136,9 +137,7 @@ bool QDialogQuickAccess::filterPanelEvent(QEvent *event)
         // hiding the panel, and the panel takes it back after a box.
         m_deactivationCheck.start();
         return false;
-    case QEvent::WindowActivate:
-        m_deactivationCheck.stop();
-        return false;
+    case QEvent::WindowActivate: m_deactivationCheck.stop(); return false;
     case QEvent::MouseButtonRelease: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::RightButton) {
@@ -154,8 +153,7 @@ bool QDialogQuickAccess::filterPanelEvent(QEvent *event)
             return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -267,7 +265,8 @@ void QDialogQuickAccess::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint moved = event->pos() - m_pressPoint;
     if (m_pressPoint.isNull() || !m_preview || !m_pressedTile
-        || (std::abs(moved.x()) <= quickaccess::kDragThreshold && std::abs(moved.y()) <= quickaccess::kDragThreshold)) {
+        || (std::abs(moved.x()) <= quickaccess::kDragThreshold
+            && std::abs(moved.y()) <= quickaccess::kDragThreshold)) {
         QDialogEx::mouseMoveEvent(event);
         return;
     }
@@ -340,8 +339,8 @@ void QDialogQuickAccess::mouseReleaseEvent(QMouseEvent *event)
         for (QQuickItem *tile : qAsConst(m_tiles))
             if (tile->itemData().flowIndex == section && tile->isVisible() && rectInPanel(tile).intersects(square))
                 hits.append(tile);
-        const bool ontoItself = hits.size() == 1 && hits.first() == m_pressedTile
-                                && rectInPanel(m_pressedTile).contains(square);
+        const bool ontoItself =
+            hits.size() == 1 && hits.first() == m_pressedTile && rectInPanel(m_pressedTile).contains(square);
         if (!ontoItself && m_dropTarget != kNoDropTarget && m_dropTarget != rowColumnOf(m_pressedTile)) {
             moveTileTo(m_pressedTile, m_dropTarget);
             commitOrder();

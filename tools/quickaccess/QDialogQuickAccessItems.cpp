@@ -4,11 +4,11 @@
 
 #include "QDialogQuickAccess.h"
 
+#include "cards/QDragItem.h"
 #include "tools/IToolHost.h"
 #include "tools/QToolManager.h"
 #include "tools/QToolPackageManager.h"
 #include "tools/data/ToolsLog.h"
-#include "cards/QDragItem.h"
 #include "tools/quickaccess/QuickAccessScreens.h"
 #include "tools/quickaccess/store/QFrequentManager.h"
 #include "tools/quickaccess/store/QuickAccessPrograms.h"
@@ -17,6 +17,7 @@
 #include "core/QFileData.h"
 #include "core/SystemUtils.h"
 #include "desktop/monitor/DesktopShellItems.h"
+#include "platform/base/userfolders.h"
 #include "widgets/SvgTint.h"
 #include "widgets/frameless/FileDialogs.h"
 #include "widgets/frameless/MessageDialog.h"
@@ -24,7 +25,6 @@
 #include "widgets/layout/QFlowLayout.h"
 #include "widgets/menu/FacileMenu.h"
 #include "widgets/menu/FacileMenuItem.h"
-#include "platform/base/userfolders.h"
 
 #include <QCursor>
 #include <QDir>
@@ -154,9 +154,9 @@ void QDialogQuickAccess::slotUpdateLayout()
     if (!m_manualSize) {
         const QMargins margins(12, 12, 12, 8);
         const int spacing = m_appFlow->verticalSpacing();
-        const int height = quickaccess::automaticContentHeight(quickaccess::sectionHeight(apps, margins, spacing),
-                                                               quickaccess::sectionHeight(folders, margins, spacing),
-                                                               helper()->titleHeight);
+        const int height = quickaccess::automaticContentHeight(
+            quickaccess::sectionHeight(apps, margins, spacing),
+            quickaccess::sectionHeight(folders, margins, spacing), helper()->titleHeight);
         helper()->resizeContent(quickaccess::kContentWidth, height);
     }
     keepOnScreen(this);
@@ -219,9 +219,7 @@ void QDialogQuickAccess::openItem(QQuickItem *tile)
         return;
     }
     switch (item.specialType) {
-    case FrequentSpecialNone:
-        openFileItem(tile, item);
-        break;
+    case FrequentSpecialNone: openFileItem(tile, item); break;
     case FrequentSpecialComputer:
         if (shellExecute(computerLocation()) != ShellExecuteOk)
             qCWarning(lcTools, "quick-access panel: the file manager could not be opened");
@@ -238,8 +236,7 @@ void QDialogQuickAccess::openItem(QQuickItem *tile)
             tell(tr("无法打开系统便签，请确认系统已安装便签程序。"), QString(), kPanelTitle, kBoxError);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -277,15 +274,9 @@ void QDialogQuickAccess::slotDropFiles(QStringList lsFiles)
     int failures = 0;
     for (const QString &path : qAsConst(lsFiles)) {
         switch (quickAccessPathKind(path)) {
-        case QuickAccessPathKind::Folder:
-            store->addPathItem(QString(), path, FrequentSectionFolders);
-            break;
-        case QuickAccessPathKind::Program:
-            store->addPathItem(QString(), path, FrequentSectionApps);
-            break;
-        case QuickAccessPathKind::Other:
-            ++failures;
-            break;
+        case QuickAccessPathKind::Folder: store->addPathItem(QString(), path, FrequentSectionFolders); break;
+        case QuickAccessPathKind::Program: store->addPathItem(QString(), path, FrequentSectionApps); break;
+        case QuickAccessPathKind::Other: ++failures; break;
         }
     }
     if (failures > 0)
@@ -294,8 +285,8 @@ void QDialogQuickAccess::slotDropFiles(QStringList lsFiles)
 
 void QDialogQuickAccess::slotBtnAddAppClicked()
 {
-    const QString path = filedialogs::getOpenFileName(this, kAddTitle, desktopFolder(),
-                                                      tr("应用 (*.desktop);;所有文件 (*)"));
+    const QString path =
+        filedialogs::getOpenFileName(this, kAddTitle, desktopFolder(), tr("应用 (*.desktop);;所有文件 (*)"));
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
     slotDropFiles({QDir::toNativeSeparators(path)});
@@ -324,7 +315,8 @@ void QDialogQuickAccess::slotAddCustomClicked()
     FacileMenu *menu = newMenu();
 
     FacileMenu *system = menu->addTextMenu(tr("添加系统项"));
-    struct SpecialEntry {
+    struct SpecialEntry
+    {
         int type;
         int action;
         QString icon;
@@ -332,7 +324,8 @@ void QDialogQuickAccess::slotAddCustomClicked()
     };
     QList<SpecialEntry> specials = {
         {FrequentSpecialComputer, ActionAddComputer, QStringLiteral(":/Img/res/icon_computer.svg"), tr("此电脑")},
-        {FrequentSpecialControlPanel, ActionAddControlPanel, QStringLiteral(":/Img/res/icon_control.svg"), tr("控制面板")},
+        {FrequentSpecialControlPanel, ActionAddControlPanel, QStringLiteral(":/Img/res/icon_control.svg"),
+         tr("控制面板")},
     };
     if (!stickyNotesPath().isEmpty())
         specials.append({FrequentSpecialStickyNotes, ActionAddStickyNotes,
@@ -440,8 +433,7 @@ void QDialogQuickAccess::slotMenuActionClicked(int nAction, QPointer<QQuickItem>
         if (!stickyNotesPath().isEmpty())
             store->addSpecialItem(FrequentSpecialStickyNotes, tr("系统便签"), FrequentSectionApps);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

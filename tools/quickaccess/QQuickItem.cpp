@@ -214,8 +214,7 @@ bool QQuickItem::eventFilter(QObject *watched, QEvent *event)
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2)
             setRenaming(true);
         break;
-    default:
-        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -258,8 +257,8 @@ void QQuickItem::paintEvent(QPaintEvent *)
     } else {
         QPainterPath fill;
         fill.addRoundedRect(QRectF(r), 8, 8);
-        painter.fillPath(fill, QColor(m_pointerState == PointerNormal ? QStringLiteral("#F8F9FC")
-                                                                       : QStringLiteral("#F0F4FF")));
+        painter.fillPath(
+            fill, QColor(m_pointerState == PointerNormal ? QStringLiteral("#F8F9FC") : QStringLiteral("#F0F4FF")));
     }
 
     painter.setFont(QStaticManager::instance()->appFont(12));
@@ -270,7 +269,8 @@ void QQuickItem::paintEvent(QPaintEvent *)
     if (!m_renaming) {
         const QRect captionBox(r.left(), iconBox.bottom() + 8, r.width(), 16);
         painter.setPen(QColor(QStringLiteral("#5C6178")));
-        const QString caption = painter.fontMetrics().elidedText(captionText(), Qt::ElideRight, r.right() - r.left() - 4);
+        const QString caption =
+            painter.fontMetrics().elidedText(captionText(), Qt::ElideRight, r.right() - r.left() - 4);
         painter.drawText(captionBox, Qt::AlignCenter, caption);
     }
     paintDropMark(painter, r);
@@ -311,8 +311,7 @@ void QQuickItem::paintDropMark(QPainter &painter, const QRect &r) const
         painter.setPen(markPen(kMarkStrong));
         painter.drawLine(QPointF(left, bottom), QPointF(right, bottom));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

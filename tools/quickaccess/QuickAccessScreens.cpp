@@ -19,7 +19,8 @@ QScreen *screenForRect(const QRect &rect)
         const QRect overlap = screen->availableGeometry().intersected(rect);
         if (overlap.isEmpty())
             continue;
-        const long long area = (long long)(overlap.bottom() - overlap.top() + 1) * (overlap.right() - overlap.left() + 1);
+        const long long area =
+            (long long)(overlap.bottom() - overlap.top() + 1) * (overlap.right() - overlap.left() + 1);
         if (area > bestArea) {
             bestArea = area;
             best = screen;
@@ -38,10 +39,12 @@ void keepOnScreen(QWidget *window)
     const QRect area = screen->availableGeometry();
     window->setMaximumSize(area.size().expandedTo(window->minimumSize()));
     const QRect g = window->geometry();
-    const int left = g.width() <= area.width() ? std::max(area.left(), std::min(g.left(), area.right() - (g.width() - 1)))
-                                               : area.left();
-    const int top = g.height() <= area.height() ? std::max(area.top(), std::min(g.top(), area.bottom() - (g.height() - 1)))
-                                                : area.top();
+    const int left = g.width() <= area.width()
+                         ? std::max(area.left(), std::min(g.left(), area.right() - (g.width() - 1)))
+                         : area.left();
+    const int top = g.height() <= area.height()
+                        ? std::max(area.top(), std::min(g.top(), area.bottom() - (g.height() - 1)))
+                        : area.top();
     if (QPoint(left, top) != g.topLeft())
         window->move(left, top);
 }

@@ -26,10 +26,10 @@ enum AutoShutdownTimeType {
 
 struct AutoShutdownTask
 {
-    int taskType = TaskShutdown;  // an AutoShutdownTaskType
+    int taskType = TaskShutdown;   // an AutoShutdownTaskType
     int timeType = TimeAtDateTime; // an AutoShutdownTimeType
     QString timeText;
-    bool notify = false;           // a notice five minutes before the action
+    bool notify = false; // a notice five minutes before the action
 };
 
 // "关机", "重启", "注销", "休眠", "关闭电源", "锁屏"; the empty text for any

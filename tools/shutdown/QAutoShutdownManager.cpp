@@ -149,7 +149,8 @@ int QAutoShutdownManager::startTask(int newTaskType, int newTimeType, QString ne
         QDateTime next(now.date(), at);
         if (now.msecsTo(next) < 0) {
             next = QDateTime(now.date().addDays(1), at);
-            qCDebug(lcTools, "daily task: now %s, next %s", qPrintable(now.toString(QString::fromLatin1(kDateTimeFormat))),
+            qCDebug(lcTools, "daily task: now %s, next %s",
+                    qPrintable(now.toString(QString::fromLatin1(kDateTimeFormat))),
                     qPrintable(next.toString(QString::fromLatin1(kDateTimeFormat))));
         }
         delay = qMax<qint64>(0, now.msecsTo(next));
@@ -162,8 +163,7 @@ int QAutoShutdownManager::startTask(int newTaskType, int newTimeType, QString ne
         saveConfig();
         refreshForcing();
         return 0;
-    default:
-        return failStart(-4);
+    default: return failStart(-4);
     }
 
     armDeadline(delay);
@@ -347,8 +347,8 @@ QString QAutoShutdownManager::noticeText(int msecLeft) const
 {
     const QString name = autoShutdownTaskName(taskType);
     // Only these end the programs that hold the user's work.
-    const bool endsPrograms = taskType == TaskShutdown || taskType == TaskRestart || taskType == TaskLogOff
-                              || taskType == TaskPowerOff;
+    const bool endsPrograms =
+        taskType == TaskShutdown || taskType == TaskRestart || taskType == TaskLogOff || taskType == TaskPowerOff;
     const QString save = endsPrograms ? QStringLiteral("，请及时保存您的工作。") : QStringLiteral("。");
     if (msecLeft <= 0)
         return QStringLiteral("电脑即将自动%1").arg(name) + save;

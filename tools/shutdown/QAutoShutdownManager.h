@@ -88,16 +88,16 @@ public:
     QString forceRefusal() const { return m_forceRefusal; }
 
     // Read directly by the dialog, the panel and the main window.
-    int taskType = -1;  // the current or last loaded task's action; -1 none
-    int timeType = -1;  // its time type; -1 none
+    int taskType = -1; // the current or last loaded task's action; -1 none
+    int timeType = -1; // its time type; -1 none
     QString timeText;
     bool notify = false;
     bool running = false; // a task is armed in this run of the program
 
     // Owned here, no parent; all three are connected to slotTimeout.
-    QTimer deadlineTimer; // the action is due (date and time, duration, daily)
-    QTimer idleTimer;     // polls the idle time every 10000 ms; property "notified"
-    QTimer noticeTimer;   // five minutes before the deadline
+    QTimer deadlineTimer;   // the action is due (date and time, duration, daily)
+    QTimer idleTimer;       // polls the idle time every 10000 ms; property "notified"
+    QTimer noticeTimer;     // five minutes before the deadline
     QTimer clockCheckTimer; // every second while a deadline is armed: reads the wall clock again
 
 signals:
@@ -127,8 +127,8 @@ private:
     // Asks whether the task's action can be forced; updates forceRefusal.
     void refreshForcing();
 
-    qint64 m_deadline = 0;  // wall-clock msec since the epoch of the action
-    qint64 m_noticeAt = 0;  // wall-clock msec since the epoch of the notice
+    qint64 m_deadline = 0;       // wall-clock msec since the epoch of the action
+    qint64 m_noticeAt = 0;       // wall-clock msec since the epoch of the notice
     qint64 m_forcingAskedAt = 0; // wall-clock msec of the last forcing question
     QString m_forceRefusal;
 };

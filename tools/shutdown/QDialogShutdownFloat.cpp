@@ -42,11 +42,11 @@ const char *const kDateTimeFormat = "yyyy/MM/dd hh:mm:ss";
 // idle time in whole seconds.
 struct IdleProgress
 {
-    bool known = false;   // the idle time could be learnt
+    bool known = false; // the idle time could be learnt
     int thresholdHours = 0;
     int thresholdMinutes = 0;
-    qint64 idle = 0;      // I
-    qint64 idleMinutes = 0; // M: the minutes beyond the whole hours
+    qint64 idle = 0;               // I
+    qint64 idleMinutes = 0;        // M: the minutes beyond the whole hours
     qint64 rh = 0, rm = 0, rs = 0; // what remains: hours, minutes, seconds
 };
 
@@ -131,12 +131,14 @@ void QDialogShutdownFloat::buildBody()
     auto *accent = new QRoundWidget;
     accent->setFixedWidth(13);
     accent->setRadius(12, 0, 0, 12);
-    accent->setBackgroundGradient({{0.0, QColor(QStringLiteral("#4A6CF7"))}, {1.0, QColor(QStringLiteral("#E8870A"))}}, 2);
+    accent->setBackgroundGradient(
+        {{0.0, QColor(QStringLiteral("#4A6CF7"))}, {1.0, QColor(QStringLiteral("#E8870A"))}}, 2);
 
     auto *iconBox = new QRoundWidget(QColor(QStringLiteral("#F8F9FC")));
     iconBox->setFixedWidth(30);
     auto *icon = new QSvgLabelLw(QString(), QSize(12, 12));
-    icon->setSvgData(tintSvg(QStringLiteral(":/Img/res/colorsvg/tool-clock.svg"), QColor(QStringLiteral("#4A6CF7"))).toUtf8());
+    icon->setSvgData(
+        tintSvg(QStringLiteral(":/Img/res/colorsvg/tool-clock.svg"), QColor(QStringLiteral("#4A6CF7"))).toUtf8());
     auto *iconLayout = new QHBoxLayout(iconBox);
     iconLayout->setContentsMargins(0, 0, 0, 0);
     iconLayout->addWidget(icon, 0, Qt::AlignCenter);
@@ -179,7 +181,8 @@ void QDialogShutdownFloat::buildBody()
     m_foldButton->setToolTip(QStringLiteral("靠边折叠"));
     m_foldButton->setFocusPolicy(Qt::NoFocus);
     m_foldButton->setBackgroundColors(QColor(QStringLiteral("#FFFFFF")), QColor(QStringLiteral("#0D2C3039")),
-                                      QColor(QStringLiteral("#202C3039")), QColor(QStringLiteral("#4ED9D9D9")), QColor());
+                                      QColor(QStringLiteral("#202C3039")), QColor(QStringLiteral("#4ED9D9D9")),
+                                      QColor());
     m_foldButton->setImage(QStringLiteral(":/Img/res/icon_fold.svg"), QSize(16, 16), 1);
     QStyleImageButton *style = m_foldButton->imageStyle();
     style->cornerRadius = 12;
@@ -287,10 +290,12 @@ void QDialogShutdownFloat::refreshTexts()
         const int d = at.secsTo(now.time());
         if (d > 0) {
             const qint64 n = now.secsTo(QDateTime(now.date().addDays(1), at));
-            m_detailLabel->setText(QStringLiteral("下次 明日%1 · 约 %2 小时").arg(manager->timeText).arg(n / 3600));
+            m_detailLabel->setText(
+                QStringLiteral("下次 明日%1 · 约 %2 小时").arg(manager->timeText).arg(n / 3600));
         } else {
             const int r = -d;
-            m_detailLabel->setText(QStringLiteral("下次 约 %1 小时 %2 分钟").arg(r / 3600).arg((r - 3600 * (r / 3600)) / 60));
+            m_detailLabel->setText(
+                QStringLiteral("下次 约 %1 小时 %2 分钟").arg(r / 3600).arg((r - 3600 * (r / 3600)) / 60));
         }
         m_countdownLabel->setText(QStringLiteral("每天") + manager->timeText);
         break;
@@ -305,9 +310,7 @@ void QDialogShutdownFloat::refreshTexts()
         m_timer.start(1000);
         break;
     }
-    default:
-        m_timer.stop();
-        break;
+    default: m_timer.stop(); break;
     }
     showForceRefusal();
 }
@@ -346,11 +349,8 @@ void QDialogShutdownFloat::slotTimeout()
         refreshDurationCountdown();
         emit sigUpdateTimeTypeText(statusText());
         break;
-    case TimeWhenIdle:
-        refreshIdleTexts();
-        break;
-    default:
-        break;
+    case TimeWhenIdle: refreshIdleTexts(); break;
+    default: break;
     }
 }
 
@@ -387,7 +387,8 @@ void QDialogShutdownFloat::refreshIdleTexts()
                                        .arg(p.idle / 3600)
                                        .arg(p.idleMinutes));
         else if (p.thresholdMinutes > 0)
-            m_detailLabel->setText(QStringLiteral("门槛%1分钟 · 已空闲%2分钟").arg(p.thresholdMinutes).arg(p.idleMinutes));
+            m_detailLabel->setText(
+                QStringLiteral("门槛%1分钟 · 已空闲%2分钟").arg(p.thresholdMinutes).arg(p.idleMinutes));
     } else {
         m_countdownLabel->setText(QStringLiteral("等待空闲"));
         m_detailLabel->setText(
@@ -423,7 +424,8 @@ QString QDialogShutdownFloat::statusText() const
         if (m == 0 && s - 3600 * h - 60 * m > 0)
             m = 1;
         if (h < 1)
-            return shutdownStatusWords(QStringLiteral("将于")) + shutdownStatusField(QString::number(qMax<qint64>(1, m)))
+            return shutdownStatusWords(QStringLiteral("将于"))
+                   + shutdownStatusField(QString::number(qMax<qint64>(1, m)))
                    + shutdownStatusWords(QStringLiteral("分钟后自动")) + shutdownStatusField(name);
         return shutdownStatusWords(QStringLiteral("将于")) + shutdownStatusField(QString::number(h))
                + shutdownStatusWords(QStringLiteral("小时")) + shutdownStatusField(QString::number(m))
@@ -448,15 +450,14 @@ QString QDialogShutdownFloat::statusText() const
                    + shutdownStatusField(QString::number(p.rm)) + shutdownStatusWords(QStringLiteral("分钟后自动"))
                    + shutdownStatusField(name);
         if (p.rm > 0)
-            return lead + shutdownStatusField(QString::number(p.rm)) + shutdownStatusWords(QStringLiteral("分钟后自动"))
-                   + shutdownStatusField(name);
+            return lead + shutdownStatusField(QString::number(p.rm))
+                   + shutdownStatusWords(QStringLiteral("分钟后自动")) + shutdownStatusField(name);
         if (p.rs > 0)
-            return lead + shutdownStatusField(QString::number(p.rs)) + shutdownStatusWords(QStringLiteral("秒钟后自动"))
-                   + shutdownStatusField(name);
+            return lead + shutdownStatusField(QString::number(p.rs))
+                   + shutdownStatusWords(QStringLiteral("秒钟后自动")) + shutdownStatusField(name);
         return thresholdSentence(QStringLiteral("电脑空闲满"), p, name);
     }
-    default:
-        return QString();
+    default: return QString();
     }
 }
 
@@ -483,9 +484,8 @@ void QDialogShutdownFloat::slotTaskFailed(int taskType, const QString &reason)
     hide();
     // Told after the manager's timer slot has returned, not inside it.
     const QString text = QStringLiteral("未能执行“%1”：%2").arg(autoShutdownTaskName(taskType), reason);
-    QTimer::singleShot(0, this, [text]() {
-        MessageDialog::showMessage(nullptr, text, kTitle, 0x10, QStringLiteral("确定"));
-    });
+    QTimer::singleShot(
+        0, this, [text]() { MessageDialog::showMessage(nullptr, text, kTitle, 0x10, QStringLiteral("确定")); });
 }
 
 // ---- sliding into the right edge -----------------------------------------------

@@ -95,6 +95,6 @@ private:
     QPushButtonKx *m_cancelButton = nullptr;
     QPushButtonLw *m_foldButton = nullptr;
     QTimer m_timer;
-    QString m_normalDetail;  // the detail the refusal warning stands in for
-    QString m_refusalShown;  // the warning as shown; empty when none is
+    QString m_normalDetail; // the detail the refusal warning stands in for
+    QString m_refusalShown; // the warning as shown; empty when none is
 };

@@ -111,7 +111,8 @@ QDialogToolShutdown::QDialogToolShutdown(QWidget *parent)
     connect(m_timeGroup, &QButtonGroup::idClicked, this, &QDialogToolShutdown::slotGroupIdChanged);
     connect(m_startButton, &QPushButton::clicked, this, &QDialogToolShutdown::slotBtnStartTask);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialogToolShutdown::slotBtnCancelTask);
-    connect(panel, &QDialogShutdownFloat::sigUpdateTimeTypeText, this, &QDialogToolShutdown::slotUpdateTimeTypeText);
+    connect(panel, &QDialogShutdownFloat::sigUpdateTimeTypeText, this,
+            &QDialogToolShutdown::slotUpdateTimeTypeText);
     connect(panel, &QDialogShutdownFloat::sigStopTask, this, &QDialogToolShutdown::slotStopTaskFromFloat);
     connect(manager, &QAutoShutdownManager::sigTaskDone, this, &QDialogToolShutdown::slotTaskDone);
     // A failed action has ended the task as well (the panel says why).
@@ -146,7 +147,8 @@ QWidget *QDialogToolShutdown::buildTitleBar()
     auto *bar = new QRoundWidget;
     bar->setFixedHeight(40);
     bar->setRadius(8, 8, 0, 0);
-    bar->setBackgroundGradient({{0.0, QColor(QStringLiteral("#f8faff"))}, {1.0, QColor(QStringLiteral("#ffffff"))}}, 1);
+    bar->setBackgroundGradient(
+        {{0.0, QColor(QStringLiteral("#f8faff"))}, {1.0, QColor(QStringLiteral("#ffffff"))}}, 1);
     auto *icon = new QSvgLabelLw(QString(), QSize(14, 14));
     icon->setSvgData(tintSvg(kClockIcon, QColor(QStringLiteral("#4A6CF7"))).toUtf8());
     auto *title = plainLabel(kTitle, QStringLiteral("color:#1A1E2E;font-size:13px;font-weight:600"));
@@ -169,7 +171,8 @@ QWidget *QDialogToolShutdown::buildStatusBar()
     auto *bar = new QRoundWidget;
     bar->setRadius(8, 8, 8, 8);
     bar->setFixedSize(500, 36);
-    bar->setBackgroundGradient({{0.0, QColor(QStringLiteral("#1A1E2E"))}, {1.0, QColor(QStringLiteral("#243056"))}}, 1);
+    bar->setBackgroundGradient(
+        {{0.0, QColor(QStringLiteral("#1A1E2E"))}, {1.0, QColor(QStringLiteral("#243056"))}}, 1);
     m_statusLabel = new QLabel;
     m_statusLabel->setTextFormat(Qt::RichText);
     auto *row = plainRow(bar);
@@ -223,7 +226,7 @@ QTimeType *QDialogToolShutdown::buildTimeTile(const QString &name, const QList<T
     auto *row = plainRow(tile);
     row->addSpacing(10);
     QLabel *label = plainLabel(name, QStringLiteral("QLabel{color:#1A1E2E;font-size:12px;font-weight:600;}"
-                                                  "QLabel:disabled{color:#7F7882A0;}"));
+                                                    "QLabel:disabled{color:#7F7882A0;}"));
     // Clicks on the name go to the tile.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(label);
@@ -250,7 +253,8 @@ QWidget *QDialogToolShutdown::buildTimeTypeColumn()
     m_timeEdit->setFixedSize(120, 32);
     m_timeEdit->setContextMenuPolicy(Qt::NoContextMenu);
 
-    const QString durationUnit = QStringLiteral("QLabel{color:#7882A0;font-size:12px;} QLabel:disabled{color:#7F7882A0;}");
+    const QString durationUnit =
+        QStringLiteral("QLabel{color:#7882A0;font-size:12px;} QLabel:disabled{color:#7F7882A0;}");
     m_durationHour = makeNumberEdit(23, QStringLiteral("0"));
     m_durationMinute = makeNumberEdit(59, QStringLiteral("59"));
     m_durationHourUnit = makeUnitLabel(QStringLiteral("时"), durationUnit);
@@ -260,7 +264,8 @@ QWidget *QDialogToolShutdown::buildTimeTypeColumn()
     m_dailyTime->setFixedSize(120, 32);
     m_dailyTime->setContextMenuPolicy(Qt::NoContextMenu);
 
-    const QString idleUnit = QStringLiteral("QLabel{color:#8B90A0;font-size:12px;} QLabel:disabled{color:#7F7882A0;}");
+    const QString idleUnit =
+        QStringLiteral("QLabel{color:#8B90A0;font-size:12px;} QLabel:disabled{color:#7F7882A0;}");
     m_idleHour = makeNumberEdit(23, QStringLiteral("0"));
     m_idleMinute = makeNumberEdit(59, QStringLiteral("59"));
     m_idleHourUnit = makeUnitLabel(QStringLiteral("时"), idleUnit);
@@ -318,9 +323,8 @@ QWidget *QDialogToolShutdown::buildBottomBar()
 
 QList<QWidget *> QDialogToolShutdown::editors() const
 {
-    return {m_dateEdit,         m_timeEdit,           m_durationHour, m_durationMinute,
-            m_durationHourUnit, m_durationMinuteUnit, m_dailyTime,    m_idleHour,
-            m_idleMinute,       m_idleHourUnit,       m_idleMinuteUnit};
+    return {m_dateEdit,  m_timeEdit, m_durationHour, m_durationMinute, m_durationHourUnit, m_durationMinuteUnit,
+            m_dailyTime, m_idleHour, m_idleMinute,   m_idleHourUnit,   m_idleMinuteUnit};
 }
 
 // ---- state --------------------------------------------------------------------
@@ -378,23 +382,23 @@ QString QDialogToolShutdown::composeTaskTimeText() const
     case TimeDaily: {
         const QTime t = m_dailyTime->time();
         return shutdownStatusWords(QStringLiteral("将于每天"))
-               + shutdownStatusField(twoDigits(t.hour()) + QLatin1Char(':') + twoDigits(t.minute()) + QLatin1Char(':')
-                                     + twoDigits(t.second()))
+               + shutdownStatusField(twoDigits(t.hour()) + QLatin1Char(':') + twoDigits(t.minute())
+                                     + QLatin1Char(':') + twoDigits(t.second()))
                + shutdownStatusWords(QStringLiteral("自动"));
     }
     case TimeWhenIdle:
         return shutdownStatusWords(QStringLiteral("电脑空闲满")) + shutdownStatusField(m_idleHour->text())
                + shutdownStatusWords(QStringLiteral("小时")) + shutdownStatusField(m_idleMinute->text())
                + shutdownStatusWords(QStringLiteral("分钟后自动"));
-    default:
-        return QString();
+    default: return QString();
     }
 }
 
 void QDialogToolShutdown::refreshStatusText()
 {
     QAbstractButton *task = m_taskGroup->checkedButton();
-    m_statusLabel->setText(composeTaskTimeText() + QStringLiteral("<font style = \"font-size:11px; color:#FE8A10;\"> ")
+    m_statusLabel->setText(composeTaskTimeText()
+                           + QStringLiteral("<font style = \"font-size:11px; color:#FE8A10;\"> ")
                            + (task ? task->text() : QString()) + QStringLiteral("</font>"));
 }
 
@@ -415,8 +419,9 @@ QString QDialogToolShutdown::composeTimeText(int timeType) const
 
 void QDialogToolShutdown::slotTimeout()
 {
-    m_systemTimeLabel->setText(QStringLiteral("系统时间 ")
-                               + AutoShutdownClock::current().now().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")));
+    m_systemTimeLabel->setText(
+        QStringLiteral("系统时间 ")
+        + AutoShutdownClock::current().now().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")));
 }
 
 void QDialogToolShutdown::slotGroupIdChanged(int)

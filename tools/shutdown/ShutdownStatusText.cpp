@@ -7,7 +7,8 @@ QString shutdownStatusWords(const QString &text)
 
 QString shutdownStatusField(const QString &text)
 {
-    return QStringLiteral("<font style = \"font-size:11px; color:#FE8A10;\"> ") + text + QStringLiteral(" </font>");
+    return QStringLiteral("<font style = \"font-size:11px; color:#FE8A10;\"> ") + text
+           + QStringLiteral(" </font>");
 }
 
 QString twoDigits(int value)

@@ -29,8 +29,8 @@ QString suiteFontFamily()
     static const QString family = [] {
         const QStringList installed = QFontDatabase().families();
         const QStringList candidates{QString::fromLatin1(kPreferredFamily), QStringLiteral("Noto Sans CJK SC"),
-                                     QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Micro Hei"),
-                                     QStringLiteral("Noto Sans CJK TC"), QStringLiteral("Droid Sans Fallback")};
+                                     QStringLiteral("Source Han Sans SC"),  QStringLiteral("WenQuanYi Micro Hei"),
+                                     QStringLiteral("Noto Sans CJK TC"),    QStringLiteral("Droid Sans Fallback")};
         for (const QString &candidate : candidates) {
             if (installed.contains(candidate, Qt::CaseInsensitive))
                 return candidate;

@@ -13,8 +13,14 @@ namespace appstyle {
 // The search program's sheet holds the label and scroll-bar rules both
 // programs share; the main program's sheet is those rules followed by its own
 // (edits, the BlueScroll areas, date-time edits), which its resource holds.
-inline QString mainStyleSheetResource() { return QStringLiteral(":/Files/res/Files/default.css"); }
-inline QString searchStyleSheetResource() { return QStringLiteral(":/Files/res/Files/search_default.css"); }
+inline QString mainStyleSheetResource()
+{
+    return QStringLiteral(":/Files/res/Files/default.css");
+}
+inline QString searchStyleSheetResource()
+{
+    return QStringLiteral(":/Files/res/Files/search_default.css");
+}
 
 // The whole sheet of `resource` (for the main sheet, the shared rules first),
 // each file without its byte-order mark. Empty, and `opened` false, when a

@@ -86,8 +86,7 @@ QTime stepTime(const QTime &t, int section, int step)
     return QTime(h, m, s);
 }
 
-QPoint datePopupPosition(const QPoint &below, const QPoint &above, const QSize &calendar,
-                         const QRect &available)
+QPoint datePopupPosition(const QPoint &below, const QPoint &above, const QSize &calendar, const QRect &available)
 {
     const int w = calendar.width();
     const int h = calendar.height();

@@ -35,7 +35,6 @@ QTime stepTime(const QTime &t, int section, int step);
 // Top-left corner of the calendar popup (a panel of calendar + 16 x 18 px of
 // shadow margins). below = the field's global point (0, height + 4),
 // above = its global point (0, -4); a null `available` means no known screen.
-QPoint datePopupPosition(const QPoint &below, const QPoint &above, const QSize &calendar,
-                         const QRect &available);
+QPoint datePopupPosition(const QPoint &below, const QPoint &above, const QSize &calendar, const QRect &available);
 
 } // namespace dtedit

@@ -43,8 +43,9 @@ class DateEditKxPopup : public QWidget
 {
 public:
     explicit DateEditKxPopup(QDateEditKx *field)
-        : QWidget(field, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
-          m_field(field), m_calendar(new QCalendarWidget(this))
+        : QWidget(field, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+        , m_field(field)
+        , m_calendar(new QCalendarWidget(this))
     {
         TranslucentWindow::attach(this, TranslucentWindow::roundedPanel(QMargins(8, 8, 8, 8), 12),
                                   QColor(232, 234, 239));
@@ -123,7 +124,8 @@ private:
     QCalendarWidget *m_calendar;
 };
 
-QDateEditKx::QDateEditKx(QWidget *parent) : QLineEditKx(parent)
+QDateEditKx::QDateEditKx(QWidget *parent)
+    : QLineEditKx(parent)
 {
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setContextMenuPolicy(Qt::NoContextMenu);

@@ -13,7 +13,8 @@ constexpr int kHaloSpread = 3;
 
 } // namespace
 
-QHotkeyEditKx::QHotkeyEditKx(QWidget *parent) : QLineEdit(parent)
+QHotkeyEditKx::QHotkeyEditKx(QWidget *parent)
+    : QLineEdit(parent)
 {
     setupAppearance();
 }
@@ -133,22 +134,15 @@ void QHotkeyEditKx::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        endCapture(true);
-        break;
+    case Qt::Key_Enter: endCapture(true); break;
     case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-        endCapture(false, QKeySequence());
-        break;
+    case Qt::Key_Delete: endCapture(false, QKeySequence()); break;
     case Qt::Key_Shift:
     case Qt::Key_Control:
     case Qt::Key_Meta:
     case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-        return; // a modifier alone never ends the capture
-    default:
-        endCapture(false, QKeySequence(event->key() | int(event->modifiers())));
-        break;
+    case Qt::Key_AltGr: return; // a modifier alone never ends the capture
+    default: endCapture(false, QKeySequence(event->key() | int(event->modifiers()))); break;
     }
     clearFocus();
 }
@@ -193,14 +187,14 @@ void QHotkeyEditKx::paintEvent(QPaintEvent *event)
         const bool hovered = enabled && underMouse() && !hasFocus();
         if (!enabled)
             p.setOpacity(0.45);
-        const QColor fill = !enabled ? QColor(245, 247, 251)
+        const QColor fill = !enabled  ? QColor(245, 247, 251)
                             : hovered ? QColor(250, 251, 255)
                                       : QColor(250, 251, 252);
         const QRectF r = frameRect();
         if (focused)
-            fillRoundedRect(QColor(238, 242, 255), &p, r.adjusted(-kHaloSpread, -kHaloSpread, kHaloSpread, kHaloSpread),
-                            6 + kHaloSpread);
-        const QColor border = hovered ? QColor(207, 214, 227)
+            fillRoundedRect(QColor(238, 242, 255), &p,
+                            r.adjusted(-kHaloSpread, -kHaloSpread, kHaloSpread, kHaloSpread), 6 + kHaloSpread);
+        const QColor border = hovered   ? QColor(207, 214, 227)
                               : focused ? QColor(74, 108, 247)
                                         : QColor(232, 234, 239);
         fillRoundedRect(border, &p, r, 6);

@@ -24,7 +24,10 @@ const char *kBareSheet = "QTextEdit { background: transparent; border: none; out
 class QTextEditKxChromeOverlay : public QWidget
 {
 public:
-    explicit QTextEditKxChromeOverlay(QTextEditKx *edit) : QWidget(edit), m_edit(edit) {}
+    explicit QTextEditKxChromeOverlay(QTextEditKx *edit)
+        : QWidget(edit)
+        , m_edit(edit)
+    {}
 
 protected:
     void paintEvent(QPaintEvent *) override

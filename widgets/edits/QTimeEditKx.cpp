@@ -9,7 +9,8 @@
 
 #include <algorithm>
 
-QTimeEditKx::QTimeEditKx(int hour, int minute, int second, QWidget *parent) : QLineEditKx(parent)
+QTimeEditKx::QTimeEditKx(int hour, int minute, int second, QWidget *parent)
+    : QLineEditKx(parent)
 {
     m_time = QTime(std::clamp(hour, 0, 23), std::clamp(minute, 0, 59), std::clamp(second, 0, 59));
     if (!m_time.isValid())

@@ -27,7 +27,8 @@ QString getOpenFileName(QWidget *parent, const QString &caption, const QString &
 QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     if (installedAnswer())
-        return installedAnswer()(Kind::OpenFiles, caption, dir, filter).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return installedAnswer()(Kind::OpenFiles, caption, dir, filter)
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
 }
 

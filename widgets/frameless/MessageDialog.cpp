@@ -135,9 +135,9 @@ QLayout *MessageDialog::buildTextColumn(const QString &messageHtml, const QStrin
     const QString message = QStringLiteral("<p style = 'font-size:12px; color:#333333; %1'>%2</p>")
                                 .arg(QStringLiteral("line-height:19px"), messageHtml);
     const QString detail = detailHtml.isEmpty()
-        ? QString()
-        : QStringLiteral("<p style = 'font-size:12px;color:#aaaaaa;%1'>%2</p>")
-              .arg(QStringLiteral("line-height:19px"), detailHtml);
+                               ? QString()
+                               : QStringLiteral("<p style = 'font-size:12px;color:#aaaaaa;%1'>%2</p>")
+                                     .arg(QStringLiteral("line-height:19px"), detailHtml);
 
     auto setUp = [this](QLabel *label, const QString &name) {
         label->setTextFormat(Qt::RichText);
@@ -273,7 +273,8 @@ void MessageDialog::keyPressEvent(QKeyEvent *event)
     if (copyOnKey(event))
         return;
     // The window is no QDialog, so Enter presses the default button here.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && event->modifiers() == Qt::NoModifier) {
         if (QPushButton *button = defaultButton()) {
             button->click();
             return;
@@ -310,8 +311,7 @@ int MessageDialog::showMessageDetail(QWidget *parent, const QString &text, const
 
 int MessageDialog::showMessageWithCheckBox(QWidget *parent, const QString &text, const QString &detail,
                                            const QString &title, int, const QString &checkBoxText,
-                                           const QString &okText, const QString &noText,
-                                           const QString &cancelText)
+                                           const QString &okText, const QString &noText, const QString &cancelText)
 {
     auto *dialog = new MessageDialog(parent, title, 0x24);
     dialog->setButtonTexts(okText, noText, cancelText);

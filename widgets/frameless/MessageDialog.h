@@ -38,13 +38,12 @@ class MessageDialog : public QDialogEx
 public:
     enum { CheckBoxOffset = 12 };
 
-    static int showMessage(QWidget *parent, const QString &text, const QString &title,
-                           MessageDialogFlags flags, const QString &okText,
-                           const QString &noText = QString(), const QString &cancelText = QString());
-    static int showMessageDetail(QWidget *parent, const QString &text, const QString &detail,
-                                 const QString &title, MessageDialogFlags flags, const QString &okText,
-                                 const QString &noText = QString(),
-                                 const QString &cancelText = QString());
+    static int showMessage(QWidget *parent, const QString &text, const QString &title, MessageDialogFlags flags,
+                           const QString &okText, const QString &noText = QString(),
+                           const QString &cancelText = QString());
+    static int showMessageDetail(QWidget *parent, const QString &text, const QString &detail, const QString &title,
+                                 MessageDialogFlags flags, const QString &okText,
+                                 const QString &noText = QString(), const QString &cancelText = QString());
     // Always a question with No and OK (flags 0x24); `unused` is ignored.
     static int showMessageWithCheckBox(QWidget *parent, const QString &text, const QString &detail,
                                        const QString &title, int unused, const QString &checkBoxText,
@@ -53,8 +52,8 @@ public:
     // `html` is rich text the program composed; escape any outside part of
     // it with toHtmlEscaped().
     static int showRichMessage(QWidget *parent, const QString &html, const QString &title,
-                               MessageDialogFlags flags, const QString &okText,
-                               const QString &noText = QString(), const QString &cancelText = QString());
+                               MessageDialogFlags flags, const QString &okText, const QString &noText = QString(),
+                               const QString &cancelText = QString());
 
     // Plain text as the rich text a label shows literally (line breaks kept).
     static QString plainToHtml(const QString &text);

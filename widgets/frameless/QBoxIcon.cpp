@@ -12,7 +12,7 @@ struct KindLook
     int kind;
     const char *background;
     const char *image;
-    const char *stroke;  // the colour the line icon is drawn in
+    const char *stroke; // the colour the line icon is drawn in
 };
 
 const KindLook kLooks[] = {

@@ -4,7 +4,8 @@
 
 #include "widgets/QLineEditKx.h"
 
-QDialogInputDouble::QDialogInputDouble(QWidget *parent, const QString &title, const QString &prompt, const QString &text)
+QDialogInputDouble::QDialogInputDouble(QWidget *parent, const QString &title, const QString &prompt,
+                                       const QString &text)
     : QDialogInputBase(parent)
 {
     buildInputLayout(title, prompt, text);

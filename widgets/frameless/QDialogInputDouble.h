@@ -9,7 +9,8 @@ class QDialogInputDouble : public QDialogInputBase
     Q_OBJECT
 
 public:
-    QDialogInputDouble(QWidget *parent, const QString &title, const QString &prompt, const QString &text = QString());
+    QDialogInputDouble(QWidget *parent, const QString &title, const QString &prompt,
+                       const QString &text = QString());
 
 public slots:
     void slotBtnOkClicked();

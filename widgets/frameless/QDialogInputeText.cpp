@@ -4,7 +4,8 @@
 
 #include "widgets/QLineEditKx.h"
 
-QDialogInputeText::QDialogInputeText(QWidget *parent, const QString &title, const QString &prompt, const QString &text)
+QDialogInputeText::QDialogInputeText(QWidget *parent, const QString &title, const QString &prompt,
+                                     const QString &text)
     : QDialogInputBase(parent)
 {
     buildInputLayout(title, prompt, text);

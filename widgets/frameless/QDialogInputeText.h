@@ -10,7 +10,8 @@ class QDialogInputeText : public QDialogInputBase
     Q_OBJECT
 
 public:
-    QDialogInputeText(QWidget *parent, const QString &title, const QString &prompt, const QString &text = QString());
+    QDialogInputeText(QWidget *parent, const QString &title, const QString &prompt,
+                      const QString &text = QString());
 
 public slots:
     void slotBtnOkClicked();

@@ -3,8 +3,8 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QHBoxLayout>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -16,13 +16,13 @@
 
 #include <algorithm>
 
+#include "platform/windowmanager.h"
 #include "widgets/QPushButtonKx.h"
 #include "widgets/QRoundWidget.h"
 #include "widgets/QSvgLabelLw.h"
 #include "widgets/TranslucentWindow.h"
 #include "widgets/WidgetOptions.h"
 #include "widgets/WorkArea.h"
-#include "platform/windowmanager.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr int kMargin = QShadowBorder::kShadowWidth;
 constexpr int kPollIntervalMs = 32;
 
 const int kStripEdges[8] = {
-    QShadowBorder::Left, QShadowBorder::Right, QShadowBorder::Top, QShadowBorder::Bottom,
+    QShadowBorder::Left,    QShadowBorder::Right,    QShadowBorder::Top,        QShadowBorder::Bottom,
     QShadowBorder::TopLeft, QShadowBorder::TopRight, QShadowBorder::BottomLeft, QShadowBorder::BottomRight,
 };
 
@@ -63,8 +63,7 @@ QFramelessWindowHelper::QFramelessWindowHelper(QWidget *window, int cornerRadius
         if (strip->hasGeometryHook())
             strip->endResizeDrag();
         strip->setResizable(false);
-        connect(strip, &QShadowBorder::sigSizeChanged, this,
-                &QFramelessWindowHelper::slotResizeFromShadowBorder);
+        connect(strip, &QShadowBorder::sigSizeChanged, this, &QFramelessWindowHelper::slotResizeFromShadowBorder);
         strip->adjustGeometry();
         m_strips[i] = strip;
     }
@@ -237,8 +236,7 @@ void QFramelessWindowHelper::centerOnPrimaryScreen()
     if (!m_window || !screen)
         return;
     const QRect g = screen->geometry();
-    m_window->move(g.x() + (g.width() - m_window->width()) / 2,
-                   g.y() + (g.height() - m_window->height()) / 2);
+    m_window->move(g.x() + (g.width() - m_window->width()) / 2, g.y() + (g.height() - m_window->height()) / 2);
 }
 
 namespace {
@@ -288,7 +286,8 @@ QPoint QFramelessWindowHelper::firstShowPosition(const QWidget *owner, const QSi
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
     const QRect around = onScreen ? ownerRectOnScreen(window) : area;
-    QPoint pos(around.x() + (around.width() - size.width()) / 2, around.y() + (around.height() - size.height()) / 2);
+    QPoint pos(around.x() + (around.width() - size.width()) / 2,
+               around.y() + (around.height() - size.height()) / 2);
     // Inside the screen's available area; a window larger than it keeps its
     // top-left corner there.
     pos.setX(std::max(area.left(), std::min(pos.x(), area.right() + 1 - size.width())));
@@ -456,9 +455,7 @@ bool QFramelessWindowHelper::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-        handleTitleMouseEvent(static_cast<QMouseEvent *>(event));
-        break;
+    case QEvent::MouseMove: handleTitleMouseEvent(static_cast<QMouseEvent *>(event)); break;
     case QEvent::KeyPress:
         if (!m_search && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
             return true;
@@ -483,11 +480,10 @@ bool QFramelessWindowHelper::eventFilter(QObject *watched, QEvent *event)
         }
         if (QWindow *handle = m_window->windowHandle()) {
             disconnect(m_screenConnection);
-            m_screenConnection = connect(handle, &QWindow::screenChanged, this,
-                                         [this](QScreen *screen) {
-                                             watchScreen(screen);
-                                             scheduleRelayout();
-                                         });
+            m_screenConnection = connect(handle, &QWindow::screenChanged, this, [this](QScreen *screen) {
+                watchScreen(screen);
+                scheduleRelayout();
+            });
             watchScreen(handle->screen());
         }
         clampWindowPosition();
@@ -512,8 +508,7 @@ bool QFramelessWindowHelper::eventFilter(QObject *watched, QEvent *event)
         if (!m_search)
             resetDragState();
         break;
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -522,8 +517,8 @@ void QFramelessWindowHelper::watchScreen(QScreen *screen)
 {
     disconnect(m_dpiConnection);
     if (screen)
-        m_dpiConnection = connect(screen, &QScreen::logicalDotsPerInchChanged, this,
-                                  &QFramelessWindowHelper::scheduleRelayout);
+        m_dpiConnection =
+            connect(screen, &QScreen::logicalDotsPerInchChanged, this, &QFramelessWindowHelper::scheduleRelayout);
 }
 
 void QFramelessWindowHelper::scheduleRelayout()
@@ -568,7 +563,7 @@ QRoundWidget *QFramelessWindowHelper::createTitleBar(const TitleBarOptions &o)
     // Titles may carry names from outside the program: never markup.
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(o.boldTitle && !m_search ? QStringLiteral("color:#1A1E2E;font-size:13px;font-weight:600")
-                                     : QStringLiteral("color:#5C6178"));
+                                                  : QStringLiteral("color:#5C6178"));
     titleLabel = label;
 
     auto *row = new QHBoxLayout;
@@ -591,19 +586,17 @@ QRoundWidget *QFramelessWindowHelper::createTitleBar(const TitleBarOptions &o)
         return button;
     };
     if (o.buttons & MenuButton)
-        menuButton = addButton(MenuButton, QPushButtonKx::createTitleBarButton(QPushButtonKx::IconMenu, bar),
-                               tr("菜单"));
+        menuButton =
+            addButton(MenuButton, QPushButtonKx::createTitleBarButton(QPushButtonKx::IconMenu, bar), tr("菜单"));
     if (o.buttons & MinButton)
-        minimizeButton = addButton(MinButton,
-                                   QPushButtonKx::createTitleBarButton(QPushButtonKx::IconMinimize, bar),
-                                   tr("最小化"));
+        minimizeButton = addButton(
+            MinButton, QPushButtonKx::createTitleBarButton(QPushButtonKx::IconMinimize, bar), tr("最小化"));
     if (o.buttons & MaxButton)
-        maximizeButton = addButton(MaxButton,
-                                   QPushButtonKx::createTitleBarButton(QPushButtonKx::IconMaximize, bar),
-                                   tr("最大化"));
+        maximizeButton = addButton(
+            MaxButton, QPushButtonKx::createTitleBarButton(QPushButtonKx::IconMaximize, bar), tr("最大化"));
     if (o.buttons & CloseButton)
-        closeButton = addButton(CloseButton, QPushButtonKx::createTitleBarButton(QPushButtonKx::IconClose, bar),
-                                tr("关闭"));
+        closeButton =
+            addButton(CloseButton, QPushButtonKx::createTitleBarButton(QPushButtonKx::IconClose, bar), tr("关闭"));
     else if (o.buttons & ChromeCloseButton)
         closeButton = addButton(ChromeCloseButton, QPushButtonKx::createChromeCloseButton(bar), tr("关闭"));
     row->addSpacing(8);
@@ -691,8 +684,7 @@ void QFramelessWindowHelper::handleTitleMouseEvent(QMouseEvent *event)
             }
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

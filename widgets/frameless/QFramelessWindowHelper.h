@@ -68,7 +68,8 @@ public:
     };
     using SystemButtons = int;
 
-    struct TitleBarOptions {
+    struct TitleBarOptions
+    {
         bool boldTitle = false;
         QString title;
         int height = 40;
@@ -86,20 +87,20 @@ public:
     QWidget *window() const { return m_window; }
 
     // Settings, written directly by the windows that use the helper.
-    bool centerOnFirstShow = true;       // placed by firstShowPosition at the first show (a
-                                         // window without owner only when it was not moved)
-    int titleHeight = 40;                // title zone: y <= titleHeight (window coordinates)
+    bool centerOnFirstShow = true; // placed by firstShowPosition at the first show (a
+                                   // window without owner only when it was not moved)
+    int titleHeight = 40;          // title zone: y <= titleHeight (window coordinates)
     bool titleDragEnabled = true;
     bool doubleClickMaximize = false;
-    int notifyDelayMs = 0;               // > 0 debounces sigPosChanged and sigResized
+    int notifyDelayMs = 0; // > 0 debounces sigPosChanged and sigResized
     // Hand a title drag to the window system where it offers one; else (and
     // always while clampToWorkArea is set, since a move the window system
     // runs cannot be kept inside the work area) the helper moves the window.
     bool useSystemMove = true;
-    bool clampToWorkArea = false;        // keep the window inside the work area
-    QRect dragBounds;                    // bounds of a helper-run title drag; invalid = none
-    PressFilter pressFilter;             // may refuse a title press (window coordinates)
-    PositionFilter positionFilter;       // may adjust each proposed top-left (global)
+    bool clampToWorkArea = false;  // keep the window inside the work area
+    QRect dragBounds;              // bounds of a helper-run title drag; invalid = none
+    PressFilter pressFilter;       // may refuse a title press (window coordinates)
+    PositionFilter positionFilter; // may adjust each proposed top-left (global)
 
     void setResizable(bool resizable);
     void setShadowRadius(int radius);

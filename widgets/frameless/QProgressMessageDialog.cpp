@@ -64,10 +64,12 @@ void QProgressMessageDialog::buildBody()
     m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setStyleSheet(QStringLiteral("color:#1A1E2E;font-size:14px;font-weight:600"));
 
-    m_messageLabel = makeLabel(QStringLiteral("messageBoxLabel"), QStringLiteral("QLabel#messageBoxLabel{ color:#8B90A0; }"));
+    m_messageLabel =
+        makeLabel(QStringLiteral("messageBoxLabel"), QStringLiteral("QLabel#messageBoxLabel{ color:#8B90A0; }"));
     m_targetLabel = makeLabel(QStringLiteral("messageBoxLabelTarget"),
                               QStringLiteral("QLabel#messageBoxLabelTarget{ color:#4A6CF7; }"));
-    m_percentLabel = makeLabel(QStringLiteral("messageBoxLabel"), QStringLiteral("QLabel#messageBoxLabel{ color:#8B90A0; }"));
+    m_percentLabel =
+        makeLabel(QStringLiteral("messageBoxLabel"), QStringLiteral("QLabel#messageBoxLabel{ color:#8B90A0; }"));
     m_percentLabel->setMinimumWidth(50);
     m_percentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const QString bottomStyle = QStringLiteral("QLabel#messageBoxLabelBottom{ color:#8B90A0; }");

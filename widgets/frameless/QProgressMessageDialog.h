@@ -31,10 +31,10 @@ public:
     QProgressMessageDialog(QWidget *parent, const QString &title);
 
     // Set between construction and buildBody().
-    bool cancelEnabled = true;        // false disables the Cancel button
+    bool cancelEnabled = true; // false disables the Cancel button
     bool hasCancelButton = true;
     bool hasBackgroundButton = false;
-    bool hasButtonRow = true;         // false: no buttons and a growing height
+    bool hasButtonRow = true; // false: no buttons and a growing height
 
     void buildBody();
     // Without details: `text` in the status line (elided in the middle to

@@ -21,19 +21,14 @@ Qt::CursorShape cursorFor(int edges)
 {
     switch (edges) {
     case QShadowBorder::Left:
-    case QShadowBorder::Right:
-        return Qt::SizeHorCursor;
+    case QShadowBorder::Right: return Qt::SizeHorCursor;
     case QShadowBorder::Top:
-    case QShadowBorder::Bottom:
-        return Qt::SizeVerCursor;
+    case QShadowBorder::Bottom: return Qt::SizeVerCursor;
     case QShadowBorder::TopLeft:
-    case QShadowBorder::BottomRight:
-        return Qt::SizeFDiagCursor;
+    case QShadowBorder::BottomRight: return Qt::SizeFDiagCursor;
     case QShadowBorder::TopRight:
-    case QShadowBorder::BottomLeft:
-        return Qt::SizeBDiagCursor;
-    default:
-        return Qt::ArrowCursor;
+    case QShadowBorder::BottomLeft: return Qt::SizeBDiagCursor;
+    default: return Qt::ArrowCursor;
     }
 }
 
@@ -61,10 +56,22 @@ QShadowBorder::QShadowBorder(QWidget *window, int edges, int cornerRadius)
         const int w = kShadowWidth;
         QPointF start, stop;
         switch (edges) {
-        case Left: start = QPointF(w, 0); stop = QPointF(0, 0); break;
-        case Right: start = QPointF(0, 0); stop = QPointF(w, 0); break;
-        case Top: start = QPointF(0, w); stop = QPointF(0, 0); break;
-        default: start = QPointF(0, 0); stop = QPointF(0, w); break;
+        case Left:
+            start = QPointF(w, 0);
+            stop = QPointF(0, 0);
+            break;
+        case Right:
+            start = QPointF(0, 0);
+            stop = QPointF(w, 0);
+            break;
+        case Top:
+            start = QPointF(0, w);
+            stop = QPointF(0, 0);
+            break;
+        default:
+            start = QPointF(0, 0);
+            stop = QPointF(0, w);
+            break;
         }
         auto *linear = new QLinearGradient(start, stop);
         linear->setColorAt(0, kShadowColor);

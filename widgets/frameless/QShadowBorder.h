@@ -39,8 +39,12 @@ class QShadowBorder : public QWidget
 public:
     // Edge flags; a corner is the sum of its two edges.
     enum EdgeFlag { Left = 1, Right = 2, Top = 4, Bottom = 8 };
-    enum Corner { TopLeft = Left | Top, TopRight = Right | Top,
-                  BottomLeft = Left | Bottom, BottomRight = Right | Bottom };
+    enum Corner {
+        TopLeft = Left | Top,
+        TopRight = Right | Top,
+        BottomLeft = Left | Bottom,
+        BottomRight = Right | Bottom
+    };
 
     static constexpr int kShadowWidth = 8;
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 
 QFlowLayout::QFlowLayout(const QMargins &margins, int horizontalSpacing, int verticalSpacing)
-    : m_horizontalSpacing(horizontalSpacing), m_verticalSpacing(verticalSpacing), m_margins(margins)
+    : m_horizontalSpacing(horizontalSpacing)
+    , m_verticalSpacing(verticalSpacing)
+    , m_margins(margins)
 {
     setContentsMargins(margins);
 }
@@ -148,8 +150,7 @@ void QFlowLayout::updateMargins()
     update();
 }
 
-int QFlowLayout::smartSpacing(QStyle::PixelMetric metric, Qt::Orientation orientation,
-                              QLayoutItem *item) const
+int QFlowLayout::smartSpacing(QStyle::PixelMetric metric, Qt::Orientation orientation, QLayoutItem *item) const
 {
     int space = -1;
     if (QObject *p = parent()) {
@@ -162,8 +163,7 @@ int QFlowLayout::smartSpacing(QStyle::PixelMetric metric, Qt::Orientation orient
     }
     if (space == -1) {
         if (const QWidget *w = item->widget())
-            space = w->style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton,
-                                              orientation);
+            space = w->style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, orientation);
     }
     return space;
 }

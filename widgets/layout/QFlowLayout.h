@@ -48,8 +48,7 @@ public:
 
 private:
     int doLayout(const QRect &rect, bool testOnly) const;
-    int smartSpacing(QStyle::PixelMetric metric, Qt::Orientation orientation,
-                     QLayoutItem *item) const;
+    int smartSpacing(QStyle::PixelMetric metric, Qt::Orientation orientation, QLayoutItem *item) const;
 
     QList<QLayoutItem *> m_items;
     int m_horizontalSpacing;

@@ -9,14 +9,15 @@
 #include <QPainter>
 #include <QPainterPath>
 
-QComboBoxLw::QComboBoxLw(QWidget *parent) : QComboBox(parent), m_edit(new QLineEdit(this))
+QComboBoxLw::QComboBoxLw(QWidget *parent)
+    : QComboBox(parent)
+    , m_edit(new QLineEdit(this))
 {
     m_edit->setProperty("EDITABLE", false);
     m_edit->setFrame(false);
     m_edit->hide();
     setFixedHeight(32);
-    connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &QComboBoxLw::slot_text_changed);
+    connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &QComboBoxLw::slot_text_changed);
 }
 
 bool QComboBoxLw::editable() const
@@ -149,8 +150,10 @@ void QComboBoxLw::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const bool hot = m_popupOpen || underMouse();
-    p.setPen(QPen(!isEnabled() ? QColor(0xCF, 0xD5, 0xDC) : hot ? QColor(0x66, 0x99, 0xFF)
-                                                                : QColor(0xCF, 0xD5, 0xDC), 1));
+    p.setPen(QPen(!isEnabled() ? QColor(0xCF, 0xD5, 0xDC)
+                  : hot        ? QColor(0x66, 0x99, 0xFF)
+                               : QColor(0xCF, 0xD5, 0xDC),
+                  1));
     p.setBrush(isEnabled() ? QColor(0xFF, 0xFF, 0xFF) : QColor(0xF7, 0xF8, 0xFA));
     p.drawRoundedRect(r, 4, 4);
 

@@ -17,7 +17,11 @@ public:
     QLineEdit *edit() const { return m_edit; }
     QComboBoxLwPopupMenu *popupMenu() const { return m_menu; }
     void setEditable(bool editable);
-    void setShowIcon(bool on) { m_showIcon = on; layoutEdit(); }
+    void setShowIcon(bool on)
+    {
+        m_showIcon = on;
+        layoutEdit();
+    }
     void setMaxListHeight(int height) { m_maxListHeight = height; }
     void setRowHeight(int height) { m_rowHeight = height; }
     bool isPopupOpen() const { return m_popupOpen; }

@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-QComboBoxLwPopupList::QComboBoxLwPopupList(QWidget *parent) : QWidget(parent)
+QComboBoxLwPopupList::QComboBoxLwPopupList(QWidget *parent)
+    : QWidget(parent)
 {
     setMouseTracking(true);
 }
@@ -65,7 +66,8 @@ void QComboBoxLwPopupList::paintEvent(QPaintEvent *)
     p.fillRect(QRect(0, m_scrollOffset, width(), bandHeight), Qt::white);
 
     const int first = std::max(0, m_scrollOffset / m_rowHeight);
-    const int last = std::min(int(m_texts.size()) - 1, (m_scrollOffset + std::max(bandHeight, height())) / m_rowHeight);
+    const int last =
+        std::min(int(m_texts.size()) - 1, (m_scrollOffset + std::max(bandHeight, height())) / m_rowHeight);
     for (int row = first; row <= last; ++row) {
         const QRect r(0, row * m_rowHeight, width(), m_rowHeight);
         const int state = row == m_current ? 3 : row == m_hoverRow ? m_pressState : 0;

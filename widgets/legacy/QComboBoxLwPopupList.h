@@ -21,11 +21,23 @@ public:
     void clearItems();
     QStringList texts() const { return m_texts; }
     int current() const { return m_current; }
-    void setCurrent(int row) { m_current = row; update(); }
+    void setCurrent(int row)
+    {
+        m_current = row;
+        update();
+    }
     int rowHeight() const { return m_rowHeight; }
-    void setRowHeight(int height) { m_rowHeight = std::max(height, 1); update(); }
+    void setRowHeight(int height)
+    {
+        m_rowHeight = std::max(height, 1);
+        update();
+    }
     int scrollOffset() const { return m_scrollOffset; }
-    void setScrollOffset(int offset) { m_scrollOffset = offset; update(); }
+    void setScrollOffset(int offset)
+    {
+        m_scrollOffset = offset;
+        update();
+    }
     QRect viewportRect() const { return m_viewportRect; }
     void setViewportRect(const QRect &rect) { m_viewportRect = rect; }
     int hoverRow() const { return m_hoverRow; }
@@ -34,8 +46,8 @@ public:
     void setOwner(QComboBox *owner) { m_owner = owner; }
 
     // A subclass paints a row itself by returning true.
-    virtual bool paintItem(QPainter *painter, const QRect &rect, int row, int state,
-                           const QIcon &icon, const QString &text);
+    virtual bool paintItem(QPainter *painter, const QRect &rect, int row, int state, const QIcon &icon,
+                           const QString &text);
 
 signals:
     void signalSelected(int nRow);

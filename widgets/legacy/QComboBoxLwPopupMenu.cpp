@@ -18,12 +18,13 @@ constexpr int kShadow = 26;
 }
 
 QComboBoxLwPopupMenu::QComboBoxLwPopupMenu(QComboBoxLwPopupList *list)
-    : QWidget(nullptr), m_list(list ? list : new QComboBoxLwPopupList), m_scroll(new QScrollArea(this))
+    : QWidget(nullptr)
+    , m_list(list ? list : new QComboBoxLwPopupList)
+    , m_scroll(new QScrollArea(this))
 {
-    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint
-                   | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint
-                   | Qt::WindowFullscreenButtonHint);
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                   | Qt::WindowCloseButtonHint | Qt::WindowFullscreenButtonHint);
     TranslucentWindow::attach(this,
                               TranslucentWindow::roundedPanel(QMargins(kShadow, kShadow, kShadow, kShadow), 4));
     setMaximumHeight(500);

@@ -11,7 +11,8 @@ const QString kEyeImage = QStringLiteral(":/Img/res/icon_eyes.svg");
 }
 
 QLineEditLw::QLineEditLw(QWidget *parent)
-    : QLineEdit(parent), m_eye(new QPushButtonLw(0, QString(), QSize(20, 20), this))
+    : QLineEdit(parent)
+    , m_eye(new QPushButtonLw(0, QString(), QSize(20, 20), this))
 {
     m_eye->setCursor(Qt::PointingHandCursor);
     m_eye->setFocusPolicy(Qt::NoFocus);

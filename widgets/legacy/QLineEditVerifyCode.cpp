@@ -1,6 +1,7 @@
 #include "QLineEditVerifyCode.h"
 
-QLineEditVerifyCode::QLineEditVerifyCode(QWidget *parent) : QWidget(parent)
+QLineEditVerifyCode::QLineEditVerifyCode(QWidget *parent)
+    : QWidget(parent)
 {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &QLineEditVerifyCode::slotTimeout);

@@ -8,7 +8,9 @@ class QNorvoTimeEdit : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QNorvoTimeEdit(QWidget *parent = nullptr) : QWidget(parent) {}
+    explicit QNorvoTimeEdit(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {}
 
 signals:
     void sigTextChanged(QString text);

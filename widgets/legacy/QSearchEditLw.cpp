@@ -7,7 +7,9 @@
 #include <QToolButton>
 
 QSearchEditLw::QSearchEditLw(QWidget *parent)
-    : QWidget(parent), m_edit(new QLineEdit(this)), m_clear(new QToolButton(this))
+    : QWidget(parent)
+    , m_edit(new QLineEdit(this))
+    , m_clear(new QToolButton(this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -8,7 +8,9 @@ class QTextEditLw : public QTextEdit
 {
     Q_OBJECT
 public:
-    explicit QTextEditLw(QWidget *parent = nullptr) : QTextEdit(parent) {}
+    explicit QTextEditLw(QWidget *parent = nullptr)
+        : QTextEdit(parent)
+    {}
 
 signals:
     void signalExportFileMenuClick();

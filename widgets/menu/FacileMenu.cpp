@@ -17,7 +17,8 @@
 
 #include <algorithm>
 
-FacileMenu::FacileMenu(QWidget *parent) : QWidget(parent)
+FacileMenu::FacileMenu(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("FacileMenu"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -90,8 +91,7 @@ void FacileMenu::styleItem(FacileMenuItem *item)
     item->setPaddings(itemPadding, itemRightPadding + 24, itemPadding, itemPadding);
     item->adjustMinimumSize();
     item->setBackgroundColor(Qt::transparent);
-    item->setHoverColor(widgetOptions().searchMenus ? QColor(245, 247, 251)
-                                                                   : QColor(229, 231, 255));
+    item->setHoverColor(widgetOptions().searchMenus ? QColor(245, 247, 251) : QColor(229, 231, 255));
     item->setPressColor(QColor(238, 242, 255));
     item->InteractiveButtonBase::setTextColor(QColor(92, 97, 120));
 }
@@ -179,8 +179,8 @@ FacileMenuItem *FacileMenu::addItemAction(const QString &text, FuncType clicked)
     return item;
 }
 
-FacileMenu *FacileMenu::addMenu(const QIcon &icon, const QString &text, FuncType clicked,
-                                FuncType rightClicked, FuncType doubleClicked)
+FacileMenu *FacileMenu::addMenu(const QIcon &icon, const QString &text, FuncType clicked, FuncType rightClicked,
+                                FuncType doubleClicked)
 {
     FacileMenuItem *item = createMenuItem(icon, text, false);
     if (!item)
@@ -256,8 +256,7 @@ FacileMenuItem *FacileMenu::addSeparator()
     if (m_columns.last()->count() == 0)
         return nullptr;
     auto *line = new FacileMenuItem(this);
-    line->setBackgroundColor(widgetOptions().searchMenus ? QColor(232, 234, 239)
-                                                                        : QColor(216, 213, 224));
+    line->setBackgroundColor(widgetOptions().searchMenus ? QColor(232, 234, 239) : QColor(216, 213, 224));
     line->setFixedHeight(1);
     line->setPaddings(16, 16, 0, 0);
     line->adjustMinimumSize();
@@ -506,12 +505,8 @@ void FacileMenu::keyPressEvent(QKeyEvent *event)
             row->simulateClick(!row->state(), false);
         }
         return;
-    case Qt::Key_Up:
-        moveCurrent(-1);
-        return;
-    case Qt::Key_Down:
-        moveCurrent(1);
-        return;
+    case Qt::Key_Up: moveCurrent(-1); return;
+    case Qt::Key_Down: moveCurrent(1); return;
     case Qt::Key_Left:
         if (valid && m_currentIndex > 0 && sameLine(m_currentIndex, m_currentIndex - 1)) {
             for (int i = m_currentIndex - 1; i >= 0 && sameLine(i, m_currentIndex); --i) {
@@ -539,8 +534,7 @@ void FacileMenu::keyPressEvent(QKeyEvent *event)
             expandSubMenu(m_items.at(m_currentIndex));
         }
         return;
-    default:
-        QWidget::keyPressEvent(event);
+    default: QWidget::keyPressEvent(event);
     }
 }
 
@@ -554,7 +548,10 @@ void FacileMenu::paintEvent(QPaintEvent *event)
     painter.save();
     painter.setClipRect(QRectF(panel.x() - 16, panel.y(), panel.width() + 32, panel.height() + 24));
     painter.setPen(Qt::NoPen);
-    struct Layer { int s, a, d; };
+    struct Layer
+    {
+        int s, a, d;
+    };
     for (const Layer &l : {Layer{10, 2, 3}, Layer{7, 3, 2}, Layer{4, 4, 1}, Layer{2, 5, 0}}) {
         const QRectF layer(panel.x() - l.s, panel.y(), panel.width() + 2 * l.s, panel.height() + l.s + l.d);
         painter.setBrush(QColor(0, 0, 0, l.a));

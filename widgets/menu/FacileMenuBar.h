@@ -10,7 +10,9 @@ class FacileMenuBar : public QWidget
     Q_OBJECT
 
 public:
-    explicit FacileMenuBar(QWidget *parent = nullptr) : QWidget(parent) {}
+    explicit FacileMenuBar(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {}
 
 signals:
     void triggered();

@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-FacileMenuItem::FacileMenuItem(QWidget *parent) : InteractiveButtonBase(parent) {}
+FacileMenuItem::FacileMenuItem(QWidget *parent)
+    : InteractiveButtonBase(parent)
+{}
 
 FacileMenuItem::FacileMenuItem(const QIcon &icon, const QString &text, QWidget *parent)
     : InteractiveButtonBase(parent)

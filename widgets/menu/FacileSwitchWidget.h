@@ -11,7 +11,9 @@ class FacileSwitchWidget : public QWidget
     Q_PROPERTY(double switch_ani READ switchAni WRITE setSwitchAni)
 
 public:
-    explicit FacileSwitchWidget(QWidget *parent = nullptr) : QWidget(parent) {}
+    explicit FacileSwitchWidget(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {}
     double switchAni() const { return m_switchAni; }
     void setSwitchAni(double value) { m_switchAni = value; }
 

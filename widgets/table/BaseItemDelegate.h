@@ -11,7 +11,9 @@ class BaseItemDelegate : public CustomItemDelegate
 {
     Q_OBJECT
 public:
-    explicit BaseItemDelegate(QObject *parent = nullptr) : CustomItemDelegate(parent) {}
+    explicit BaseItemDelegate(QObject *parent = nullptr)
+        : CustomItemDelegate(parent)
+    {}
 
     QColor selectedColor() const { return m_selectedColor; }
     void setSelectedColor(const QColor &color) { m_selectedColor = color; }
@@ -20,8 +22,7 @@ public:
 
     bool cellMouseEvent(const QRect &cellRect, QMouseEvent *event, const QModelIndex &index) override;
     bool hitTest(const QRect &rect, const QPoint &point) override;
-    void paintRowBackground(QPainter *painter, const QStyleOptionViewItem &option,
-                            BaseModelItem *item) override;
+    void paintRowBackground(QPainter *painter, const QStyleOptionViewItem &option, BaseModelItem *item) override;
 
     // The row item a DisplayRole value carries (null when there is none).
     static BaseModelItem *itemOf(const QModelIndex &index);

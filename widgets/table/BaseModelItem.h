@@ -9,7 +9,9 @@ class BaseModelItem : public CustomModelItem
 {
     Q_OBJECT
 public:
-    explicit BaseModelItem(QObject *parent = nullptr) : CustomModelItem(parent) {}
+    explicit BaseModelItem(QObject *parent = nullptr)
+        : CustomModelItem(parent)
+    {}
 
     int paintState() const { return m_paintState; }
     void setPaintState(int state) { m_paintState = state; }

@@ -7,7 +7,9 @@ class BaseTableModel : public CustomTableModel
 {
     Q_OBJECT
 public:
-    explicit BaseTableModel(QObject *parent = nullptr) : CustomTableModel(parent) {}
+    explicit BaseTableModel(QObject *parent = nullptr)
+        : CustomTableModel(parent)
+    {}
 
 public slots:
     // As insertItems(), but a count of 0 or less gives false.

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-CustomHeaderView::CustomHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+CustomHeaderView::CustomHeaderView(QWidget *parent)
+    : QHeaderView(Qt::Horizontal, parent)
 {
-    connect(this, &QHeaderView::sortIndicatorChanged, this,
-            &CustomHeaderView::slotSortIndicatorChanged);
+    connect(this, &QHeaderView::sortIndicatorChanged, this, &CustomHeaderView::slotSortIndicatorChanged);
 }
 
 HeaderColumnInfo &CustomHeaderView::columnInfo(int column)

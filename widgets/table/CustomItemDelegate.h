@@ -12,7 +12,9 @@ class CustomItemDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    explicit CustomItemDelegate(QObject *parent = nullptr) : QStyledItemDelegate(parent) {}
+    explicit CustomItemDelegate(QObject *parent = nullptr)
+        : QStyledItemDelegate(parent)
+    {}
 
 public slots:
     virtual bool cellMouseEvent(const QRect &cellRect, QMouseEvent *event, const QModelIndex &index) = 0;

@@ -14,7 +14,9 @@ public:
     // Set in flags() while the row is the hovered row.
     static constexpr int HoveredFlag = 2;
 
-    explicit CustomModelItem(QObject *parent = nullptr) : QObject(parent) {}
+    explicit CustomModelItem(QObject *parent = nullptr)
+        : QObject(parent)
+    {}
 
     int flags() const { return m_flags; }
     void setFlags(int flags) { m_flags = flags; }

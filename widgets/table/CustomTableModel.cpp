@@ -9,7 +9,8 @@ void registerMeventType()
     Q_UNUSED(id);
 }
 
-CustomTableModel::CustomTableModel(QObject *parent) : QAbstractTableModel(parent)
+CustomTableModel::CustomTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
 {
     registerMeventType();
 }

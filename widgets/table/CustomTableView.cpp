@@ -27,7 +27,8 @@ constexpr int kRowCheckBoxLeft = 14;
 constexpr int kConsumedReleaseSlack = 50;
 } // namespace
 
-CustomTableView::CustomTableView(QWidget *parent) : QTableView(parent)
+CustomTableView::CustomTableView(QWidget *parent)
+    : QTableView(parent)
 {
     registerMeventType();
     viewport()->setMouseTracking(true);
@@ -60,8 +61,7 @@ void CustomTableView::setModel(QAbstractItemModel *model)
         connect(this, &CustomTableView::signalMouseLeave, m_model, &CustomTableModel::slotMouseLeave);
         connect(this, &CustomTableView::signalRowEntered, m_model, &CustomTableModel::slotRowEntered);
     }
-    connect(this, &QAbstractItemView::entered, this, &CustomTableView::sotRowEntered,
-            Qt::UniqueConnection);
+    connect(this, &QAbstractItemView::entered, this, &CustomTableView::sotRowEntered, Qt::UniqueConnection);
     QTableView::setModel(model);
 }
 
@@ -74,8 +74,7 @@ void CustomTableView::setHeaderView(CustomHeaderView *header)
     header->show();
     connect(this, SIGNAL(signalUpdateHeaderCheckBox()), header, SLOT(slotUpdateCheckBox()));
     if (saveSelectStatus)
-        connect(header, &CustomHeaderView::sigCheckBoxClicked, this,
-                &CustomTableView::slotNeedSaveSelectStatus);
+        connect(header, &CustomHeaderView::sigCheckBoxClicked, this, &CustomTableView::slotNeedSaveSelectStatus);
 }
 
 void CustomTableView::sotRowEntered(QModelIndex index)
@@ -87,8 +86,7 @@ void CustomTableView::slotNeedSaveSelectStatus()
 {
     if (!saveSelectStatus || !m_model)
         return;
-    const QModelIndexList selected = selectionModel() ? selectionModel()->selectedRows()
-                                                      : QModelIndexList();
+    const QModelIndexList selected = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
     for (int r = 0; r < m_model->rowCount(); ++r) {
         if (auto *item = qobject_cast<CustomModelItem *>(m_model->itemAt(r)))
             item->setSelected(selected.contains(m_model->index(r, 0)));
@@ -290,8 +288,8 @@ void CustomTableView::mouseReleaseEvent(QMouseEvent *event)
             }
         } else {
             const QPoint delta = toViewCoordinates(event->pos()) - m_pressPoint;
-            if (!m_moved || (std::abs(delta.x()) < kConsumedReleaseSlack
-                             && std::abs(delta.y()) < kConsumedReleaseSlack))
+            if (!m_moved
+                || (std::abs(delta.x()) < kConsumedReleaseSlack && std::abs(delta.y()) < kConsumedReleaseSlack))
                 QTableView::mouseReleaseEvent(event);
         }
         m_pressing = false;
@@ -378,8 +376,8 @@ void CustomTableView::paintEvent(QPaintEvent *event)
                     const QModelIndex index = model()->index(row, col);
                     if (!index.isValid() || isColumnHidden(col))
                         continue;
-                    QRect cell(columnViewportPosition(col), rowViewportPosition(row),
-                               columnWidth(col), QTableView::rowHeight(row));
+                    QRect cell(columnViewportPosition(col), rowViewportPosition(row), columnWidth(col),
+                               QTableView::rowHeight(row));
                     if (grid) {
                         cell.adjust(0, 0, -1, -1);
                         if (isRightToLeft())

@@ -7,7 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-QBaseHeaderView::QBaseHeaderView(QWidget *parent) : CustomHeaderView(parent)
+QBaseHeaderView::QBaseHeaderView(QWidget *parent)
+    : CustomHeaderView(parent)
 {
     setFixedHeight(30);
     setMouseTracking(true);
@@ -25,8 +26,8 @@ void QBaseHeaderView::setSelectionModel(QItemSelectionModel *selectionModel)
     disconnect(m_selectionConnection);
     CustomHeaderView::setSelectionModel(selectionModel);
     if (selectionModel)
-        m_selectionConnection = connect(selectionModel, &QItemSelectionModel::selectionChanged,
-                                        this, &QBaseHeaderView::onSelectionChanged);
+        m_selectionConnection = connect(selectionModel, &QItemSelectionModel::selectionChanged, this,
+                                        &QBaseHeaderView::onSelectionChanged);
 }
 
 void QBaseHeaderView::onSelectionChanged(const QItemSelection &, const QItemSelection &deselected)
@@ -69,8 +70,7 @@ void QBaseHeaderView::paintSection(QPainter *painter, const QRect &rect, int log
     const HeaderColumnInfo &info = *it;
     if (info.divider && logicalIndex + 1 != m_columnInfos.size()) {
         const int e = (height() - 14) / 2;
-        painter->fillRect(QRect(rect.right(), rect.top() + e, 1, rect.height() - 2 * e - 1),
-                          m_bottomLineColor);
+        painter->fillRect(QRect(rect.right(), rect.top() + e, 1, rect.height() - 2 * e - 1), m_bottomLineColor);
     }
 
     if (logicalIndex == 0 && m_checkBoxColumn) {
@@ -94,8 +94,7 @@ void QBaseHeaderView::paintSection(QPainter *painter, const QRect &rect, int log
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, pen);
     painter->setPen(pen);
-    style()->drawItemText(painter, textRect, info.textAlignment, pal, true, info.title,
-                          QPalette::WindowText);
+    style()->drawItemText(painter, textRect, info.textAlignment, pal, true, info.title, QPalette::WindowText);
 
     if (info.sortable && logicalIndex == m_sortedColumn) {
         const int top = int((rect.height() - 14) * 0.5 + info.arrowOffsetY) + rect.top();

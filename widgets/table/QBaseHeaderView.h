@@ -14,7 +14,11 @@ public:
     bool isChecked() const { return m_checked; }
     int checkBoxState() const { return m_checkBoxState; }
     bool checkBoxEnabled() const { return m_checkBoxEnabled; }
-    void setCheckBoxEnabled(bool on) { m_checkBoxEnabled = on; updateSection(0); }
+    void setCheckBoxEnabled(bool on)
+    {
+        m_checkBoxEnabled = on;
+        updateSection(0);
+    }
     bool topLine() const { return m_topLine; }
     void setTopLine(bool on) { m_topLine = on; }
     bool bottomLine() const { return m_bottomLine; }

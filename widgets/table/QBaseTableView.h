@@ -7,5 +7,7 @@ class QBaseTableView : public CustomTableView
 {
     Q_OBJECT
 public:
-    explicit QBaseTableView(QWidget *parent = nullptr) : CustomTableView(parent) {}
+    explicit QBaseTableView(QWidget *parent = nullptr)
+        : CustomTableView(parent)
+    {}
 };

@@ -8,7 +8,9 @@ class QRubberBandLw : public QRubberBand
 {
     Q_OBJECT
 public:
-    explicit QRubberBandLw(QWidget *parent = nullptr) : QRubberBand(QRubberBand::Rectangle, parent) {}
+    explicit QRubberBandLw(QWidget *parent = nullptr)
+        : QRubberBand(QRubberBand::Rectangle, parent)
+    {}
 
 protected:
     void paintEvent(QPaintEvent *event) override;

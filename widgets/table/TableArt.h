@@ -11,4 +11,4 @@ class QPainter;
 namespace tableart {
 void drawHeaderCheckBox(QPainter *painter, const QRect &rect, int state);
 void drawSortArrow(QPainter *painter, const QRect &rect, int row, int column);
-}
+} // namespace tableart

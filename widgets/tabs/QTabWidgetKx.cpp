@@ -8,7 +8,9 @@
 #include <algorithm>
 
 QTabWidgetKx::QTabWidgetKx(QWidget *parent)
-    : QWidget(parent), m_bar(new TabBarKx(this, this)), m_stack(new QStackedWidget(this))
+    : QWidget(parent)
+    , m_bar(new TabBarKx(this, this))
+    , m_stack(new QStackedWidget(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -17,7 +17,9 @@ const QColor kText(139, 144, 160);
 constexpr int kTabPadding = 40;
 } // namespace
 
-TabBarKx::TabBarKx(QTabWidgetKx *owner, QWidget *parent) : QWidget(parent), m_owner(owner)
+TabBarKx::TabBarKx(QTabWidgetKx *owner, QWidget *parent)
+    : QWidget(parent)
+    , m_owner(owner)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);

@@ -52,7 +52,9 @@ QRect primaryScreenGeometry()
 } // namespace
 
 QTooltipsEx::QTooltipsEx(QWidget *parent)
-    : QWidget(parent), m_label(new QLabel(this)), m_layout(new QVBoxLayout(this))
+    : QWidget(parent)
+    , m_label(new QLabel(this))
+    , m_layout(new QVBoxLayout(this))
 {
     setFixedHeight(24);
     applyKindFlags(0);
@@ -88,9 +90,10 @@ void QTooltipsEx::applyKindFlags(int kind)
     // The panel of each kind: the toast's body inside its shadow band, the
     // dim box edge to edge, the bubble inside its 6 px frame shadow.
     if (kind == 2)
-        TranslucentWindow::attach(this, TranslucentWindow::roundedPanel(
-                                            QMargins(kToastShadow, kToastShadow, kToastShadow, kToastShadow), 10),
-                                  QColor(26, 30, 46));
+        TranslucentWindow::attach(
+            this,
+            TranslucentWindow::roundedPanel(QMargins(kToastShadow, kToastShadow, kToastShadow, kToastShadow), 10),
+            QColor(26, 30, 46));
     else if (kind == 1)
         TranslucentWindow::attach(this, TranslucentWindow::roundedPanel(QMargins(), 2), Qt::black);
     else
@@ -110,16 +113,16 @@ QTooltipsEx *QTooltipsEx::instance(int kind)
     return window;
 }
 
-void QTooltipsEx::showText(const QString &text, const QPoint &globalPos, const QMargins &margins,
-                           int durationMs, int kind)
+void QTooltipsEx::showText(const QString &text, const QPoint &globalPos, const QMargins &margins, int durationMs,
+                           int kind)
 {
     QTooltipsEx *window = instance(kind);
     window->m_customMargins = margins;
     window->popupText(text, durationMs, kind, globalPos);
 }
 
-void QTooltipsEx::showStyledText(const QString &text, const QPoint &globalPos,
-                                 const QMargins &margins, int durationMs, int kind)
+void QTooltipsEx::showStyledText(const QString &text, const QPoint &globalPos, const QMargins &margins,
+                                 int durationMs, int kind)
 {
     QTooltipsEx *window = instance(kind);
     window->m_customMargins = margins;
@@ -166,10 +169,9 @@ QSize QTooltipsEx::measureText(int kind, const QString &text, const QMargins &ma
         if (lines.isEmpty() || widest <= 0)
             widest = fm.averageCharWidth();
         textWidth = std::clamp(widest + 2, 1, 500);
-        const QRect bounds = fm.boundingRect(QRect(0, 0, textWidth, 10000),
-                                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap
-                                                 | Qt::TextWrapAnywhere,
-                                             plain);
+        const QRect bounds =
+            fm.boundingRect(QRect(0, 0, textWidth, 10000),
+                            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, plain);
         textHeight = std::max(fm.height(), bounds.height());
     }
     QSize size(m.left() + m.right() + textWidth, m.top() + m.bottom() + textHeight);
@@ -188,8 +190,7 @@ void QTooltipsEx::popupStyledText(const QString &text, int durationMs, int kind,
     popup(text, durationMs, kind, pos, true);
 }
 
-void QTooltipsEx::popup(const QString &text, int durationMs, int kind, const QPoint &pos,
-                        bool styled)
+void QTooltipsEx::popup(const QString &text, int durationMs, int kind, const QPoint &pos, bool styled)
 {
     m_styled = styled;
     m_text = text;
@@ -256,8 +257,7 @@ void QTooltipsEx::paintEvent(QPaintEvent *)
 
     const QRect all = rect();
     if (m_kind == 2) {
-        const QRectF inner = QRectF(all).adjusted(kToastShadow, kToastShadow, -kToastShadow,
-                                                  -kToastShadow);
+        const QRectF inner = QRectF(all).adjusted(kToastShadow, kToastShadow, -kToastShadow, -kToastShadow);
         p.setPen(Qt::NoPen);
         const qreal offsets[] = {3.2, 2.4, 1.6, 0.8};
         const int alphas[] = {42, 34, 26, 18};
@@ -273,8 +273,7 @@ void QTooltipsEx::paintEvent(QPaintEvent *)
             const QMargins m = hasAny(m_customMargins) ? m_customMargins : kToastMargins;
             p.setFont(toastFont());
             p.setPen(QColor(255, 255, 255, 245));
-            p.drawText(inner.marginsRemoved(QMarginsF(m)), Qt::AlignCenter | Qt::TextWordWrap,
-                       m_text);
+            p.drawText(inner.marginsRemoved(QMarginsF(m)), Qt::AlignCenter | Qt::TextWordWrap, m_text);
         }
         return;
     }
@@ -286,8 +285,7 @@ void QTooltipsEx::paintEvent(QPaintEvent *)
             p.setFont(QApplication::font());
             p.setPen(QColor(0xFF, 0xFF, 0xFF));
             p.drawText(all.marginsRemoved(kDimMargins),
-                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere,
-                       m_text);
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, m_text);
         }
         return;
     }

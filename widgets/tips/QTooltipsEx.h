@@ -27,11 +27,10 @@ public:
     explicit QTooltipsEx(QWidget *parent = nullptr);
 
     static QTooltipsEx *instance(int kind);
-    static void showText(const QString &text, const QPoint &globalPos,
-                         const QMargins &margins = QMargins(), int durationMs = 2000, int kind = 0);
-    static void showStyledText(const QString &text, const QPoint &globalPos,
-                               const QMargins &margins = QMargins(), int durationMs = 2000,
-                               int kind = 0);
+    static void showText(const QString &text, const QPoint &globalPos, const QMargins &margins = QMargins(),
+                         int durationMs = 2000, int kind = 0);
+    static void showStyledText(const QString &text, const QPoint &globalPos, const QMargins &margins = QMargins(),
+                               int durationMs = 2000, int kind = 0);
     static void hideText();
     // The window size that the text needs in a window of the kind.
     static QSize measureText(int kind, const QString &text, const QMargins &margins = QMargins());

@@ -43,9 +43,10 @@ void print(const QString &text)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: NorvoMenuHost [--library <path>] [--clsid <{...}>] [--index <n>] [--first <n>]\n"
-                         "                     [--flags <n>] [--no-popups] [--invoke <offset>] [--wait-unload <ms>]"
-                         " <folder>\n");
+    std::fprintf(stderr,
+                 "usage: NorvoMenuHost [--library <path>] [--clsid <{...}>] [--index <n>] [--first <n>]\n"
+                 "                     [--flags <n>] [--no-popups] [--invoke <offset>] [--wait-unload <ms>]"
+                 " <folder>\n");
     return kExitUsage;
 }
 
@@ -126,7 +127,8 @@ int main(int argc, char **argv)
         }
         session.close();
         const bool unloadable = module.waitUntilUnloadable(waitUnloadMs);
-        print(QStringLiteral("DllCanUnloadNow: ") + (unloadable ? QStringLiteral("S_OK") : QStringLiteral("S_FALSE")));
+        print(QStringLiteral("DllCanUnloadNow: ")
+              + (unloadable ? QStringLiteral("S_OK") : QStringLiteral("S_FALSE")));
     }
     std::fputs(menu.describe().c_str(), stdout);
     return exitCode;

@@ -53,7 +53,8 @@ int main(int argc, char **argv)
 
     ShellExtensionLibrary library(path);
     if (!library.load()) {
-        report(silent, stderr, QStringLiteral("The module \"%1\" failed to load: %2").arg(path, library.errorString()));
+        report(silent, stderr,
+               QStringLiteral("The module \"%1\" failed to load: %2").arg(path, library.errorString()));
         return kExitLoadFailed;
     }
     const char *function = unregister ? platform::kDllUnregisterServerName : platform::kDllRegisterServerName;

@@ -97,10 +97,11 @@ TEST_F(CardMenuX11Test, ARightClickShowsTheQuickMenuAndThenTheFullMenu)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(card));
     m_gate = std::make_shared<MenuGate>();
     auto log = std::make_shared<FakeMenuLog>();
-    SysContextMenu::setItemMenuBuilderForTests([gate = m_gate, log](const QStringList &) -> std::unique_ptr<ShellMenuObject> {
-        gate->wait();
-        return std::make_unique<FakeShellMenu>(testsupport::standardEntries(), log);
-    });
+    SysContextMenu::setItemMenuBuilderForTests(
+        [gate = m_gate, log](const QStringList &) -> std::unique_ptr<ShellMenuObject> {
+            gate->wait();
+            return std::make_unique<FakeShellMenu>(testsupport::standardEntries(), log);
+        });
 
     QElapsedTimer timer;
     qint64 quickAt = -1;
@@ -152,9 +153,8 @@ TEST_F(CardMenuX11Test, NewFolderFromTheBackgroundMenuOpensItsRenameEditor)
     const QString made = m_desktop + QStringLiteral("/新建文件夹");
     ASSERT_TRUE(QFileInfo(made).isDir());
     publish();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return view->editingRow() && view->editingRow()->fileData().path == made;
-    }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return view->editingRow() && view->editingRow()->fileData().path == made; }, 3000));
 }
 
 } // namespace

@@ -119,10 +119,7 @@ protected:
         QApplication::sendEvent(target, &event);
     }
 
-    static bool waitFor(const std::function<bool()> &done, int ms = 2000)
-    {
-        return QTest::qWaitFor(done, ms);
-    }
+    static bool waitFor(const std::function<bool()> &done, int ms = 2000) { return QTest::qWaitFor(done, ms); }
 
     std::unique_ptr<X11Host> host;
     TestCard *a = nullptr;

@@ -39,7 +39,8 @@ TEST(SystemDragX11, ItemsDraggedOutReachAnotherProgramAsFiles)
         GTEST_SKIP() << "needs an X11 display";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QStringList paths = {dir.filePath(QStringLiteral("a #1.txt")), dir.filePath(QStringLiteral("50% off?.txt"))};
+    const QStringList paths = {dir.filePath(QStringLiteral("a #1.txt")),
+                               dir.filePath(QStringLiteral("50% off?.txt"))};
     for (const QString &p : paths) {
         SCOPED_TRACE(p.toStdString());
         QFile f(p);
@@ -47,8 +48,8 @@ TEST(SystemDragX11, ItemsDraggedOutReachAnotherProgramAsFiles)
     }
     const QString received = dir.filePath(QStringLiteral("received"));
     QProcess target;
-    target.start(QStringLiteral(NORVO_DROP_TARGET),
-                 {received, QStringLiteral("600"), QStringLiteral("300"), QStringLiteral("300"), QStringLiteral("200")});
+    target.start(QStringLiteral(NORVO_DROP_TARGET), {received, QStringLiteral("600"), QStringLiteral("300"),
+                                                     QStringLiteral("300"), QStringLiteral("200")});
     ASSERT_TRUE(target.waitForStarted(5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return contentOf(received).startsWith("ready"); }, 10000));
 

@@ -1,7 +1,7 @@
 // The shell's own item verbs: the entries by selection, the applications
 // that declare an item's type, and what open with, link and copy do.
-#include "desktop/contextmenu/ShellMenuPrimitives.h"
 #include "desktop/contextmenu/ShellVerbMenu.h"
+#include "desktop/contextmenu/ShellMenuPrimitives.h"
 #include "platform/desktopapps.h"
 #include "platform/fileclipboard.h"
 #include "tests/support/MessageBoxAnswers.h"
@@ -35,7 +35,8 @@ protected:
         entry(QStringLiteral("texteditor.desktop"),
               "Name=Text Editor\nName[zh_CN]=文本编辑器\nExec=texteditor %F\nMimeType=text/plain;\n");
         entry(QStringLiteral("viewer.desktop"), "Name=Viewer\nExec=viewer %f\nMimeType=image/png;\n");
-        entry(QStringLiteral("hidden.desktop"), "Name=Hidden\nExec=hidden %f\nNoDisplay=true\nMimeType=text/plain;\n");
+        entry(QStringLiteral("hidden.desktop"),
+              "Name=Hidden\nExec=hidden %f\nNoDisplay=true\nMimeType=text/plain;\n");
         m_file = m_dir.scratchPath() + QStringLiteral("/main.c");
         QFile f(m_file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -73,25 +74,28 @@ protected:
 
 TEST_F(ShellVerbsTest, ApplicationsThatDeclareTheTypeOrAnAncestorAreOffered)
 {
-    const QList<platform::DesktopApplication> apps = platform::applicationsForMimeType(QStringLiteral("text/x-csrc"));
+    const QList<platform::DesktopApplication> apps =
+        platform::applicationsForMimeType(QStringLiteral("text/x-csrc"));
     QStringList names;
     for (const platform::DesktopApplication &app : apps) {
         if (app.entryPath.startsWith(m_apps))
             names << app.name;
     }
-    EXPECT_EQ(names, QStringList{QStringLiteral("文本编辑器")}) << "text/plain covers C source; hidden entries and "
-                                                                  "other groups' types do not count";
+    EXPECT_EQ(names, QStringList{QStringLiteral("文本编辑器")})
+        << "text/plain covers C source; hidden entries and "
+           "other groups' types do not count";
 }
 
 TEST_F(ShellVerbsTest, OneItemGetsOpenWithAndRenameSeveralDoNot)
 {
     ShellItemVerbs one({m_file});
     platform::MenuModel menu;
-    ASSERT_GE(one.queryMenu(menu, 0, 100, 0x7FFF, ShellMenuFlags::ItemMenuFlags), int(ShellItemVerbs::FirstApplication + 1));
-    EXPECT_EQ(commands(menu), (QStringList{QStringLiteral("打开(&O)"), QStringLiteral("打开方式(&H)>"),
-                                            QStringLiteral("剪切(&T)"), QStringLiteral("复制(&C)"),
-                                            QStringLiteral("创建快捷方式(&S)"), QStringLiteral("删除(&D)"),
-                                            QStringLiteral("重命名(&M)"), QStringLiteral("属性(&R)")}));
+    ASSERT_GE(one.queryMenu(menu, 0, 100, 0x7FFF, ShellMenuFlags::ItemMenuFlags),
+              int(ShellItemVerbs::FirstApplication + 1));
+    EXPECT_EQ(commands(menu),
+              (QStringList{QStringLiteral("打开(&O)"), QStringLiteral("打开方式(&H)>"), QStringLiteral("剪切(&T)"),
+                           QStringLiteral("复制(&C)"), QStringLiteral("创建快捷方式(&S)"),
+                           QStringLiteral("删除(&D)"), QStringLiteral("重命名(&M)"), QStringLiteral("属性(&R)")}));
     EXPECT_EQ(one.verbFor(ShellItemVerbs::Rename), QStringLiteral("rename"));
     EXPECT_EQ(one.verbFor(ShellItemVerbs::FirstApplication), QStringLiteral("openwith"));
 
@@ -156,7 +160,8 @@ TEST_F(ShellVerbsTest, LinkAndCopyActOnTheSelection)
     EXPECT_TRUE(verbs.invoke(ShellItemVerbs::Properties, ShellInvokeInfo()));
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.titles.first(), QStringLiteral("属性"));
-    EXPECT_TRUE(boxes.texts.first().startsWith(QStringLiteral("名称：main.c\n"))) << qPrintable(boxes.texts.first());
+    EXPECT_TRUE(boxes.texts.first().startsWith(QStringLiteral("名称：main.c\n")))
+        << qPrintable(boxes.texts.first());
     EXPECT_TRUE(boxes.texts.first().contains(QStringLiteral("（29 字节）"))) << qPrintable(boxes.texts.first());
 }
 

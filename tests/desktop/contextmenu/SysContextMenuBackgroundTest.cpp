@@ -54,7 +54,10 @@ protected:
     {
         return SysContextMenu::execBackgroundMenu(&m_owner, QPoint(5, 5), m_folder, interceptor);
     }
-    QStringList entries() const { return QDir(m_folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name); }
+    QStringList entries() const
+    {
+        return QDir(m_folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    }
 
     testsupport::TempInstallDir m_dir;
     testsupport::ProcessRecorder m_processes;
@@ -73,7 +76,8 @@ TEST_F(BackgroundMenuTest, OffersTheFolderVerbsAndCreatesNewItemsUnderFreshNames
               (QStringList{QStringLiteral("粘贴(&P)"), QStringLiteral("粘贴快捷方式(&S)"),
                            QStringLiteral("新建(&W)/文件夹(&F)"), QStringLiteral("新建(&W)/文本文档"),
                            QStringLiteral("新建(&W)/Report"), QStringLiteral("属性(&R)")}));
-    EXPECT_EQ(m_tracker.disabledTexts, (QStringList{QStringLiteral("粘贴(&P)"), QStringLiteral("粘贴快捷方式(&S)")}))
+    EXPECT_EQ(m_tracker.disabledTexts,
+              (QStringList{QStringLiteral("粘贴(&P)"), QStringLiteral("粘贴快捷方式(&S)")}))
         << "nothing on the clipboard";
 
     show();

@@ -32,19 +32,20 @@ protected:
     {
         SysContextMenu::resetForTests();
         m_log = std::make_shared<FakeMenuLog>();
-        SysContextMenu::setItemMenuBuilderForTests([this](const QStringList &paths) -> std::unique_ptr<ShellMenuObject> {
-            {
-                std::lock_guard<std::mutex> lock(m_log->mutex);
-                m_log->builtFor = paths;
-            }
-            if (m_buildDelayMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(m_buildDelayMs));
-            if (m_gate)
-                m_gate->wait();
-            if (m_failBuild)
-                return nullptr;
-            return std::make_unique<FakeShellMenu>(m_entries, m_log);
-        });
+        SysContextMenu::setItemMenuBuilderForTests(
+            [this](const QStringList &paths) -> std::unique_ptr<ShellMenuObject> {
+                {
+                    std::lock_guard<std::mutex> lock(m_log->mutex);
+                    m_log->builtFor = paths;
+                }
+                if (m_buildDelayMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(m_buildDelayMs));
+                if (m_gate)
+                    m_gate->wait();
+                if (m_failBuild)
+                    return nullptr;
+                return std::make_unique<FakeShellMenu>(m_entries, m_log);
+            });
         ShellMenuPrimitives::setMenuTrackerForTests(
             [this](const platform::MenuModel &menu, QWidget *, const QPoint &) { return m_tracker(menu); });
         SysContextMenu::setClockForTests([this] { return m_clock; });
@@ -72,7 +73,8 @@ protected:
     int exec(const QStringList &paths, int timeoutMs, const SysContextMenu::Waiter &waiter = {},
              QString *verb = nullptr, const QString &openPath = QString())
     {
-        return SysContextMenu::exec(paths, m_owner.get(), QPoint(10, 10), 404, {}, openPath, verb, timeoutMs, waiter);
+        return SysContextMenu::exec(paths, m_owner.get(), QPoint(10, 10), 404, {}, openPath, verb, timeoutMs,
+                                    waiter);
     }
 
     testsupport::TempInstallDir m_dir;
@@ -95,7 +97,8 @@ TEST_F(SysContextMenuTest, AMenuBuiltInTimeIsShownAndItsCommandCarriedOut)
     EXPECT_EQ(result, 2) << "first id 1 without an open path, offset 1";
     EXPECT_EQ(verb, QStringLiteral("copy")) << "lower case";
     EXPECT_EQ(m_log->invokedNow(), std::vector<unsigned>{1});
-    EXPECT_EQ(m_log->builtFor, (QStringList{QDir::toNativeSeparators(m_fileA), QDir::toNativeSeparators(m_fileB)}));
+    EXPECT_EQ(m_log->builtFor,
+              (QStringList{QDir::toNativeSeparators(m_fileA), QDir::toNativeSeparators(m_fileB)}));
     QTRY_COMPARE_WITH_TIMEOUT(m_log->destroyed.load(), 1, 5000);
 
     // Dismissed: -1, nothing carried out.
@@ -115,7 +118,9 @@ TEST_F(SysContextMenuTest, RefusesWithoutPathsOwnerOrOneFolderAndWhileBusy)
     const QString other = file(QStringLiteral("sub/c.txt"));
     bool waiterCalled = false;
     EXPECT_EQ(exec({m_fileA, other}, 5000), -2);
-    EXPECT_EQ(exec({m_fileA, other}, 5000, [&](const SysContextMenu::StatusFunction &) { return waiterCalled = true; }), -2);
+    EXPECT_EQ(
+        exec({m_fileA, other}, 5000, [&](const SysContextMenu::StatusFunction &) { return waiterCalled = true; }),
+        -2);
     EXPECT_FALSE(waiterCalled) << "the refused selection was known within 300 ms";
     EXPECT_EQ(m_tracker.shows, 0);
 

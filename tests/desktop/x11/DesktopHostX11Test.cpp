@@ -3,15 +3,15 @@
 // with the wallpaper kept below, and over a desktop whose icons and
 // wallpaper are one window.
 #include "cards/views/QDialogSkinBase.h"
-#include "desktop/QDialogDesktopManager.h"
 #include "desktop/QDesktopWallpaperWindow.h"
+#include "desktop/QDialogDesktopManager.h"
 #include "desktop/WallpaperSource.h"
 #include "desktop/WallpaperSource_p.h"
 
 #include "core/QSettingManager.h"
+#include "tests/support/TempInstallDir.h"
 #include "tests/support/x11/DesktopPlayer.h"
 #include "tests/support/x11/X11TestClient.h"
-#include "tests/support/TempInstallDir.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -29,9 +29,9 @@ using testsupport::X11TestClient;
 
 namespace {
 
-const uint32_t kWallpaper = 0xD02020;  // the chosen picture
+const uint32_t kWallpaper = 0xD02020; // the chosen picture
 const uint32_t kCard = 0x20C040;
-const uint32_t kOther = 0x3050F0;      // another program's window
+const uint32_t kOther = 0x3050F0; // another program's window
 const uint32_t kRootBackground = 0x00A0A0;
 
 // A card that paints itself in one colour.
@@ -40,8 +40,7 @@ class ColourCard : public QDialogSkinBase
 public:
     ColourCard()
         : QDialogSkinBase(QSettingManager::desktopCacheDir() + QStringLiteral("desktop_colour.ini"), nullptr)
-    {
-    }
+    {}
 
 protected:
     void applySkinColors(int, bool) override {}
@@ -100,9 +99,8 @@ protected:
                 return ::testing::AssertionSuccess();
             QTest::qWait(30);
         }
-        return ::testing::AssertionFailure()
-            << "the screen shows " << std::hex << seen << " instead of " << pixel << " at " << std::dec
-            << point.x() << "," << point.y();
+        return ::testing::AssertionFailure() << "the screen shows " << std::hex << seen << " instead of " << pixel
+                                             << " at " << std::dec << point.x() << "," << point.y();
     }
 
     // The host's place in the stacking order relative to `other` (through

@@ -9,10 +9,10 @@
 #include "platform/desktoplayer.h"
 #include "platform/windowmessages.h"
 #include "platform/x11/properties.h"
-#include "tests/support/x11/DesktopPlayer.h"
-#include "tests/support/x11/X11TestClient.h"
 #include "tests/support/ProgramSandbox.h"
 #include "tests/support/ProgramWindows.h"
+#include "tests/support/x11/DesktopPlayer.h"
+#include "tests/support/x11/X11TestClient.h"
 
 #include <QCoreApplication>
 #include <QDir>

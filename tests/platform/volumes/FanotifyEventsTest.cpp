@@ -117,9 +117,9 @@ TEST(FanotifyEvents, LengthsThatDoNotFitEndTheRead)
     std::string badHandle = event(FAN_MODIFY, FAN_NOFD, {record({FAN_EVENT_INFO_TYPE_DFID_NAME, 1, "h", "a"})});
     put(badHandle, sizeof(struct fanotify_event_metadata) + offsetof(struct fanotify_event_info_fid, handle),
         std::uint32_t(4096)); // handle_bytes past the record
-    const std::string otherKind = event(FAN_ATTRIB, FAN_NOFD,
-                                        {record({FAN_EVENT_INFO_TYPE_FID, 1, "h", ""}),
-                                         record({FAN_EVENT_INFO_TYPE_DFID_NAME, 3, "hh", "b"})});
+    const std::string otherKind = event(
+        FAN_ATTRIB, FAN_NOFD,
+        {record({FAN_EVENT_INFO_TYPE_FID, 1, "h", ""}), record({FAN_EVENT_INFO_TYPE_DFID_NAME, 3, "hh", "b"})});
     struct Case
     {
         const char *what;

@@ -95,7 +95,8 @@ TEST(JournalRing, ReadsFromPositionsItStillHolds)
         std::vector<JournalEntry> entries;
         std::uint64_t next = 0;
         error = 0;
-        const bool ok = ring.read(c.start, c.oldId ? data.journalId + 1 : data.journalId, c.max, &entries, &next, &error);
+        const bool ok =
+            ring.read(c.start, c.oldId ? data.journalId + 1 : data.journalId, c.max, &entries, &next, &error);
         EXPECT_EQ(ok, c.ok) << c.what;
         EXPECT_EQ(usns(entries), c.usns) << c.what;
         if (ok)

@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <cstdio>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -118,7 +118,8 @@ TEST_F(X11Desktop, ABareServerHasNoDesktopWindow)
     EXPECT_TRUE(d.desktopWindows().isEmpty());
     EXPECT_EQ(findDesktopDefView(), 0u);
     EXPECT_TRUE(desktopLayerWindows().isEmpty());
-    EXPECT_TRUE(d.iconViewProblem().contains(QLatin1String("no desktop window"))) << d.iconViewProblem().toStdString();
+    EXPECT_TRUE(d.iconViewProblem().contains(QLatin1String("no desktop window")))
+        << d.iconViewProblem().toStdString();
     EXPECT_EQ(desktopHostPlacement(), (DesktopHostPlacement{0, true, true}));
 
     // The same window of another process is a desktop of the environment.
@@ -345,7 +346,7 @@ TEST_F(X11Desktop, IconsComeBackAtExitOnSigtermAndAfterACrash)
         const char *mode;
         const char *installs;
         bool exited;
-        int code;     // exit code, or the signal that ended the child
+        int code; // exit code, or the signal that ended the child
         bool dump;
     } cases[] = {
         {"exit", "restore", true, 0, false},

@@ -157,8 +157,8 @@ TEST_F(ForeignWindowsX11, AWindowWithoutItsProcessIdGetsItFromTheServer)
         GTEST_SKIP() << "xmessage (x11-utils) is not installed";
     const QString title = QStringLiteral("norvo-catch-%1").arg(::getpid());
     QProcess program;
-    program.start(xmessage, {QStringLiteral("-title"), title, QStringLiteral("-geometry"), QStringLiteral("+40+40"),
-                             QStringLiteral("no process id")});
+    program.start(xmessage, {QStringLiteral("-title"), title, QStringLiteral("-geometry"),
+                             QStringLiteral("+40+40"), QStringLiteral("no process id")});
     ASSERT_TRUE(program.waitForStarted(5000));
     platform::ForeignWindowId found = 0;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -171,10 +171,10 @@ TEST_F(ForeignWindowsX11, AWindowWithoutItsProcessIdGetsItFromTheServer)
         10000));
     xcb_delete_property(client.connection(), xcb_window_t(found), client.atom("_NET_WM_PID"));
     client.sync();
-    const auto reply = xcb_get_property_reply(
-        client.connection(),
-        xcb_get_property(client.connection(), 0, xcb_window_t(found), client.atom("_NET_WM_PID"), XCB_ATOM_ANY, 0, 1),
-        nullptr);
+    const auto reply = xcb_get_property_reply(client.connection(),
+                                              xcb_get_property(client.connection(), 0, xcb_window_t(found),
+                                                               client.atom("_NET_WM_PID"), XCB_ATOM_ANY, 0, 1),
+                                              nullptr);
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(reply->type, xcb_atom_t(XCB_ATOM_NONE)) << "the property is gone";
     free(reply);
@@ -182,7 +182,8 @@ TEST_F(ForeignWindowsX11, AWindowWithoutItsProcessIdGetsItFromTheServer)
     EXPECT_EQ(windows().windowProcessId(found), program.processId());
     platform::ProcessHandlePtr process = windows().openProcess(windows().windowProcessId(found));
     ASSERT_NE(process, nullptr);
-    EXPECT_TRUE(process->executablePath().endsWith(QStringLiteral("/xmessage"))) << qPrintable(process->executablePath());
+    EXPECT_TRUE(process->executablePath().endsWith(QStringLiteral("/xmessage")))
+        << qPrintable(process->executablePath());
     program.kill();
     program.waitForFinished(5000);
     EXPECT_TRUE(QTest::qWaitFor([&]() { return windows().windowProcessId(found) == 0; }, 5000)) << "gone with it";

@@ -45,8 +45,8 @@ bool onX11Display()
     return QX11Info::isPlatformX11();
 }
 
-#define REQUIRE_X11()                                                                                                  \
-    if (!onX11Display())                                                                                               \
+#define REQUIRE_X11()                                                                                             \
+    if (!onX11Display())                                                                                          \
     GTEST_SKIP() << "needs an X11 display"
 
 } // namespace
@@ -123,7 +123,8 @@ TEST(X11Hotkeys, AKeyGrabbedByAnotherClientIsOneConflict)
 
     // A change to the held key is refused and reported; the old key stays.
     conflicts.clear();
-    EXPECT_FALSE(f.manager->setShortcut(QShortcutManager::QuickSearch, QKeySequence(QStringLiteral("Alt+X")), true));
+    EXPECT_FALSE(
+        f.manager->setShortcut(QShortcutManager::QuickSearch, QKeySequence(QStringLiteral("Alt+X")), true));
     EXPECT_EQ(conflicts.count(), 1);
     f.other.type({XK_Alt_L}, XK_space);
     EXPECT_TRUE(quick.count() == 2 || quick.wait(Wait));
@@ -159,7 +160,7 @@ TEST(X11Hotkeys, HeldKeysRepeatOnlyWhenAllowed)
         uint8_t type;
         xcb_timestamp_t time;
     } events[] = {
-        {XCB_KEY_PRESS, 10}, {XCB_KEY_PRESS, 20}, {XCB_KEY_RELEASE, 30}, {XCB_KEY_PRESS, 30},
+        {XCB_KEY_PRESS, 10},   {XCB_KEY_PRESS, 20}, {XCB_KEY_RELEASE, 30}, {XCB_KEY_PRESS, 30},
         {XCB_KEY_RELEASE, 40}, {XCB_KEY_PRESS, 50}, {XCB_KEY_RELEASE, 60},
     };
     const struct

@@ -73,15 +73,18 @@ QVector<QPair<xcb_randr_crtc_t, platform::GammaRamp>> crtcRamps(xcb_connection_t
         return list;
     const xcb_randr_crtc_t *crtcs = xcb_randr_get_screen_resources_current_crtcs(res.get());
     for (int i = 0; i < xcb_randr_get_screen_resources_current_crtcs_length(res.get()); ++i) {
-        const auto g = platform::x11::reply(xcb_randr_get_crtc_gamma_reply, c, xcb_randr_get_crtc_gamma(c, crtcs[i]));
+        const auto g =
+            platform::x11::reply(xcb_randr_get_crtc_gamma_reply, c, xcb_randr_get_crtc_gamma(c, crtcs[i]));
         if (!g || g->size < 2)
             continue;
         platform::GammaRamp ramp;
         const int n = g->size;
-        ramp.red = QVector<quint16>(xcb_randr_get_crtc_gamma_red(g.get()), xcb_randr_get_crtc_gamma_red(g.get()) + n);
+        ramp.red =
+            QVector<quint16>(xcb_randr_get_crtc_gamma_red(g.get()), xcb_randr_get_crtc_gamma_red(g.get()) + n);
         ramp.green =
             QVector<quint16>(xcb_randr_get_crtc_gamma_green(g.get()), xcb_randr_get_crtc_gamma_green(g.get()) + n);
-        ramp.blue = QVector<quint16>(xcb_randr_get_crtc_gamma_blue(g.get()), xcb_randr_get_crtc_gamma_blue(g.get()) + n);
+        ramp.blue =
+            QVector<quint16>(xcb_randr_get_crtc_gamma_blue(g.get()), xcb_randr_get_crtc_gamma_blue(g.get()) + n);
         list.append({crtcs[i], ramp});
     }
     return list;

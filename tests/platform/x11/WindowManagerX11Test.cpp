@@ -2,8 +2,8 @@
 // redirects the root window's structure requests, which only one client may
 // do) and reads the client messages the program sends.
 #include "platform/windowmanager.h"
-#include "tests/support/x11/X11TestClient.h"
 #include "tests/platform/x11/X11WindowManagerScope.h"
+#include "tests/support/x11/X11TestClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

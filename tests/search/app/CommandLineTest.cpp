@@ -17,7 +17,8 @@ TEST(SearchCommandLine, ArgumentsGiveTheSilentFlagAndTheKeyword)
         {{}, false, QString()},
         {{QStringLiteral("alpha"), QStringLiteral("beta")}, false, QStringLiteral("alpha")},
         {{QStringLiteral("-q"), QStringLiteral("one"), QStringLiteral("--keyword"), QStringLiteral("two")},
-         false, QStringLiteral("two")},
+         false,
+         QStringLiteral("two")},
         {{QStringLiteral("--keyword=a=b")}, false, QStringLiteral("a=b")},
         {{QStringLiteral("-k= spaced out ")}, false, QStringLiteral("spaced out")},
         // -k last: nothing to consume.

@@ -12,11 +12,16 @@ TEST(FileCategory, ByFolderFlagAndExtension)
         bool folder;
         int category;
     } cases[] = {
-        {"Report.PDF", false, CategoryDocument}, {"movie.MKV", false, CategoryMedia},
-        {"archive.tar.gz", false, CategoryOther}, {"Makefile", false, CategoryOther},
-        {"ends.with.", false, CategoryOther},    {".mp3", false, CategoryMedia},
-        {"photo.jpg", true, CategoryFolder},     {"scan.TIFF", false, CategoryImage},
-        {"notes.md", false, CategoryDocument},   {"clip.ts", false, CategoryMedia},
+        {"Report.PDF", false, CategoryDocument},
+        {"movie.MKV", false, CategoryMedia},
+        {"archive.tar.gz", false, CategoryOther},
+        {"Makefile", false, CategoryOther},
+        {"ends.with.", false, CategoryOther},
+        {".mp3", false, CategoryMedia},
+        {"photo.jpg", true, CategoryFolder},
+        {"scan.TIFF", false, CategoryImage},
+        {"notes.md", false, CategoryDocument},
+        {"clip.ts", false, CategoryMedia},
         {"\xE6\x8A\xA5\xE5\x91\x8A.docx", false, CategoryDocument}, // 报告.docx
         {"data.jpg.txt", false, CategoryDocument},
     };

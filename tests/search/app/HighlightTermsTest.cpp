@@ -42,14 +42,15 @@ TEST(HighlightTerms, RangesOfNamesAndPaths)
         {"regex:b.", "abcbd", false, ranges({{1, 5}})},
         {"aa", "aaaa", false, ranges({{0, 4}})},
         {"abc | bcd", "abcd", false, ranges({{0, 4}})},
-        {"\xE6\x8A\xA5\xE5\x91\x8A", "\xE5\xB9\xB4\xE5\xBA\xA6\xE6\x8A\xA5\xE5\x91\x8A.doc", false, ranges({{2, 4}})},
+        {"\xE6\x8A\xA5\xE5\x91\x8A", "\xE5\xB9\xB4\xE5\xBA\xA6\xE6\x8A\xA5\xE5\x91\x8A.doc", false,
+         ranges({{2, 4}})},
         {"report", "/home/report/x", true, ranges({})}, // a name term marks names only
         {"path:home", "/HOME/report", true, ranges({{1, 5}})},
     };
     for (const auto &k : cases) {
         const HighlightTerms terms = termsOf(k.query);
         EXPECT_EQ(terms.highlightRanges(QString::fromUtf8(k.text), k.isPath), k.expected)
-                << k.query << " in " << k.text;
+            << k.query << " in " << k.text;
     }
     EXPECT_TRUE(termsOf("!a !b").isEmpty());
     EXPECT_TRUE(termsOf("").isEmpty());

@@ -186,7 +186,8 @@ TEST_F(SearchMainWindow, TheWindowStaysOnAScreen)
     QStringList texts;
     for (FacileMenuItem *item : menu->items())
         texts << item->text();
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("显示窗口"), QStringLiteral("重置窗口位置"), QStringLiteral("退出")}));
+    EXPECT_EQ(texts,
+              (QStringList{QStringLiteral("显示窗口"), QStringLiteral("重置窗口位置"), QStringLiteral("退出")}));
     EXPECT_TRUE(menu->items().at(2)->hasCustomTextColor());
     window.slotActionTriggered(menu->items().at(1));
     EXPECT_EQ(window.pos(), centred(window.size()));
@@ -280,10 +281,9 @@ TEST_F(SearchMainWindow, TheCompactWindowWithManyResultsStaysInsideItsScreen)
     ASSERT_TRUE(waitFor([&] { return window.height() > 536 || window.height() == area.height(); }));
     QTest::qWait(50);
     EXPECT_LE(window.height(), area.height());
-    EXPECT_TRUE(area.contains(window.frameGeometry())) << window.frameGeometry().x() << ','
-                                                        << window.frameGeometry().y() << ' '
-                                                        << window.frameGeometry().width() << 'x'
-                                                        << window.frameGeometry().height();
+    EXPECT_TRUE(area.contains(window.frameGeometry()))
+        << window.frameGeometry().x() << ',' << window.frameGeometry().y() << ' ' << window.frameGeometry().width()
+        << 'x' << window.frameGeometry().height();
     EXPECT_EQ(window.x(), area.left() + 20);
     testsupport::saveScreenshot(testsupport::renderWidget(&window, QColor(0xC8, 0xCC, 0xD4)),
                                 "search-compact-many-results.png");

@@ -8,7 +8,7 @@
 namespace {
 
 const QStringList kNames{QStringLiteral("全部"), QStringLiteral("文件夹"), QStringLiteral("音视频"),
-                         QStringLiteral("图片"), QStringLiteral("文档"), QStringLiteral("其他")};
+                         QStringLiteral("图片"), QStringLiteral("文档"),   QStringLiteral("其他")};
 
 QPoint chipCentre(const QCategoryFiltersKx &bar, int index)
 {
@@ -23,11 +23,12 @@ TEST(QCategoryFiltersKx, ChipLabels)
     {
         int count;
         const char *label;
-    } cases[] = {{-1, "全部"},          {0, "全部(0)"},         {9999, "全部(9999)"}, {10000, "全部(1万)"},
-                 {12345, "全部(1.2万)"}, {10500, "全部(1万)"},   {99999, "全部(9.9万)"}, {100000, "全部(10万)"},
-                 {123456, "全部(12万)"}};
+    } cases[] = {{-1, "全部"},           {0, "全部(0)"},         {9999, "全部(9999)"},
+                 {10000, "全部(1万)"},   {12345, "全部(1.2万)"}, {10500, "全部(1万)"},
+                 {99999, "全部(9.9万)"}, {100000, "全部(10万)"}, {123456, "全部(12万)"}};
     for (const auto &k : cases)
-        EXPECT_EQ(QCategoryFiltersKx::chipLabel(QStringLiteral("全部"), k.count), QString::fromUtf8(k.label)) << k.count;
+        EXPECT_EQ(QCategoryFiltersKx::chipLabel(QStringLiteral("全部"), k.count), QString::fromUtf8(k.label))
+            << k.count;
 }
 
 TEST(QCategoryFiltersKx, HeightFollowsTheFont)

@@ -16,7 +16,8 @@ namespace {
 class RecordingModel : public QStandardItemModel
 {
 public:
-    explicit RecordingModel(int rows = 3) : QStandardItemModel(rows, 5)
+    explicit RecordingModel(int rows = 3)
+        : QStandardItemModel(rows, 5)
     {
         for (int row = 0; row < rows; ++row) {
             setItem(row, 1, new QStandardItem(QStringLiteral("file%1.txt").arg(row)));
@@ -93,8 +94,8 @@ TEST(QTableViewKx, HeaderClicksAskTheModelToSort)
     for (int column : {1, 1, 2, 0})
         Q_EMIT table.kxHeader()->sectionClicked(column);
     ASSERT_EQ(sorted.count(), 3);
-    const QPair<int, Qt::SortOrder> expected[] = {{1, Qt::DescendingOrder}, {1, Qt::AscendingOrder},
-                                                  {2, Qt::AscendingOrder}};
+    const QPair<int, Qt::SortOrder> expected[] = {
+        {1, Qt::DescendingOrder}, {1, Qt::AscendingOrder}, {2, Qt::AscendingOrder}};
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(sorted[k][0].toInt(), expected[k].first);
         EXPECT_EQ(sorted[k][1].toInt(), int(expected[k].second));
@@ -138,7 +139,8 @@ TEST(QTableViewKx, RightClickKeepsTheSelection)
     QTest::mousePress(table.viewport(), Qt::RightButton, Qt::NoModifier, rowCentre(table, 2));
     EXPECT_EQ(table.selectionModel()->selectedRows().size(), 3);
     EXPECT_TRUE(clicked.isEmpty());
-    QContextMenuEvent event(QContextMenuEvent::Mouse, rowCentre(table, 2), table.viewport()->mapToGlobal(rowCentre(table, 2)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, rowCentre(table, 2),
+                            table.viewport()->mapToGlobal(rowCentre(table, 2)));
     QCoreApplication::sendEvent(table.viewport(), &event);
     ASSERT_EQ(menu.count(), 1);
     EXPECT_EQ(menu.first().first().toInt(), 2);
@@ -166,7 +168,7 @@ TEST(QTableViewKx, RenameOpensOnTheFirstSelectedEditableRow)
     ASSERT_NE(editor, nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(editor->selectedText(), QStringLiteral("file1")); // the name before its suffix
-    EXPECT_FALSE(table.beginRename(2)); // an editor is open already
+    EXPECT_FALSE(table.beginRename(2));                         // an editor is open already
 
     QTableViewKx other;
     other.setModel(&model);

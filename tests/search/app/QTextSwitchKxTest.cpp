@@ -22,7 +22,7 @@ TEST(QTextSwitchKx, SizeAndSegments)
     const QFontMetrics metrics(sw.switchFont());
     EXPECT_EQ(sw.options(), (QStringList{QStringLiteral("精简"), QStringLiteral("详细")}));
     EXPECT_EQ(sw.sizeHint(), QSize(metrics.horizontalAdvance(QStringLiteral("精简"))
-                                           + metrics.horizontalAdvance(QStringLiteral("详细")) + 52,
+                                       + metrics.horizontalAdvance(QStringLiteral("详细")) + 52,
                                    metrics.height() + 16));
     sw.resize(sw.sizeHint() + QSize(40, 20)); // centred in a larger widget
     EXPECT_EQ(sw.segmentAt(segmentCentre(sw, 1)), 1);

@@ -247,7 +247,8 @@ TEST(ResultClipboard, CopyCutAndPathFormats)
     std::unique_ptr<QMimeData> cut(searchapp::makeFilesMimeData(paths, true));
     EXPECT_EQ(cut->urls(), copy->urls());
     EXPECT_EQ(cut->data(QString::fromLatin1(searchapp::kPreferredDropEffectFormat)), QByteArray("\x02\0\0\0", 4));
-    EXPECT_TRUE(cut->data(QStringLiteral("x-special/gnome-copied-files")).startsWith("cut\nfile:///tmp/a%20b.txt"));
+    EXPECT_TRUE(
+        cut->data(QStringLiteral("x-special/gnome-copied-files")).startsWith("cut\nfile:///tmp/a%20b.txt"));
     EXPECT_EQ(cut->data(QStringLiteral("application/x-kde-cutselection")), QByteArray("1"));
 
     EXPECT_EQ(searchapp::pathListText(paths), QStringLiteral("/tmp/a b.txt\n/tmp/报告.pdf"));

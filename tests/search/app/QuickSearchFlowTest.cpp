@@ -14,8 +14,8 @@
 
 #include <QInputMethodEvent>
 #include <QLabel>
-#include <QSignalSpy>
 #include <QMutex>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QThread>
 
@@ -40,8 +40,7 @@ public:
     RecordingSearchWorker(seek::Database *catalogue, seek::MonitorPauseHook *monitors, bool slow)
         : SearchWorker(catalogue, monitors)
         , m_slow(slow)
-    {
-    }
+    {}
 
     static QList<Request> requests()
     {

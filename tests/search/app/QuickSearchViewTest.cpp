@@ -1,7 +1,7 @@
 #include "SearchAppFixture.h"
 
-#include "search/engine/IndexService.h"
 #include "search/app/QTextSwitchKx.h"
+#include "search/engine/IndexService.h"
 #include "widgets/QLineEditKx.h"
 
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "SearchAppFixture.h"
 
-#include "search/app/RecycleBin.h"
 #include "platform/base/trash.h"
+#include "search/app/RecycleBin.h"
 #include "widgets/frameless/MessageDialog.h"
 
 #include <QDirIterator>
@@ -52,8 +52,8 @@ protected:
     // Names of the items in the home trash.
     static QStringList trashedNames()
     {
-        return QDir(platform::homeTrashFolder() + QStringLiteral("/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
-                                                                                     | QDir::Hidden | QDir::System);
+        return QDir(platform::homeTrashFolder() + QStringLiteral("/files"))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     }
 
     // Answers the confirmation with the given button and records its text.
@@ -117,7 +117,8 @@ TEST_F(RecycleBin, NothingToQueueAsksNothingAndReportsFailure)
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(m_tree));
     EXPECT_FALSE(searchapp::moveToRecycleBin({}));
-    EXPECT_FALSE(searchapp::moveToRecycleBin({m_tree + QStringLiteral("/none"), QString(), QStringLiteral("bar.txt")}));
+    EXPECT_FALSE(
+        searchapp::moveToRecycleBin({m_tree + QStringLiteral("/none"), QString(), QStringLiteral("bar.txt")}));
     QDir::setCurrent(previous);
     EXPECT_TRUE(m_questions.isEmpty());
     // A relative name is never taken against the current folder.

@@ -101,8 +101,8 @@ public:
         auto r = std::make_shared<SearchResultData>();
         r->mode = mode;
         r->rangeBegin = 0;
-        r->rangeEnd = std::uint32_t(mode == SearchResultData::AllByName ? db.nameIndex.nameOrder.size()
-                                                                          : db.records.size());
+        r->rangeEnd =
+            std::uint32_t(mode == SearchResultData::AllByName ? db.nameIndex.nameOrder.size() : db.records.size());
         r->totalCount = r->rangeEnd;
         r->catalogEpoch = db.layoutGeneration.load();
         return r;

@@ -30,7 +30,9 @@ namespace {
 class ProgramLook
 {
 public:
-    ProgramLook() : m_sheet(qApp->styleSheet()), m_font(QApplication::font())
+    ProgramLook()
+        : m_sheet(qApp->styleSheet())
+        , m_font(QApplication::font())
     {
         appstyle::applyApplicationStyle(*qApp, appstyle::searchStyleSheetResource(), 12, false);
     }
@@ -77,8 +79,11 @@ void fillResults(ResultCatalogue &c, std::vector<std::uint32_t> &ids)
     {
         const char *name;
         std::uint64_t size;
-    } files[] = {{"Quarterly Report Q3.pdf", 2411724}, {"report-final.docx", 48213}, {"年度报告 report.xlsx", 1536},
-                 {"reporting_tool.exe", 734003200}, {"old report backup.zip", 1023}};
+    } files[] = {{"Quarterly Report Q3.pdf", 2411724},
+                 {"report-final.docx", 48213},
+                 {"年度报告 report.xlsx", 1536},
+                 {"reporting_tool.exe", 734003200},
+                 {"old report backup.zip", 1023}};
     std::uint32_t time = 1714000000;
     for (const auto &f : files) {
         ids.push_back(c.addFile(year, f.name, f.size, time));
@@ -122,8 +127,9 @@ TEST(ResultViewsScreenshot, DetailAndCompactRowsHeaderAndChips)
     // Bold accent matches below the header, the accent arrow inside it.
     EXPECT_GT(countColour(detailImage, QRect(0, 28, 900, 330), QColor(74, 108, 247)), 40);
     const int sizeLeft = detail.kxHeader()->sectionViewportPosition(3) + 8;
-    EXPECT_GT(countColour(detailImage, QRect(sizeLeft, 0, detail.kxHeader()->sectionSize(3), 28), QColor(74, 108, 247)),
-              6);
+    EXPECT_GT(
+        countColour(detailImage, QRect(sizeLeft, 0, detail.kxHeader()->sectionSize(3), 28), QColor(74, 108, 247)),
+        6);
 
     // Compact: web rows with badges above the local rows.
     WebSearchDemoModel web;
@@ -157,7 +163,8 @@ TEST(ResultViewsScreenshot, DetailAndCompactRowsHeaderAndChips)
     const QImage compactImage = compactPage.grab().toImage();
     save(compactImage, "result_compact.png");
     EXPECT_EQ(webTable->contentHeight(), 104);
-    EXPECT_GT(countColour(compactImage, compactImage.rect(), QColor(238, 242, 255), 3), 200); // badges and the active row
+    EXPECT_GT(countColour(compactImage, compactImage.rect(), QColor(238, 242, 255), 3),
+              200); // badges and the active row
 
     // Chips with counts and the view switch.
     QWidget bar;

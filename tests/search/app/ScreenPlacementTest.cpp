@@ -67,9 +67,8 @@ TEST(ScreenPlacement, TheScreenOfAFrameIsTheOneThatShowsMostOfIt)
     EXPECT_EQ(placement::areaWithLargestOverlap(QRect(-700, 100, 656, 536), areas, 0), 2);
     // Nowhere: the primary screen. Of two equal overlaps the first listed wins.
     EXPECT_EQ(placement::areaWithLargestOverlap(QRect(9000, 9000, 656, 536), areas, 1), 1);
-    EXPECT_EQ(placement::areaWithLargestOverlap(QRect(1920 - 328, 100, 656, 536), {QRect(0, 0, 1920, 1040),
-                                                                                    QRect(1920, 0, 1920, 1040)},
-                                              1),
+    EXPECT_EQ(placement::areaWithLargestOverlap(QRect(1920 - 328, 100, 656, 536),
+                                                {QRect(0, 0, 1920, 1040), QRect(1920, 0, 1920, 1040)}, 1),
               0);
     EXPECT_EQ(placement::areaWithLargestOverlap(QRect(0, 0, 10, 10), {}, 0), -1);
 }

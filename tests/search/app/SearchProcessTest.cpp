@@ -22,7 +22,9 @@ namespace {
 class SearchProcesses : public testsupport::ProgramProcesses
 {
 protected:
-    SearchProcesses() : ProgramProcesses(QStringLiteral("norvoSearch")) {}
+    SearchProcesses()
+        : ProgramProcesses(QStringLiteral("norvoSearch"))
+    {}
 
     void SetUp() override
     {

@@ -48,10 +48,11 @@ TEST(SearchResultModelEdit, ValidFileNames)
     {
         const char *name;
         bool valid;
-    } cases[] = {{"report.txt", true}, {"报告 2024.docx", true}, {".gitignore", true}, {"", false}, {".", false},
-                 {"..", false}, {"name.", false}, {"name ", false}, {"a?b", false}, {"a*b", false}, {"a/b", false},
-                 {"a\\b", false}, {"a:b", false}, {"a|b", false}, {"a<b", false}, {"a\"b", false},
-                 {"tab\there", false}};
+    } cases[] = {
+        {"report.txt", true}, {"报告 2024.docx", true}, {".gitignore", true}, {"", false},    {".", false},
+        {"..", false},        {"name.", false},         {"name ", false},     {"a?b", false}, {"a*b", false},
+        {"a/b", false},       {"a\\b", false},          {"a:b", false},       {"a|b", false}, {"a<b", false},
+        {"a\"b", false},      {"tab\there", false}};
     for (const auto &k : cases)
         EXPECT_EQ(SearchResultModel::isValidFileName(QString::fromUtf8(k.name)), k.valid) << k.name;
 }
@@ -117,9 +118,7 @@ TEST(SearchResultModelEdit, RenameNeverReplacesAnotherFile)
     } refused[] = {
         {"c.txt", "C.txt"}, // differs only in case, and C.txt is another file here
         {"d.txt", "c.txt"}, // exists
-        {"d.txt", "e?.txt"},
-        {"d.txt", "e."},
-        {"d.txt", ""},
+        {"d.txt", "e?.txt"}, {"d.txt", "e."}, {"d.txt", ""},
     };
     for (const auto &k : refused) {
         SCOPED_TRACE(testing::Message() << "case " << &k - refused);

@@ -1,7 +1,7 @@
 #include <QAbstractItemModelTester>
 #include <QDateTime>
-#include <QIcon>
 #include <QFile>
+#include <QIcon>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -120,8 +120,8 @@ TEST(SearchResultModel, SortsByEveryColumnInBothDirections)
     model.setResults(c.range(SearchResultData::AllByName));
 
     sortAndWait(model, 1, Qt::DescendingOrder);
-    EXPECT_EQ(names(model), (QStringList{"gamma", "beta", "alpha", "g.mp3", "f.png", "e", "d.txt", "c.doc", "b.jpg",
-                                         "a.pdf"}));
+    EXPECT_EQ(names(model),
+              (QStringList{"gamma", "beta", "alpha", "g.mp3", "f.png", "e", "d.txt", "c.doc", "b.jpg", "a.pdf"}));
     sortAndWait(model, 1, Qt::AscendingOrder);
     EXPECT_EQ(names(model).mid(0, 4), (QStringList{"alpha", "beta", "gamma", "a.pdf"}));
 
@@ -227,8 +227,14 @@ TEST(SearchResultModel, TextsOfSizesTimesAndFolders)
     {
         quint64 bytes;
         const char *text;
-    } sizes[] = {{0, "0 B"}, {1023, "1023 B"}, {1024, "1.0 KB"}, {1536, "1.5 KB"}, {5242880, "5.00 MB"},
-                 {quint64(3) << 30, "3.00 GB"}, {quint64(1) << 40, "1.00 TB"}, {quint64(5) << 50, "5120.00 TB"}};
+    } sizes[] = {{0, "0 B"},
+                 {1023, "1023 B"},
+                 {1024, "1.0 KB"},
+                 {1536, "1.5 KB"},
+                 {5242880, "5.00 MB"},
+                 {quint64(3) << 30, "3.00 GB"},
+                 {quint64(1) << 40, "1.00 TB"},
+                 {quint64(5) << 50, "5120.00 TB"}};
     for (const auto &k : sizes)
         EXPECT_EQ(SearchResultModel::sizeText(k.bytes), QString::fromUtf8(k.text)) << k.bytes;
     EXPECT_EQ(SearchResultModel::modifiedText(0), QStringLiteral("-"));

@@ -1,9 +1,9 @@
 #include "SearchAppFixture.h"
 
-#include "search/app/CrashReporting.h"
-#include "search/app/QStaticManager.h"
 #include "platform/base/atomicfile.h"
 #include "platform/base/process.h"
+#include "search/app/CrashReporting.h"
+#include "search/app/QStaticManager.h"
 
 #include <QSettings>
 
@@ -38,7 +38,8 @@ TEST_F(SearchSettings, SavedValuesAreReadAndBrokenOnesGiveTheirDefaults)
         bool highDpi;
     };
     const Case cases[] = {
-        {"[Generals]\nSearchPos=@Point(120 -40)\nSearchSize=@Size(900 700)\nSearchShowMode=1\nEnableHighDpi=false\n",
+        {"[Generals]\nSearchPos=@Point(120 -40)\nSearchSize=@Size(900 "
+         "700)\nSearchShowMode=1\nEnableHighDpi=false\n",
          QPoint(120, -40), QSize(900, 700), 1, false},
         {"[Generals]\nSearchPos=somewhere\nSearchSize=big\nSearchShowMode=detail\nEnableHighDpi=maybe\n",
          QPoint(0, 0), QSize(640, 520), 0, true},
@@ -97,7 +98,8 @@ TEST_F(SearchSettings, SettersWriteOnlyTheirOwnKeysAndKeepWhatTheOrganiserWrote)
 TEST_F(SearchSettings, TheCommandLineLivesInMemoryOnly)
 {
     QSettingManager *s = QSettingManager::instance();
-    EXPECT_TRUE(s->parseCommandLine({QStringLiteral("-silentinit"), QStringLiteral("-k"), QStringLiteral(" foo ")}));
+    EXPECT_TRUE(
+        s->parseCommandLine({QStringLiteral("-silentinit"), QStringLiteral("-k"), QStringLiteral(" foo ")}));
     EXPECT_TRUE(s->silentInit());
     EXPECT_EQ(s->keyword(), QStringLiteral("foo"));
     s->sync();

@@ -38,10 +38,10 @@ TEST(WebSearchDemoModel, RowsFollowTheKeyword)
 TEST(WebSearchDemoModel, PagesAndTexts)
 {
     EXPECT_EQ(WebSearchDemoModel::searchPageUrl(0, QStringLiteral(" a b&c "), QStringLiteral("www.baidu.com"))
-                      .toString(QUrl::FullyEncoded),
+                  .toString(QUrl::FullyEncoded),
               QStringLiteral("https://www.baidu.com/s?wd=a%20b%26c"));
     EXPECT_EQ(WebSearchDemoModel::searchPageUrl(1, QStringLiteral("报告"), QStringLiteral("www.google.com"))
-                      .toString(QUrl::FullyEncoded),
+                  .toString(QUrl::FullyEncoded),
               QStringLiteral("https://www.google.com/search?q=%E6%8A%A5%E5%91%8A"));
     EXPECT_FALSE(WebSearchDemoModel::searchPageUrl(2, QStringLiteral("x"), QStringLiteral("h")).isValid());
     EXPECT_FALSE(WebSearchDemoModel::searchPageUrl(0, QStringLiteral("  "), QStringLiteral("h")).isValid());
@@ -56,8 +56,10 @@ TEST(WebSearchDemoModel, PagesAndTexts)
         EXPECT_EQ(SearchResultDemoModel::sizeText(k.bytes), QString::fromUtf8(k.text));
     }
     const QDateTime now = QDateTime::currentDateTime();
-    EXPECT_EQ(SearchResultDemoModel::timeText(now), QStringLiteral("今天 ") + now.toString(QStringLiteral("HH:mm")));
-    EXPECT_EQ(SearchResultDemoModel::timeText(QDateTime(QDate(2001, 3, 7), QTime(9, 5))), QStringLiteral("2001/3/7"));
+    EXPECT_EQ(SearchResultDemoModel::timeText(now),
+              QStringLiteral("今天 ") + now.toString(QStringLiteral("HH:mm")));
+    EXPECT_EQ(SearchResultDemoModel::timeText(QDateTime(QDate(2001, 3, 7), QTime(9, 5))),
+              QStringLiteral("2001/3/7"));
     EXPECT_TRUE(SearchResultDemoModel::timeText(QDateTime()).isEmpty());
 }
 

@@ -156,7 +156,11 @@ TEST(FrnMap, AssignFindsWhatInsertingInOrderFinds)
 
 TEST(CatalogueTime, SaturatesOutsideThirtyTwoBits)
 {
-    struct Case { std::uint64_t fileTime; std::uint32_t unix; };
+    struct Case
+    {
+        std::uint64_t fileTime;
+        std::uint32_t unix;
+    };
     const Case cases[] = {
         {0, 0},
         {116444736000000000ull, 0},
@@ -288,20 +292,16 @@ TEST(Database, PathsFollowMountPoints)
     const std::uint32_t dirRecord = addFile(db, a, "b", 101, 0, 0, true);
     db.ensureFrnMaps();
 
-    struct Case { std::string path; std::string expected; };
+    struct Case
+    {
+        std::string path;
+        std::string expected;
+    };
     const Case cases[] = {
-        {db.folderPath(c), "/"},
-        {db.folderPath(a), "/a"},
-        {db.folderPath(b), "/a/b"},
-        {db.folderPath(d), "/media/usb"},
-        {db.folderPath(e), "E:/"},
-        {db.folderPath(999), ""},
-        {db.recordPath(f), "/f"},
-        {db.recordPath(g), "/a/b/g.txt"},
-        {db.recordPath(h), "/media/usb/h"},
-        {db.recordPath(i), "E:/i"},
-        {db.recordPath(dirRecord), "/a/b"},
-        {db.recordPath(999), ""},
+        {db.folderPath(c), "/"},          {db.folderPath(a), "/a"},           {db.folderPath(b), "/a/b"},
+        {db.folderPath(d), "/media/usb"}, {db.folderPath(e), "E:/"},          {db.folderPath(999), ""},
+        {db.recordPath(f), "/f"},         {db.recordPath(g), "/a/b/g.txt"},   {db.recordPath(h), "/media/usb/h"},
+        {db.recordPath(i), "E:/i"},       {db.recordPath(dirRecord), "/a/b"}, {db.recordPath(999), ""},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.path);
@@ -378,7 +378,8 @@ TEST(Database, SelfParentedFoldersHangUnderTheRootOfTheirSlotAtAnyCount)
     QElapsedTimer timer;
     timer.start();
     db.ensureDirectoryRecords();
-    EXPECT_LT(timer.elapsed(), 5000) << "4.6 s for 100,000 folders and 20.7 s for 200,000 when each looked for its root";
+    EXPECT_LT(timer.elapsed(), 5000)
+        << "4.6 s for 100,000 folders and 20.7 s for 200,000 when each looked for its root";
 
     ASSERT_EQ(db.records.size(), std::size_t(count));
     for (std::uint32_t id = 0; id < count; id += 997) {
@@ -571,7 +572,7 @@ TEST(Database, RenameRecordWorksWithAndWithoutFileNumbers)
     EXPECT_EQ(db.recordPath(inside), "/pictures/a.jpg");
     EXPECT_FALSE(db.nameIndex.pathOrderValid);
 
-    EXPECT_EQ(db.renameRecord(walked, "again", 5), Database::NoRecord);   // removed
-    EXPECT_EQ(db.renameRecord(9999, "x", 1), Database::NoRecord);         // outside the table
-    EXPECT_EQ(db.renameRecord(renamed, "", 0), Database::NoRecord);       // no name
+    EXPECT_EQ(db.renameRecord(walked, "again", 5), Database::NoRecord); // removed
+    EXPECT_EQ(db.renameRecord(9999, "x", 1), Database::NoRecord);       // outside the table
+    EXPECT_EQ(db.renameRecord(renamed, "", 0), Database::NoRecord);     // no name
 }

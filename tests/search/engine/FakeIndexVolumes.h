@@ -22,12 +22,12 @@ namespace indexservicetest {
 struct FakeVolume
 {
     std::string path;
-    bool journal = true;            // read with a journal id (else a folder walk)
+    bool journal = true; // read with a journal id (else a folder walk)
     std::vector<std::string> files;
-    bool failIndex = false;         // indexRoot returns false
-    bool outOfMemory = false;       // indexRoot adds one file, then throws bad_alloc
-    bool rebuildAfterLoad = false;  // applyChanges asks for a rebuild
-    std::string throwText;          // indexRoot throws std::runtime_error with it
+    bool failIndex = false;        // indexRoot returns false
+    bool outOfMemory = false;      // indexRoot adds one file, then throws bad_alloc
+    bool rebuildAfterLoad = false; // applyChanges asks for a rebuild
+    std::string throwText;         // indexRoot throws std::runtime_error with it
 };
 
 struct FakeScript
@@ -75,7 +75,10 @@ class FakeMonitor : public seek::VolumeMonitorHandle
 {
 public:
     FakeMonitor(std::shared_ptr<FakeScript> script, std::uint8_t letter, std::shared_ptr<std::atomic<bool>> paused)
-        : m_script(std::move(script)), m_letter(letter), m_paused(std::move(paused)) {}
+        : m_script(std::move(script))
+        , m_letter(letter)
+        , m_paused(std::move(paused))
+    {}
     ~FakeMonitor() override { stop(); }
     void setPaused(bool paused) override { m_paused->store(paused); }
     void stop() override
@@ -93,7 +96,9 @@ private:
 class FakeNotification : public seek::TreeChangeNotification
 {
 public:
-    explicit FakeNotification(std::shared_ptr<std::atomic<bool>> flag) : m_flag(std::move(flag)) {}
+    explicit FakeNotification(std::shared_ptr<std::atomic<bool>> flag)
+        : m_flag(std::move(flag))
+    {}
     bool signalled() override { return m_flag->load(); }
     bool rearm() override
     {
@@ -108,7 +113,9 @@ private:
 class FakeIndexVolumes : public seek::IndexVolumes
 {
 public:
-    explicit FakeIndexVolumes(std::shared_ptr<FakeScript> script) : m_script(std::move(script)) {}
+    explicit FakeIndexVolumes(std::shared_ptr<FakeScript> script)
+        : m_script(std::move(script))
+    {}
 
     std::vector<seek::VolumeRoot> listRoots(const std::vector<seek::VolumeState> &) override
     {

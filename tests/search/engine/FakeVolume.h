@@ -27,10 +27,10 @@ struct FakeVolumeScript
     };
     std::uint32_t serial = 0x1234;
     platform::JournalData journal{0xAB, 1, 1, 1};
-    int queryError = 0;        // answered by queryJournal when not 0
-    int readError = 0;         // answered by readJournal when not 0
+    int queryError = 0;              // answered by queryJournal when not 0
+    int readError = 0;               // answered by readJournal when not 0
     bool servesOldPositions = false; // readJournal hands out entries below lowestValidUsn too
-    std::vector<Item> items;   // the file table, root excluded
+    std::vector<Item> items;         // the file table, root excluded
     std::vector<platform::JournalEntry> entries;
     int reads = 0;
 
@@ -55,7 +55,10 @@ struct FakeVolumeScript
 class FakeVolume : public platform::VolumeHandle
 {
 public:
-    FakeVolume(QString root, std::shared_ptr<FakeVolumeScript> script) : m_root(std::move(root)), m_s(std::move(script)) {}
+    FakeVolume(QString root, std::shared_ptr<FakeVolumeScript> script)
+        : m_root(std::move(root))
+        , m_s(std::move(script))
+    {}
     QString rootPath() const override { return m_root; }
     std::uint32_t serial() const override { return m_s->serial; }
     bool queryJournal(platform::JournalData *data, int *error) override
@@ -67,8 +70,8 @@ public:
         *data = m_s->journal;
         return true;
     }
-    bool readJournal(std::uint64_t start, std::uint64_t id, std::size_t max, std::vector<platform::JournalEntry> *out,
-                     std::uint64_t *next, int *error) override
+    bool readJournal(std::uint64_t start, std::uint64_t id, std::size_t max,
+                     std::vector<platform::JournalEntry> *out, std::uint64_t *next, int *error) override
     {
         ++m_s->reads;
         out->clear();
@@ -87,7 +90,8 @@ public:
         *next = it == m_s->entries.end() ? m_s->journal.nextUsn : it->usn;
         return true;
     }
-    bool enumerate(const platform::EnumerateOptions &options, const platform::VolumeEntrySink &sink, int *error) override
+    bool enumerate(const platform::EnumerateOptions &options, const platform::VolumeEntrySink &sink,
+                   int *error) override
     {
         platform::VolumeEntry root;
         root.frn = root.parentFrn = platform::RootFrn;

@@ -49,9 +49,10 @@ inline QByteArray checksummedFile(std::uint32_t version, const Bytes &payload)
 {
     const std::uint32_t flags = seek::IndexFileChecksummed;
     QByteArray file = fileWith(header(version, flags, payload.size(), payload.size()), payload);
-    putLe(file, seek::PayloadChecksum::of(payload.data(), payload.size(), version, flags, payload.size(),
-                                          payload.size()),
-          8);
+    putLe(
+        file,
+        seek::PayloadChecksum::of(payload.data(), payload.size(), version, flags, payload.size(), payload.size()),
+        8);
     return file;
 }
 

@@ -112,7 +112,7 @@ TEST(IndexFileDamage, EverySingleBitFlipOfASavedFileIsRefused)
                 QByteArray bad = good;
                 bad[byte] = char(bad[byte] ^ (1 << bit));
                 EXPECT_FALSE(loadBytes(dir, bad).ok)
-                        << (transform ? "transformed" : "plain") << " file, byte " << byte << " bit " << bit;
+                    << (transform ? "transformed" : "plain") << " file, byte " << byte << " bit " << bit;
             }
         }
     }
@@ -126,8 +126,9 @@ TEST(IndexFileDamage, FilesWithoutTheTrailerAreStillRead)
     ASSERT_TRUE(seek::encodePayload(payload.data(), payload.size(), transformed));
     const QByteArray files[] = {
         plainFile(seek::IndexFileVersionMounts, payload),
-        fileWith(header(seek::IndexFileVersionMounts, seek::IndexFileTransformed, payload.size(), transformed.size()),
-                 transformed),
+        fileWith(
+            header(seek::IndexFileVersionMounts, seek::IndexFileTransformed, payload.size(), transformed.size()),
+            transformed),
     };
     for (const QByteArray &file : files) {
         SCOPED_TRACE(file.toStdString());
@@ -175,8 +176,8 @@ TEST(IndexFileDamage, WrongCountsVersionsAndTrailingBytesAreRefused)
         // Written with the trailer.
         {"record count read as 1", flipped(checksummedFile(seek::IndexFileVersion, payload), 28 + 7, 2),
          "payload checksum mismatch"},
-        {"mount points read as the plain version", flipped(checksummedFile(seek::IndexFileVersionMounts, extended), 4),
-         "payload checksum mismatch"},
+        {"mount points read as the plain version",
+         flipped(checksummedFile(seek::IndexFileVersionMounts, extended), 4), "payload checksum mismatch"},
         {"one byte more", checksummedFile(seek::IndexFileVersion, payload) + QByteArray(1, '\0'),
          "bytes after the payload"},
         {"trailer cut", checksummedFile(seek::IndexFileVersion, payload).chopped(1), "cannot read payload data"},

@@ -20,5 +20,5 @@ TEST(IndexFileLocation, PrivilegedRunsKeepAFileOfTheirOwn)
     for (const auto &c : cases)
         EXPECT_EQ(seek::indexFilePathForUser(QString::fromLatin1(c.shared), c.privileged, c.uid),
                   QString::fromLatin1(c.expected))
-                << c.shared;
+            << c.shared;
 }

@@ -83,8 +83,10 @@ TEST(IndexFile, EmptyCatalogueIsSeventyBytes)
     EXPECT_EQ(bytes.left(28), header(seek::IndexFileVersion, seek::IndexFileChecksummed, 34, 34));
     EXPECT_EQ(bytes.mid(28, 34), QByteArray(34, '\0'));
     QByteArray trailer;
-    putLe(trailer, seek::PayloadChecksum::of(bytes.constData() + 28, 34, seek::IndexFileVersion,
-                                             seek::IndexFileChecksummed, 34, 34), 8);
+    putLe(trailer,
+          seek::PayloadChecksum::of(bytes.constData() + 28, 34, seek::IndexFileVersion, seek::IndexFileChecksummed,
+                                    34, 34),
+          8);
     EXPECT_EQ(bytes.mid(62), trailer);
 
     Database loaded;
@@ -109,8 +111,8 @@ TEST(IndexFile, GoldenBytesOfOneFolderAndOneRecord)
     ASSERT_TRUE(db.serializePayload(payload));
 
     Bytes expected;
-    putBe(expected, 1, 4);                      // folderCount
-    putBe(expected, 1, 4);                      // recordCount
+    putBe(expected, 1, 4); // folderCount
+    putBe(expected, 1, 4); // recordCount
     for (char slot = 'A'; slot <= 'Z'; ++slot) {
         if (slot != 'C') {
             expected.push_back(0);
@@ -121,21 +123,21 @@ TEST(IndexFile, GoldenBytesOfOneFolderAndOneRecord)
         putBe(expected, 0x1122334455667788ull, 8);
         putBe(expected, 0x99, 8);
     }
-    expected.push_back('C');                    // folder: letter
-    putBe(expected, 5, 8);                      // frn
-    putBe(expected, 0, 4);                      // parent
-    putBe(expected, 2, 4);                      // nameLength
+    expected.push_back('C'); // folder: letter
+    putBe(expected, 5, 8);   // frn
+    putBe(expected, 0, 4);   // parent
+    putBe(expected, 2, 4);   // nameLength
     expected.push_back('a');
     expected.push_back('b');
-    putBe(expected, 0, 4);                      // record: parent
-    expected.push_back('C');                    // letter
-    putBe(expected, 0x0001000000000020ull, 8);  // frn
-    expected.push_back(0);                      // isDirectory
-    putBe(expected, 513, 8);                    // size
-    putBe(expected, 1600000000, 8);             // mtime
-    putBe(expected, 7, 8);                      // ctime
-    putBe(expected, 0, 8);                      // reserved
-    putBe(expected, 3, 4);                      // nameLength
+    putBe(expected, 0, 4);                     // record: parent
+    expected.push_back('C');                   // letter
+    putBe(expected, 0x0001000000000020ull, 8); // frn
+    expected.push_back(0);                     // isDirectory
+    putBe(expected, 513, 8);                   // size
+    putBe(expected, 1600000000, 8);            // mtime
+    putBe(expected, 7, 8);                     // ctime
+    putBe(expected, 0, 8);                     // reserved
+    putBe(expected, 3, 4);                     // nameLength
     expected.insert(expected.end(), {'x', '.', 'y'});
     EXPECT_EQ(payload, expected);
     EXPECT_EQ(payload.size(), 34u + 20u + 17u + 2u + 50u + 3u);
@@ -143,7 +145,11 @@ TEST(IndexFile, GoldenBytesOfOneFolderAndOneRecord)
 
 TEST(IndexFile, RoundTripsThroughBothWritersWithDenseIds)
 {
-    struct Case { bool transform; bool mounts; };
+    struct Case
+    {
+        bool transform;
+        bool mounts;
+    };
     for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
         SCOPED_TRACE(testing::Message() << c.transform);
         QTemporaryDir dir;
@@ -159,7 +165,8 @@ TEST(IndexFile, RoundTripsThroughBothWritersWithDenseIds)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"searchIndex.db"});
 
         const QByteArray bytes = readFile(path);
-        const std::uint32_t version = std::uint8_t(bytes[4]) | std::uint8_t(bytes[5]) << 8 | std::uint8_t(bytes[6]) << 16;
+        const std::uint32_t version =
+            std::uint8_t(bytes[4]) | std::uint8_t(bytes[5]) << 8 | std::uint8_t(bytes[6]) << 16;
         EXPECT_EQ(version, c.mounts ? seek::IndexFileVersionMounts : seek::IndexFileVersion);
         EXPECT_EQ(bytes[8] & 1, c.transform ? 1 : 0);
 
@@ -284,7 +291,12 @@ TEST(IndexFile, RejectsBrokenFilesWithTheirErrorText)
     Bytes transformed;
     seek::encodePayload(payload.data(), payload.size(), transformed);
 
-    struct Case { const char *what; QByteArray bytes; const char *error; };
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        const char *error;
+    };
     const Case cases[] = {
         {"magic", QByteArray("EZDX\x06\0\x02\0", 8), "invalid magic (not an EZDB file)"},
         {"short magic", QByteArray("EZ"), "invalid magic (not an EZDB file)"},
@@ -294,16 +306,21 @@ TEST(IndexFile, RejectsBrokenFilesWithTheirErrorText)
         {"sizes", header(seek::IndexFileVersion, 0, 0, 0).left(24), "cannot read payload sizes"},
         {"too large", header(seek::IndexFileVersion, 0, 0x200000001ull, 0x200000001ull), "payload too large"},
         {"4 GiB", header(seek::IndexFileVersion, 0, 0x100000000ull, 0x100000000ull), "cannot read payload data"},
-        {"short payload", good.left(good.size() - 1).left(28 + 10) , "cannot read payload data"},
-        {"bad transform", fileWith(header(seek::IndexFileVersion, 1, 1, garbage.size()), garbage), "cannot decode the transformed payload"},
-        {"raw size", fileWith(header(seek::IndexFileVersion, 1, payload.size() + 1, transformed.size()), transformed),
+        {"short payload", good.left(good.size() - 1).left(28 + 10), "cannot read payload data"},
+        {"bad transform", fileWith(header(seek::IndexFileVersion, 1, 1, garbage.size()), garbage),
+         "cannot decode the transformed payload"},
+        {"raw size",
+         fileWith(header(seek::IndexFileVersion, 1, payload.size() + 1, transformed.size()), transformed),
          "payload size mismatch after decoding"},
-        {"too many folders", fileWith(header(seek::IndexFileVersion, 0, payload.size(), payload.size()), hugeCounts),
+        {"too many folders",
+         fileWith(header(seek::IndexFileVersion, 0, payload.size(), payload.size()), hugeCounts),
          "database payload parse failed"},
-        {"counts beyond the file", fileWith(header(seek::IndexFileVersion, 0, payload.size(), payload.size()), manyRecords),
+        {"counts beyond the file",
+         fileWith(header(seek::IndexFileVersion, 0, payload.size(), payload.size()), manyRecords),
          "database payload parse failed"},
-        {"truncated record", fileWith(header(seek::IndexFileVersion, 0, payload.size() - 3, payload.size() - 3),
-                                      Bytes(payload.begin(), payload.end() - 3)),
+        {"truncated record",
+         fileWith(header(seek::IndexFileVersion, 0, payload.size() - 3, payload.size() - 3),
+                  Bytes(payload.begin(), payload.end() - 3)),
          "database payload parse failed"},
     };
     for (const Case &c : cases) {
@@ -394,9 +411,14 @@ TEST(IndexFile, SaveFailsCleanlyWhenTheFolderCannotBeMade)
 // give up, the old file stays byte for byte, and no temporary file remains.
 TEST(IndexFile, AFailedSaveKeepsThePreviousIndex)
 {
-    struct Case { platform::WriteFault fault; bool transform; };
-    for (const Case c : {Case{platform::WriteFault::DiskFull, false}, Case{platform::WriteFault::DiskFull, true},
-                         Case{platform::WriteFault::LostWrite, false}, Case{platform::WriteFault::LostWrite, true}}) {
+    struct Case
+    {
+        platform::WriteFault fault;
+        bool transform;
+    };
+    for (const Case c :
+         {Case{platform::WriteFault::DiskFull, false}, Case{platform::WriteFault::DiskFull, true},
+          Case{platform::WriteFault::LostWrite, false}, Case{platform::WriteFault::LostWrite, true}}) {
         QTemporaryDir dir;
         const QString path = dir.filePath("searchIndex.db");
         Database db;

@@ -1,5 +1,5 @@
-#include "search/engine/Database.h"
 #include "search/engine/IndexMonitor.h"
+#include "search/engine/Database.h"
 #include "search/engine/Indexer.h"
 
 #include "platform/volumes/volumehandle.h"
@@ -119,7 +119,8 @@ TEST_F(MonitorOnScript, AutosavesOnlyPendingChanges)
         QFile::remove(QString::fromStdString(indexPath));
         polls = 0;
         if (c.change)
-            script->add(100 + script->journal.nextUsn, JournalFileCreate, 10, "file" + std::to_string(script->journal.nextUsn));
+            script->add(100 + script->journal.nextUsn, JournalFileCreate, 10,
+                        "file" + std::to_string(script->journal.nextUsn));
         auto m = monitor(50, c.autosaveSeconds);
         ASSERT_TRUE(m->start(counter()));
         if (c.saved) {
@@ -193,7 +194,8 @@ TEST_F(MonitorOnScript, ReportsABrokenJournalAndAMissingVolume)
     script->journal.journalId = 0x77;
     auto m = monitor(20, 0);
     std::atomic<bool> rebuild{false};
-    ASSERT_TRUE(m->start([&](const seek::IndexMonitor::Stats &s, std::uint32_t, bool) { rebuild = s.rebuildRequired; }));
+    ASSERT_TRUE(
+        m->start([&](const seek::IndexMonitor::Stats &s, std::uint32_t, bool) { rebuild = s.rebuildRequired; }));
     EXPECT_TRUE(waitFor([&] { return rebuild.load(); }));
     EXPECT_GT(m->stats().failedPolls, 0u);
     m.reset();
@@ -213,9 +215,8 @@ TEST(MonitorOnRealTree, AChangeIsInTheCatalogueAfterOnePoll)
     ASSERT_TRUE(indexer.indexTree(Slot, tree.root().toStdString(), {}, {}));
     std::atomic<int> changedPolls{0};
     seek::IndexMonitor monitor(&db, tree.root().toStdString(), std::string(), 100, 0, false);
-    ASSERT_TRUE(monitor.start([&](const seek::IndexMonitor::Stats &, std::uint32_t, bool changed) {
-        changedPolls += changed;
-    }));
+    ASSERT_TRUE(monitor.start(
+        [&](const seek::IndexMonitor::Stats &, std::uint32_t, bool changed) { changedPolls += changed; }));
     auto has = [&](const std::string &path) {
         std::lock_guard<std::mutex> lock(db.catalogueMutex);
         const std::vector<std::string> paths = enginetest::livePaths(db, Slot);

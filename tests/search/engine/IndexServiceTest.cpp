@@ -85,7 +85,7 @@ protected:
 };
 
 const QString LowMemoryText =
-        QStringLiteral("内存不足模式：搜索仍可用，但排序可能较慢。请关闭其他程序后重启以恢复完整性能。");
+    QStringLiteral("内存不足模式：搜索仍可用，但排序可能较慢。请关闭其他程序后重启以恢复完整性能。");
 
 } // namespace
 
@@ -99,13 +99,13 @@ TEST_F(IndexServiceTest, FirstBuildReportsEveryStepInOrder)
     service->ensureIndex();
 
     EXPECT_EQ(texts(status), (QStringList{
-                                     "正在创建索引…",
-                                     "准备索引 2 个磁盘…",
-                                     "正在索引 /，已索引 0 个文件",
-                                     "正在索引 /data，已索引 0 个文件",
-                                     "正在保存索引…",
-                                     "正在建立搜索索引…",
-                                     "索引就绪：2 个文件夹，3 个文件",
+                                 "正在创建索引…",
+                                 "准备索引 2 个磁盘…",
+                                 "正在索引 /，已索引 0 个文件",
+                                 "正在索引 /data，已索引 0 个文件",
+                                 "正在保存索引…",
+                                 "正在建立搜索索引…",
+                                 "索引就绪：2 个文件夹，3 个文件",
                              }));
     ASSERT_EQ(ready.count(), 1);
     EXPECT_TRUE(ready.at(0).at(0).toBool());
@@ -179,7 +179,7 @@ TEST_F(IndexServiceTest, MonitorOfAVolumeReadAgainStartsOnceItsJournalIsKnown)
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return starts('C') > 0; }, 5000));
     EXPECT_EQ(namesOf(db), (std::set<std::string>{"alpha.txt", "delta.txt", "gamma.pdf"}))
-            << "C was read again before its monitor started";
+        << "C was read again before its monitor started";
     QTest::qWait(100); // the refresh queued by the start runs as well
     EXPECT_EQ(starts('C'), 1) << "one monitor for C";
     EXPECT_EQ(service->monitorCount(), 2);
@@ -188,8 +188,7 @@ TEST_F(IndexServiceTest, MonitorOfAVolumeReadAgainStartsOnceItsJournalIsKnown)
 
 TEST_F(IndexServiceTest, UnreadableIndexFileIsRebuilt)
 {
-    QList<QByteArray> broken = {QByteArray("EZDB"), QByteArray("not an index at all"),
-                                QByteArray(4096, '\xff')};
+    QList<QByteArray> broken = {QByteArray("EZDB"), QByteArray("not an index at all"), QByteArray(4096, '\xff')};
     // A good file with one flipped bit in its record count (3 read as 1).
     buildOnce();
     QByteArray flipped = install.readFile("data/searchIndex.db");
@@ -246,12 +245,18 @@ TEST_F(IndexServiceTest, FailuresAreReportedWithTheirTexts)
     const std::vector<Case> cases = {
         {"no catalogue", false, {{'C', FakeVolume{"/", true, {"a"}}}}, "数据库不可用。"},
         {"no volume", true, {}, "未找到可索引的磁盘。"},
-        {"nothing readable", true, {{'C', FakeVolume{"/", true, {"a"}, true}}},
+        {"nothing readable",
+         true,
+         {{'C', FakeVolume{"/", true, {"a"}, true}}},
          "索引建立失败：没有读到任何文件。以 root 身份运行可读取所有文件夹，并且跟踪文件变化不受监视数量的限制。"},
-        {"empty volumes", true, {{'C', FakeVolume{"/", false, {}}}},
+        {"empty volumes",
+         true,
+         {{'C', FakeVolume{"/", false, {}}}},
          "索引建立失败：没有读到任何文件。以 root 身份运行可读取所有文件夹，并且跟踪文件变化不受监视数量的限制。"},
-        {"exception before any record", true,
-         {{'C', FakeVolume{"/", true, {"a"}, false, false, false, "设备未就绪"}}}, "索引失败：设备未就绪"},
+        {"exception before any record",
+         true,
+         {{'C', FakeVolume{"/", true, {"a"}, false, false, false, "设备未就绪"}}},
+         "索引失败：设备未就绪"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,8 +306,8 @@ TEST_F(IndexServiceTest, OutOfMemoryKeepsThePartialIndexAndSaysItIsIncomplete)
     QSignalSpy epochs(service.get(), &IndexService::catalogEpochChanged);
     service->startBackgroundMonitor();
     ASSERT_TRUE(epochs.wait(10000));
-    EXPECT_EQ(namesOf(db), (std::set<std::string>{"alpha.txt", "beta.txt", "gamma.pdf", "never.read",
-                                                  "unreached.txt"}));
+    EXPECT_EQ(namesOf(db),
+              (std::set<std::string>{"alpha.txt", "beta.txt", "gamma.pdf", "never.read", "unreached.txt"}));
     EXPECT_EQ(service->pendingLetters(), "");
     service->stopMonitors();
 }
@@ -318,21 +323,22 @@ TEST_F(IndexServiceTest, FailedSaveIsRetriedUntilItSucceeds)
     QSignalSpy ready(service.get(), &IndexService::indexReady);
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &,
-                                                                const QString &message) {
-        if (type == QtWarningMsg && message.startsWith(QLatin1String("saving the index")))
-            warnings.append(message);
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+            if (type == QtWarningMsg && message.startsWith(QLatin1String("saving the index")))
+                warnings.append(message);
+        });
     service->ensureIndex();
     qInstallMessageHandler(previous);
     // A real failure is a warning that says why.
     ASSERT_FALSE(warnings.isEmpty());
-    EXPECT_TRUE(warnings.first().contains(QLatin1String("failed (")) && !warnings.first().contains(QLatin1String("()")))
-            << qPrintable(warnings.first());
+    EXPECT_TRUE(warnings.first().contains(QLatin1String("failed ("))
+                && !warnings.first().contains(QLatin1String("()")))
+        << qPrintable(warnings.first());
     ASSERT_EQ(ready.count(), 1);
     EXPECT_TRUE(ready.at(0).at(0).toBool());
     EXPECT_EQ(ready.at(0).at(1).toString(), "索引未能保存到磁盘，将稍后重试；搜索不受影响。")
-            << "a disk that refuses the file is not a lack of memory";
+        << "a disk that refuses the file is not a lack of memory";
     EXPECT_NE(db.epoch.load(), db.savedEpoch.load());
 
     // The obstacle goes away; a retry saves without any other event.
@@ -358,14 +364,15 @@ TEST_F(IndexServiceTest, SecondRequestWhileBuildingIsDroppedAndStopEndsTheBuildS
 
     service->stopMonitors();
     // Anything the build emits is posted before this marker runs on the index thread.
-    QMetaObject::invokeMethod(service.get(), [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        service.get(), [] {}, Qt::BlockingQueuedConnection);
     QCoreApplication::processEvents();
     EXPECT_EQ(ready.count(), 0) << "a stopped build never reports ready";
     EXPECT_FALSE(service->isReady());
     EXPECT_EQ(script->calls('C'), 1);
 
-    QMetaObject::invokeMethod(service.get(), [&] { service->moveToThread(qApp->thread()); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        service.get(), [&] { service->moveToThread(qApp->thread()); }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
 }

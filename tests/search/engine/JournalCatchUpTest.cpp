@@ -98,32 +98,44 @@ TEST_F(CatchUp, ReasonTable)
         std::vector<std::string> paths;
     };
     const std::vector<Step> steps = {
-        {"create file", [](FakeVolumeScript &s) { s.add(20, Create, 10, "new.txt", false, 3); },
+        {"create file",
+         [](FakeVolumeScript &s) { s.add(20, Create, 10, "new.txt", false, 3); },
          {"/v/a", "/v/a/new.txt", "/v/a/x.txt", "/v/b", "/v/b/y"}},
-        {"delete by number", [](FakeVolumeScript &s) { s.add(20, Delete, 10, "new.txt"); },
+        {"delete by number",
+         [](FakeVolumeScript &s) { s.add(20, Delete, 10, "new.txt"); },
          {"/v/a", "/v/a/x.txt", "/v/b", "/v/b/y"}},
-        {"rename in folder", [](FakeVolumeScript &s) {
+        {"rename in folder",
+         [](FakeVolumeScript &s) {
              s.add(11, OldName, 10, "x.txt");
              s.add(11, NewName, 10, "z.txt", false, 5);
          },
          {"/v/a", "/v/a/z.txt", "/v/b", "/v/b/y"}},
-        {"folder move", [](FakeVolumeScript &s) { s.add(12, NewName, 10, "b", true); },
+        {"folder move",
+         [](FakeVolumeScript &s) { s.add(12, NewName, 10, "b", true); },
          {"/v/a", "/v/a/b", "/v/a/b/y", "/v/a/z.txt"}},
-        {"rename over an existing name", [](FakeVolumeScript &s) {
+        {"rename over an existing name",
+         [](FakeVolumeScript &s) {
              s.add(13, OldName, 12, "y");
              s.add(13, NewName, 10, "z.txt", false, 7);
          },
          {"/v/a", "/v/a/b", "/v/a/z.txt"}},
-        {"delete by folder and name", [](FakeVolumeScript &s) { s.add(0, Delete, 12, "gone-already"); s.add(0, Delete, 10, "z.txt"); },
+        {"delete by folder and name",
+         [](FakeVolumeScript &s) {
+             s.add(0, Delete, 12, "gone-already");
+             s.add(0, Delete, 10, "z.txt");
+         },
          {"/v/a", "/v/a/b"}},
-        {"new folder with content", [](FakeVolumeScript &s) {
+        {"new folder with content",
+         [](FakeVolumeScript &s) {
              s.add(30, Create, 5, "new", true);
              s.add(31, Create, 30, "c.txt", false, 1);
          },
          {"/v/a", "/v/a/b", "/v/new", "/v/new/c.txt"}},
-        {"outside the tree", [](FakeVolumeScript &s) { s.add(40, Create, 999, "stray"); },
+        {"outside the tree",
+         [](FakeVolumeScript &s) { s.add(40, Create, 999, "stray"); },
          {"/v/a", "/v/a/b", "/v/new", "/v/new/c.txt"}},
-        {"folder moved out of the tree", [](FakeVolumeScript &s) { s.add(0, Delete | OldName, 5, "new", true); },
+        {"folder moved out of the tree",
+         [](FakeVolumeScript &s) { s.add(0, Delete | OldName, 5, "new", true); },
          {"/v/a", "/v/a/b"}},
     };
     std::uint32_t folderOfB = 0;
@@ -228,7 +240,8 @@ TEST_F(CatchUp, BrokenContinuityAsksForARebuildWithoutTouchingTheCatalogue)
     };
     const std::vector<Case> cases = {
         {"new journal id", [](FakeVolumeScript &s, seek::VolumeState &) { s.journal.journalId = 0xCD; }},
-        {"entries deleted", [](FakeVolumeScript &s, seek::VolumeState &v) {
+        {"entries deleted",
+         [](FakeVolumeScript &s, seek::VolumeState &v) {
              s.journal.nextUsn = 50;
              s.journal.lowestValidUsn = v.nextUsn + 10;
          }},

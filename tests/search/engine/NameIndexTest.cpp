@@ -32,15 +32,15 @@ bool locked(Database &db, bool (Database::*op)(std::unique_lock<std::mutex> &))
 
 TEST(NameCompare, CaselessSignedBytes)
 {
-    struct Case { std::string a, b; int expected; };
+    struct Case
+    {
+        std::string a, b;
+        int expected;
+    };
     const Case cases[] = {
         {"\xC3\x84", "a", -1}, // UTF-8 lead bytes sort before ASCII
-        {"a", "B", -1},
-        {"abc", "abcd", -1},
-        {"ABC", "abc", 0},
-        {"abd", "ABC", 1},
-        {"", "a", -1},
-        {"[", "a", -1}, // only A-Z fold: '[' (0x5B) stays below 'a'
+        {"a", "B", -1},        {"abc", "abcd", -1}, {"ABC", "abc", 0},
+        {"abd", "ABC", 1},     {"", "a", -1},       {"[", "a", -1}, // only A-Z fold: '[' (0x5B) stays below 'a'
     };
     for (const Case &c : cases) {
         const int r = seek::compareNameCaseless(c.a.data(), c.a.size(), c.b.data(), c.b.size());
@@ -52,9 +52,12 @@ TEST(NameCompare, CaselessSignedBytes)
 
 TEST(NameCompare, Extensions)
 {
-    struct Case { std::string name, ext; };
-    const Case cases[] = {{".profile", "profile"}, {"archive.", ""}, {"a.tar.gz", "gz"},
-                          {"README", ""}, {"Photo.JPG", "jpg"}, {"", ""}};
+    struct Case
+    {
+        std::string name, ext;
+    };
+    const Case cases[] = {{".profile", "profile"}, {"archive.", ""},     {"a.tar.gz", "gz"},
+                          {"README", ""},          {"Photo.JPG", "jpg"}, {"", ""}};
     for (const Case &c : cases)
         EXPECT_EQ(seek::extensionOf(c.name.data(), c.name.size()), c.ext) << c.name;
 }
@@ -176,7 +179,11 @@ TEST(NameIndex, PrefixRangesSplitDirectoriesAndFiles)
 
 TEST(NameIndex, IdleCompactionThresholds)
 {
-    struct Case { std::uint32_t slotCount, removed; bool compacts; };
+    struct Case
+    {
+        std::uint32_t slotCount, removed;
+        bool compacts;
+    };
     const Case cases[] = {{400, 10, true}, {600, 10, false}, {250000, 4096, true}, {250000, 4095, false}};
     for (const Case &c : cases) {
         Database db;
@@ -393,10 +400,10 @@ TEST(NameIndex, PresortedOrdersBreakTiesById)
     Database db;
     const std::uint32_t root = addRoot(db, 'C');
     const std::uint32_t sub = addFolder(db, root, "sub");
-    addFile(db, sub, "x", 0, 10, 300);  // 0
-    addFile(db, root, "y", 0, 5, 300);  // 1
+    addFile(db, sub, "x", 0, 10, 300);         // 0
+    addFile(db, root, "y", 0, 5, 300);         // 1
     addFile(db, root, "dir", 0, 0, 100, true); // 2
-    addFile(db, root, "z", 0, 10, 200); // 3
+    addFile(db, root, "z", 0, 10, 200);        // 3
     db.ensureSizeOrder();
     db.ensureDateOrder();
     db.ensurePathOrder();
@@ -480,8 +487,9 @@ TEST(NameIndex, PropertyRandomEditsKeepOrdersConsistent)
         }
         if (index.sizeOrderValid) {
             ASSERT_EQ(index.sizeOrder.size(), n);
-            ASSERT_TRUE(std::is_sorted(index.sizeOrder.begin(), index.sizeOrder.end(),
-                                       [&db](std::uint32_t a, std::uint32_t b) { return seek::sizeLess(db, a, b); }));
+            ASSERT_TRUE(
+                std::is_sorted(index.sizeOrder.begin(), index.sizeOrder.end(),
+                               [&db](std::uint32_t a, std::uint32_t b) { return seek::sizeLess(db, a, b); }));
         }
         if (index.dateOrderValid) {
             std::vector<std::uint32_t> expected = index.nameOrder;
@@ -561,8 +569,13 @@ TEST(NameIndex, LargeRebuildMatchesReferenceSort)
     // Large enough for the parallel sort; names share long prefixes and
     // carry bytes at 0x80 so that the 16-byte keys often tie.
     std::mt19937 rng(4242);
-    const std::vector<std::string> prefixes = {"IMG_20230412_1530", "libpresentation", "", "a", "A",
-                                               "\xE4\xBC\x9A\xE8\xAE\xAE\xE7\xBA\xAA\xE8\xA6\x81_", "zz\x80"};
+    const std::vector<std::string> prefixes = {"IMG_20230412_1530",
+                                               "libpresentation",
+                                               "",
+                                               "a",
+                                               "A",
+                                               "\xE4\xBC\x9A\xE8\xAE\xAE\xE7\xBA\xAA\xE8\xA6\x81_",
+                                               "zz\x80"};
     Database db;
     const std::uint32_t root = addRoot(db, 'C');
     for (int i = 0; i < 120000; ++i) {

@@ -78,7 +78,11 @@ TEST(ParallelSort, MatchesStdSortForAnyThreadCount)
 TEST(ParallelSort, SampleSortCopesWithSkew)
 {
     std::mt19937 rng(2);
-    struct Case { const char *what; std::uint32_t distinct; };
+    struct Case
+    {
+        const char *what;
+        std::uint32_t distinct;
+    };
     for (const Case c : {Case{"all equal", 1}, Case{"two values", 2}, Case{"one value dominates", 0}}) {
         std::vector<std::uint32_t> data(200000);
         for (auto &v : data)

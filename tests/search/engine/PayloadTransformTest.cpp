@@ -106,7 +106,12 @@ TEST(PayloadTransform, LargeBlocksRoundTrip)
 TEST(PayloadTransform, RejectsMalformedInput)
 {
     const Bytes good = encode({'x', 'y', 'z'});
-    struct Case { const char *what; Bytes input; bool ok; };
+    struct Case
+    {
+        const char *what;
+        Bytes input;
+        bool ok;
+    };
     const Case cases[] = {
         {"too short", {'B', 'Z'}, false},
         {"bad marker", concat({{'B', 'Z', 'x', '9'}, be32(8), be32(0), be32(0)}), false},

@@ -21,8 +21,9 @@ using namespace seek;
 namespace {
 
 // Names drawn from fragments that exercise case folding, UTF-8 and extensions.
-const char *const kFragments[] = {"a", "b", "c", "A", "B", "ab", "re", "Re", "x", "_", " ", "-",
-                               "\xE6\x96\x87", "\xE4\xBB\xB6", "\xC3\x84", "\xC3\xA4", "\xC3\xA9"};
+const char *const kFragments[] = {"a",        "b",        "c",       "A", "B", "ab",           "re",
+                                  "Re",       "x",        "_",       " ", "-", "\xE6\x96\x87", "\xE4\xBB\xB6",
+                                  "\xC3\x84", "\xC3\xA4", "\xC3\xA9"};
 const char *const kExtensions[] = {"", ".jpg", ".JPG", ".png", ".txt", ".tar.gz", ".", ".pdf"};
 
 void fillCatalogue(Database &cat, uint32_t records, uint32_t seed, uint32_t removeEvery = 0)
@@ -51,12 +52,46 @@ void fillCatalogue(Database &cat, uint32_t records, uint32_t seed, uint32_t remo
 
 std::string randomQuery(std::mt19937 &rng)
 {
-    const char *const atoms[] = {
-        "a", "ab", "RE", "re", "\xE6\x96\x87", "\xE6\x96\x87\xE4\xBB\xB6", "\xC3\x84", "\xC3\xA4",
-        "*.jpg", "*.JPG", "ext:jpg", "ext:jpg;png", "ext:", "ext:gz", "a*", "ab*", "A*b*", "*ab*",
-        "*re*", "a?c", "?", "*", "re*.pdf", "file:", "folder:", "folder:a", "file:*.txt",
-        "regex:^a", "regex:b$", "regex:(", "regex:a.c", "regex:^re.*\\.pdf$", "/d1", "path:docs",
-        "d2*/*a*", "\"a b\"", "b", "x", "\xE6\x96\x87*", "*\xC3\xA4*"};
+    const char *const atoms[] = {"a",
+                                 "ab",
+                                 "RE",
+                                 "re",
+                                 "\xE6\x96\x87",
+                                 "\xE6\x96\x87\xE4\xBB\xB6",
+                                 "\xC3\x84",
+                                 "\xC3\xA4",
+                                 "*.jpg",
+                                 "*.JPG",
+                                 "ext:jpg",
+                                 "ext:jpg;png",
+                                 "ext:",
+                                 "ext:gz",
+                                 "a*",
+                                 "ab*",
+                                 "A*b*",
+                                 "*ab*",
+                                 "*re*",
+                                 "a?c",
+                                 "?",
+                                 "*",
+                                 "re*.pdf",
+                                 "file:",
+                                 "folder:",
+                                 "folder:a",
+                                 "file:*.txt",
+                                 "regex:^a",
+                                 "regex:b$",
+                                 "regex:(",
+                                 "regex:a.c",
+                                 "regex:^re.*\\.pdf$",
+                                 "/d1",
+                                 "path:docs",
+                                 "d2*/*a*",
+                                 "\"a b\"",
+                                 "b",
+                                 "x",
+                                 "\xE6\x96\x87*",
+                                 "*\xC3\xA4*"};
     const size_t n = sizeof(atoms) / sizeof(atoms[0]);
     auto atom = [&] {
         std::string s = rng() % 6 == 0 ? "!" : "";
@@ -108,7 +143,10 @@ std::vector<uint32_t> bruteForce(Database &cat, const QueryNode &query, const st
     return hits;
 }
 
-size_t expectedThreads() { return std::min(std::max(1u, std::thread::hardware_concurrency()), 8u); }
+size_t expectedThreads()
+{
+    return std::min(std::max(1u, std::thread::hardware_concurrency()), 8u);
+}
 
 } // namespace
 
@@ -126,8 +164,9 @@ TEST(QueryEngine, AgreesWithBruteForceAtTheThreadThresholds)
         if (size.index)
             ASSERT_TRUE(cat.tryEnsureSearchIndex(true));
         std::mt19937 rng(size.records * 7 + size.index);
-        const char *const fixed[] = {"ext:jpg;png", "ext:jpg;JPG;gz", "*.jpg", "re", "*ab*", "ab*", "regex:^a",
-                                     "\xE6\x96\x87", "a*c", "re *b*", "folder:", "ext:jpg;", "*"};
+        const char *const fixed[] = {
+            "ext:jpg;png", "ext:jpg;JPG;gz", "*.jpg",   "re",       "*ab*", "ab*", "regex:^a", "\xE6\x96\x87",
+            "a*c",         "re *b*",         "folder:", "ext:jpg;", "*"};
         const int fixedCount = int(sizeof(fixed) / sizeof(fixed[0]));
         for (int round = 0; round < 40 + fixedCount; ++round) {
             const std::string text = round < fixedCount ? fixed[round] : randomQuery(rng);
@@ -165,7 +204,8 @@ TEST(QueryEngine, SubstringScanOfTheArenasKeepsToRecordNames)
             std::vector<uint32_t> dirs{root};
             for (uint32_t i = 0; i < count; ++i) {
                 if (i % 50 == 0) // a folder name that holds the needle
-                    dirs.push_back(querytest::addDir(cat, dirs[rng() % dirs.size()], "zzq-folder-" + std::to_string(i)));
+                    dirs.push_back(
+                        querytest::addDir(cat, dirs[rng() % dirs.size()], "zzq-folder-" + std::to_string(i)));
                 std::string name = "file-" + std::to_string(rng() % 100000);
                 switch (rng() % 8) {
                 case 0: name = "ZzQ" + name; break;                 // at the start, other case
@@ -173,7 +213,7 @@ TEST(QueryEngine, SubstringScanOfTheArenasKeepsToRecordNames)
                 case 2: name.insert(name.size() / 2, "zZq"); break; // inside
                 case 3: name += "zz"; break;                        // "q" starts the next name
                 case 4: name = "q" + name; break;
-                case 5: name = ""; break;                           // no name at all
+                case 5: name = ""; break; // no name at all
                 default: break;
                 }
                 querytest::addRec(cat, dirs[rng() % dirs.size()], name);
@@ -185,8 +225,8 @@ TEST(QueryEngine, SubstringScanOfTheArenasKeepsToRecordNames)
                 ASSERT_TRUE(cat.tryEnsureSearchIndex(true));
             // Substrings alone, and with other terms that are tested only
             // on the records whose names hold the text.
-            for (const char *text : {"zzq", "ZZQ", "file-1", "q", "zzq file*", "*zzq* !file-1", "regex:zzq.*[0-9]$",
-                                     "regex:^file-[0-9]+zzq$ file-", "zzq|file-2"}) {
+            for (const char *text : {"zzq", "ZZQ", "file-1", "q", "zzq file*", "*zzq* !file-1",
+                                     "regex:zzq.*[0-9]$", "regex:^file-[0-9]+zzq$ file-", "zzq|file-2"}) {
                 for (bool withRoots : {false, true}) {
                     std::vector<std::string> roots;
                     if (withRoots)
@@ -197,8 +237,8 @@ TEST(QueryEngine, SubstringScanOfTheArenasKeepsToRecordNames)
                     const SearchResult result = QueryEngine::runExclusive(cat, query, options);
                     std::lock_guard<std::mutex> lock(cat.catalogueMutex);
                     const std::vector<uint32_t> expected = bruteForce(cat, query, roots);
-                    EXPECT_EQ(result.ids, expected) << "«" << text << "» over " << count << " records, index " << index
-                                                    << ", roots " << withRoots;
+                    EXPECT_EQ(result.ids, expected) << "«" << text << "» over " << count << " records, index "
+                                                    << index << ", roots " << withRoots;
                     if (!withRoots)
                         EXPECT_GT(expected.size(), count / 200) << text;
                 }
@@ -257,12 +297,8 @@ TEST(QueryEngine, ThreadCountFollowsCandidateThresholds)
         const char *query;
         size_t threads;
     } cases[] = {
-        {49999, "regex:x", 1},
-        {50000, "regex:x", expectedThreads()},
-        {4999, "ab", 1},
-        {5000, "ab", expectedThreads()},
-        {5000, "*ab*", expectedThreads()},
-        {5000, "ab b", 1},
+        {49999, "regex:x", 1},           {50000, "regex:x", expectedThreads()}, {4999, "ab", 1},
+        {5000, "ab", expectedThreads()}, {5000, "*ab*", expectedThreads()},     {5000, "ab b", 1},
     };
     for (const auto &c : cases) {
         Database cat;
@@ -292,12 +328,12 @@ TEST(QueryEngine, PlansUsePrefixRangesAndBuckets)
         std::vector<uint32_t> ids;
         uint64_t candidates;
     } cases[] = {
-        {"abc*", {abcDir, abc1, abc2}, 3},         // directories first, then files, by name
-        {"a*c", {ac}, 4},                          // prefix "a", whole query checked
-        {"*.jpg", {abc1, 2}, 2},                   // the jpg bucket, in id order
+        {"abc*", {abcDir, abc1, abc2}, 3}, // directories first, then files, by name
+        {"a*c", {ac}, 4},                  // prefix "a", whole query checked
+        {"*.jpg", {abc1, 2}, 2},           // the jpg bucket, in id order
         {"ext:jpg", {abc1, 2}, 2},
-        {"ext:jpg;png", {abc1, abc2, 2}, 6},        // an Or scans the whole name order
-        {"abc* !*.png", {abcDir, abc1}, 6},        // a Not also scans everything
+        {"ext:jpg;png", {abc1, abc2, 2}, 6}, // an Or scans the whole name order
+        {"abc* !*.png", {abcDir, abc1}, 6},  // a Not also scans everything
     };
     for (const auto &c : cases) {
         const SearchResult r = QueryEngine::runExclusive(cat, parseQuery(c.query), {});
@@ -305,7 +341,7 @@ TEST(QueryEngine, PlansUsePrefixRangesAndBuckets)
         EXPECT_EQ(r.candidates, c.candidates) << c.query;
     }
     EXPECT_TRUE(cat.nameIndex.hasExtensionBucket("jpg", 3));
-    EXPECT_TRUE(cat.nameIndex.hasExtensionBucket("png", 3));   // the Or of extensions reads the buckets
+    EXPECT_TRUE(cat.nameIndex.hasExtensionBucket("png", 3)); // the Or of extensions reads the buckets
 }
 
 TEST(QueryEngine, LimitsCancelAndEmptyCatalogue)
@@ -423,9 +459,18 @@ TEST(QueryEngine, WholeOrderScansKeepTheFirstHitsInNameOrder)
 TEST(QueryEngine, CasePartnersOutsideAsciiGetOneAnswerFromEveryPlan)
 {
     const std::string kelvin = "\xE2\x84\xAA", longS = "\xC5\xBF";
-    const std::vector<std::string> special = {"key.txt", kelvin + "ey.txt", "KEY.md", "run.sh", "run." + longS + "h",
-                                              longS + "et.txt", "set.txt", "\xC3\x84pfel.txt", "\xC3\xA4pfel.doc",
-                                              "\xC3\x84PFEL.sh", "stra\xC3\x9F" "e"};
+    const std::vector<std::string> special = {"key.txt",
+                                              kelvin + "ey.txt",
+                                              "KEY.md",
+                                              "run.sh",
+                                              "run." + longS + "h",
+                                              longS + "et.txt",
+                                              "set.txt",
+                                              "\xC3\x84pfel.txt",
+                                              "\xC3\xA4pfel.doc",
+                                              "\xC3\x84PFEL.sh",
+                                              "stra\xC3\x9F"
+                                              "e"};
     struct Query
     {
         std::string text;
@@ -475,7 +520,7 @@ TEST(QueryEngine, CasePartnersOutsideAsciiGetOneAnswerFromEveryPlan)
                 const SearchResult result = QueryEngine::runExclusive(cat, query, {});
                 std::lock_guard<std::mutex> lock(cat.catalogueMutex);
                 EXPECT_EQ(result.ids, bruteForce(cat, query, {}))
-                        << "«" << q.text << "» among " << filler << " others, index " << index;
+                    << "«" << q.text << "» among " << filler << " others, index " << index;
                 std::set<std::string> names;
                 for (uint32_t id : result.ids) {
                     const auto n = cat.recordName(cat.records[id]);

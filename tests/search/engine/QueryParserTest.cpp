@@ -113,11 +113,11 @@ TEST(QueryParser, CaselessFlagForTextWithoutCase)
         bool caseless;
     } cases[] = {
         {"abc", false},
-        {"\xE6\x96\x87\xE4\xBB\xB6", true},          // 文件
-        {"\xC3\x84", false},                          // Ä has a lower-case form
-        {"/\xE6\x96\x87/\xE4\xBB\xB6", true},          // path term 文/件
-        {"/tmp/\xE6\x96\x87", false},                 // Latin letters have case
-        {"\xE6\x96\x87*", false},                     // wildcard terms never carry it
+        {"\xE6\x96\x87\xE4\xBB\xB6", true},   // 文件
+        {"\xC3\x84", false},                  // Ä has a lower-case form
+        {"/\xE6\x96\x87/\xE4\xBB\xB6", true}, // path term 文/件
+        {"/tmp/\xE6\x96\x87", false},         // Latin letters have case
+        {"\xE6\x96\x87*", false},             // wildcard terms never carry it
     };
     for (const auto &c : cases)
         EXPECT_EQ(parseQuery(c.query).caseless, c.caseless) << c.query;

@@ -39,7 +39,7 @@ TEST(RegexPrefilter, CountedAndOptionalItemsRequireNoText)
         {"\\w{2}?ab", {"ab"}},
         {"a{2}bc", {"bc"}},
         {"ab{2}c", {"a", "c"}},
-        {"x{,2}y", {}},      // not a count every engine knows: nothing after it is trusted
+        {"x{,2}y", {}}, // not a count every engine knows: nothing after it is trusted
         {"x{a}y", {}},
         {"[0-9]{8", {}},
         {"a}b", {"a", "b"}},
@@ -81,13 +81,13 @@ TEST(RegexPrefilter, NeverDropsANameTheExpressionMatches)
             expected.insert(id);
             for (const std::string &literal : literals)
                 EXPECT_TRUE(containsFolded(names[id].data(), names[id].size(), literal))
-                        << "\"" << pattern << "\" matches \"" << names[id] << "\" without \"" << literal << "\"";
+                    << "\"" << pattern << "\" matches \"" << names[id] << "\" without \"" << literal << "\"";
         }
         // The same through the engine, whose plans use the prefilter.
         for (Database *cat : {&indexed, &unindexed}) {
             const SearchResult result = QueryEngine::execute(*cat, parseQuery("regex:" + pattern), {});
             EXPECT_EQ(std::set<uint32_t>(result.ids.begin(), result.ids.end()), expected)
-                    << pattern << (cat == &indexed ? " by name order" : " in the arenas");
+                << pattern << (cat == &indexed ? " by name order" : " in the arenas");
         }
     }
     EXPECT_GT(checkedPatterns, 300);

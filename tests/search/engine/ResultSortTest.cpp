@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "SearchTestCatalogue.h"
-#include "tests/support/WaitFor.h"
 #include "search/engine/ResultSort.h"
 #include "search/engine/SortWorker.h"
+#include "tests/support/WaitFor.h"
 
 using namespace seek;
 using querytest::addDir;
@@ -50,7 +50,7 @@ TEST(ResultSort, ColumnsAndDirections)
     addRec(db, root, "A.txt", false, 10, 100);
     addRec(db, root, "zdir", true);
     addRec(db, root, "c.txt", false, 0, 200);
-    addRec(db, root, "\xE6\x96\x87.txt", false, 5, 400);   // 文.txt
+    addRec(db, root, "\xE6\x96\x87.txt", false, 5, 400); // 文.txt
     addRec(db, root, "adir", true);
     const FileIdListPtr ids = allIds(db);
 
@@ -150,17 +150,19 @@ TEST(ResultSort, SortWorkerAnswersQueued)
     QObject receiver;
     std::vector<std::pair<qulonglong, FileIdListPtr>> sorted;
     std::vector<qulonglong> ready;
-    QObject::connect(worker, &SortWorker::sortFinished, &receiver,
-                     [&](qulonglong generation, FileIdListPtr ids, qlonglong) { sorted.emplace_back(generation, ids); });
+    QObject::connect(
+        worker, &SortWorker::sortFinished, &receiver,
+        [&](qulonglong generation, FileIdListPtr ids, qlonglong) { sorted.emplace_back(generation, ids); });
     QObject::connect(worker, &SortWorker::indexedSortReady, &receiver,
                      [&](qulonglong generation, qlonglong) { ready.push_back(generation); });
 
     QMetaObject::invokeMethod(worker, "sort", Qt::QueuedConnection, Q_ARG(seek::Database *, &db),
-                              Q_ARG(FileIdListPtr, allIds(db)), Q_ARG(int, 3), Q_ARG(int, 1), Q_ARG(qulonglong, 11));
+                              Q_ARG(FileIdListPtr, allIds(db)), Q_ARG(int, 3), Q_ARG(int, 1),
+                              Q_ARG(qulonglong, 11));
     ASSERT_TRUE(waitFor([&] { return !sorted.empty(); }));
     EXPECT_EQ(sorted[0].first, 11u);
     ASSERT_EQ(sorted[0].second->size(), 50u);
-    EXPECT_EQ(sorted[0].second->front(), 49u);   // largest first
+    EXPECT_EQ(sorted[0].second->front(), 49u); // largest first
 
     QMetaObject::invokeMethod(worker, "prepareIndexedSort", Qt::QueuedConnection, Q_ARG(seek::Database *, &db),
                               Q_ARG(int, 2), Q_ARG(qulonglong, 12));
@@ -171,8 +173,8 @@ TEST(ResultSort, SortWorkerAnswersQueued)
         EXPECT_TRUE(db.searchIndexUsable());
         EXPECT_TRUE(db.nameIndex.pathOrderValid);
     }
-    QMetaObject::invokeMethod(worker, "prepareIndexedSort", Qt::QueuedConnection,
-                              Q_ARG(seek::Database *, nullptr), Q_ARG(int, 3), Q_ARG(qulonglong, 13));
+    QMetaObject::invokeMethod(worker, "prepareIndexedSort", Qt::QueuedConnection, Q_ARG(seek::Database *, nullptr),
+                              Q_ARG(int, 3), Q_ARG(qulonglong, 13));
     ASSERT_TRUE(waitFor([&] { return ready.size() == 2; }));
     EXPECT_EQ(ready[1], 13u);
     thread.quit();

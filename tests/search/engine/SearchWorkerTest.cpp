@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "SearchTestCatalogue.h"
-#include "tests/support/WaitFor.h"
 #include "search/engine/MonitorPauseHook.h"
 #include "search/engine/SearchRunState.h"
 #include "search/engine/SearchWorker.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(SearchWorker, DropsStaleGenerations)
     SearchWorker worker(&db, nullptr);
     QSignalSpy spy(&worker, &SearchWorker::searchFinished);
 
-    worker.search("file", "", 0, 3);     // nothing set yet: runs
+    worker.search("file", "", 0, 3); // nothing set yet: runs
     ASSERT_EQ(spy.count(), 1);
     worker.setLatestGeneration(7);
     worker.search("file", "", 0, 6);
@@ -95,7 +95,7 @@ TEST(SearchWorker, BareQueryIsAVirtualRange)
     EXPECT_EQ(r->ids->size(), 200000u);
     EXPECT_EQ(r->totalCount, 200000u);
 
-    worker.search("*", "", -5, 5);   // a negative limit means no limit
+    worker.search("*", "", -5, 5); // a negative limit means no limit
     EXPECT_EQ(resultOf(spy, 4)->ids->size(), 299999u);
 }
 
@@ -110,8 +110,9 @@ TEST(SearchWorker, PausesTheMonitorsAroundEverySearch)
     worker.search("file1", "", 0, 1);
     worker.search("*", "", 0, 2);
     worker.setLatestGeneration(9);
-    worker.search("x", "", 0, 3);   // dropped: no pause either
-    EXPECT_EQ(monitors.log, (std::vector<std::string>{"pause", "finished", "resume", "pause", "finished", "resume"}));
+    worker.search("x", "", 0, 3); // dropped: no pause either
+    EXPECT_EQ(monitors.log,
+              (std::vector<std::string>{"pause", "finished", "resume", "pause", "finished", "resume"}));
 }
 
 TEST(SearchWorker, NoCatalogueGivesAnEmptyResult)
@@ -143,7 +144,7 @@ TEST(SearchWorker, RunsQueuedOnItsThread)
     QMetaObject::invokeMethod(worker, "search", Qt::QueuedConnection, Q_ARG(QString, "file1"), Q_ARG(QString, ""),
                               Q_ARG(int, 200000), Q_ARG(qulonglong, 2));
     ASSERT_TRUE(waitFor([&] { return !answers.empty(); }));
-    EXPECT_EQ(answers[0]->ids->size(), 11u);   // file1 and file10 .. file19
+    EXPECT_EQ(answers[0]->ids->size(), 11u); // file1 and file10 .. file19
     thread.quit();
     thread.wait();
 }
@@ -167,7 +168,7 @@ TEST(SearchWorker, CancelStopsARunningSearch)
     QMetaObject::invokeMethod(worker, "search", Qt::QueuedConnection, Q_ARG(QString, "regex:^(a+)+$"),
                               Q_ARG(QString, ""), Q_ARG(int, 200000), Q_ARG(qulonglong, 1));
     ASSERT_TRUE(waitFor([] { return seek::SearchRunState::instance().isRunning(); }));
-    worker->cancel();   // called from this thread, as the view does
+    worker->cancel(); // called from this thread, as the view does
     ASSERT_TRUE(waitFor([&] { return !answers.empty(); }));
     EXPECT_TRUE(answers[0]->cancelled);
     EXPECT_EQ(answers[0]->mode, SearchResultData::IdList);

@@ -104,7 +104,7 @@ TEST(TermMatch, NumericAndFolderTerms)
         return QueryNode::matches(q, c, context);
     };
     EXPECT_TRUE(holds(term(SizeGreater, "", 99), file));
-    EXPECT_FALSE(holds(term(SizeGreater, "", 0), dir));      // folders never
+    EXPECT_FALSE(holds(term(SizeGreater, "", 0), dir)); // folders never
     EXPECT_TRUE(holds(term(SizeLess, "", 6), elsewhere));
     EXPECT_TRUE(holds(term(SizeEquals, "", 100), file));
     EXPECT_FALSE(holds(term(ModifiedAtMost, "", 5000), file)); // unknown time
@@ -114,7 +114,7 @@ TEST(TermMatch, NumericAndFolderTerms)
     EXPECT_TRUE(holds(term(ParentWildcard, "/home/use*"), file));
     EXPECT_TRUE(holds(term(RegexPath, "users/A\\."), file));
     EXPECT_TRUE(holds(term(UnderFolders, "/home/users; /nowhere"), file));
-    EXPECT_TRUE(holds(term(UnderFolders, "/home/Users"), dir));   // the root folder itself
+    EXPECT_TRUE(holds(term(UnderFolders, "/home/Users"), dir)); // the root folder itself
     EXPECT_FALSE(holds(term(UnderFolders, "/home/Users"), elsewhere));
     EXPECT_TRUE(holds(term(UnderFolders, ""), file));
     EXPECT_FALSE(holds(term(UnderFolders, ""), file, false));
@@ -152,7 +152,9 @@ TEST(TermMatch, RequiredRegexLiteral)
         {"\\1abc", ""},
         {"Re\\.PDF", "re.pdf"},
         {"a+?bc", "bc"},
-        {"\xE6\x96\x87" "ab", "ab"},
+        {"\xE6\x96\x87"
+         "ab",
+         "ab"},
         {"[[:alpha:]]x", ""},
     };
     for (const auto &c : cases)
@@ -167,8 +169,8 @@ TEST(TermMatch, PreparedQueryKnowsWhetherItReadsNames)
         const char *query;
         bool needsName;
     } cases[] = {
-        {"abc", true}, {"*.txt", true}, {"ext:jpg", true}, {"regex:a", true}, {"file: !x", true},
-        {"*", false}, {"file:", false}, {"path:docs", false}, {"/a/b*", false},
+        {"abc", true}, {"*.txt", true},  {"ext:jpg", true},    {"regex:a", true}, {"file: !x", true},
+        {"*", false},  {"file:", false}, {"path:docs", false}, {"/a/b*", false},
     };
     for (const auto &c : cases) {
         const QueryNode root = parseQuery(c.query);
@@ -185,13 +187,10 @@ TEST(TermMatch, SizeAndTimeComparisonsAtTheirEdges)
         uint8_t type;
         bool below, at, above; // value - 1, value, value + 1
     } cases[] = {
-        {SizeGreater, false, false, true},    // "size greater than 100": not 100 itself
-        {SizeLess, true, false, false},
-        {SizeEquals, false, true, false},
-        {ModifiedAtLeast, false, true, true},
-        {ModifiedAtMost, true, true, false},
-        {CreatedAtLeast, false, true, true},
-        {CreatedAtMost, true, true, false},
+        {SizeGreater, false, false, true}, // "size greater than 100": not 100 itself
+        {SizeLess, true, false, false},       {SizeEquals, false, true, false},
+        {ModifiedAtLeast, false, true, true}, {ModifiedAtMost, true, true, false},
+        {CreatedAtLeast, false, true, true},  {CreatedAtMost, true, true, false},
     };
     const uint64_t value = 100;
     for (const auto &c : cases) {
@@ -204,7 +203,7 @@ TEST(TermMatch, SizeAndTimeComparisonsAtTheirEdges)
             rec.mtime = rec.ctime = uint32_t(value - 1 + uint64_t(k));
             MatchCandidate candidate(rec, 0);
             EXPECT_EQ(QueryNode::matches(query, candidate, context), expected[k])
-                    << "term " << int(c.type) << " on " << value - 1 + uint64_t(k);
+                << "term " << int(c.type) << " on " << value - 1 + uint64_t(k);
         }
     }
 }

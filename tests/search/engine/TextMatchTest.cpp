@@ -20,11 +20,15 @@ TEST(TextMatch, ContainsCaseInsensitive)
         {"abc", "", true},
         {"", "a", false},
         {"ab", "abc", false},
-        {"x\xE6\x96\x87\xE4\xBB\xB6y", "\xE6\x96\x87\xE4\xBB\xB6", true},   // 文件 by bytes
-        {"\xC3\xA4rger", "\xC3\x84", true},                                 // Ä finds ä
-        {"\xC3\xA4rger", "\xC3\xA4R", true},                                // äR finds är
-        {"Stra\xC3\x9F" "e", "STRASSE", false},                             // no expansion of ß
-        {"\xE6\x96\x87" "ABC", "abc", true},                                // ASCII needle in UTF-8 name
+        {"x\xE6\x96\x87\xE4\xBB\xB6y", "\xE6\x96\x87\xE4\xBB\xB6", true}, // 文件 by bytes
+        {"\xC3\xA4rger", "\xC3\x84", true},                               // Ä finds ä
+        {"\xC3\xA4rger", "\xC3\xA4R", true},                              // äR finds är
+        {"Stra\xC3\x9F"
+         "e",
+         "STRASSE", false}, // no expansion of ß
+        {"\xE6\x96\x87"
+         "ABC",
+         "abc", true}, // ASCII needle in UTF-8 name
     };
     for (const auto &c : cases)
         EXPECT_EQ(containsCaseInsensitive(c.haystack, c.needle), c.found) << c.haystack << " / " << c.needle;
@@ -72,9 +76,11 @@ TEST(TextMatch, WildcardMatch)
         {"abcbcd", "a*bcd", true},
         {"axbyc", "*a*b*c*", true},
         {"acb", "*a*b*c*", false},
-        {"\xE6\x96\x87\xE4\xBB\xB6", "\xE6\x96\x87?", true},                // 文? on 文件
-        {"\xE6\x96\x87\xE4\xBB\xB6\xE5\xA4\xB9", "\xE6\x96\x87?", false},   // ? is one code point
-        {"\xC3\xA9" "cole", "\xC3\x89*", true},                             // É* on école
+        {"\xE6\x96\x87\xE4\xBB\xB6", "\xE6\x96\x87?", true},              // 文? on 文件
+        {"\xE6\x96\x87\xE4\xBB\xB6\xE5\xA4\xB9", "\xE6\x96\x87?", false}, // ? is one code point
+        {"\xC3\xA9"
+         "cole",
+         "\xC3\x89*", true}, // É* on école
         {"ABC", "abc", true},
     };
     for (const auto &c : cases)
@@ -135,7 +141,8 @@ TEST(TextMatch, PaddedSearchAgreesWithThePlainOneAndIgnoresWhatFollows)
             buffer += needle;
         const seek::AsciiNeedle folded(needle);
         const bool plain = folded.foundIn(name.data(), name.size());
-        ASSERT_EQ(folded.foundInPadded(buffer.data(), name.size()), plain) << "needle " << needle << " name " << name;
+        ASSERT_EQ(folded.foundInPadded(buffer.data(), name.size()), plain)
+            << "needle " << needle << " name " << name;
         hits += plain;
     }
     EXPECT_GT(hits, 1000);
@@ -159,8 +166,18 @@ TEST(TextMatch, CharactersOutsideAsciiNeverEqualAnAsciiLetter)
         {Contains, "run.sh", longS + "h", false},
         {Contains, "run." + longS + "H", longS + "h", true},
         {Contains, "\xC3\x84PFEL", "\xC3\xA4pfel", true},
-        {Contains, "a\xFF" "b", "\xFF" "B", true},    // a stray byte equals itself
-        {Contains, "a\xFE" "b", "\xFF" "B", false},
+        {Contains,
+         "a\xFF"
+         "b",
+         "\xFF"
+         "B",
+         true}, // a stray byte equals itself
+        {Contains,
+         "a\xFE"
+         "b",
+         "\xFF"
+         "B",
+         false},
         {Wildcard, kelvin + "ey.txt", "key*", false},
         {Wildcard, kelvin + "ey.txt", "?ey.txt", true},
         {Wildcard, "run." + longS + "h", "*.sh", false},
@@ -174,9 +191,9 @@ TEST(TextMatch, CharactersOutsideAsciiNeverEqualAnAsciiLetter)
         {UnderRoot, "/home/\xC3\x84rgerlich", "/home/\xC3\xA4rger", false},
     };
     for (const auto &c : cases) {
-        const bool holds = c.test == Contains ? containsCaseInsensitive(c.text, c.pattern)
-                : c.test == Wildcard          ? wildcardMatch(c.text, c.pattern)
-                                              : isUnderRoot(c.text, c.pattern);
+        const bool holds = c.test == Contains   ? containsCaseInsensitive(c.text, c.pattern)
+                           : c.test == Wildcard ? wildcardMatch(c.text, c.pattern)
+                                                : isUnderRoot(c.text, c.pattern);
         EXPECT_EQ(holds, c.holds) << c.text << " / " << c.pattern;
     }
 }

@@ -116,29 +116,35 @@ TEST_P(VolumeFollow, CatalogueFollowsTheTree)
         {"create", [&] { writeBytes(tree->path("docs/new file.txt"), "new"); }},
         {"delete", [&] { ::unlink(tree->path("docs/report 2024.txt").constData()); }},
         {"rename", [&] { moveItem(tree->path("docs/new file.txt"), tree->path("docs/renamed.txt")); }},
-        {"two files", [&] {
+        {"two files",
+         [&] {
              writeBytes(tree->path("a.txt"), "aaaa");
              writeBytes(tree->path("b.txt"), "b");
          }},
         {"rename over an existing file", [&] { moveItem(tree->path("a.txt"), tree->path("b.txt")); }},
         {"document", [&] { writeBytes(tree->path("doc.txt"), "first"); }},
-        {"save through a temporary file", [&] {
+        {"save through a temporary file",
+         [&] {
              writeBytes(tree->path("doc.txt.tmp"), "second version");
              moveItem(tree->path("doc.txt.tmp"), tree->path("doc.txt"));
          }},
         {"append", [&] { volumetest::appendBytes(tree->path("doc.txt"), " and more"); }},
-        {"hard link to a known file", [&] {
+        {"hard link to a known file",
+         [&] {
              ASSERT_EQ(::link(tree->path("doc.txt").constData(), tree->path("docs/doc link.txt").constData()), 0);
          }},
-        {"append to the first name of a linked file", [&] { volumetest::appendBytes(tree->path("doc.txt"), "?"); }},
+        {"append to the first name of a linked file",
+         [&] { volumetest::appendBytes(tree->path("doc.txt"), "?"); }},
         {"first name of a linked file removed", [&] { ::unlink(tree->path("doc.txt").constData()); }},
         {"append to the name left", [&] { volumetest::appendBytes(tree->path("docs/doc link.txt"), "!"); }},
-        {"new folder filled at once", [&] {
+        {"new folder filled at once",
+         [&] {
              volumetest::makeDir(tree->path("fresh"));
              volumetest::makeDir(tree->path("fresh/inner"));
              writeBytes(tree->path("fresh/inner/deep.txt"), "d");
          }},
-        {"folder moved in", [&] {
+        {"folder moved in",
+         [&] {
              volumetest::makeDir(outside + "/moved");
              volumetest::makeDir(outside + "/moved/sub");
              writeBytes(outside + "/moved/m1.txt", "1");
@@ -147,7 +153,8 @@ TEST_P(VolumeFollow, CatalogueFollowsTheTree)
          }},
         {"folder renamed", [&] { moveItem(tree->path("deep"), tree->path("deeper")); }},
         {"folder moved out", [&] { moveItem(tree->path("moved"), outside + "/moved-away"); }},
-        {"folder deleted", [&] {
+        {"folder deleted",
+         [&] {
              ::unlink(tree->path("fresh/inner/deep.txt").constData());
              ::rmdir(tree->path("fresh/inner").constData());
              ::rmdir(tree->path("fresh").constData());
@@ -203,7 +210,8 @@ TEST_P(VolumeFollow, QueueOverflowAsksForARebuild)
     const QString root = QFile::decodeName(tree->root());
     holdJournalReader(root, true);
     for (int i = 0; i < 20000; ++i)
-        ::close(::open(tree->path("docs/f" + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        ::close(::open(tree->path("docs/f" + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC,
+                       0644));
     holdJournalReader(root, false);
     bool rebuild = false;
     EXPECT_FALSE(follow(&rebuild));

@@ -7,16 +7,16 @@
 #include "setup/common/MessageBoxScript.h"
 #include "setup/common/SetupDpi.h"
 
+#include "platform/compositing_p.h"
 #include "platform/duilib/UIButton.h"
 #include "platform/duilib/UILabel.h"
 #include "platform/duilib/UIRender.h"
 #include "platform/duilib/UIText.h"
-#include "platform/compositing_p.h"
 
 #include <QElapsedTimer>
 
-#include <cmath>
 #include <QThread>
+#include <cmath>
 
 using namespace DuiLib;
 
@@ -29,11 +29,11 @@ TEST(SetupMessageBox, StyleTableChoosesIconAndButtons)
         bool noVisible;
     };
     const Case cases[] = {
-        {0, "msg_icon_ok.png", false},         {4 | 32, "msg_icon_question.png", true},
-        {16, "msg_icon_error.png", false},     {20, "msg_icon_error.png", true},
-        {48, "msg_icon_warning.png", false},   {52, "msg_icon_warning.png", true},
-        {256, "msg_icon_ok.png", false},       {64, "msg_icon_ok.png", false},
-        {4, "msg_icon_question.png", true},    {2, "msg_icon_error.png", true}, // unknown bits: the skin's icon
+        {0, "msg_icon_ok.png", false},       {4 | 32, "msg_icon_question.png", true},
+        {16, "msg_icon_error.png", false},   {20, "msg_icon_error.png", true},
+        {48, "msg_icon_warning.png", false}, {52, "msg_icon_warning.png", true},
+        {256, "msg_icon_ok.png", false},     {64, "msg_icon_ok.png", false},
+        {4, "msg_icon_question.png", true},  {2, "msg_icon_error.png", true}, // unknown bits: the skin's icon
     };
     SkinScope scope(SetupProgram::Updater);
     for (const Case &c : cases) {
@@ -54,11 +54,13 @@ TEST(SetupMessageBox, ButtonTextsAnswersAndCaption)
     SkinScope scope(SetupProgram::Uninstaller);
     MessageBoxScript script({CMessageBox::ResultNo, CMessageBox::ResultOk, CMessageBox::ResultClosed});
     // Yes/no with both texts, answered with the other button.
-    EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("继续卸载？"), QStringLiteral("卸载诺沃宝盒"), 52, QStringLiteral("卸载"),
-                             QStringLiteral("取消")),
+    EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("继续卸载？"), QStringLiteral("卸载诺沃宝盒"), 52,
+                             QStringLiteral("卸载"), QStringLiteral("取消")),
               7);
     // One button, its text set, no caption.
-    EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("读取安装信息失败"), QString(), 48, QStringLiteral("确定"), QString()), 6);
+    EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("读取安装信息失败"), QString(), 48, QStringLiteral("确定"),
+                             QString()),
+              6);
     // Closed without a button.
     EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("x"), QStringLiteral("y"), 4, QString(), QString()), 8);
     const auto shown = script.Shown();
@@ -75,7 +77,8 @@ TEST(SetupMessageBox, UpdaterFormTakesTheBundleTexts)
 {
     SkinScope scope(SetupProgram::Updater);
     MessageBoxScript script({CMessageBox::ResultOk});
-    ShowMessageBox(nullptr, QStringLiteral("继续更新会强行退出正在运行的诺沃宝盒，您确定要更新吗？"), QStringLiteral("更新"), 52);
+    ShowMessageBox(nullptr, QStringLiteral("继续更新会强行退出正在运行的诺沃宝盒，您确定要更新吗？"),
+                   QStringLiteral("更新"), 52);
     ASSERT_EQ(script.Shown().size(), 1);
     EXPECT_EQ(script.Shown()[0].okText, QStringLiteral("确定"));
     EXPECT_EQ(script.Shown()[0].noText, QStringLiteral("取消"));
@@ -107,7 +110,8 @@ TEST(SetupMessageBox, SizesItselfToItsText)
         int height;
         int tips;
     };
-    const Case cases[] = {{QStringLiteral("短"), 168, 40}, {twoLines, 168, 40}, {threeLines, 186, 58}, {fiveLines, 222, 94}};
+    const Case cases[] = {
+        {QStringLiteral("短"), 168, 40}, {twoLines, 168, 40}, {threeLines, 186, 58}, {fiveLines, 222, 94}};
     int index = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -116,7 +120,8 @@ TEST(SetupMessageBox, SizesItselfToItsText)
             settle();
             saveShot(box.grab().toImage(), QStringLiteral("messagebox_%1").arg(index));
         });
-        ShowMessageBox(nullptr, c.text, QStringLiteral("更新"), 20, QStringLiteral("重试"), QStringLiteral("确定"));
+        ShowMessageBox(nullptr, c.text, QStringLiteral("更新"), 20, QStringLiteral("重试"),
+                       QStringLiteral("确定"));
         ASSERT_EQ(script.Shown().size(), 1);
         // The box takes the bucket of the screen's DPI; sizes are given at 96.
         const int dpi = script.Shown()[0].dpi;
@@ -145,7 +150,9 @@ TEST(SetupMessageBox, ReturnEscapeAndCaptionDoubleClickLeaveItOpen)
         stillOpen = box.isVisible();
         maximised = box.isMaximized();
     });
-    EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("文本"), QStringLiteral("标题"), 4, QStringLiteral("是"), QStringLiteral("否")), 7);
+    EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("文本"), QStringLiteral("标题"), 4, QStringLiteral("是"),
+                             QStringLiteral("否")),
+              7);
     EXPECT_TRUE(stillOpen);
     EXPECT_FALSE(maximised);
 }
@@ -173,7 +180,8 @@ TEST(SetupMessageBox, AWorkerWaitsWhileTheGuiThreadShowsTheBox)
 
 TEST(SetupMessageBox, DpiBuckets)
 {
-    const int cases[][2] = {{72, 96}, {96, 96}, {97, 120}, {110, 120}, {120, 120}, {144, 144}, {168, 192}, {240, 192}};
+    const int cases[][2] = {{72, 96},   {96, 96},   {97, 120},  {110, 120},
+                            {120, 120}, {144, 144}, {168, 192}, {240, 192}};
     for (const auto &c : cases)
         EXPECT_EQ(DpiBucket(c[0]), c[1]) << c[0];
 }

@@ -72,7 +72,8 @@ TEST(SetupUtils, DigitGroups)
         QList<qint64> a, b;
         int sign;
     } order[] = {
-        {{1, 10}, {1, 9}, 1}, {{1, 4, 1}, {1, 4}, 1}, {{2}, {1, 99}, 1}, {{1, 4}, {1, 4}, 0}, {{}, {0}, -1}, {{1, 2}, {1, 3}, -1},
+        {{1, 10}, {1, 9}, 1}, {{1, 4, 1}, {1, 4}, 1}, {{2}, {1, 99}, 1},
+        {{1, 4}, {1, 4}, 0},  {{}, {0}, -1},          {{1, 2}, {1, 3}, -1},
     };
     for (const auto &o : order) {
         SCOPED_TRACE(testing::Message() << "case " << &o - order);
@@ -211,7 +212,7 @@ TEST(SetupUtils, ProcessesAreMatchedByTheirFullPath)
     EXPECT_FALSE(FindProcessIdByPath(dir.filePath(QStringLiteral("other/norvo")), &pid));
 
     KillProcessByPath(QFileInfo(selfPath).fileName(), QFileInfo(selfPath).absolutePath()); // never the caller
-    KillProcessByPath(QStringLiteral("norvo"), dir.filePath(QStringLiteral("other")));    // no such path
+    KillProcessByPath(QStringLiteral("norvo"), dir.filePath(QStringLiteral("other")));     // no such path
     EXPECT_TRUE(fake.terminated.isEmpty());
     KillProcessByPath(QStringLiteral("norvo"), installed);
     EXPECT_EQ(fake.terminated, QList<qint64>{502}); // not the program of the same name elsewhere
@@ -224,7 +225,9 @@ TEST(SetupUtils, SystemFacts)
 {
     bool server = true;
     const QString version = GetWindowsVersion(&server);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+$")).match(version).hasMatch()) << qPrintable(version);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+$")).match(version).hasMatch())
+        << qPrintable(version);
     EXPECT_FALSE(server);
-    EXPECT_EQ(IsOs64Bit(), QSysInfo::WordSize == 64 || QSysInfo::currentCpuArchitecture().contains(QLatin1String("64")));
+    EXPECT_EQ(IsOs64Bit(),
+              QSysInfo::WordSize == 64 || QSysInfo::currentCpuArchitecture().contains(QLatin1String("64")));
 }

@@ -27,7 +27,8 @@ struct NamedControl
 CSetupWindowFrame *makeWindow(SetupProgram program)
 {
     auto *window = new CSetupWindowFrame(program);
-    window->Create(nullptr, QStringLiteral("诺沃宝盒"), WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, QRect(0, 0, 500, 400));
+    window->Create(nullptr, QStringLiteral("诺沃宝盒"), WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0,
+                   QRect(0, 0, 500, 400));
     settle();
     return window;
 }
@@ -67,15 +68,24 @@ TEST(SetupSkins, UninstallerControlsAreFoundWithTheirClasses)
     CSetupWindowFrame *window = makeWindow(SetupProgram::Uninstaller);
     ASSERT_FALSE(window->SkinFailed());
     const NamedControl controls[] = {
-        {"tab_main_view", "TabLayoutUI"},      {"btn_close", "ButtonUI"},
-        {"btn_uninstall_1", "ButtonUI"},       {"btn_cancel", "ButtonUI"},
-        {"btn_uninstall_2", "ButtonUI"},       {"btn_complate", "ButtonUI"},
-        {"check_1", "CheckBoxUI"},             {"check_2", "CheckBoxUI"},
-        {"check_3", "CheckBoxUI"},             {"check_4", "CheckBoxUI"},
-        {"check_5", "CheckBoxUI"},             {"layout_advance", "HorizontalLayoutUI"},
-        {"combo_advance_tools", "ComboUI"},    {"richedit_user_contact", "RichEditUI"},
-        {"richedit_user_input", "RichEditUI"}, {"layout_user_input_shell", "VerticalLayoutUI"},
-        {"lab_uninstall_percent", "LabelUI"},  {"pro_uninstall", "ProgressUI"},
+        {"tab_main_view", "TabLayoutUI"},
+        {"btn_close", "ButtonUI"},
+        {"btn_uninstall_1", "ButtonUI"},
+        {"btn_cancel", "ButtonUI"},
+        {"btn_uninstall_2", "ButtonUI"},
+        {"btn_complate", "ButtonUI"},
+        {"check_1", "CheckBoxUI"},
+        {"check_2", "CheckBoxUI"},
+        {"check_3", "CheckBoxUI"},
+        {"check_4", "CheckBoxUI"},
+        {"check_5", "CheckBoxUI"},
+        {"layout_advance", "HorizontalLayoutUI"},
+        {"combo_advance_tools", "ComboUI"},
+        {"richedit_user_contact", "RichEditUI"},
+        {"richedit_user_input", "RichEditUI"},
+        {"layout_user_input_shell", "VerticalLayoutUI"},
+        {"lab_uninstall_percent", "LabelUI"},
+        {"pro_uninstall", "ProgressUI"},
         {"lab_uninstallfinished", "LabelUI"},
     };
     for (const NamedControl &c : controls) {
@@ -89,7 +99,8 @@ TEST(SetupSkins, UninstallerControlsAreFoundWithTheirClasses)
     // Four close buttons, one per page; the one of the progress page is disabled.
     const auto closes = tab->findChildren<CButtonUI *>(QStringLiteral("btn_close"));
     ASSERT_EQ(closes.size(), 4);
-    EXPECT_FALSE(qobject_cast<CContainerUI *>(tab->GetItemAt(2))->FindSubControl(QStringLiteral("btn_close"))->IsEnabled());
+    EXPECT_FALSE(
+        qobject_cast<CContainerUI *>(tab->GetItemAt(2))->FindSubControl(QStringLiteral("btn_close"))->IsEnabled());
 
     auto *combo = window->FindControl<CComboUI>(QStringLiteral("combo_advance_tools"));
     EXPECT_EQ(combo->GetCount(), 10);
@@ -112,8 +123,9 @@ TEST(SetupSkins, UpdaterControlsAreFoundWithTheirClasses)
     CSetupWindowFrame *window = makeWindow(SetupProgram::Updater);
     ASSERT_FALSE(window->SkinFailed());
     const NamedControl controls[] = {
-        {"tab_main_view", "TabLayoutUI"}, {"page_start", "VerticalLayoutUI"}, {"page_finished", "VerticalLayoutUI"},
-        {"btn_close", "ButtonUI"},        {"lab_update_percent", "LabelUI"},  {"pro_update", "ProgressUI"},
+        {"tab_main_view", "TabLayoutUI"},      {"page_start", "VerticalLayoutUI"},
+        {"page_finished", "VerticalLayoutUI"}, {"btn_close", "ButtonUI"},
+        {"lab_update_percent", "LabelUI"},     {"pro_update", "ProgressUI"},
         {"btn_update_run", "ButtonUI"},
     };
     for (const NamedControl &c : controls) {
@@ -140,16 +152,19 @@ TEST(SetupSkins, EveryPictureOfBothSkinsIsInItsArchiveAtEveryScale)
         QStringList files;
     } skins[] = {
         {SetupProgram::Uninstaller,
-         {QStringLiteral("wnd_main_zh_CN.xml"), QStringLiteral("messagebox_zh_CN.xml"), QStringLiteral("font_zh_CN.xml")}},
-        {SetupProgram::Updater, {QStringLiteral("wnd_main.xml"), QStringLiteral("messagebox.xml"), QStringLiteral("font.xml"),
-                                 QStringLiteral("lang_cn.xml")}},
+         {QStringLiteral("wnd_main_zh_CN.xml"), QStringLiteral("messagebox_zh_CN.xml"),
+          QStringLiteral("font_zh_CN.xml")}},
+        {SetupProgram::Updater,
+         {QStringLiteral("wnd_main.xml"), QStringLiteral("messagebox.xml"), QStringLiteral("font.xml"),
+          QStringLiteral("lang_cn.xml")}},
     };
     for (const auto &skin : skins) {
         SCOPED_TRACE(testing::Message() << "case " << &skin - skins);
         SkinScope scope(skin.program);
         ASSERT_TRUE(CPaintManagerUI::HasResourceZip());
         QStringList pictures = picturesOf(skin.files);
-        for (const char *icon : {"msg_icon_question.png", "msg_icon_ok.png", "msg_icon_error.png", "msg_icon_warning.png"})
+        for (const char *icon :
+             {"msg_icon_question.png", "msg_icon_ok.png", "msg_icon_error.png", "msg_icon_warning.png"})
             pictures.append(QString::fromLatin1(icon));
         EXPECT_GE(pictures.size(), 8);
         for (const QString &picture : pictures) {
@@ -171,7 +186,8 @@ TEST(SetupSkins, EveryPageRendersWithItsBackground)
         SkinScope scope(program);
         CSetupWindowFrame *window = makeWindow(program);
         const int pages = program == SetupProgram::Uninstaller ? 4 : 2;
-        const QString prefix = program == SetupProgram::Uninstaller ? QStringLiteral("uninstaller") : QStringLiteral("updater");
+        const QString prefix =
+            program == SetupProgram::Uninstaller ? QStringLiteral("uninstaller") : QStringLiteral("updater");
         if (program == SetupProgram::Uninstaller) {
             window->FindControl(QStringLiteral("layout_advance"))->SetVisible(true);
             window->FindControl(QStringLiteral("layout_user_input_shell"))->SetFixedHeight(48);
@@ -279,7 +295,8 @@ TEST(SetupSkins, UnknownClassesGoToTheCallback)
     const QString name = QStringLiteral("norvo_builder_test_%1.xml").arg(QCoreApplication::applicationPid());
     QFile file(QDir::tempPath() + QLatin1Char('/') + name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<Window size=\"200,100\"><VerticalLayout name=\"root\"><CircleLabelUI name=\"spin\"/><Fancy/></VerticalLayout></Window>");
+    file.write("<Window size=\"200,100\"><VerticalLayout name=\"root\"><CircleLabelUI "
+               "name=\"spin\"/><Fancy/></VerticalLayout></Window>");
     file.close();
     CPaintManagerUI manager;
     CDialogBuilder builder;

@@ -4,8 +4,8 @@
 
 #include "setup/common/UpdateLog.h"
 
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 TEST(SetupTexts, BundleLookupsTrimAndMissAsEmpty)
@@ -30,8 +30,13 @@ TEST(SetupTexts, UpdaterBundleHoldsEveryIdOfItsTable)
         {"box_update_failed_goto_offical_site", "更新失败，请至官网下载最新安装包！"},
         {"box_exit_reboot", "退出诺沃宝盒失败，请重启电脑后重试！"},
         {"box_close_tool", "继续更新会强行退出正在运行的诺沃宝盒，您确定要更新吗？"},
-        {"ok", "确定"}, {"cancel", "取消"}, {"update", "更新"}, {"retry", "重试"},
-        {"goto_offical_site", "去官网"}, {"start_it_now", "立即体验"}, {"cmd_open_failed_d", "启动程序失败,错误码:(%d)"},
+        {"ok", "确定"},
+        {"cancel", "取消"},
+        {"update", "更新"},
+        {"retry", "重试"},
+        {"goto_offical_site", "去官网"},
+        {"start_it_now", "立即体验"},
+        {"cmd_open_failed_d", "启动程序失败,错误码:(%d)"},
     };
     for (const auto &row : table)
         EXPECT_EQ(GetLangString(QString::fromUtf8(row[0])), QString::fromUtf8(row[1])) << row[0];
@@ -41,8 +46,9 @@ TEST(SetupTexts, ParseRules)
 {
     // A later duplicate wins, a String without id has the empty key, white
     // space is kept in the map and trimmed on lookup.
-    const QByteArray bundle = "\xEF\xBB\xBF<StringBundle><String id=\"a\">one</String><String id=\"a\">\n\t two \r\n</String>"
-                              "<String>nameless</String><Other id=\"b\">x</Other></StringBundle>";
+    const QByteArray bundle =
+        "\xEF\xBB\xBF<StringBundle><String id=\"a\">one</String><String id=\"a\">\n\t two \r\n</String>"
+        "<String>nameless</String><Other id=\"b\">x</Other></StringBundle>";
     const auto map = StringTable::Parse(bundle);
     // (XML line ends arrive as line feeds)
     EXPECT_EQ(map.value(QStringLiteral("a")), QStringLiteral("\n\t two \n"));

@@ -18,9 +18,9 @@
 #include "core/UpdateJournal.h"
 #include "tests/support/ProgramSandbox.h"
 
+#include "platform/base/userfolders.h"
 #include "platform/dataprotection.h"
 #include "platform/duilib/UIButton.h"
-#include "platform/base/userfolders.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -158,7 +158,8 @@ protected:
         return readAll(platform::suitePath(platform::SuiteFolder::State, QStringLiteral("updater.log")));
     }
 
-    int run(const QString &program, const QStringList &arguments, const QProcessEnvironment &env, int timeoutMs = 120000)
+    int run(const QString &program, const QStringList &arguments, const QProcessEnvironment &env,
+            int timeoutMs = 120000)
     {
         QProcess p;
         p.setProcessEnvironment(env);
@@ -190,12 +191,13 @@ protected:
     {
         SCOPED_TRACE(qPrintable(name));
         // A channel left by a program that was ended earlier in the test.
-        const QString socket = channel.isEmpty() ? QString() : m_runtime + QLatin1Char('/') + QtLocalPeer::pipeName(channel);
+        const QString socket =
+            channel.isEmpty() ? QString() : m_runtime + QLatin1Char('/') + QtLocalPeer::pipeName(channel);
         if (!socket.isEmpty())
             QFile::remove(socket);
         QProcess *p = startProgram(name);
-        const QString window =
-            m_runtime + QStringLiteral("/norvo-windows/") + name + QLatin1Char('.') + QString::number(p->processId());
+        const QString window = m_runtime + QStringLiteral("/norvo-windows/") + name + QLatin1Char('.')
+                               + QString::number(p->processId());
         EXPECT_TRUE(waitUntil([&] {
             return p->state() != QProcess::Running || QFileInfo::exists(channel.isEmpty() ? window : socket);
         }));
@@ -316,24 +318,26 @@ TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
 
     // The update: a changed search program and the next extension version.
     const QByteArray search = readAll(path(QStringLiteral("norvoSearch"))) + "\nupdate 3.08.001\n";
-    const QByteArray extension = readAll(path(QStringLiteral("NorvoMenuShellExtension_1.4.so"))) + "\nversion 1.5\n";
+    const QByteArray extension =
+        readAll(path(QStringLiteral("NorvoMenuShellExtension_1.4.so"))) + "\nversion 1.5\n";
     m_searchMd5 = md5Hex(search);
     m_extensionMd5 = md5Hex(extension);
     m_server.serve("norvoSearch", {search});
     m_server.serve("NorvoMenuShellExtension_1.5.so", {extension});
     auto fileXml = [&](const QByteArray &name, const QByteArray &bytes) -> QByteArray {
-        return "<file><url>" + m_server.url(QStringLiteral("/files/") + QString::fromUtf8(name)).toUtf8() + "</url><name>"
-               + name + "</name><md5>" + md5Hex(bytes) + "</md5><size>" + QByteArray::number(bytes.size())
-               + "</size></file>";
+        return "<file><url>" + m_server.url(QStringLiteral("/files/") + QString::fromUtf8(name)).toUtf8()
+               + "</url><name>" + name + "</name><md5>" + md5Hex(bytes) + "</md5><size>"
+               + QByteArray::number(bytes.size()) + "</size></file>";
     };
-    m_server.setDescription(QByteArray() + "<?xml version=\"1.0\" encoding=\"utf-8\"?><config><appid>norvo</appid><version>3.08.001</version>"
-                            "<updater><name>updater</name><md5>"
-                            + md5Hex(readAll(path(QStringLiteral("updater")))) + "</md5><url>"
-                            + m_server.url(QStringLiteral("/files/updater")).toUtf8()
-                            + "</url></updater><lastchanges><version ver=\"3.08.001\">版本:3.08.001 [2026-12-19]\n更快的搜索"
-                              "</version></lastchanges>"
-                            + fileXml("norvoSearch", search) + fileXml("NorvoMenuShellExtension_1.5.so", extension)
-                            + "</config>");
+    m_server.setDescription(
+        QByteArray()
+        + "<?xml version=\"1.0\" encoding=\"utf-8\"?><config><appid>norvo</appid><version>3.08.001</version>"
+          "<updater><name>updater</name><md5>"
+        + md5Hex(readAll(path(QStringLiteral("updater")))) + "</md5><url>"
+        + m_server.url(QStringLiteral("/files/updater")).toUtf8()
+        + "</url></updater><lastchanges><version ver=\"3.08.001\">版本:3.08.001 [2026-12-19]\n更快的搜索"
+          "</version></lastchanges>"
+        + fileXml("norvoSearch", search) + fileXml("NorvoMenuShellExtension_1.5.so", extension) + "</config>");
 
     // Killed after the first backup, after the first file is in place, and
     // after the last move before the install was committed. The first and
@@ -358,7 +362,8 @@ TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
     {
         QProcess *next = startUpdater(0);
         EXPECT_TRUE(waitUntil([&] { return recovered(); }));
-        EXPECT_TRUE(waitUntil([&] { return PostQuitToWindow(QStringLiteral("NorvoUpdater"), QString::fromUtf8(kWindowTitle)); }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return PostQuitToWindow(QStringLiteral("NorvoUpdater"), QString::fromUtf8(kWindowTitle)); }));
         EXPECT_TRUE(next->waitForFinished(30000));
         testsupport::endProcesses(m_started);
         EXPECT_TRUE(updaterLog().contains("rolled back an interrupted install"));
@@ -399,8 +404,8 @@ TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
     expectRuns(QStringLiteral("norvo"), QStringLiteral("NorvoClient"));
     expectRuns(QStringLiteral("norvoSearch"), QStringLiteral("NorvoSearch"));
     expectRuns(QStringLiteral("Uninstall"));
-    EXPECT_EQ(run(path(QStringLiteral("regsvr32")), {QStringLiteral("/s"), path(QStringLiteral("NorvoMenuShellExtension_1.5.so"))},
-                  m_env, 30000),
+    EXPECT_EQ(run(path(QStringLiteral("regsvr32")),
+                  {QStringLiteral("/s"), path(QStringLiteral("NorvoMenuShellExtension_1.5.so"))}, m_env, 30000),
               0);
 
     // The account's sealing key, as a login leaves it.

@@ -27,8 +27,8 @@ extern "C" __attribute__((visibility("default"))) qint32 DllRegisterServer()
 {
     using platform::Registry;
     using platform::RegistryHive;
-    const bool ok = Registry::setValue(RegistryHive::LocalMachine, QString::fromLatin1(kClassKey) + "\\InProcServer32",
-                                       QString(), ownPath())
+    const bool ok = Registry::setValue(RegistryHive::LocalMachine,
+                                       QString::fromLatin1(kClassKey) + "\\InProcServer32", QString(), ownPath())
                     && Registry::setValue(RegistryHive::LocalMachine, QString::fromLatin1(kHandlerKey), QString(),
                                           QStringLiteral("{97D8132B-D360-47C9-94D3-FB1FF1E67856}"));
     return ok ? 0 : qint32(0x80004005u);
@@ -41,5 +41,6 @@ extern "C" __attribute__((visibility("default"))) qint32 DllUnregisterServer()
     if (!Registry::keyExists(RegistryHive::LocalMachine, QString::fromLatin1(kHandlerKey)))
         return qint32(0x80070002u);
     Registry::removeKey(RegistryHive::LocalMachine, QString::fromLatin1(kHandlerKey));
-    return Registry::removeKey(RegistryHive::LocalMachine, QString::fromLatin1(kClassKey)) ? 0 : qint32(0x80004005u);
+    return Registry::removeKey(RegistryHive::LocalMachine, QString::fromLatin1(kClassKey)) ? 0
+                                                                                           : qint32(0x80004005u);
 }

@@ -21,13 +21,14 @@ TEST(DeleteLists, PathRule)
         {"/opt/Norvo/norvo", "norvo"},
         {"norvo", "norvo"},
         {"/opt/Norvo/plugins/a.so", "plugins/a.so"},
-        {"\\opt\\Norvo\\data\\x.db", "data/x.db"},     // either separator
-        {"/OPT/norvo/norvo", "/OPT/norvo/norvo"},      // another letter case is not cut
-        {"/elsewhere/opt/Norvo/x", "x"},               // the first occurrence anywhere
-        {"/opt/Norvo", "/opt/Norvo"},                  // without the final "/"
+        {"\\opt\\Norvo\\data\\x.db", "data/x.db"}, // either separator
+        {"/OPT/norvo/norvo", "/OPT/norvo/norvo"},  // another letter case is not cut
+        {"/elsewhere/opt/Norvo/x", "x"},           // the first occurrence anywhere
+        {"/opt/Norvo", "/opt/Norvo"},              // without the final "/"
     };
     for (const Case &c : cases)
-        EXPECT_EQ(DeleteListFile::ItemText(QString::fromUtf8(c.path), folder), QString::fromUtf8(c.item)) << c.path;
+        EXPECT_EQ(DeleteListFile::ItemText(QString::fromUtf8(c.path), folder), QString::fromUtf8(c.item))
+            << c.path;
 }
 
 TEST(DeleteLists, OnlyItemsInsideTheInstallFolderAreActedOn)
@@ -43,10 +44,16 @@ TEST(DeleteLists, OnlyItemsInsideTheInstallFolderAreActedOn)
         bool safe;
     };
     const Case cases[] = {
-        {"norvo", true},          {"real/file.txt", true},     {"real/*.*", true},
-        {"link", true},           // the link itself goes, as a link
-        {"link/victim.txt", false}, {"link/*.*", false},        {"../outside/victim.txt", false},
-        {"real/../../x", false},  {"/etc/passwd", false},      {"C:/Windows/x.dll", false},
+        {"norvo", true},
+        {"real/file.txt", true},
+        {"real/*.*", true},
+        {"link", true}, // the link itself goes, as a link
+        {"link/victim.txt", false},
+        {"link/*.*", false},
+        {"../outside/victim.txt", false},
+        {"real/../../x", false},
+        {"/etc/passwd", false},
+        {"C:/Windows/x.dll", false},
         {"", false},
     };
     for (const Case &c : cases)
@@ -62,12 +69,14 @@ TEST(DeleteLists, SectionsAndEntries)
         f.open(QIODevice::WriteOnly);
         f.write(xml);
     };
-    write("a.xml", "<Uninstall><Internal><File path=\"one\"/><Dir path=\"" + folder.toUtf8()
-                       + "sub\"/><File/><File path=\"two\"/></Internal><Internal><File path=\"ignored\"/></Internal>"
-                         "</Uninstall>");
+    write("a.xml",
+          "<Uninstall><Internal><File path=\"one\"/><Dir path=\"" + folder.toUtf8()
+              + "sub\"/><File/><File path=\"two\"/></Internal><Internal><File path=\"ignored\"/></Internal>"
+                "</Uninstall>");
     const DeleteList a = DeleteListFile::Load(folder + QStringLiteral("a.xml"), "Internal", folder);
     EXPECT_TRUE(a.counts);
-    EXPECT_EQ(a.items, (QStringList{QStringLiteral("sub/*.*"), QStringLiteral("one"), QString(), QStringLiteral("two")}));
+    EXPECT_EQ(a.items,
+              (QStringList{QStringLiteral("sub/*.*"), QStringLiteral("one"), QString(), QStringLiteral("two")}));
     EXPECT_TRUE(a.processes.isEmpty());
     // Process entries count only with an External section.
     write("b.xml", "<Uninstall><Process><File path=\"norvo\"/></Process></Uninstall>");
@@ -118,21 +127,29 @@ TEST(DeleteLists, WhatTheWorkerDeletes)
     root.write(root.scratch() + QStringLiteral("/victim.txt"), "not the suite's");
     root.write(root.scratch() + QStringLiteral("/folder/victim.txt"), "not the suite's");
     ASSERT_TRUE(QFile::link(root.scratch() + QStringLiteral("/folder"), root.path(QStringLiteral("linkdir"))));
-    ASSERT_TRUE(QFile::link(root.scratch() + QStringLiteral("/folder"), root.path(QStringLiteral("sub/inner-link"))));
+    ASSERT_TRUE(
+        QFile::link(root.scratch() + QStringLiteral("/folder"), root.path(QStringLiteral("sub/inner-link"))));
     root.write(QStringLiteral("Uninstall.xml"),
                "<Uninstall><Internal>"
-               "<Dir path=\"" + folder.toUtf8() + "sub\"/>"   // a folder by its full path
-               "<File path=\"top.txt\"/>"                       // a file at the top
-               "<File path=\"other\\c.txt\"/>"                  // a file in a folder: only the file goes
-               "<File path=\"alone/deep/g.txt\"/>"               // its folders go once empty
-               "<File path=\"alone/h.txt\"/>"
-               "<File path=\"" + folder.toUpper().toUtf8() + "kept.txt\"/>" // another letter case
-               "<File path=\"../scratch/victim.txt\"/>"
-               "<File path=\"" + root.scratch().toUtf8() + "/victim.txt\"/>"
-               "<File path=\"linkdir/victim.txt\"/>"
-               "<Dir path=\"linkdir\"/>"
-               "</Internal></Uninstall>");
-    root.write(QStringLiteral("Uninstall-Default.xml"), "<Uninstall><Internal><Dir path=\"Mixed\"/></Internal></Uninstall>");
+               "<Dir path=\""
+                   + folder.toUtf8()
+                   + "sub\"/>"                           // a folder by its full path
+                     "<File path=\"top.txt\"/>"          // a file at the top
+                     "<File path=\"other\\c.txt\"/>"     // a file in a folder: only the file goes
+                     "<File path=\"alone/deep/g.txt\"/>" // its folders go once empty
+                     "<File path=\"alone/h.txt\"/>"
+                     "<File path=\""
+                   + folder.toUpper().toUtf8()
+                   + "kept.txt\"/>" // another letter case
+                     "<File path=\"../scratch/victim.txt\"/>"
+                     "<File path=\""
+                   + root.scratch().toUtf8()
+                   + "/victim.txt\"/>"
+                     "<File path=\"linkdir/victim.txt\"/>"
+                     "<Dir path=\"linkdir\"/>"
+                     "</Internal></Uninstall>");
+    root.write(QStringLiteral("Uninstall-Default.xml"),
+               "<Uninstall><Internal><Dir path=\"Mixed\"/></Internal></Uninstall>");
     runWorker(root);
     EXPECT_FALSE(root.exists(QStringLiteral("top.txt")));
     EXPECT_FALSE(root.exists(QStringLiteral("sub")));
@@ -156,12 +173,13 @@ TEST(DeleteLists, ProgressRisesByHalvesPerFileAndStopsAt99)
     UninstallRoot root;
     for (int i = 0; i < 150; ++i)
         root.write(QStringLiteral("many/f%1").arg(i), "x");
-    root.write(QStringLiteral("Uninstall.xml"), "<Uninstall><Internal><Dir path=\"many\"/></Internal></Uninstall>");
+    root.write(QStringLiteral("Uninstall.xml"),
+               "<Uninstall><Internal><Dir path=\"many\"/></Internal></Uninstall>");
     const QList<int> progress = runWorker(root);
     EXPECT_FALSE(root.exists(QStringLiteral("many")));
     // 0 ... 35 (eight steps), 150 files (35.5, 36, ... capped at 99), 100.
     ASSERT_EQ(progress.size(), 8 + 150 + 1);
-    EXPECT_EQ(progress.at(8), 35);   // 35.5
+    EXPECT_EQ(progress.at(8), 35); // 35.5
     EXPECT_EQ(progress.at(9), 36);
     EXPECT_EQ(progress.at(8 + 149), 99);
     for (int i = 8 + 127; i < progress.size() - 1; ++i)
@@ -183,7 +201,8 @@ TEST(DeleteLists, AProcessEntryStopsTheRunningProgramBeforeFilesGo)
     while (!root.exists(QStringLiteral("listening")) && t.elapsed() < 5000)
         QThread::msleep(20);
     root.write(QStringLiteral("Uninstall-Default.xml"),
-               "<Uninstall><External><File path=\"norvo\"/></External><Process><File path=\"norvo\"/></Process></Uninstall>");
+               "<Uninstall><External><File path=\"norvo\"/></External><Process><File "
+               "path=\"norvo\"/></Process></Uninstall>");
     runWorker(root);
     EXPECT_FALSE(IsProcessRunning(pid));
     EXPECT_FALSE(root.exists(QStringLiteral("norvo")));

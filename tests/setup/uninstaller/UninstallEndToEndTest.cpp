@@ -10,11 +10,11 @@
 #include "setup/common/StringTable.h"
 #include "setup/uninstaller/SelfDelete.h"
 
+#include "platform/base/process.h"
+#include "platform/dataprotection.h"
 #include "platform/duilib/UIButton.h"
 #include "platform/duilib/UICheckBox.h"
 #include "platform/duilib/UIRichEdit.h"
-#include "platform/dataprotection.h"
-#include "platform/base/process.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -76,8 +76,10 @@ TEST(UninstallerEndToEnd, RemovesTheInstallationAndSendsTheSurvey)
     ASSERT_EQ(w->Tab()->GetCurSel(), 1);
     w->FindControl<CCheckBoxUI>(QStringLiteral("check_1"))->SetCheck(true);
     w->FindControl<CCheckBoxUI>(QStringLiteral("check_4"))->SetCheck(true);
-    w->FindControl<CRichEditUI>(QStringLiteral("richedit_user_contact"))->SetText(QStringLiteral("me@example.org"));
-    w->FindControl<CRichEditUI>(QStringLiteral("richedit_user_input"))->SetText(QStringLiteral("太慢了\n\"再见\""));
+    w->FindControl<CRichEditUI>(QStringLiteral("richedit_user_contact"))
+        ->SetText(QStringLiteral("me@example.org"));
+    w->FindControl<CRichEditUI>(QStringLiteral("richedit_user_input"))
+        ->SetText(QStringLiteral("太慢了\n\"再见\""));
     settle();
     saveShot(w->grab().toImage(), QStringLiteral("uninstaller_page1"));
     click(w, "btn_uninstall_2");
@@ -95,11 +97,15 @@ TEST(UninstallerEndToEnd, RemovesTheInstallationAndSendsTheSurvey)
     // Registry values, the machine id (once the survey has sent it) and
     // every key left empty: no registry file remains.
     for (const QString &value : InstallRecord::UninstallEntryValues())
-        EXPECT_FALSE(Registry::value(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(), value).isValid())
+        EXPECT_FALSE(
+            Registry::value(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(), value).isValid())
             << qPrintable(value);
-    EXPECT_FALSE(Registry::value(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("AppPath")).isValid());
-    EXPECT_FALSE(Registry::value(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("Version")).isValid());
-    EXPECT_FALSE(Registry::value(RegistryHive::LocalMachine, InstallRecord::MachineKey(), QStringLiteral("GUID")).isValid());
+    EXPECT_FALSE(
+        Registry::value(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("AppPath")).isValid());
+    EXPECT_FALSE(
+        Registry::value(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("Version")).isValid());
+    EXPECT_FALSE(Registry::value(RegistryHive::LocalMachine, InstallRecord::MachineKey(), QStringLiteral("GUID"))
+                     .isValid());
     EXPECT_FALSE(Registry::keyExists(RegistryHive::CurrentUser, InstallRecord::UserKey()));
     EXPECT_FALSE(Registry::keyExists(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey()));
     EXPECT_FALSE(QFileInfo::exists(Registry::rootPath())) << qPrintable(Registry::rootPath());
@@ -109,8 +115,9 @@ TEST(UninstallerEndToEnd, RemovesTheInstallationAndSendsTheSurvey)
     EXPECT_FALSE(Registry::keyExists(RegistryHive::LocalMachine, QString::fromLatin1(kExtensionHandlerKey)));
     EXPECT_FALSE(Registry::keyExists(RegistryHive::LocalMachine, QString::fromLatin1(kExtensionClassKey)));
     // Files: every listed one and the run-time folders; the lists too.
-    for (const char *gone : {"norvo", "norvoSearch", "updater", "regsvr32", "NorvoMenuShellExtension_1.4.so", "norvo.svg",
-                             "plugins", "config", "cache", "data", "apps", "Uninstall.xml", "Uninstall-Default.xml"})
+    for (const char *gone :
+         {"norvo", "norvoSearch", "updater", "regsvr32", "NorvoMenuShellExtension_1.4.so", "norvo.svg", "plugins",
+          "config", "cache", "data", "apps", "Uninstall.xml", "Uninstall-Default.xml"})
         EXPECT_FALSE(root.exists(QString::fromLatin1(gone))) << gone;
     EXPECT_TRUE(root.exists(QStringLiteral("Uninstall")));             // removed by itself after it ends
     EXPECT_TRUE(root.exists(QStringLiteral("notes-of-the-user.txt"))); // not listed
@@ -128,9 +135,10 @@ TEST(UninstallerEndToEnd, RemovesTheInstallationAndSendsTheSurvey)
     ASSERT_EQ(bodies.size(), 1);
     const QByteArray json = QByteArray::fromBase64(bodies[0]);
     EXPECT_TRUE(json.endsWith("}\n"));
-    EXPECT_TRUE(json.startsWith("{\"clientid\":1,\"context\":{\"OSx64\":false,\"comment\":\"太慢了\\n\\\"再见\\\"\","
-                                "\"contact\":\"me@example.org\",\"reason\":\"没有我想要的功能;其他;\"},"
-                                "\"eventId\":101002,\"pcguid\":\"{0F8E0D21-3C7B-4E55-9A5F-6B2C1D0E9F11}\",\"pcos\":\""))
+    EXPECT_TRUE(
+        json.startsWith("{\"clientid\":1,\"context\":{\"OSx64\":false,\"comment\":\"太慢了\\n\\\"再见\\\"\","
+                        "\"contact\":\"me@example.org\",\"reason\":\"没有我想要的功能;其他;\"},"
+                        "\"eventId\":101002,\"pcguid\":\"{0F8E0D21-3C7B-4E55-9A5F-6B2C1D0E9F11}\",\"pcos\":\""))
         << json.constData();
     EXPECT_TRUE(json.contains(",\"pcvs\":\"3.07.009\"}"));
     EXPECT_FALSE(QJsonDocument::fromJson(json).isNull());
@@ -155,7 +163,8 @@ TEST(UninstallerEndToEnd, ItsOwnFileVanishesAfterItHasEnded)
     qint64 ending = 0;
     ASSERT_TRUE(platform::startDetached(QStringLiteral("/bin/sleep"), {QStringLiteral("1")}, QString(), &ending));
     qint64 helper = 0;
-    ASSERT_TRUE(platform::startDetached(uninstaller, {QString::fromLatin1(kSelfDeleteOption), QString::number(ending)},
+    ASSERT_TRUE(platform::startDetached(uninstaller,
+                                        {QString::fromLatin1(kSelfDeleteOption), QString::number(ending)},
                                         QDir::tempPath(), &helper));
     QThread::msleep(300);
     EXPECT_TRUE(QFileInfo::exists(uninstaller)) << "removed before the uninstaller ended";
@@ -186,8 +195,8 @@ TEST(UninstallerEndToEnd, TheRemovalIsStartedWithAnArgumentList)
     } recorder;
     EXPECT_TRUE(ScheduleSelfDelete(QStringLiteral("/opt/诺沃 宝盒/Uninstall")));
     EXPECT_EQ(recorder.program, QStringLiteral("/opt/诺沃 宝盒/Uninstall"));
-    EXPECT_EQ(recorder.arguments,
-              (QStringList{QStringLiteral("--remove-after-exit"), QString::number(QCoreApplication::applicationPid())}));
+    EXPECT_EQ(recorder.arguments, (QStringList{QStringLiteral("--remove-after-exit"),
+                                               QString::number(QCoreApplication::applicationPid())}));
     EXPECT_EQ(recorder.folder, GetTempFolder());
     // The helper removes only the file it runs from: a wrong argument list does nothing.
     EXPECT_NE(RunSelfDeleteHelper({QStringLiteral("--remove-after-exit")}), 0);

@@ -13,9 +13,11 @@ TEST(UninstallSurvey, TheEventText)
 {
     SurveyAnswers empty;
     empty.mainProgram64Bit = false;
-    EXPECT_EQ(BuildSurveyEvent(empty, QString(), "6.1_0_64"),
-              QByteArray("{\"clientid\":1,\"context\":{\"OSx64\":false,\"comment\":\"\",\"contact\":\"\",\"reason\":\"\"},"
-                         "\"eventId\":101002,\"pcguid\":\"\",\"pcos\":\"6.1_0_64\",\"pcvs\":\"\"}\n"));
+    EXPECT_EQ(
+        BuildSurveyEvent(empty, QString(), "6.1_0_64"),
+        QByteArray(
+            "{\"clientid\":1,\"context\":{\"OSx64\":false,\"comment\":\"\",\"contact\":\"\",\"reason\":\"\"},"
+            "\"eventId\":101002,\"pcguid\":\"\",\"pcos\":\"6.1_0_64\",\"pcvs\":\"\"}\n"));
     SurveyAnswers full;
     full.comment = QStringLiteral("第一行\n第二行").toUtf8();
     full.contact = "qq:12345";

@@ -7,9 +7,9 @@
 // shell extension registered, and the API host pointed at the local HTTPS
 // test server.
 
-#include "tests/support/FakeDesktopLayer.h"
 #include "tests/setup/common/SetupTestHelpers.h"
 #include "tests/setup/common/SkinFixture.h"
+#include "tests/support/FakeDesktopLayer.h"
 #include "tests/support/ServerScope.h"
 
 #include "core/InstallRecord.h"
@@ -23,15 +23,15 @@
 
 #include "platform/base/autostart.h"
 #include "platform/base/comserver.h"
-#include "platform/duilib/UITabLayout.h"
 #include "platform/base/registry.h"
+#include "platform/duilib/UITabLayout.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <httplib.h>
@@ -62,23 +62,30 @@ public:
     {
         return QFileInfo::exists(path(relative)) || QFileInfo(path(relative)).isSymLink();
     }
-    bool write(const QString &relative, const QByteArray &bytes) const { return m_scope.dir.writeFile(relative, bytes); }
+    bool write(const QString &relative, const QByteArray &bytes) const
+    {
+        return m_scope.dir.writeFile(relative, bytes);
+    }
     void pointAt(const testsupport::TestHttpsServer &server) { m_scope.pointAt(server); }
 
     // The suite as "cmake --install" leaves it, plus what the programs made
     // while they ran, with the shell extension registered.
     void install()
     {
-        const QStringList files = {QStringLiteral("norvo"),     QStringLiteral("norvoSearch"),
-                                   QStringLiteral("updater"),   QStringLiteral("regsvr32"),
+        const QStringList files = {QStringLiteral("norvo"),
+                                   QStringLiteral("norvoSearch"),
+                                   QStringLiteral("updater"),
+                                   QStringLiteral("regsvr32"),
                                    QStringLiteral("NorvoMenuShellExtension_1.4.so"),
-                                   QStringLiteral("norvo.svg"), QStringLiteral("plugins/platforms/libqxcb.so")};
+                                   QStringLiteral("norvo.svg"),
+                                   QStringLiteral("plugins/platforms/libqxcb.so")};
         for (const QString &f : files)
             write(f, "installed " + f.toUtf8());
         write(QStringLiteral("Uninstall"), "the uninstaller");
         ASSERT_TRUE(copyExecutable(QStringLiteral(NORVO_REGISTRATION_HOST), path(QStringLiteral("regsvr32"))));
         QFile::remove(path(QStringLiteral("NorvoMenuShellExtension_1.4.so")));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(NORVO_FAKE_SHELL_EXTENSION), path(QStringLiteral("NorvoMenuShellExtension_1.4.so"))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(NORVO_FAKE_SHELL_EXTENSION),
+                                path(QStringLiteral("NorvoMenuShellExtension_1.4.so"))));
         QString error;
         ASSERT_TRUE(InstallRecordWriter::Write(m_scope.dir.path(), QStringLiteral("3.07.009"), files, &error))
             << qPrintable(error);
@@ -89,7 +96,8 @@ public:
         write(QStringLiteral("apps/tool/bin/tool"), "tool");
         ASSERT_TRUE(platform::createLogonTask(InstallRecord::AutostartTaskName(), path(QStringLiteral("norvo"))));
         platform::Registry::setValue(platform::RegistryHive::LocalMachine, InstallRecord::MachineKey(),
-                                     QStringLiteral("GUID"), QStringLiteral("{0F8E0D21-3C7B-4E55-9A5F-6B2C1D0E9F11}"));
+                                     QStringLiteral("GUID"),
+                                     QStringLiteral("{0F8E0D21-3C7B-4E55-9A5F-6B2C1D0E9F11}"));
         ASSERT_EQ(platform::callServerRegistration(path(QStringLiteral("NorvoMenuShellExtension_1.4.so")), false),
                   platform::kHResultOk);
         ASSERT_TRUE(platform::Registry::keyExists(platform::RegistryHive::LocalMachine,
@@ -133,7 +141,8 @@ struct SurveyServer
 class UninstallRecorder : public DuiLib::IMessageFilterUI
 {
 public:
-    DuiLib::LRESULT MessageHandler(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM, bool &bHandled) override
+    DuiLib::LRESULT MessageHandler(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM,
+                                   bool &bHandled) override
     {
         bHandled = false;
         if (uMsg == WM_UNINSTALL_PROGRESS)
@@ -170,8 +179,8 @@ inline CWndMain *makeUninstallerWindow(const UninstallRoot &root, UninstallerOpt
     if (options.uninstallerPath.isEmpty())
         options.uninstallerPath = root.path(QStringLiteral("Uninstall"));
     auto *window = new CWndMain(options);
-    window->Create(nullptr, QStringLiteral("诺沃宝盒卸载程序"), DuiLib::WS_VISIBLE | DuiLib::WS_OVERLAPPEDWINDOW, 0,
-                   QRect(0, 0, 500, 400));
+    window->Create(nullptr, QStringLiteral("诺沃宝盒卸载程序"), DuiLib::WS_VISIBLE | DuiLib::WS_OVERLAPPEDWINDOW,
+                   0, QRect(0, 0, 500, 400));
     settle();
     return window;
 }

@@ -10,12 +10,12 @@
 #include "setup/common/SetupUtils.h"
 #include "setup/uninstaller/UninstallRegistry.h"
 
+#include "platform/base/process.h"
 #include "platform/duilib/UIButton.h"
 #include "platform/duilib/UICheckBox.h"
 #include "platform/duilib/UICombo.h"
 #include "platform/duilib/UIHorizontalLayout.h"
 #include "platform/duilib/UIVerticalLayout.h"
-#include "platform/base/process.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -49,7 +49,8 @@ TEST(UninstallerWindow, ReasonsInTheOrderOfTheirNumbers)
     EXPECT_EQ(QString::fromUtf8(w->CollectReasons()), QStringLiteral("急救工具不好用，Bug太多未选择;"));
     w->FindControl<CComboUI>(QStringLiteral("combo_advance_tools"))->SelectItem(2);
     check(w, 3)->SetCheck(true);
-    EXPECT_EQ(QString::fromUtf8(w->CollectReasons()), QStringLiteral("程序响应慢，经常卡死或崩溃;急救工具不好用，Bug太多快捷搜索;"));
+    EXPECT_EQ(QString::fromUtf8(w->CollectReasons()),
+              QStringLiteral("程序响应慢，经常卡死或崩溃;急救工具不好用，Bug太多快捷搜索;"));
     delete w.data();
 }
 
@@ -87,8 +88,8 @@ TEST(UninstallerWindow, TheInstallFolderComesOnlyFromThePerMachineEntry)
     const QString uninstaller = root.path(QStringLiteral("Uninstall"));
     root.write(QStringLiteral("Uninstall"), "x");
     // Only a per-user value: not taken.
-    Registry::setValue(RegistryHive::CurrentUser, QStringLiteral("SOFTWARE\\Norvo\\"), QStringLiteral("UninstallString"),
-                       uninstaller);
+    Registry::setValue(RegistryHive::CurrentUser, QStringLiteral("SOFTWARE\\Norvo\\"),
+                       QStringLiteral("UninstallString"), uninstaller);
     EXPECT_EQ(ReadInstallDir(), QString());
     struct Case
     {
@@ -97,14 +98,14 @@ TEST(UninstallerWindow, TheInstallFolderComesOnlyFromThePerMachineEntry)
     };
     const Case cases[] = {
         {uninstaller, root.folder()},
-        {QStringLiteral("Uninstall"), QString()},             // no folder
+        {QStringLiteral("Uninstall"), QString()}, // no folder
         {QStringLiteral("relative/Uninstall"), QString()},
         {root.path(QStringLiteral("missing/Uninstall")), QString()},
-        {QStringLiteral("/Uninstall"), QString()},            // never the root
+        {QStringLiteral("/Uninstall"), QString()}, // never the root
     };
     for (const Case &c : cases) {
-        Registry::setValue(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(), QStringLiteral("UninstallString"),
-                           c.value);
+        Registry::setValue(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(),
+                           QStringLiteral("UninstallString"), c.value);
         EXPECT_EQ(ReadInstallDir(), c.folder) << qPrintable(c.value);
     }
 }
@@ -118,8 +119,8 @@ TEST(UninstallerWindow, WithoutAnEntryTheProgramFolderHoldingTheDeleteListIsTheI
     EXPECT_EQ(ReadInstallDir(root.folder()), root.folder());
     EXPECT_EQ(ReadInstallDir(QStringLiteral("relative")), QString());
     // A recorded entry that is not usable is not replaced by the program folder.
-    Registry::setValue(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(), QStringLiteral("UninstallString"),
-                       root.path(QStringLiteral("missing/Uninstall")));
+    Registry::setValue(RegistryHive::LocalMachine, InstallRecord::UninstallEntryKey(),
+                       QStringLiteral("UninstallString"), root.path(QStringLiteral("missing/Uninstall")));
     EXPECT_EQ(ReadInstallDir(root.folder()), QString());
 }
 
@@ -128,7 +129,8 @@ TEST(UninstallerWindow, WithoutAnInstallFolderNothingIsChanged)
     SkinScope skin(SetupProgram::Uninstaller);
     UninstallRoot root;
     root.write(QStringLiteral("norvo"), "x");
-    root.write(QStringLiteral("Uninstall.xml"), "<Uninstall><Internal><File path=\"norvo\"/></Internal></Uninstall>");
+    root.write(QStringLiteral("Uninstall.xml"),
+               "<Uninstall><Internal><File path=\"norvo\"/></Internal></Uninstall>");
     QPointer<CWndMain> w = makeUninstallerWindow(root);
     MessageBoxScript script({CMessageBox::ResultOk});
     w->Tab()->SelectItem(1);
@@ -174,7 +176,8 @@ TEST(UninstallerWindow, ARunningMainProgramIsAskedToQuitAndThenEnded)
         MessageBoxScript refuse({CMessageBox::ResultNo});
         go->Activate();
         ASSERT_EQ(refuse.Shown().size(), 1);
-        EXPECT_EQ(refuse.Shown()[0].text, QStringLiteral("继续卸载会强行退出正在运行的诺沃宝盒，您确定要卸载吗？"));
+        EXPECT_EQ(refuse.Shown()[0].text,
+                  QStringLiteral("继续卸载会强行退出正在运行的诺沃宝盒，您确定要卸载吗？"));
         EXPECT_EQ(refuse.Shown()[0].okText, QStringLiteral("卸载"));
         EXPECT_EQ(refuse.Shown()[0].noText, QStringLiteral("取消"));
         EXPECT_EQ(refuse.Shown()[0].style, 52u);
@@ -223,7 +226,8 @@ TEST(UninstallerProgram, ASecondStartEndsAtOnceWithoutAWindow)
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(NORVO_UNINSTALL_PROGRAM), {});
     ASSERT_TRUE(first.waitForStarted());
-    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(root.scratch() + QStringLiteral("/NorvoUnInstaller.lock")); }));
+    EXPECT_TRUE(
+        waitFor([&] { return QFileInfo::exists(root.scratch() + QStringLiteral("/NorvoUnInstaller.lock")); }));
     QProcess second;
     second.setProcessEnvironment(env);
     second.start(QStringLiteral(NORVO_UNINSTALL_PROGRAM), {});
@@ -243,9 +247,13 @@ TEST(UninstallerProgram, TheMainProgramsWordSize)
         f.write(bytes);
     };
     write(QStringLiteral("Uninstall"), "x");
-    write(QStringLiteral("norvo"), QByteArray("\x7F" "ELF\x02\x01\x01", 7));
+    write(QStringLiteral("norvo"), QByteArray("\x7F"
+                                              "ELF\x02\x01\x01",
+                                              7));
     EXPECT_TRUE(IsMainProgram64Bit(dir.filePath(QStringLiteral("Uninstall"))));
-    write(QStringLiteral("norvo"), QByteArray("\x7F" "ELF\x01\x01\x01", 7));
+    write(QStringLiteral("norvo"), QByteArray("\x7F"
+                                              "ELF\x01\x01\x01",
+                                              7));
     EXPECT_FALSE(IsMainProgram64Bit(dir.filePath(QStringLiteral("Uninstall"))));
     EXPECT_FALSE(IsMainProgram64Bit(dir.filePath(QStringLiteral("Other")))); // the uninstaller's own file then
     QFile::remove(dir.filePath(QStringLiteral("norvo")));
@@ -290,7 +298,8 @@ TEST(UninstallerWindow, AClosedWindowIsToldNothingMore)
     testsupport::FakeDesktopLayer desktop;
     UninstallRoot root;
     root.write(QStringLiteral("a/b.txt"), "x");
-    root.write(QStringLiteral("Uninstall.xml"), "<Uninstall><Internal><File path=\"a/b.txt\"/></Internal></Uninstall>");
+    root.write(QStringLiteral("Uninstall.xml"),
+               "<Uninstall><Internal><File path=\"a/b.txt\"/></Internal></Uninstall>");
     QPointer<CWndMain> w = makeUninstallerWindow(root);
     UninstallRecorder recorder;
     w->PaintManager().AddMessageFilter(&recorder);

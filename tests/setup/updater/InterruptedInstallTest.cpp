@@ -23,11 +23,13 @@ struct Cut : std::runtime_error
 {
     Cut()
         : std::runtime_error("cut")
-    {
-    }
+    {}
 };
 
-const QByteArray kElf = QByteArray("\x7F" "ELF", 4) + QByteArray(60, '\x02');
+const QByteArray kElf = QByteArray("\x7F"
+                                   "ELF",
+                                   4)
+                        + QByteArray(60, '\x02');
 
 // Every file below the folder with its content, the update's own folders
 // left out.
@@ -86,7 +88,8 @@ protected:
 TEST_F(InterruptedInstall, AnyCutLeavesTheFolderWhollyOldAfterTheNextStart)
 {
     // Three replaced files and two new ones, one in a new folder: eight moves.
-    const QStringList replaced = {QStringLiteral("norvo"), QStringLiteral("plugins/a.so"), QStringLiteral("res.dat")};
+    const QStringList replaced = {QStringLiteral("norvo"), QStringLiteral("plugins/a.so"),
+                                  QStringLiteral("res.dat")};
     const QStringList added = {QStringLiteral("new.txt"), QStringLiteral("fresh/deep/b.so")};
     for (int cutAfter = 0; cutAfter <= 8; ++cutAfter) {
         SCOPED_TRACE(testing::Message() << "cut after " << cutAfter << " moves");
@@ -148,7 +151,8 @@ TEST_F(InterruptedInstall, ACommittedInstallIsFinishedAndADamagedJournalKeepsEve
     folder.installed(QStringLiteral("a"), "new a");
     folder.installed(QStringLiteral("a.bak"), "old a");
     folder.installed(QStringLiteral("b"), "new b");
-    ASSERT_TRUE(updatejournal::write(folder.root(), {{QStringLiteral("a"), true}, {QStringLiteral("b"), false}}, true));
+    ASSERT_TRUE(
+        updatejournal::write(folder.root(), {{QStringLiteral("a"), true}, {QStringLiteral("b"), false}}, true));
     EXPECT_EQ(updatejournal::recover(folder.root()), updatejournal::Recovery::Finished);
     EXPECT_EQ(folder.read(QStringLiteral("a")), "new a");
     EXPECT_EQ(folder.read(QStringLiteral("b")), "new b");
@@ -163,8 +167,10 @@ TEST_F(InterruptedInstall, ACommittedInstallIsFinishedAndADamagedJournalKeepsEve
         {"not JSON", "{\"format\":1,"},
         {"another format", "{\"format\":2,\"state\":\"planned\",\"moves\":[]}"},
         {"unknown state", "{\"format\":1,\"state\":\"half\",\"moves\":[]}"},
-        {"a name outside", "{\"format\":1,\"state\":\"planned\",\"moves\":[{\"name\":\"../x\",\"backup\":false}]}"},
-        {"an absolute name", "{\"format\":1,\"state\":\"planned\",\"moves\":[{\"name\":\"/etc/x\",\"backup\":false}]}"},
+        {"a name outside",
+         "{\"format\":1,\"state\":\"planned\",\"moves\":[{\"name\":\"../x\",\"backup\":false}]}"},
+        {"an absolute name",
+         "{\"format\":1,\"state\":\"planned\",\"moves\":[{\"name\":\"/etc/x\",\"backup\":false}]}"},
     };
     for (const auto &c : damaged) {
         SCOPED_TRACE(c.what);
@@ -249,11 +255,9 @@ TEST_F(InterruptedInstall, ArchivesAreUnpackedIntoTheInstallFolder)
     folder.installed(QStringLiteral("res/old.txt"), "old");
     folder.installed(QStringLiteral("res/same.txt"), "same");
     const QString archive = folder.tempPath(QStringLiteral("pack.zip"));
-    ASSERT_TRUE(writeZip(archive, {{"res/", ""},
-                                   {"res/old.txt", "new"},
-                                   {"res/same.txt", "same"},
-                                   {"bin/tool", kElf},
-                                   {"top.txt", "top"}}));
+    ASSERT_TRUE(writeZip(
+        archive,
+        {{"res/", ""}, {"res/old.txt", "new"}, {"res/same.txt", "same"}, {"bin/tool", kElf}, {"top.txt", "top"}}));
     const QByteArray zip = folder.read(QStringLiteral("cache/update_temp/pack.zip"));
     // The archive is chosen because a listed file differs (CRC-32 1 never matches).
     folder.writeFile(QStringLiteral("cache/update_temp/updateconfig.xml"),
@@ -323,7 +327,7 @@ TEST_F(InterruptedInstall, ArchivesThatReachOutsideAreRefusedWhole)
     QStringList names;
     QString error;
     folder.download(QStringLiteral("broken.zip"), "not a zip");
-    EXPECT_FALSE(UnpackArchive(folder.tempPath(QStringLiteral("broken.zip")), folder.scratch() + QStringLiteral("/s2"),
-                               folder.root(), &names, &error));
+    EXPECT_FALSE(UnpackArchive(folder.tempPath(QStringLiteral("broken.zip")),
+                               folder.scratch() + QStringLiteral("/s2"), folder.root(), &names, &error));
     EXPECT_FALSE(error.isEmpty());
 }

@@ -12,7 +12,8 @@ namespace {
 
 const QByteArray kOld[] = {"old one", "old two", "old three", "old four", "old five"};
 const QByteArray kNew[] = {"new one!", "new two!", "new three!", "new four!", "new five!"};
-const char *const kNames[] = {"norvo", "norvoSearch", "data/table.dat", "plugins/platforms/libqxcb.so", "readme.txt"};
+const char *const kNames[] = {"norvo", "norvoSearch", "data/table.dat", "plugins/platforms/libqxcb.so",
+                              "readme.txt"};
 
 QString name(int i)
 {
@@ -41,7 +42,8 @@ bool hasLeftovers(const QString &root)
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString f = it.next();
-        if (f.endsWith(QLatin1String(".bak")) || f.endsWith(QLatin1String(".tmp")) || f.endsWith(QLatin1String(".part")))
+        if (f.endsWith(QLatin1String(".bak")) || f.endsWith(QLatin1String(".tmp"))
+            || f.endsWith(QLatin1String(".part")))
             return true;
     }
     return false;
@@ -70,8 +72,8 @@ TEST_F(UpdaterResults, SuccessReplacesEveryFileWithProgressAndLeavesNoBackup)
     expectInstalled(folder, 4, kNew);
     EXPECT_FALSE(hasLeftovers(folder.root()));
     EXPECT_FALSE(folder.exists(QStringLiteral("cache/update_temp/updateconfig.xml"))); // read once, then deleted
-    EXPECT_TRUE(folder.exists(QStringLiteral("cache/update_temp"))); // kept on success
-    const QList<QPair<int, int>> expected = {{1, 0},  {0, 0},  {0, 25}, {0, 50},  {0, 75},  {0, 100},
+    EXPECT_TRUE(folder.exists(QStringLiteral("cache/update_temp")));                   // kept on success
+    const QList<QPair<int, int>> expected = {{1, 0},  {0, 0},  {0, 25}, {0, 50},  {0, 75}, {0, 100},
                                              {1, 25}, {1, 50}, {1, 75}, {1, 100}, {1, 100}};
     EXPECT_EQ(run.recorder.values(WM_UPDATE_PROGRESS), expected);
     EXPECT_TRUE(run.recorder.saw(WM_SHOW_FINISHED_PAGE));
@@ -95,7 +97,7 @@ TEST_F(UpdaterResults, NewFilesPostNoProgressAndGetTheirFolders)
     runUpdater(run, folder, folder.settings(), quickOptions(), {});
     EXPECT_EQ(run.result, UPDATE_OK);
     EXPECT_EQ(folder.read(QStringLiteral("fresh/deeper/one.txt")), QByteArray("one"));
-    const QList<QPair<int, int>> expected = {{1, 0},  {0, 0},  {0, 25},  {0, 50}, {0, 75},
+    const QList<QPair<int, int>> expected = {{1, 0},   {0, 0},  {0, 25},  {0, 50}, {0, 75},
                                              {0, 100}, {1, 75}, {1, 100}, {1, 100}};
     EXPECT_EQ(run.recorder.values(WM_UPDATE_PROGRESS), expected);
     // The desktop icons are shown again although no main program ran.
@@ -193,14 +195,13 @@ TEST_F(UpdaterResults, AFailedMoveRollsBackToByteIdenticalFiles)
     int barDuringBox = -1;
     QString labelDuringBox;
     UpdaterRun run;
-    runUpdater(run, folder, folder.settings(), options, {CMessageBox::ResultNo},
-               [&](CMessageBox &, CWndMain *w) {
-                   if (w) {
-                       barDuringBox = w->ProgressBar()->GetValue();
-                       labelDuringBox = w->PercentLabel()->GetText();
-                       saveShot(w->grab().toImage(), QStringLiteral("updater_rollback"));
-                   }
-               });
+    runUpdater(run, folder, folder.settings(), options, {CMessageBox::ResultNo}, [&](CMessageBox &, CWndMain *w) {
+        if (w) {
+            barDuringBox = w->ProgressBar()->GetValue();
+            labelDuringBox = w->PercentLabel()->GetText();
+            saveShot(w->grab().toImage(), QStringLiteral("updater_rollback"));
+        }
+    });
     EXPECT_EQ(run.result, UPDATE_MOVE_FAILED);
     expectInstalled(folder, 5, kOld);
     EXPECT_FALSE(hasLeftovers(folder.root()));
@@ -212,7 +213,7 @@ TEST_F(UpdaterResults, AFailedMoveRollsBackToByteIdenticalFiles)
     ASSERT_EQ(run.boxes.size(), 1);
     EXPECT_EQ(run.boxes[0].text, QStringLiteral("更新失败，请至官网下载最新安装包！"));
     EXPECT_EQ(run.boxes[0].noText, QStringLiteral("确定"));
-    EXPECT_TRUE(processes.starts().isEmpty()); // "确定": no web site
+    EXPECT_TRUE(processes.starts().isEmpty());                        // "确定": no web site
     EXPECT_FALSE(folder.exists(QStringLiteral("cache/update_temp"))); // the next attempt downloads again
 }
 
@@ -267,9 +268,10 @@ TEST_F(UpdaterResults, AMainProgramThatCannotBeEnded)
     EXPECT_EQ(run.result, UPDATE_CLOSE_FAILED);
     EXPECT_EQ(processes.terminated(), (QList<qint64>{kFakeMainPid, kFakeMainPid, kFakeMainPid, kFakeMainPid}));
     // Both messages, the cause first, one after the other; then the updater closes.
-    EXPECT_EQ(run.boxTexts(), (QStringList{QStringLiteral("继续更新会强行退出正在运行的诺沃宝盒，您确定要更新吗？"),
-                                           QStringLiteral("退出诺沃宝盒失败，请重启电脑后重试！"),
-                                           QStringLiteral("更新失败，请至官网下载最新安装包！")}));
+    EXPECT_EQ(run.boxTexts(),
+              (QStringList{QStringLiteral("继续更新会强行退出正在运行的诺沃宝盒，您确定要更新吗？"),
+                           QStringLiteral("退出诺沃宝盒失败，请重启电脑后重试！"),
+                           QStringLiteral("更新失败，请至官网下载最新安装包！")}));
     EXPECT_TRUE(run.recorder.saw(WM_CLOSE_UPDATER));
     expectInstalled(folder, 2, kOld);
     EXPECT_FALSE(folder.exists(QStringLiteral("cache/update_temp")));

@@ -71,7 +71,8 @@ TEST(UpdaterSafety, DestinationNamesOutsideTheInstallFolderAreRefused)
     }
     EXPECT_EQ(chosen, (QStringList{QStringLiteral("data/windows.txt"), QStringLiteral("plain.txt"),
                                    QStringLiteral("new/folder/file.txt")}));
-    EXPECT_TRUE(folder.read(QStringLiteral("cache/updater.log")).contains("[ERROR]refused the file name \"/etc/passwd\""));
+    EXPECT_TRUE(
+        folder.read(QStringLiteral("cache/updater.log")).contains("[ERROR]refused the file name \"/etc/passwd\""));
     EXPECT_FALSE(QFileInfo::exists(folder.scratch() + QStringLiteral("/new"))) << "nothing appears outside";
     for (const char *name : {"linked/../new/escaped.txt", "linked/evil.txt", "../outside.txt"})
         EXPECT_TRUE(SafeRelativeName(QString::fromLatin1(name), folder.root()).isEmpty()) << name;
@@ -93,8 +94,8 @@ TEST(UpdaterSafety, TheMainProgramIsAskedToQuitThroughItsWindowBeforeItIsEnded)
         ASSERT_TRUE(copyExecutable(QStringLiteral(NORVO_FAKE_MAIN_PROGRAM), mainProgram));
         folder.describe({folder.newFile(QStringLiteral("data/new.txt"), "new")});
         qint64 pid = 0;
-        ASSERT_TRUE(platform::startDetached(mainProgram, c.stays ? QStringList{QStringLiteral("--stay")} : QStringList(),
-                                            folder.root(), &pid));
+        ASSERT_TRUE(platform::startDetached(
+            mainProgram, c.stays ? QStringList{QStringLiteral("--stay")} : QStringList(), folder.root(), &pid));
         ASSERT_TRUE(waitFor([&] { return folder.exists(QStringLiteral("listening")); }));
         UpdateEngine::Options options = quickOptions();
         options.quitWaitMs = 6000;
@@ -139,7 +140,8 @@ TEST(UpdaterSafety, ANewShellExtensionIsRegisteredFromTheInstallFolderOnceEveryt
                                                QString::fromLatin1(kClassServerKey), QString())
                == installed;
     })) << "the installed library did not register itself";
-    EXPECT_FALSE(QDir(QDir::tempPath() + QStringLiteral("/NorvoMenu")).exists(QStringLiteral("NorvoMenuShellExtension_1.5.so")));
+    EXPECT_FALSE(QDir(QDir::tempPath() + QStringLiteral("/NorvoMenu"))
+                     .exists(QStringLiteral("NorvoMenuShellExtension_1.5.so")));
 }
 
 TEST(UpdaterSafety, AFailedUpdateRegistersNoLibrary)
@@ -228,8 +230,8 @@ TEST(UpdaterSafety, ASecondUpdaterWaitsUntilTheFilesAreConsistent)
     runUpdater(run, folder, folder.settings(), options, {});
     EXPECT_EQ(run.result, UPDATE_OK);
     EXPECT_EQ(windowGoneDuringMoves.load(), 0);
-    EXPECT_TRUE(run.windowClosed);   // it ended once the files were in place
-    EXPECT_FALSE(run.finishedPage);  // without waiting on its finished page
+    EXPECT_TRUE(run.windowClosed);  // it ended once the files were in place
+    EXPECT_FALSE(run.finishedPage); // without waiting on its finished page
     EXPECT_EQ(moves.load(), 8);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(folder.read(QStringLiteral("file%1.txt").arg(i)), QByteArray("new"));
@@ -254,7 +256,8 @@ TEST(UpdaterSafety, OnlyOneEngineReplacesFilesAtATime)
         return MoveFileReplacing(from, to);
     };
     UpdateEngine first(firstJob, folder.settings(), 0, blocking);
-    ASSERT_EQ(first.ParseUpdateConfig(folder.read(QStringLiteral("cache/update_temp/updateconfig.xml"))), UPDATE_OK);
+    ASSERT_EQ(first.ParseUpdateConfig(folder.read(QStringLiteral("cache/update_temp/updateconfig.xml"))),
+              UPDATE_OK);
     int firstResult = -1;
     QThread *thread = QThread::create([&] { firstResult = first.ReplaceInstalledFiles(firstJob.items); });
     thread->start();
@@ -263,7 +266,8 @@ TEST(UpdaterSafety, OnlyOneEngineReplacesFilesAtATime)
     UpdateJob secondJob;
     secondJob.exePath = folder.exePath();
     UpdateEngine second(secondJob, folder.settings(), 0, quickOptions());
-    ASSERT_EQ(second.ParseUpdateConfig(folder.read(QStringLiteral("cache/update_temp/updateconfig.xml"))), UPDATE_OK);
+    ASSERT_EQ(second.ParseUpdateConfig(folder.read(QStringLiteral("cache/update_temp/updateconfig.xml"))),
+              UPDATE_OK);
     EXPECT_EQ(second.ReplaceInstalledFiles(secondJob.items), UPDATE_MOVE_FAILED);
     EXPECT_TRUE(secondJob.moves.isEmpty()); // it touched nothing
 

@@ -6,9 +6,9 @@
 // window with its engine until the window closes or shows its finished
 // page, recording the engine's messages and the boxes.
 
-#include "tests/support/FakeDesktopLayer.h"
 #include "tests/setup/common/SetupTestHelpers.h"
 #include "tests/setup/common/SkinFixture.h"
+#include "tests/support/FakeDesktopLayer.h"
 #include "tests/support/TempInstallDir.h"
 
 #include "setup/common/MessageBoxScript.h"
@@ -18,10 +18,10 @@
 #include "setup/updater/UpdateThread.h"
 #include "setup/updater/UpdaterMessages.h"
 
+#include "platform/base/process.h"
 #include "platform/duilib/UILabel.h"
 #include "platform/duilib/UIProgress.h"
 #include "platform/duilib/UITabLayout.h"
-#include "platform/base/process.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -172,7 +172,10 @@ public:
     QString descriptionPath() const { return tempPath(QStringLiteral("updateconfig.xml")); }
     QString scratch() const { return m_dir.scratchPath(); }
 
-    bool writeFile(const QString &relative, const QByteArray &bytes) const { return m_dir.writeFile(relative, bytes); }
+    bool writeFile(const QString &relative, const QByteArray &bytes) const
+    {
+        return m_dir.writeFile(relative, bytes);
+    }
     QByteArray read(const QString &relative) const { return m_dir.readFile(relative); }
     bool exists(const QString &relative) const { return QFileInfo::exists(path(relative)); }
     void installed(const QString &name, const QByteArray &bytes) const { writeFile(name, bytes); }

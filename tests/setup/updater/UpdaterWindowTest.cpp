@@ -48,12 +48,23 @@ TEST(UpdaterCommandLine, OptionsAndTheirValues)
     const Case cases[] = {
         // What the main program passes: the bare version is ignored.
         {{p, "/replace", "/config", "/opt/norvo/cache/update_temp/updateconfig.xml", "3.07.009"},
-         1, true, "/opt/norvo/cache/update_temp/updateconfig.xml", "", "", ""},
+         1,
+         true,
+         "/opt/norvo/cache/update_temp/updateconfig.xml",
+         "",
+         "",
+         ""},
         {{p}, 0, false, "", "", "", ""},
         {{p, "/config"}, 0, true, "", "", "", ""},
         {{p, "/config", "/tmpfolder", "/tmp/dl"}, 0, true, "", "/tmp/dl", "", ""},
         {{p, "/Config", "x.xml", "/OPEN"}, 0, false, "", "", "", ""},
-        {{p, "/replace", "/open", "/destfolder", "/srv/n", "/version", "3.08"}, 0, false, "", "", "/srv/n", "3.08"},
+        {{p, "/replace", "/open", "/destfolder", "/srv/n", "/version", "3.08"},
+         0,
+         false,
+         "",
+         "",
+         "/srv/n",
+         "3.08"},
         {{p, "/tmpfolder", "a", "/tmpfolder", "b"}, 0, false, "", "b", "", ""},
     };
     for (const Case &c : cases) {
@@ -86,9 +97,9 @@ TEST(UpdaterCommandLine, WhereTheDescriptionComesFrom)
     EXPECT_TRUE(folder.read(QStringLiteral("cache/updater.log"))
                     .contains("LocalConfig.xml already download, load it directly.\r\n"));
     // /tmpfolder and /destfolder move both ends.
-    const UpdaterSettings moved = UpdaterSettings::FromArguments(
-        {folder.exePath(), QStringLiteral("/tmpfolder"), QStringLiteral("/srv/dl"), QStringLiteral("/destfolder"),
-         QStringLiteral("/srv/app/")});
+    const UpdaterSettings moved =
+        UpdaterSettings::FromArguments({folder.exePath(), QStringLiteral("/tmpfolder"), QStringLiteral("/srv/dl"),
+                                        QStringLiteral("/destfolder"), QStringLiteral("/srv/app/")});
     UpdateEngine elsewhere(job, moved, 0, quickOptions());
     EXPECT_EQ(elsewhere.TempFolder(), QStringLiteral("/srv/dl/"));
     EXPECT_EQ(elsewhere.DestinationFolder(), QStringLiteral("/srv/app"));

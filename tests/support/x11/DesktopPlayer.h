@@ -18,7 +18,8 @@ public:
     DesktopPlayer(const char *wmClass, const char *mode)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(NORVO_DESKTOP_PLAYER), {QString::fromLatin1(wmClass), QString::fromLatin1(mode)});
+        m_process.start(QStringLiteral(NORVO_DESKTOP_PLAYER),
+                        {QString::fromLatin1(wmClass), QString::fromLatin1(mode)});
         if (!m_process.waitForStarted(10000))
             return;
         while (!m_out.contains('\n') && m_process.waitForReadyRead(10000))

@@ -179,8 +179,8 @@ public:
     // XCB_MAP_STATE_*; -1 when the window does not exist.
     int mapState(xcb_window_t w)
     {
-        const auto r = platform::x11::reply(xcb_get_window_attributes_reply, m_conn,
-                                            xcb_get_window_attributes(m_conn, w));
+        const auto r =
+            platform::x11::reply(xcb_get_window_attributes_reply, m_conn, xcb_get_window_attributes(m_conn, w));
         return r ? r->map_state : -1;
     }
 
@@ -242,9 +242,10 @@ public:
     // The colour the screen shows at `point` (0xRRGGBB).
     uint32_t pixelAt(const QPoint &point)
     {
-        const auto r = platform::x11::reply(xcb_get_image_reply, m_conn,
-                                            xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
-                                                          int16_t(point.x()), int16_t(point.y()), 1, 1, 0xFFFFFFFFu));
+        const auto r =
+            platform::x11::reply(xcb_get_image_reply, m_conn,
+                                 xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(point.x()),
+                                               int16_t(point.y()), 1, 1, 0xFFFFFFFFu));
         if (!r || xcb_get_image_data_length(r.get()) < 4)
             return 0xFFFFFFFFu;
         uint32_t pixel = 0;

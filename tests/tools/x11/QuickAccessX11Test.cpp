@@ -5,10 +5,10 @@
 // the drag-and-drop protocol become tiles. With NORVO_SCREENSHOT_DIR set the
 // screen is written there at each step.
 
-#include "tests/support/x11/X11TestClient.h"
-#include "tests/support/Screenshots.h"
-#include "tests/tools/QuickAccessTestUtil.h"
 #include "cards/QDragItem.h"
+#include "tests/support/Screenshots.h"
+#include "tests/support/x11/X11TestClient.h"
+#include "tests/tools/QuickAccessTestUtil.h"
 
 #include "core/QShortcutManager.h"
 #include "platform/compositing.h"
@@ -55,8 +55,8 @@ protected:
     }
     void button(bool down)
     {
-        xcb_test_fake_input(x.connection(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, x.root(),
-                            0, 0, 0);
+        xcb_test_fake_input(x.connection(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME,
+                            x.root(), 0, 0, 0);
         x.sync();
         QTest::qWait(30);
     }
@@ -84,16 +84,20 @@ TEST_F(QuickAccessX11, AltXBringsThePanelUpBottomCentre)
 
     x.type({XK_Alt_L}, XK_x);
     QDialogQuickAccess *panel = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&panel] {
-        panel = QDialogQuickAccess::existingInstance();
-        return panel && panel->isVisible();
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&panel] {
+            panel = QDialogQuickAccess::existingInstance();
+            return panel && panel->isVisible();
+        },
+        5000));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
     QTest::qWait(100);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(panel->frameGeometry(), QRect(area.left() + (area.width() - 540) / 2, area.bottom() - 21 - 416 + 1, 540, 416));
+    EXPECT_EQ(panel->frameGeometry(),
+              QRect(area.left() + (area.width() - 540) / 2, area.bottom() - 21 - 416 + 1, 540, 416));
     const QImage shot = screen("quickaccess-x11-hotkey.png");
-    EXPECT_EQ(shot.pixelColor(panel->x() + 270, panel->y() + 200), QColor(Qt::white)) << "the panel is on the screen";
+    EXPECT_EQ(shot.pixelColor(panel->x() + 270, panel->y() + 200), QColor(Qt::white))
+        << "the panel is on the screen";
     shortcuts->setShortcut(QShortcutManager::FrequentPanel, QKeySequence(), false);
 }
 
@@ -171,8 +175,8 @@ TEST_F(QuickAccessX11, TilesAreReorderedByARealDrag)
     QTest::qWait(50);
     EXPECT_FALSE(panel->dragPreview()->isVisible());
     EXPECT_EQ(captions(panel->sectionTiles(FrequentSectionApps)),
-              (QStringList{QStringLiteral("app0"), QStringLiteral("app2"), QStringLiteral("app3"), QStringLiteral("app4"),
-                           QStringLiteral("app1"), QStringLiteral("app5")}));
+              (QStringList{QStringLiteral("app0"), QStringLiteral("app2"), QStringLiteral("app3"),
+                           QStringLiteral("app4"), QStringLiteral("app1"), QStringLiteral("app5")}));
     EXPECT_TRUE(processes.starts.isEmpty()) << "the drag opened nothing";
     screen("quickaccess-x11-dropped.png");
 
@@ -181,8 +185,8 @@ TEST_F(QuickAccessX11, TilesAreReorderedByARealDrag)
     QFrequentManager::instance()->resetForTests();
     QFrequentManager::instance()->load();
     EXPECT_EQ(captions(showPanel()->sectionTiles(FrequentSectionApps)),
-              (QStringList{QStringLiteral("app0"), QStringLiteral("app2"), QStringLiteral("app3"), QStringLiteral("app4"),
-                           QStringLiteral("app1"), QStringLiteral("app5")}));
+              (QStringList{QStringLiteral("app0"), QStringLiteral("app2"), QStringLiteral("app3"),
+                           QStringLiteral("app4"), QStringLiteral("app1"), QStringLiteral("app5")}));
 }
 
 TEST_F(QuickAccessX11, FilesDraggedInFromAnotherWindowBecomeTiles)

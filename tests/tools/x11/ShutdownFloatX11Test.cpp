@@ -3,9 +3,9 @@
 // pointer leaves. With NORVO_SCREENSHOT_DIR set the screen is written there
 // at each step.
 
+#include "core/SystemUtils.h"
 #include "tests/support/Screenshots.h"
 #include "tests/tools/ShutdownTestUtil.h"
-#include "core/SystemUtils.h"
 #include "tools/shutdown/QDialogShutdownFloat.h"
 #include "tools/shutdown/QDialogToolShutdown.h"
 #include "widgets/QPushButtonKx.h"
@@ -37,8 +37,7 @@ bool panelShowsAt(const QImage &screen, int x, int y)
 }
 
 class ShutdownFloatX11 : public testsupport::ShutdownFixture
-{
-};
+{};
 
 } // namespace
 
@@ -50,7 +49,9 @@ TEST_F(ShutdownFloatX11, SlidesAtTheRightEdgeOfTheScreen)
     const QRect screen = screenGeometry(false);
     const QRect area = screenGeometry(true);
     QCursor::setPos(screen.center());
-    ASSERT_EQ(QAutoShutdownManager::instance()->startTask(TaskShutdown, TimeDaily, QStringLiteral("06:00:00"), false), 0);
+    ASSERT_EQ(
+        QAutoShutdownManager::instance()->startTask(TaskShutdown, TimeDaily, QStringLiteral("06:00:00"), false),
+        0);
     panel->showFloat();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
     ASSERT_TRUE(testsupport::waitForSlides(panel));
@@ -115,7 +116,9 @@ TEST_F(ShutdownFloatX11, WithoutACompositorThePanelShowsNoSquareAroundItsBody)
         GTEST_SKIP() << "a compositing manager blends the window";
     QCursor::setPos(5, 5);
     QDialogShutdownFloat *panel = QDialogShutdownFloat::instance();
-    ASSERT_EQ(QAutoShutdownManager::instance()->startTask(TaskShutdown, TimeDaily, QStringLiteral("06:00:00"), false), 0);
+    ASSERT_EQ(
+        QAutoShutdownManager::instance()->startTask(TaskShutdown, TimeDaily, QStringLiteral("06:00:00"), false),
+        0);
     panel->showFloatFrom(QPoint(600, 400));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
     ASSERT_TRUE(testsupport::waitForSlides(panel));

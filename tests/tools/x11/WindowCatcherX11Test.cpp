@@ -4,8 +4,8 @@
 // that process. With NORVO_SCREENSHOT_DIR set the screen is written there at
 // each step.
 
-#include "tests/support/x11/X11TestClient.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/x11/X11TestClient.h"
 #include "tests/tools/CatchWindowTestUtil.h"
 #include "tools/catcher/QDialogCatcher.h"
 #include "widgets/QPushButtonKx.h"
@@ -139,10 +139,12 @@ protected:
     {
         EXPECT_EQ(dialog->titleValue()->text(), kHelperTitle);
         EXPECT_EQ(dialog->processId(), helper.pid());
-        EXPECT_EQ(dialog->pathValue()->toolTip(), QFileInfo(QStringLiteral(NORVO_WINDOW_HELPER)).canonicalFilePath());
+        EXPECT_EQ(dialog->pathValue()->toolTip(),
+                  QFileInfo(QStringLiteral(NORVO_WINDOW_HELPER)).canonicalFilePath());
         EXPECT_TRUE(dialog->memoryValue()->text().endsWith(QStringLiteral("b")))
             << qPrintable(dialog->memoryValue()->text());
-        EXPECT_TRUE(QTest::qWaitFor([&]() { return dialog->cpuValue()->text().endsWith(QLatin1Char('%')); }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&]() { return dialog->cpuValue()->text().endsWith(QLatin1Char('%')); }, 5000));
     }
 
     testsupport::X11TestClient client;

@@ -95,8 +95,8 @@ TEST(NotificationAreaIconX11, AStatusNotifierHostGetsTheIconsMenuOverDBusMenu)
     testsupport::PrivateSessionBus bus;
     if (!bus.isRunning())
         GTEST_SKIP() << "dbus-daemon is not installed";
-    ASSERT_TRUE(bus.addService(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
-                               watcherAnswer, kWatcherInterface));
+    ASSERT_TRUE(bus.addService(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                               QStringLiteral("/StatusNotifierWatcher"), watcherAnswer, kWatcherInterface));
 
     NotificationAreaIcon icon;
     ASSERT_TRUE(icon.isStatusNotifierItem());
@@ -119,14 +119,15 @@ TEST(NotificationAreaIconX11, AStatusNotifierHostGetsTheIconsMenuOverDBusMenu)
                return members.join(QLatin1Char(' ')).toStdString();
            }();
     EXPECT_TRUE(icon.hasNotificationArea());
-    const QString item = bus.callsOf(QStringLiteral("RegisterStatusNotifierItem")).first().arguments().value(0).toString();
+    const QString item =
+        bus.callsOf(QStringLiteral("RegisterStatusNotifierItem")).first().arguments().value(0).toString();
     ASSERT_FALSE(item.isEmpty());
 
     // What a panel does on a right click: the item's Menu, then its layout.
     const QDBusConnection panel = QDBusConnection::connectToBus(bus.address(), QStringLiteral("test-panel"));
-    QDBusMessage get = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
     const QDBusMessage menuReply = callAndWait(panel, get);
     ASSERT_EQ(menuReply.type(), QDBusMessage::ReplyMessage) << qPrintable(menuReply.errorMessage());
@@ -134,8 +135,8 @@ TEST(NotificationAreaIconX11, AStatusNotifierHostGetsTheIconsMenuOverDBusMenu)
         qvariant_cast<QDBusObjectPath>(qvariant_cast<QDBusVariant>(menuReply.arguments().value(0)).variant());
     ASSERT_FALSE(menuPath.path().isEmpty());
 
-    QDBusMessage layout = QDBusMessage::createMethodCall(item, menuPath.path(), QStringLiteral("com.canonical.dbusmenu"),
-                                                         QStringLiteral("GetLayout"));
+    QDBusMessage layout = QDBusMessage::createMethodCall(
+        item, menuPath.path(), QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"));
     layout << 0 << -1 << QStringList();
     const QDBusMessage layoutReply = callAndWait(panel, layout);
     ASSERT_EQ(layoutReply.type(), QDBusMessage::ReplyMessage) << qPrintable(layoutReply.errorMessage());

@@ -1,8 +1,8 @@
 // Translucent windows on an X server that runs no compositing manager (the
 // test display): what the screen shows at a popup menu's corners and in its
 // shadow margin is the window behind the menu, never black.
-#include "tests/support/x11/X11TestClient.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/x11/X11TestClient.h"
 #include "widgets/menu/FacileMenu.h"
 
 #include <QApplication>
@@ -41,7 +41,11 @@ TEST(TranslucentWindowX11, AMenuCornerShowsTheWindowBehindIt)
     testsupport::saveScreenshot(shot.copy(g.adjusted(-20, -20, 20, 20)), "menu-without-compositor.png");
     auto at = [&](const QPoint &p) { return shot.pixel(p) & 0xFFFFFF; };
 
-    struct Case { const char *what; QPoint where; };
+    struct Case
+    {
+        const char *what;
+        QPoint where;
+    };
     for (const Case &c : {Case{"panel's top-left corner", panel.topLeft()},
                           Case{"panel's bottom-right corner", panel.bottomRight()},
                           Case{"left shadow margin", QPoint(g.left() + 2, g.center().y())},

@@ -54,7 +54,8 @@ double cursorScreenRatio()
 
 QString iconCacheDir()
 {
-    const QString dir = QDir(QSettingManager::appSubDir(3)).filePath(QStringLiteral("QuickIcon")) + QLatin1Char('/');
+    const QString dir =
+        QDir(QSettingManager::appSubDir(3)).filePath(QStringLiteral("QuickIcon")) + QLatin1Char('/');
     makeDirectoryTree(dir);
     return dir;
 }

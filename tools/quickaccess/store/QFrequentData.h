@@ -39,12 +39,12 @@ struct QFrequentData
     QString linkTarget; // target of a shortcut (symbolic link or launcher); not stored
     QString iconPath;   // the cached icon PNG ("iconpath")
     int specialType = FrequentSpecialNone; // ("specialtype")
-    bool isDir = false;      // a folder, or a shortcut whose target is one; not stored
-    bool isShortcut = false; // a symbolic link or a .desktop launcher; not stored
-    int flowIndex = FrequentSectionApps; // ("flowindex")
-    QPixmap icon;            // not stored; null for tools and special items (the tile draws theirs)
-    int index = -1;          // the order key; -1 means "no item" ("index")
-    int clientId = -1;       // tool id of the tool catalogue, -1 for none ("clientid")
+    bool isDir = false;                    // a folder, or a shortcut whose target is one; not stored
+    bool isShortcut = false;               // a symbolic link or a .desktop launcher; not stored
+    int flowIndex = FrequentSectionApps;   // ("flowindex")
+    QPixmap icon;                          // not stored; null for tools and special items (the tile draws theirs)
+    int index = -1;                        // the order key; -1 means "no item" ("index")
+    int clientId = -1;                     // tool id of the tool catalogue, -1 for none ("clientid")
 
     // What the panel shows: the user's name, else the file's.
     QString displayName() const { return name.isEmpty() ? oriName : name; }

@@ -210,12 +210,14 @@ void QFrequentManager::loadItemIcon(QFrequentData &item, int position)
 
     if (info.exists()) {
         // A launcher shows its own icon; a symbolic link the icon of what it points at.
-        const QString source = item.isShortcut && !launcher && !item.linkTarget.isEmpty() ? item.linkTarget : item.path;
+        const QString source =
+            item.isShortcut && !launcher && !item.linkTarget.isEmpty() ? item.linkTarget : item.path;
         const QFileInfo program(source);
         const double ratio = cursorScreenRatio();
         if (!launcher && program.isFile() && program.isExecutable()) {
             // A program shows as one, whatever its file type's icon would be.
-            item.icon = QPixmap::fromImage(platform::stockIcon(platform::StockIcon::Application, int(std::lround(48 * ratio))));
+            item.icon = QPixmap::fromImage(
+                platform::stockIcon(platform::StockIcon::Application, int(std::lround(48 * ratio))));
             item.icon.setDevicePixelRatio(ratio);
         } else {
             item.icon = fileIconPixmap(source, 48, ratio);
@@ -237,7 +239,8 @@ void QFrequentManager::loadItemIcon(QFrequentData &item, int position)
     }
 }
 
-int QFrequentManager::addItem(int clientId, int specialType, const QString &name, const QString &path, int flowIndex)
+int QFrequentManager::addItem(int clientId, int specialType, const QString &name, const QString &path,
+                              int flowIndex)
 {
     if (!path.isEmpty() && !QFileInfo::exists(path))
         return -1;
@@ -379,8 +382,8 @@ void QFrequentManager::setFrequentJson(const std::string &json)
 
 bool QFrequentManager::save()
 {
-    const std::string styled = m_list->isArray() ? m_list->toStyledString()
-                                                 : Json::Value(Json::arrayValue).toStyledString();
+    const std::string styled =
+        m_list->isArray() ? m_list->toStyledString() : Json::Value(Json::arrayValue).toStyledString();
     QString error;
     if (writeFileAtomically(filePath(), QByteArray::fromStdString(styled), &error))
         return true;

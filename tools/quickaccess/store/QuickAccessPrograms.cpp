@@ -32,17 +32,22 @@ QuickAccessPathKind quickAccessPathKind(const QString &path)
     if (platform::isLauncherName(info.fileName())) {
         const QString type = platform::desktopEntryValue(path, QStringLiteral("Type"));
         return type == QLatin1String("Application") || type == QLatin1String("Link") ? QuickAccessPathKind::Program
-                                                                                    : QuickAccessPathKind::Other;
+                                                                                     : QuickAccessPathKind::Other;
     }
     return info.isExecutable() ? QuickAccessPathKind::Program : QuickAccessPathKind::Other;
 }
 
 QStringList stickyNotesEntryNames()
 {
-    return {QStringLiteral("com.vixalien.sticky.desktop"), QStringLiteral("indicator-stickynotes.desktop"),
-            QStringLiteral("xpad.desktop"), QStringLiteral("org.kde.knotes.desktop"), QStringLiteral("knotes.desktop"),
-            QStringLiteral("xfce4-notes.desktop"), QStringLiteral("org.gnome.Gnote.desktop"),
-            QStringLiteral("gnote.desktop"), QStringLiteral("tomboy.desktop")};
+    return {QStringLiteral("com.vixalien.sticky.desktop"),
+            QStringLiteral("indicator-stickynotes.desktop"),
+            QStringLiteral("xpad.desktop"),
+            QStringLiteral("org.kde.knotes.desktop"),
+            QStringLiteral("knotes.desktop"),
+            QStringLiteral("xfce4-notes.desktop"),
+            QStringLiteral("org.gnome.Gnote.desktop"),
+            QStringLiteral("gnote.desktop"),
+            QStringLiteral("tomboy.desktop")};
 }
 
 QStringList settingsProgramEntryNames()

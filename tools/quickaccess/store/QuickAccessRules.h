@@ -40,11 +40,11 @@ constexpr int kDragThreshold = 10;
 // Where and how large the panel shows the first time.
 struct PanelPlacement
 {
-    bool manualSize = false;  // the user sized the panel by hand and it is kept
+    bool manualSize = false; // the user sized the panel by hand and it is kept
     bool storedUsable = false;
-    bool move = false;        // topLeft applies
-    QPoint topLeft;           // of the window
-    QSize contentSize;        // invalid: keep the current size
+    bool move = false; // topLeft applies
+    QPoint topLeft;    // of the window
+    QSize contentSize; // invalid: keep the current size
 };
 
 // `stored` is the remembered window rectangle (QSettingManager::frequentGeometry),

@@ -180,8 +180,7 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
 
     if (mode != "reframed") {
-        while (!inputClosed(-1)) {
-        }
+        while (!inputClosed(-1)) {}
         return 0;
     }
     for (unsigned round = 1;; ++round) {

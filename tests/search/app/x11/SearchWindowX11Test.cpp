@@ -1,10 +1,10 @@
 // The search program's main window on the test display, which runs no
 // compositing manager: the moment above other windows when it is brought
 // forward, and its shadow margin cut away in both view modes.
-#include "tests/support/x11/X11TestClient.h"
 #include "tests/platform/x11/X11WindowManagerScope.h"
 #include "tests/search/app/SearchAppFixture.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/x11/X11TestClient.h"
 
 #include "search/app/MainWindow.h"
 #include "search/app/QTextSwitchKx.h"
