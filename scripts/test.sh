@@ -16,8 +16,9 @@ if [ "${1:-}" = "--sanitize" ]; then
     export NORVO_BUILD_DIR="$build"
 fi
 "$root/scripts/install-deps.sh"
-# Includes between libraries keep to the map in docs/architecture.md.
-"$root/scripts/check-layering.py"
+# Includes between libraries keep to the map in docs/architecture.md, and
+# every C++ file to the project's .clang-format.
+"$root/scripts/check-layering.py" --format
 "$root/scripts/build.sh"
 # shellcheck source=xvfb.sh
 . "$root/scripts/xvfb.sh"
