@@ -70,8 +70,11 @@ chmod -R a-w "$prefix"
 snapshot() { find "$prefix" -printf '%P %m %s %T@\n' | sort; }
 before="$(snapshot)"
 
+# The programs paint no OpenGL: without the xcb plugin's GL probe no Mesa
+# driver is loaded and unloaded again, whose allocations the leak checker of
+# a sanitizer build would report; the GUI tests of the suite run without it too.
 user_env=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$run" DISPLAY="$DISPLAY"
-          QT_QPA_PLATFORM=xcb LANG=C.UTF-8 TMPDIR="$run")
+          QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none LANG=C.UTF-8 TMPDIR="$run")
 
 # Starts norvo as the user, quits it the way the uninstaller does and waits
 # for its end; the exit code must be 0.

@@ -146,6 +146,9 @@ TEST(NotificationAreaIconX11, AStatusNotifierHostGetsTheIconsMenuOverDBusMenu)
     EXPECT_EQ(labels, (QStringList{"显示窗口", "--", "退出"}));
     icon.hide();
     QDBusConnection::disconnectFromBus(QStringLiteral("test-panel"));
+    // Qt's D-Bus menu frees the items it made for the menu's entries when an
+    // entry is removed, not when the menu is destroyed.
+    menu.clear();
 }
 
 } // namespace
