@@ -14,6 +14,15 @@ function(norvo_collect_sources out dir)
         "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.qrc")
     list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
     list(FILTER _src EXCLUDE REGEX "${_norvo_platform_file_regex}")
+    norvo_drop_own_folders(_src ${dir})
+    set(${out} ${_src} PARENT_SCOPE)
+endfunction()
+
+# norvo_drop_own_folders(<list variable> <dir>): removes from the list the
+# files below the sub-folders of <dir> that have a CMakeLists.txt of their own
+# (a library or a test suite of their own).
+function(norvo_drop_own_folders var dir)
+    set(_src ${${var}})
     file(GLOB_RECURSE _own_lists CONFIGURE_DEPENDS "${dir}/*/CMakeLists.txt")
     foreach(_list ${_own_lists})
         get_filename_component(_own_dir ${_list} DIRECTORY)
@@ -26,7 +35,7 @@ function(norvo_collect_sources out dir)
         endforeach()
         set(_src ${_kept})
     endforeach()
-    set(${out} ${_src} PARENT_SCOPE)
+    set(${var} ${_src} PARENT_SCOPE)
 endfunction()
 
 # norvo_check_platform_sources(<dir> <files...>): a configure error for any
