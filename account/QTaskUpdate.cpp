@@ -362,11 +362,15 @@ void QTaskUpdate::run()
     const int count = parseUpdateConfig();
     const int state = count == 0 ? 0 : (must == 1 ? 2 : 1);
     manager->publishCheck(state, m_newRecord, m_history);
+    const bool download = state != 0 && updatable;
+    // Set before the result goes out: an "update now" answered at once finds
+    // the download under way rather than missing.
+    if (download)
+        manager->downloading = true;
     manager->endCheck();
     Q_EMIT manager->sigUpdateCheckResult(QUpdateManager::CheckSucceeded);
-    if (state == 0 || !updatable)
+    if (!download)
         return;
-    manager->downloading = true;
     manager->setActiveTask(this);
     const int result = downloadFiles();
     manager->clearActiveTask(this);

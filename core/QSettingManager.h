@@ -130,6 +130,10 @@ public:
     void setFastOpenDir(bool value) { m_fastOpenDir.set(value); }
     int fastOpenDeep() const { return m_fastOpenDeep; }
     void setFastOpenDeep(int value) { m_fastOpenDeep.set(value); }
+    // The release an automatic check last told a package-managed install of
+    // (its title), so that each release is told of once.
+    QString packagedUpdateNotice() const { return m_packagedUpdateNotice; }
+    void setPackagedUpdateNotice(const QString &release) { m_packagedUpdateNotice.set(release); }
     bool naverNotice() const { return m_naverNotice; }
     void setNaverNotice(bool value) { m_naverNotice.set(value); }
     bool cardAutoFold() const { return m_cardAutoFold; }
@@ -319,6 +323,7 @@ private:
     SettingValue<bool> m_testBuildStored{m_table, "Generals/TestBuild", false};
     SettingValue<bool> m_frequentManualSize{m_table, "Generals/FrequentManualSize", false};
     SettingValue<QString> m_dataPath{m_table, "Generals/DataPath", QString(), Policy::NotWritten};
+    SettingValue<QString> m_packagedUpdateNotice{m_table, "Generals/PackagedUpdateNotice", QString(), Policy::NotWritten};
     // clang-format on
 
     // Never stored.

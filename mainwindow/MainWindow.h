@@ -136,6 +136,9 @@ public:
     // no check of this process has prompted yet (cleared by Prompt).
     enum class UpdateOutcome { Silent, FailureBox, LatestBox, MarkOnly, Prompt };
     static UpdateOutcome updateOutcome(int ret, int updateKind, int mode, bool cancelled, bool promptAllowed);
+    // Test seam: the process's next automatic find prompts again, as in a
+    // new process.
+    static void resetUpdatePromptForTests();
     // The tray notice of the auto-shutdown countdown for `msecLeft`.
     static QString autoShutdownNotice(int taskType, int timeType, int msecLeft);
     // Called when a tool needs the .NET Framework 4.0 runtime.

@@ -17,8 +17,6 @@
 
 #include <QLabel>
 
-#include <memory>
-
 QProgressMessageDialog *MainWindow::checkProgressDialog() const
 {
     return m_checkProgressDialog;
@@ -139,17 +137,12 @@ void MainWindow::showUpdateDialog()
         return;
     updates->mode = 1;
     updates->showProgress = true;
-    if (updates->downloadDone && !updates->downloading) {
-        launchUpdater();
-        return;
-    }
-    if (updates->downloading)
+    if (updates->downloading) {
+        // The download's end starts the updater (slotUpdateDownloadFinished).
         showUpdateDownloadProgress();
-    // The updater starts once every file of the release is verified.
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(updates, &QUpdateManager::sigDownloadFinished, this, [this, connection](int ret) {
-        disconnect(*connection);
-        if (ret == 0)
-            launchUpdater();
-    });
+    } else if (updates->downloadDone) {
+        launchUpdater();
+    } else {
+        MessageDialog::showMessage(this, tr("下载失败，错误码：-1"), tr("下载更新"), 0x10, tr("确定"));
+    }
 }

@@ -9,8 +9,10 @@
 #include "account/QUpdateManager.h"
 #include "core/ImageHelpers.h"
 #include "core/Manager/QMessageFetcher.h"
+#include "core/QSettingManager.h"
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QSystemTray.h"
+#include "platform/base/userfolders.h"
 #include "tools/shutdown/QAutoShutdownManager.h"
 #include "widgets/QProgressLw.h"
 #include "widgets/frameless/MessageDialog.h"
@@ -55,6 +57,11 @@ MainWindow::UpdateOutcome MainWindow::updateOutcome(int ret, int updateKind, int
     return UpdateOutcome::Prompt;
 }
 
+void MainWindow::resetUpdatePromptForTests()
+{
+    g_promptAllowed = true;
+}
+
 void MainWindow::slotUpdateCheckResult(int ret)
 {
     if (m_checkProgressDialog) {
@@ -63,20 +70,35 @@ void MainWindow::slotUpdateCheckResult(int ret)
         m_checkProgressDialog = nullptr;
     }
     QUpdateManager *updates = QUpdateManager::instance();
-    const UpdateOutcome outcome =
-        updateOutcome(ret, updates->updateState, updates->mode, m_updateCheckCancelled, g_promptAllowed);
+    QSettingManager *settings = QSettingManager::instance();
+    // The system's package manager brings a release to an install the user
+    // cannot update: automatic checks tell of each release once, not at
+    // every start.
+    const bool packaged = !platform::installFolderUpdatable();
+    const QString release = updates->updateInfo().title;
+    const bool toldAlready = updates->mode == 0 && packaged && release == settings->packagedUpdateNotice();
+    const UpdateOutcome outcome = updateOutcome(ret, updates->updateState, updates->mode, m_updateCheckCancelled,
+                                                g_promptAllowed && !toldAlready);
     switch (outcome) {
     case UpdateOutcome::Silent: return;
     case UpdateOutcome::FailureBox:
         MessageDialog::showMessage(this, tr("检查更新失败，错误码：%1。").arg(ret), tr("检查更新"), 0x10,
                                    tr("确定"));
         return;
-    case UpdateOutcome::LatestBox: showUpdateHistory(this, updates->historyInfo()); return;
+    case UpdateOutcome::LatestBox:
+        if (MessageDialog::showMessage(this, tr("当前已经是最新版本！"), tr("检查更新"), 0x44, tr("确定"),
+                                       tr("更新历史"))
+                == 7
+            && !findChild<QDialogUpdate *>())
+            showUpdateHistory(this, updates->historyInfo());
+        return;
     case UpdateOutcome::MarkOnly: m_naviBar->markUpdateAvailable(); return;
     case UpdateOutcome::Prompt: break;
     }
     m_naviBar->markUpdateAvailable();
     g_promptAllowed = false;
+    if (packaged)
+        settings->setPackagedUpdateNotice(release);
     // After a box that is open already, one at a time.
     m_dialogQueue->post([this] {
         if (m_quitting)

@@ -62,6 +62,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_scope.dir.isValid());
+        // A test's own answers come first: the server takes the first route
+        // that matches.
+        addRoutes(m_server.server());
         m_server.server().Post("/client/postLog", [](const httplib::Request &, httplib::Response &res) {
             res.set_content("{\"code\":0}", "application/json");
         });
@@ -112,6 +115,9 @@ protected:
         s_host = nullptr;
         QSettingManager::resetInstanceForTests();
     }
+
+    // Routes a test adds to the local API host before it starts.
+    virtual void addRoutes(httplib::Server &server) { Q_UNUSED(server); }
 
     // The notification area the desktop is taken to have; null: the one
     // the session really has.

@@ -102,7 +102,7 @@ TEST_F(MainWindowTrayHosts, AWatcherWithoutAHostIsNoNotificationArea)
     EXPECT_FALSE(window.trayIcon()->hasNotificationArea());
 }
 
-TEST_F(MainWindowTrayHosts, AnEmbeddedTrayKeepsTheProgramsOwnMenuAndItsBalloons)
+TEST_F(MainWindowTrayHosts, AnEmbeddedTrayKeepsTheProgramsOwnMenuAndBalloonsGoToTheNotificationServer)
 {
     MainWindow window;
     EXPECT_FALSE(window.trayIcon()->isStatusNotifierItem());
@@ -114,8 +114,10 @@ TEST_F(MainWindowTrayHosts, AnEmbeddedTrayKeepsTheProgramsOwnMenuAndItsBalloons)
     window.show();
     window.slotTitlebarBtnClicked(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
-    settle();
-    EXPECT_TRUE(notificationTitles().isEmpty()) << "the tray icon shows the balloon";
+    // The server keeps it as long as its user set, not the balloon's 800 ms.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notificationTitles().isEmpty(); }, 5000));
+    EXPECT_EQ(notificationTitles(), QStringList{"诺沃宝盒|诺沃宝盒已经最小化到托盘"});
+    EXPECT_EQ(m_bus.callsOf(QStringLiteral("Notify")).first().arguments().value(7).toInt(), -1);
 }
 
 TEST_F(MainWindowTrayHosts, WithoutANotificationAreaCloseMinimisesAndBalloonsBecomeNotifications)
@@ -147,7 +149,7 @@ TEST_F(MainWindowTrayHosts, WithoutANotificationAreaCloseMinimisesAndBalloonsBec
     EXPECT_EQ(notificationTitles(), QStringList{"自动关机助手|您的电脑将在5分钟后自动关机"});
     const QDBusMessage notify = m_bus.callsOf(QStringLiteral("Notify")).first();
     EXPECT_EQ(notify.arguments().value(0).toString(), QStringLiteral("norvo")) << "the application's name";
-    EXPECT_EQ(notify.arguments().value(7).toInt(), 800) << "as long as the balloon";
+    EXPECT_EQ(notify.arguments().value(7).toInt(), -1) << "as long as the server keeps one";
 }
 
 } // namespace

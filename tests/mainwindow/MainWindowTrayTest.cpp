@@ -297,7 +297,8 @@ TEST_F(MainTaskDispatcher, AUserUpdateCheckShowsOneDialogAndItsOutcome)
     EXPECT_TRUE(messages.isEmpty());
 
     // A package that is there already is reported at once, without a check:
-    // up to date, the update window shows the release history.
+    // up to date, a box says so, and its "更新历史" opens the update window
+    // with the release history.
     updates->downloadDone = true;
     updates->updateState = 0;
     UpdateRecord earlier;
@@ -317,11 +318,21 @@ TEST_F(MainTaskDispatcher, AUserUpdateCheckShowsOneDialogAndItsOutcome)
         }
         return -1;
     };
+    messageAnswer = 7; // "更新历史"
+    window.slotMainTask(QMainTask{1, 0, -1, -1});
+    EXPECT_FALSE(updates->checking);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first().title, QStringLiteral("检查更新"));
+    EXPECT_EQ(messages.first().text, QStringLiteral("当前已经是最新版本！"));
+    EXPECT_EQ(messages.first().flags, 0x44);
+    EXPECT_EQ(history, QStringList{QStringLiteral("版本:3.07.008")});
+    // "确定" only closes the box.
+    history.clear();
+    messageAnswer = 6;
     window.slotMainTask(QMainTask{1, 0, -1, -1});
     dialogAnswer = nullptr;
-    EXPECT_FALSE(updates->checking);
-    EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(history, QStringList{QStringLiteral("版本:3.07.008")});
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_TRUE(history.isEmpty());
     updates->historyRecords.clear();
     updates->downloadDone = false;
 }

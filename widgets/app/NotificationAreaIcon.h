@@ -4,10 +4,11 @@
 // StatusNotifier item where a StatusNotifier host runs as the icon is made
 // (KDE, GNOME with the app-indicator extension), else an icon embedded in an
 // XEmbed tray, as Qt makes them. It tells which kind it is, whether such a
-// notification area is there now, and shows balloons also where none is
-// (GNOME without extensions): as desktop notifications.
+// notification area is there now, and shows balloons: as desktop
+// notifications wherever a notification server runs, else from the icon.
 
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 class NotificationAreaIcon : public QSystemTrayIcon
 {
@@ -21,11 +22,16 @@ public:
     bool isStatusNotifierItem() const { return m_statusNotifier; }
     // Whether a notification area of the kind the icon uses is there now.
     bool hasNotificationArea() const;
-    // Shows a balloon of `title` and `text` for about `msecs`: from the
-    // visible icon in the notification area, else as a desktop notification
-    // of the program's desktop entry.
+    // Shows a balloon of `title` and `text`: as a desktop notification of
+    // the program's desktop entry, for as long as the notification server
+    // keeps one, where a server runs; else from the visible icon in the
+    // notification area for about `msecs`, closed once that time is up and
+    // the pointer is not over it.
     void showBalloon(const QString &title, const QString &text, int msecs);
 
 private:
+    void closeExpiredBalloon();
+
     bool m_statusNotifier = false;
+    QTimer m_balloonGuard;
 };
