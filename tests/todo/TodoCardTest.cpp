@@ -4,6 +4,7 @@
 #include "tests/todo/TodoTestUtil.h"
 #include "todo/QDialogDesktopTodo.h"
 #include "todo/QPopupTodoPreview.h"
+#include "todo/QTodoCardSyncFlow.h"
 #include "todo/QTodoPreviewItem.h"
 #include "todo/QTodoPreviewModel.h"
 #include "todo/data/QTodoGroup.h"
@@ -592,4 +593,19 @@ TEST_F(TodoCardTest, ADamagedDocumentIsToldOnceAndWhatCanBeReadIsListed)
               QStringLiteral("待办文件已损坏，已载入能读取的待办，原文件已另存为 desktop_todo_guest.json.broken"));
 
     EXPECT_TRUE(manager->takeDamagedFiles().isEmpty()) << "the card took the notice: it is told once";
+}
+
+TEST_F(TodoCardTest, ADocumentAsLargeAsAFileMayBeTakesNoMoreTodos)
+{
+    // One to-do whose text leaves less room than another to-do may need.
+    writeGuest(
+        {todo(QStringLiteral("big"), QString(int(kTodoDocumentMaxBytes - 32 * 1024), QLatin1Char('x')), today)});
+    openCard();
+    card->selectNode(QStringLiteral("ID_GROUP_0_DEFAULT"));
+    card->addTodo();
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(card->lastToast(), QTodoCardSyncFlow::tooLargeText());
+    EXPECT_EQ(manager->todos.size(), 1);
+    EXPECT_TRUE(card->addButton()->isEnabled());
+    EXPECT_EQ(todoIds(saved().todos), QStringList{"big"});
 }
