@@ -567,17 +567,18 @@ TEST_F(FileManagerHooks, TheSuitesFilesAreKnownByWhatTheyHoldWhenTheRecordIsLost
         {"no object", "[1, 2]"},
         {"deleted", QByteArray()},
     };
+    const auto damageRecord = [&record](const QByteArray &content) {
+        QFile::remove(record);
+        QFile damaged(record);
+        if (!content.isNull())
+            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly) && damaged.write(content) == content.size());
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(regsvr32(false).exitCode, 0);
         const QStringList registered = files();
         const QByteArray thunar = read(m_configHome + QStringLiteral("/Thunar/uca.xml"));
-        QFile::remove(record);
-        if (!c.record.isNull()) {
-            QFile damaged(record);
-            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-            damaged.write(c.record);
-        }
+        damageRecord(c.record);
         // The next registration takes its earlier files for its own.
         ASSERT_EQ(regsvr32(false).exitCode, 0);
         EXPECT_EQ(files(), registered);
@@ -585,12 +586,7 @@ TEST_F(FileManagerHooks, TheSuitesFilesAreKnownByWhatTheyHoldWhenTheRecordIsLost
         EXPECT_EQ(QJsonDocument::fromJson(read(record)).object().value(QStringLiteral("files")).toArray().size(),
                   registered.size() - before.size() - 2); // all but uca.xml and the record itself
         // So does an unregistration that finds the record damaged.
-        QFile::remove(record);
-        if (!c.record.isNull()) {
-            QFile damaged(record);
-            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-            damaged.write(c.record);
-        }
+        damageRecord(c.record);
         ASSERT_EQ(regsvr32(true).exitCode, 0);
         QStringList left = files();
         left.removeOne(QStringLiteral(".config/Thunar/uca.xml")); // made for the suite, now without its actions
