@@ -62,7 +62,7 @@ bool QDialogDesktopTodo::refuseWhenFull()
 {
     if (!QTodoManager::instance()->isDocumentFull())
         return false;
-    showSyncToast(QTodoCardSyncFlow::tooLargeText());
+    showSyncToast(QTodoCardSyncFlow::fullText());
     return true;
 }
 

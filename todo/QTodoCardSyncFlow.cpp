@@ -40,7 +40,12 @@ QString QTodoCardSyncFlow::damagedText(const QStringList &brokenCopies)
 
 QString QTodoCardSyncFlow::tooLargeText()
 {
-    return tr("待办数量已达上限，最近的修改未能保存，请删除一些待办后再添加");
+    return tr("待办数量已达上限，最近的修改未能保存，请删除一些待办");
+}
+
+QString QTodoCardSyncFlow::fullText()
+{
+    return tr("待办数量已达上限，请删除一些待办后再添加");
 }
 
 void QTodoCardSyncFlow::start()

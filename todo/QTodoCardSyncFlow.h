@@ -54,6 +54,7 @@ public:
     // What a save refused for the document's size says, and what a new
     // to-do refused for it.
     static QString tooLargeText();
+    static QString fullText();
 
 private:
     void startCardSync();

@@ -1,5 +1,6 @@
 #include "core/QSettingManager.h"
 #include "tests/support/MessageBoxAnswers.h"
+#include "tests/support/Screenshots.h"
 #include "tests/todo/HolidayServerScope.h"
 #include "tests/todo/TodoTestUtil.h"
 #include "todo/QDialogDesktopTodo.h"
@@ -29,6 +30,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -604,7 +606,16 @@ TEST_F(TodoCardTest, ADocumentAsLargeAsAFileMayBeTakesNoMoreTodos)
     card->selectNode(QStringLiteral("ID_GROUP_0_DEFAULT"));
     card->addTodo();
     EXPECT_EQ(editor(), nullptr);
-    EXPECT_EQ(card->lastToast(), QTodoCardSyncFlow::tooLargeText());
+    EXPECT_EQ(card->lastToast(), QTodoCardSyncFlow::fullText());
+    // The card with the toast over it, as the user sees them.
+    QImage shot = testsupport::renderWidget(card.get(), QColor(QStringLiteral("#808080")));
+    QPainter painter(&shot);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != card.get() && top->isVisible() && top->inherits("QTooltipsEx"))
+            painter.drawImage(top->geometry().topLeft() - card->geometry().topLeft(),
+                              testsupport::renderWidget(top));
+    painter.end();
+    testsupport::saveScreenshot(shot, "todo-card-document-full.png");
     EXPECT_EQ(manager->todos.size(), 1);
     EXPECT_TRUE(card->addButton()->isEnabled());
     EXPECT_EQ(todoIds(saved().todos), QStringList{"big"});
