@@ -2,10 +2,10 @@
 
 #include "core/QSettingManager.h"
 #include "core/SystemUtils.h"
+#include "desktop/ShellExtensionRegistration.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowLog.h"
 #include "mainwindow/SettingRows.h"
-#include "platform/base/registry.h"
 #include "tools/quickaccess/QDialogQuickAccess.h"
 #include "widgets/ColorLabel.h"
 #include "widgets/QCardWidgetKx.h"
@@ -19,12 +19,10 @@
 #include "widgets/tabs/QTabWidgetKx.h"
 
 #include <QButtonGroup>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProcess>
 #include <QVBoxLayout>
 
 using namespace settingrows;
@@ -35,47 +33,16 @@ const char kPeek[] = "obj_desktop_peek_hotkey";
 const char kEyeColor[] = "obj_eye_color";
 const char kEyeValue[] = "obj_eye_value";
 
-const char kMenuHandlerKey[] = "Directory\\Background\\shellex\\ContextMenuHandlers\\NorvoMenu";
-
-// The installed menu library beside the program ("NorvoMenuShellExtension_<version>.so").
-QString menuLibraryPath()
+// The registration of the folder-background menu goes the one way every
+// caller takes: the newest library of the install folder registers itself.
+QViewSetting::ShellMenu registryShellMenu()
 {
-    const QDir dir(QCoreApplication::applicationDirPath());
-    const QStringList found =
-        dir.entryList({QStringLiteral("NorvoMenuShellExtension_*.so")}, QDir::Files, QDir::Name | QDir::Reversed);
-    return found.isEmpty() ? QString() : dir.filePath(found.first());
-}
-
-// Registration runs the program's own regsvr32 on the library and waits for it.
-void runRegistration(bool on)
-{
-    const QString library = menuLibraryPath();
-    if (library.isEmpty()) {
-        qCWarning(lcMainWindow) << "no menu library to register beside the program";
-        return;
-    }
-    QStringList arguments{QStringLiteral("/s")};
-    if (!on)
-        arguments << QStringLiteral("/u");
-    arguments << library;
-    QProcess process;
-    process.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("regsvr32")), arguments);
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(1000);
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        qCWarning(lcMainWindow) << "menu registration failed:" << process.exitCode();
+    return {[] { return ::isShellExtensionRegistered(); }, [](bool on) { ::setShellExtensionRegistered(on); }};
 }
 
 QViewSetting::ShellMenu &shellMenu()
 {
-    static QViewSetting::ShellMenu menu{[] {
-                                            return platform::Registry::keyExists(
-                                                platform::RegistryHive::ClassesRoot,
-                                                QLatin1String(kMenuHandlerKey));
-                                        },
-                                        &runRegistration};
+    static QViewSetting::ShellMenu menu = registryShellMenu();
     return menu;
 }
 
@@ -88,9 +55,20 @@ QKeySequence fromStored(const QKeySequence &stored)
 
 } // namespace
 
+void QViewSetting::showEvent(QShowEvent *event)
+{
+    QRoundWidget::showEvent(event);
+    // The registration may have changed outside the program (regsvr32 /u,
+    // an uninstaller): the switch shows what the registry holds now.
+    if (auto *onOff = findChild<QSettingSwitchKx *>(QStringLiteral("obj_shell_menu"))) {
+        const QSignalBlocker block(onOff);
+        onOff->setChecked(isShellExtensionRegistered());
+    }
+}
+
 void QViewSetting::setShellMenu(const ShellMenu &menu)
 {
-    shellMenu() = menu;
+    shellMenu() = menu.isRegistered && menu.setRegistered ? menu : registryShellMenu();
 }
 
 bool QViewSetting::isShellExtensionRegistered()

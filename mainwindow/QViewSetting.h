@@ -32,7 +32,9 @@ public:
     static int eyeFilterValue(bool on, int colorMode, int strength);
 
     // Who registers the file manager's folder-background menu and reports
-    // whether it is registered. Tests install recording ones.
+    // whether it is registered: the functions of
+    // desktop/ShellExtensionRegistration.h, which the post-start step uses
+    // too. Tests install recording ones; an empty one puts those back.
     struct ShellMenu
     {
         std::function<bool()> isRegistered;
@@ -50,6 +52,9 @@ public Q_SLOTS:
     void slotResetGeneralClicked();
     void slotResetShutcutClicked();
     void slotBtnBrowserClicked();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *buildGeneralTab();

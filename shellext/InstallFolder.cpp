@@ -59,7 +59,7 @@ bool isOrganiserEnabled()
 bool isMainProgramRunning()
 {
     const QString program = MakeProgramPath();
-    return !program.isEmpty() && !platform::processesByExecutable(program).isEmpty();
+    return !program.isEmpty() && !platform::ownProcessesByExecutable(program).isEmpty();
 }
 
 } // namespace shellext

@@ -33,7 +33,8 @@ QString MakeProgramPath();
 // Without a usable install folder it counts as on, the default.
 bool isOrganiserEnabled();
 // The main program runs from the install folder (compared by the full path
-// of its executable); false without an install folder.
+// of its executable) as this user and, where the login sessions are known,
+// in this session; false without an install folder.
 bool isMainProgramRunning();
 
 } // namespace shellext

@@ -147,6 +147,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Shows why and answers true when the document has no room for another to-do.
+    bool refuseWhenFull();
     // ITodoSyncView
     void showLoadingPage() override;
     void showMainPage() override;

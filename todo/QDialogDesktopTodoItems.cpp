@@ -9,6 +9,7 @@
 #include "core/SystemUtils.h"
 #include "platform/base/userfolders.h"
 #include "todo/QPopupDateSelector.h"
+#include "todo/QTodoCardSyncFlow.h"
 #include "todo/data/QTaskExportTodo.h"
 #include "todo/data/QTodoData.h"
 #include "todo/data/QTodoGroup.h"
@@ -55,8 +56,20 @@ void QDialogDesktopTodo::slotBtnAddClicked()
     addTodo();
 }
 
+// A document file holds only so much: past it a new to-do is refused with
+// the reason, never added to be lost at the next start.
+bool QDialogDesktopTodo::refuseWhenFull()
+{
+    if (!QTodoManager::instance()->isDocumentFull())
+        return false;
+    showSyncToast(QTodoCardSyncFlow::fullText());
+    return true;
+}
+
 void QDialogDesktopTodo::addTodo()
 {
+    if (refuseWhenFull())
+        return;
     m_addButton->setEnabled(false);
     if (!todoops::isGroupNode(currentNodeId())) {
         m_addButton->setEnabled(true);
@@ -74,7 +87,7 @@ void QDialogDesktopTodo::addTodo()
 
 void QDialogDesktopTodo::addTodoToSection(QTreeWidgetItem *section, int index)
 {
-    if (!section || !todoops::isGroupNode(currentNodeId()))
+    if (!section || !todoops::isGroupNode(currentNodeId()) || refuseWhenFull())
         return;
     auto *todo = new QTodoData(todoops::newTodo(currentNodeId(), QTodoContentTreeView::itemData(section)->text));
     m_uncommitted << todo;

@@ -38,6 +38,16 @@ QString QTodoCardSyncFlow::damagedText(const QStringList &brokenCopies)
         .arg(brokenCopies.join(QStringLiteral("、")));
 }
 
+QString QTodoCardSyncFlow::tooLargeText()
+{
+    return tr("待办数量已达上限，最近的修改未能保存，请删除一些待办");
+}
+
+QString QTodoCardSyncFlow::fullText()
+{
+    return tr("待办数量已达上限，请删除一些待办后再添加");
+}
+
 void QTodoCardSyncFlow::start()
 {
     m_view->showLoadingPage();
@@ -80,6 +90,10 @@ void QTodoCardSyncFlow::taskFinished(int ret, int nCmd)
     const QStringList damaged = m_control->takeDamagedFiles();
     if (!damaged.isEmpty()) {
         m_view->showSyncToast(damagedText(damaged));
+        return;
+    }
+    if (ret == todoerror::kTooLarge) {
+        m_view->showSyncToast(tooLargeText());
         return;
     }
     // The user's own sync says how it went; a load that found the account's

@@ -51,6 +51,10 @@ public:
     static QString resultText(int ret, bool localKept);
     // The one notice of damaged document files, naming their kept copies.
     static QString damagedText(const QStringList &brokenCopies);
+    // What a save refused for the document's size says, and what a new
+    // to-do refused for it.
+    static QString tooLargeText();
+    static QString fullText();
 
 private:
     void startCardSync();

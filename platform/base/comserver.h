@@ -22,6 +22,13 @@ constexpr qint32 kHResultProcNotFound = qint32(0x8007007Fu);
 // went wrong.
 qint32 callServerRegistration(const QString &modulePath, bool unregister, QString *detail = nullptr);
 
+// Whether the shell extension is registered: the folder-background handler
+// key of the classes hive ("Directory\Background\shellex\
+// ContextMenuHandlers\NorvoMenu") holds its class id as a plain string,
+// compared without regard to case. The one answer for the settings switch
+// and the updater alike.
+bool IsShellExtensionRegistered();
+
 // The values of the runs of ASCII digits in `name`, left to right
 // ("NorvoMenuShellExtension_1.10.2.so" gives 1, 10, 2). A run too large for
 // 64 bits counts as the largest value.

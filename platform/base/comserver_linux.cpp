@@ -1,5 +1,6 @@
 #include "comserver.h"
 
+#include "platform/base/registry.h"
 #include "platform/com/module.h"
 
 #include <QDir>
@@ -62,6 +63,18 @@ int CompareDigitGroups(const QList<qint64> &a, const QList<qint64> &b)
             return a.at(i) < b.at(i) ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool IsShellExtensionRegistered()
+{
+    const QVariant value = Registry::value(
+        RegistryHive::ClassesRoot,
+        QStringLiteral("Directory\\Background\\shellex\\ContextMenuHandlers\\NorvoMenu"), QString());
+    // Only a plain string counts: a list or a number is another value type.
+    return value.userType() == QMetaType::QString
+           && value.toString().compare(QLatin1String("{97D8132B-D360-47C9-94D3-FB1FF1E67856}"),
+                                       Qt::CaseInsensitive)
+                  == 0;
 }
 
 QString ShellExtensionStem()

@@ -11,15 +11,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace platform {
 
 struct ProcessInfo
 {
     qint64 pid = 0;
     qint64 parentPid = 0;
-    QString executablePath; // full path, the way a process is recognised
-    QString name;           // file name of the executable
-    bool ended = false;     // it has ended and only waits to be reaped by its parent
+    QString executablePath;   // full path, the way a process is recognised
+    QString name;             // file name of the executable
+    bool ended = false;       // it has ended and only waits to be reaped by its parent
+    qint64 uid = -1;          // the user it runs as (its real user id); -1 when unknown
+    qint64 loginSession = -1; // the login session it belongs to; -1 when unknown or none
 };
 
 // One start of the application of a desktop entry (desktopentry.h).
@@ -42,6 +46,9 @@ public:
     virtual bool startDetached(const QString &program, const QStringList &arguments,
                                const QString &workingDirectory, qint64 *pid) = 0;
     virtual QList<ProcessInfo> runningProcesses() = 0;
+    // The calling process as runningProcesses() describes the others. This
+    // default reads the machine's own (/proc/self).
+    virtual ProcessInfo currentProcess();
     // Asks the process to end (SIGTERM), or ends it at once when `force`.
     virtual bool terminate(qint64 pid, bool force) = 0;
     // Starts a desktop entry's application. The real backend has GIO launch
@@ -58,6 +65,12 @@ public:
 ProcessBackend &processes();
 // Installs a backend (not owned); null restores the real one.
 void setProcessBackend(ProcessBackend *backend);
+// A backend like the real one that reads the processes from a proc file
+// system mounted at `procRoot` (the real one reads "/proc"): per process
+// <pid>/exe, <pid>/stat, the real user id of <pid>/status (else the owner
+// of <pid>) and the login session of <pid>/sessionid (4294967295 is none);
+// "self" names the calling process. Starting and ending act on the machine.
+std::unique_ptr<ProcessBackend> makeProcFileSystemBackend(const QString &procRoot);
 
 // Convenience over processes().
 bool startDetached(const QString &program, const QStringList &arguments = {},
@@ -66,6 +79,12 @@ bool startDetached(const QString &program, const QStringList &arguments = {},
 // The processes whose executable is `executablePath` (compared after
 // resolving symbolic links), the calling process excluded.
 QList<ProcessInfo> processesByExecutable(const QString &executablePath);
+
+// processesByExecutable, only those of the calling user and, where both
+// login sessions are known, of the caller's session: another user's (or
+// another login's) copy of a program is not running for this one. A process
+// whose user is unknown does not count.
+QList<ProcessInfo> ownProcessesByExecutable(const QString &executablePath);
 
 // The full path of the running program's executable.
 QString currentExecutablePath();

@@ -57,6 +57,7 @@ constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = HRESULT(0x80040111u);
 // System status codes that the libraries report through HRESULT_FROM_WIN32.
 constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
 constexpr std::uint32_t ERROR_ACCESS_DENIED = 5;
+constexpr std::uint32_t ERROR_FILE_EXISTS = 80;
 constexpr std::uint32_t ERROR_MOD_NOT_FOUND = 126;
 
 constexpr bool SUCCEEDED(HRESULT hr)

@@ -14,6 +14,7 @@
 #include "core/QStaticManager.h"
 #include "core/UpdateJournal.h"
 
+#include "platform/base/comserver.h"
 #include "platform/base/process.h"
 #include "platform/base/userfolders.h"
 #include "platform/shell.h"
@@ -364,15 +365,20 @@ int UpdateEngine::ReplaceInstalledFiles(const QList<UpdateItem> &items)
     EndCompanionPrograms();
     if (!BeginReplacing())
         return UPDATE_USER_CANCELLED;
+    // The folder menu is the user's choice: a new library is registered
+    // only where the old one was.
+    const bool menuRegistered = platform::IsShellExtensionRegistered();
     const int r = MoveItems(items);
     if (r == UPDATE_OK) {
         bool extension = false;
         for (const UpdateItem &item : items)
             extension = extension || IsTopLevelShellExtension(item.name);
-        if (extension) {
+        if (extension && menuRegistered) {
             const QString newest = FindNewestShellExtensionDll(dest);
             if (!newest.isEmpty())
                 RegisterShellExtension(dest + QLatin1Char('/') + newest);
+        } else if (extension) {
+            UPDATE_LOG(0, "the folder menu is off; the new extension library is not registered");
         }
         Post(WM_UPDATE_PROGRESS, 1, 100);
     }

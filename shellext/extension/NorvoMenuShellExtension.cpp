@@ -50,9 +50,13 @@ NORVO_EXPORT HRESULT DllRegisterServer()
     // No file manager of this system loads the library itself: each gets
     // the same menu through its own extension format, which calls the
     // folder-menu command installed beside the library. A hook that cannot
-    // be written is logged; the registration itself stands.
-    if (SUCCEEDED(hr))
-        shellext::installFileManagerHooks(shellext::folderMenuCommandBeside(path));
+    // be written is logged and the registration itself stands (the suite's
+    // own menus read it); when not one of the installed file managers got
+    // its hook, the call says so.
+    if (SUCCEEDED(hr)
+        && shellext::installFileManagerHooks(shellext::folderMenuCommandBeside(path))
+               == shellext::HookInstall::Nothing)
+        return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
     return hr;
 }
 

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <set>
 
 namespace shellext {
@@ -67,6 +68,16 @@ bool writeFile(const QString &path, const QByteArray &content)
     return true;
 }
 
+QString thunarActionsPath()
+{
+    return userFolder(UserFolder::Config) + QStringLiteral("/Thunar/uca.xml");
+}
+
+QString menuIconPath()
+{
+    return QFileInfo(fileManagerHooksRecordPath()).path() + QStringLiteral("/folder-menu-icon.png");
+}
+
 QString uniqueIdsText(const QStringList &ids)
 {
     return ids.join(QLatin1Char(','));
@@ -75,7 +86,7 @@ QString uniqueIdsText(const QStringList &ids)
 // Writes the suite's Thunar actions; the record's "thunar" object on success.
 bool addThunar(const HookCommand &command, QStringList *createdFolders, QJsonObject *record)
 {
-    const QString path = userFolder(UserFolder::Config) + QStringLiteral("/Thunar/uca.xml");
+    const QString path = thunarActionsPath();
     bool exists = false;
     const QByteArray existing = readAll(path, &exists);
     if (exists && existing.isEmpty() && QFileInfo(path).size() > 0) {
@@ -133,9 +144,64 @@ void removeCompiledPython(const QString &source)
     QDir(info.path()).rmdir(QStringLiteral("__pycache__")); // only when empty
 }
 
-QJsonObject readRecord()
+// The record, or *damaged when it exists but is no JSON object.
+QJsonObject readRecord(bool *damaged)
 {
-    return QJsonDocument::fromJson(readAll(fileManagerHooksRecordPath())).object();
+    bool exists = false;
+    const QByteArray bytes = readAll(fileManagerHooksRecordPath(), &exists);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    *damaged = exists && (error.error != QJsonParseError::NoError || !document.isObject());
+    if (*damaged)
+        qCWarning(lcShellExt, "%s cannot be read (%s); the suite's hook files are found by their marker line",
+                  qUtf8Printable(fileManagerHooksRecordPath()),
+                  qUtf8Printable(error.error != QJsonParseError::NoError ? error.errorString()
+                                                                         : QStringLiteral("no object")));
+    return document.object();
+}
+
+// Every place a registration may have written a hook file, whichever file
+// managers were installed then.
+std::set<QString> hookFilePlaces()
+{
+    std::set<QString> places;
+    const QString dataHome = userFolder(UserFolder::Data);
+    for (FileManager manager : allFileManagers())
+        for (const HookFile &file : hookFiles(manager, HookCommand{}, dataHome))
+            places.insert(file.path);
+    return places;
+}
+
+// Without a record that can be read: the suite's files wherever a
+// registration may have put them, known by their marker line, its icon, and
+// its actions in uca.xml (a uca.xml that cannot be read holds none of them
+// that could be taken out). False when one of them cannot be removed.
+bool removeMarkedHooks()
+{
+    bool ok = true;
+    for (const QString &path : hookFilePlaces()) {
+        bool exists = false;
+        const QByteArray content = readAll(path, &exists);
+        if (!exists || !isSuiteHookFile(content))
+            continue;
+        if (!QFile::remove(path))
+            ok = false;
+        else if (path.endsWith(QLatin1String(".py")))
+            removeCompiledPython(path);
+    }
+    if (QFileInfo(menuIconPath()).isFile() && !QFile::remove(menuIconPath()))
+        ok = false;
+    const QString uca = thunarActionsPath();
+    if (QFileInfo::exists(uca)) {
+        QStringList ids;
+        thunarActions(HookCommand{}, &ids);
+        QByteArray remaining;
+        QString error;
+        const QByteArray existing = readAll(uca);
+        if (removeThunarActions(existing, ids, &remaining, &error) && remaining != existing)
+            ok = writeFile(uca, remaining) && ok;
+    }
+    return ok;
 }
 
 } // namespace
@@ -156,49 +222,60 @@ QString folderMenuCommandBeside(const QString &libraryPath)
     return QFileInfo(libraryPath).absolutePath() + QLatin1Char('/') + QLatin1String(kCommandFile);
 }
 
-bool installFileManagerHooks(const QString &commandPath)
+HookInstall installFileManagerHooks(const QString &commandPath)
 {
     bool ok = removeFileManagerHooks();
     const QFileInfo command(commandPath);
+    const std::vector<FileManager> managers = allFileManagers();
+    const bool anyInstalled = std::any_of(managers.begin(), managers.end(), [](FileManager m) {
+        return !QStandardPaths::findExecutable(fileManagerExecutable(m)).isEmpty();
+    });
+    if (!anyInstalled) {
+        qCDebug(lcShellExt, "no known file manager is installed");
+        return ok ? HookInstall::Complete : HookInstall::Partial;
+    }
     if (!command.isFile() || !command.isExecutable()) {
         qCWarning(lcShellExt, "no folder-menu command at %s; the file managers get no entries",
                   qUtf8Printable(commandPath));
-        return false;
+        return HookInstall::Nothing;
     }
     const QString dataHome = userFolder(UserFolder::Data);
     QStringList createdFolders;
     QJsonArray files;
     QJsonObject thunar;
     std::set<QString> written;
+    int hooksWanted = 0;
+    int hooksWritten = 0;
 
-    // The icon, once for all of them.
+    // The icon, once for all of them, in the suite's own folder.
     const QString ownFolder = QFileInfo(fileManagerHooksRecordPath()).path();
-    HookCommand hook{command.absoluteFilePath(), ownFolder + QStringLiteral("/folder-menu-icon.png")};
+    HookCommand hook{command.absoluteFilePath(), menuIconPath()};
     std::vector<HookFile> wanted;
-    bool anyInstalled = false;
-    for (FileManager manager : allFileManagers()) {
+    for (FileManager manager : managers) {
         if (QStandardPaths::findExecutable(fileManagerExecutable(manager)).isEmpty())
             continue;
-        anyInstalled = true;
         if (manager == FileManager::Thunar) {
-            ok = addThunar(hook, &createdFolders, &thunar) && ok;
+            ++hooksWanted;
+            if (addThunar(hook, &createdFolders, &thunar))
+                ++hooksWritten;
+            else
+                ok = false;
             continue;
         }
         for (HookFile &file : hookFiles(manager, hook, dataHome))
             wanted.push_back(std::move(file));
     }
-    if (!anyInstalled) {
-        qCDebug(lcShellExt, "no known file manager is installed");
-        return ok;
-    }
     if (!makeFolder(ownFolder, &createdFolders))
-        return false;
+        return HookInstall::Nothing;
     wanted.insert(wanted.begin(), HookFile{hook.icon, menuIconPng()});
 
     for (const HookFile &file : wanted) {
         if (!written.insert(file.path).second)
             continue; // PCManFM and PCManFM-Qt read the same folder
-        if (QFileInfo::exists(file.path)) {
+        const bool isIcon = file.path == hook.icon;
+        if (!isIcon)
+            ++hooksWanted;
+        if (QFileInfo::exists(file.path) && !isIcon) {
             qCWarning(lcShellExt, "%s exists and is not the suite's; left as it is", qUtf8Printable(file.path));
             ok = false;
             continue;
@@ -211,6 +288,8 @@ bool installFileManagerHooks(const QString &commandPath)
             QFile::setPermissions(file.path, QFile::permissions(file.path) | QFileDevice::ExeOwner
                                                  | QFileDevice::ExeGroup | QFileDevice::ExeOther);
         files.append(QJsonObject{{QStringLiteral("path"), file.path}, {QStringLiteral("md5"), md5(file.content)}});
+        if (!isIcon)
+            ++hooksWritten;
     }
 
     QJsonObject record{{QStringLiteral("files"), files},
@@ -218,18 +297,21 @@ bool installFileManagerHooks(const QString &commandPath)
     if (!thunar.isEmpty())
         record.insert(QStringLiteral("thunar"), thunar);
     if (!writeFile(fileManagerHooksRecordPath(), QJsonDocument(record).toJson()))
-        return false;
-    qCDebug(lcShellExt, "folder menu written for the file managers: %d files", int(files.size()));
-    return ok;
+        return HookInstall::Nothing;
+    qCDebug(lcShellExt, "folder menu written for the file managers: %d of %d hooks", hooksWritten, hooksWanted);
+    if (hooksWritten == 0)
+        return HookInstall::Nothing;
+    return ok ? HookInstall::Complete : HookInstall::Partial;
 }
 
 bool removeFileManagerHooks()
 {
     const QString recordPath = fileManagerHooksRecordPath();
-    if (!QFileInfo::exists(recordPath))
-        return true;
-    const QJsonObject record = readRecord();
+    bool damaged = false;
+    const QJsonObject record = readRecord(&damaged);
     bool ok = true;
+    if (damaged || !QFileInfo::exists(recordPath))
+        ok = removeMarkedHooks();
     for (const QJsonValue &value : record.value(QStringLiteral("files")).toArray()) {
         const QJsonObject file = value.toObject();
         const QString path = file.value(QStringLiteral("path")).toString();
@@ -250,7 +332,7 @@ bool removeFileManagerHooks()
         ok = removeThunar(record.value(QStringLiteral("thunar")).toObject()) && ok;
     // The record stays while anything of it could not be removed, so that
     // a later unregistration tries again.
-    if (!ok || !QFile::remove(recordPath))
+    if (!ok || (QFileInfo::exists(recordPath) && !QFile::remove(recordPath)))
         return false;
     const QJsonArray folders = record.value(QStringLiteral("folders")).toArray();
     for (int i = folders.size() - 1; i >= 0; --i)

@@ -15,9 +15,13 @@
 // while it still holds what was written (a file the user changed stays),
 // the suite's actions of uca.xml by their ids, uca.xml itself only when it
 // was made for them and holds nothing else, and the folders it created once
-// they are empty. A file that exists but is not the suite's is never
-// overwritten. Every file is written through the atomic writer; a uca.xml
-// that cannot be read is left as it is.
+// they are empty. Without a list that can be read (lost, or damaged) the
+// suite's files are known by what they hold: every hook file carries
+// kHookMarkerLine (HookFiles.h) and the places a registration writes to are
+// known, so the files there that hold the marker go, with the menu icon and
+// the suite's actions of uca.xml (the folders stay). A file that exists but
+// is not the suite's is never overwritten. Every file is written through
+// the atomic writer; a uca.xml that cannot be read is left as it is.
 
 #include <QString>
 
@@ -31,12 +35,17 @@ QString userFolder(UserFolder folder);
 // The folder-menu command beside the library at `libraryPath`.
 QString folderMenuCommandBeside(const QString &libraryPath);
 
+// How far installFileManagerHooks got: every hook written (also when no
+// file manager is installed), some of them, or none of those wanted.
+enum class HookInstall { Complete, Partial, Nothing };
+
 // Replaces the hooks of an earlier registration with hooks that run
-// `commandPath`; false when any could not be written (the others stay).
-// Nothing is written when the command is not an executable file.
-bool installFileManagerHooks(const QString &commandPath);
+// `commandPath`; a hook that cannot be written (or whose place holds a
+// file that is not the suite's) is left out and the others stay. No hook
+// is written when the command is not an executable file.
+HookInstall installFileManagerHooks(const QString &commandPath);
 // Removes what the last installFileManagerHooks wrote; true when nothing
-// of it is left or nothing was written.
+// of it is left (but what the user changed) or nothing was written.
 bool removeFileManagerHooks();
 
 // The record's path.

@@ -66,6 +66,7 @@ QString actionFileName(const HookMenuEntry &entry, const char *suffix)
 const char kPythonExtension[] = R"PY(# The Norvo suite's entries on a folder's background, as the suite's
 # folder-background menu shows them at this moment. Written when the menu
 # extension is registered and removed when it is unregistered.
+# @MARKER@
 import json
 import subprocess
 from urllib.parse import unquote, urlparse
@@ -136,6 +137,18 @@ class NorvoFolderMenuProvider(GObject.GObject, FileManager.MenuProvider):
 
 } // namespace
 
+bool isSuiteHookFile(const QByteArray &content)
+{
+    for (QByteArray line : content.split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith("# "))
+            line = line.mid(2);
+        if (line == kHookMarkerLine)
+            return true;
+    }
+    return false;
+}
+
 QString fileManagerExecutable(FileManager manager)
 {
     switch (manager) {
@@ -184,6 +197,7 @@ QString shellCommand(const QString &program, const QString &arguments, const QSt
 QByteArray pythonExtension(const HookCommand &command, const char *moduleName)
 {
     QByteArray text(kPythonExtension);
+    text.replace("@MARKER@", kHookMarkerLine);
     text.replace("@MODULE@", moduleName);
     text.replace("@COMMAND@", pythonString(command.program));
     text.replace("@ICON@", pythonString(command.icon));
@@ -205,7 +219,8 @@ QByteArray nemoAction(const HookCommand &command, const HookMenuEntry &entry)
         QStringLiteral("Icon-Name=") + desktopValue(command.icon),
         QStringLiteral("Selection=None"),
         QStringLiteral("Extensions=dir;"),
-        QStringLiteral("Quote=double")};
+        QStringLiteral("Quote=double"),
+        QLatin1String(kHookMarkerLine)};
     if (!entry.inEveryState)
         lines << QStringLiteral("Conditions=exec ")
                      + desktopValue(shellCommand(command.program, showsArguments(entry), QString()))
@@ -225,7 +240,8 @@ QByteArray dolphinServiceMenu(const HookCommand &command, const std::vector<Hook
                       QStringLiteral("Icon=") + desktopValue(command.icon),
                       QStringLiteral("MimeType=inode/directory;"),
                       QStringLiteral("X-KDE-ServiceTypes=KonqPopupMenu/Plugin"),
-                      QStringLiteral("Actions=") + actions.join(QLatin1Char(';')) + QLatin1Char(';')};
+                      QStringLiteral("Actions=") + actions.join(QLatin1Char(';')) + QLatin1Char(';'),
+                      QLatin1String(kHookMarkerLine)};
     if (!submenu.isEmpty())
         lines << QStringLiteral("X-KDE-Submenu=") + desktopValue(submenu);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -248,7 +264,8 @@ QByteArray fileManagerAction(const HookCommand &command, const HookMenuEntry &en
                       QStringLiteral("Tooltip=") + desktopValue(entry.text),
                       QStringLiteral("Icon=") + desktopValue(command.icon),
                       QStringLiteral("TargetLocation=true"),
-                      QStringLiteral("Profiles=folder;")};
+                      QStringLiteral("Profiles=folder;"),
+                      QLatin1String(kHookMarkerLine)};
     if (!entry.inEveryState)
         lines << QStringLiteral("ShowIfTrue=")
                      + desktopEntryCommand(command.program, showsArguments(entry), QString());
@@ -266,7 +283,8 @@ QByteArray fileManagerMenu(const HookCommand &command, const QString &text, cons
                             QStringLiteral("Name=") + desktopValue(text),
                             QStringLiteral("Tooltip=") + desktopValue(text),
                             QStringLiteral("Icon=") + desktopValue(command.icon),
-                            QStringLiteral("ItemsList=") + items.join(QLatin1Char(';')) + QLatin1Char(';')};
+                            QStringLiteral("ItemsList=") + items.join(QLatin1Char(';')) + QLatin1Char(';'),
+                            QLatin1String(kHookMarkerLine)};
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
 

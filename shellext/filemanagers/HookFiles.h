@@ -34,6 +34,14 @@ struct HookFile
     bool executable = false; // Dolphin runs only service menus marked executable
 };
 
+// The line every hook file of the suite holds (a key of the first group in
+// the desktop-entry formats, a comment in the Python extensions): what
+// tells the suite's files from others when the record of what was written
+// is lost (FileManagerHooks.h).
+constexpr const char kHookMarkerLine[] = "X-Norvo-Folder-Menu=true";
+// Whether a file holds the marker line ("# " before it in Python).
+bool isSuiteHookFile(const QByteArray &content);
+
 // The executable that tells whether `manager` is installed.
 QString fileManagerExecutable(FileManager manager);
 // Every file manager the hooks know.

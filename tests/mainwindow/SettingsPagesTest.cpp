@@ -3,8 +3,11 @@
 // filter values, a refused hot key and the two "恢复默认" links.
 #include "tests/mainwindow/MainWindowFixture.h"
 
+#include "core/InstallDir.h"
+#include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QViewDesktop.h"
 #include "mainwindow/QViewSetting.h"
+#include "platform/base/registry.h"
 #include "tests/support/Screenshots.h"
 #include "tools/quickaccess/QDialogQuickAccess.h"
 #include "widgets/QCardWidgetKx.h"
@@ -16,8 +19,13 @@
 #include "widgets/edits/QHotkeyEditKx.h"
 #include "widgets/tabs/QTabWidgetKx.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFile>
 #include <QMetaMethod>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStackedWidget>
 
 #include <memory>
 #include <vector>
@@ -348,4 +356,59 @@ TEST_F(SettingsPages, Screenshots)
     settle();
     testsupport::saveScreenshot(testsupport::renderWidget(&settings), "page-settings-eye.png");
     EXPECT_EQ(desktop.findChildren<QWidget *>(QStringLiteral("ScrollAreaWidget")).size(), 1);
+}
+
+// The switch of the main window's settings page registers through the one
+// path every caller takes, and shows what the registry holds.
+TEST_F(MainWindowTest, TheMenuSwitchRegistersTheNewestLibraryAndShowsTheRegistry)
+{
+    QViewSetting::setShellMenu({});
+    const QString classServer = QStringLiteral("CLSID\\{97D8132B-D360-47C9-94D3-FB1FF1E67856}\\InProcServer32");
+    const QString folder = norvo::installDir();
+    MainWindow window;
+    window.show();
+    QViewSetting *page = window.settingsPage();
+    auto *onOff = page->findChild<QSettingSwitchKx *>(QStringLiteral("obj_shell_menu"));
+    ASSERT_NE(onOff, nullptr);
+    const auto showPage = [&](int index) {
+        window.naviBar()->buttonGroup()->button(index)->click();
+        ASSERT_EQ(window.pageStack()->currentIndex(), index);
+    };
+    showPage(4);
+    EXPECT_FALSE(onOff->isChecked());
+
+    struct Case
+    {
+        const char *what;
+        QStringList libraries;
+        QString registered;
+    } cases[] = {
+        {"the build's plain name", {"NorvoMenuShellExtension.so"}, "NorvoMenuShellExtension.so"},
+        {"1.10 is newer than 1.9",
+         {"NorvoMenuShellExtension_1.9.so", "NorvoMenuShellExtension_1.10.so", "NorvoMenuShellExtension.so"},
+         "NorvoMenuShellExtension_1.10.so"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &name : c.libraries) {
+            QFile::remove(folder + QLatin1Char('/') + name);
+            ASSERT_TRUE(QFile::copy(QStringLiteral(NORVO_SHELLEXT_LIBRARY), folder + QLatin1Char('/') + name));
+        }
+        onOff->setChecked(true);
+        EXPECT_TRUE(onOff->isChecked()) << "the switch stays on";
+        const QString library = folder + QLatin1Char('/') + c.registered;
+        EXPECT_EQ(platform::Registry::stringValue(platform::RegistryHive::ClassesRoot, classServer, QString()),
+                  library);
+
+        // Unregistered from outside the program: the page shows it when it
+        // is shown again.
+        QProcess regsvr32;
+        regsvr32.start(QCoreApplication::applicationDirPath() + QStringLiteral("/regsvr32"),
+                       {QStringLiteral("/s"), QStringLiteral("/u"), library});
+        ASSERT_TRUE(regsvr32.waitForFinished(30000));
+        ASSERT_EQ(regsvr32.exitCode(), 0);
+        showPage(0);
+        showPage(4);
+        EXPECT_FALSE(onOff->isChecked());
+    }
 }

@@ -10,6 +10,7 @@
 
 #include "core/QtLocalPeer.h"
 #include "shellext/filemanagers/FileManagerHooks.h"
+#include "shellext/filemanagers/HookFiles.h"
 #include "shellext/filemanagers/ThunarActions.h"
 
 #include <QCoreApplication>
@@ -352,6 +353,7 @@ TEST_F(FileManagerHooks, EachFileManagerGetsWhatItReads)
         for (const QString &f : c.files) {
             const QString path = m_dataHome + QLatin1Char('/') + f;
             SCOPED_TRACE(qPrintable(f));
+            EXPECT_TRUE(shellext::isSuiteHookFile(read(path)));
             if (f.endsWith(QLatin1String(".desktop"))) {
                 expectValidDesktopFile(path);
                 const QString content = QString::fromUtf8(read(path));
@@ -371,6 +373,8 @@ TEST_F(FileManagerHooks, EachFileManagerGetsWhatItReads)
                 EXPECT_TRUE(
                     action.value(QStringLiteral("Exec")).startsWith(quotedCommand + QStringLiteral(" --invoke ")));
                 EXPECT_TRUE(action.value(QStringLiteral("Exec")).endsWith(QStringLiteral(" %P")));
+                // Nemo puts the folder in unquoted without it.
+                EXPECT_EQ(action.value(QStringLiteral("Quote")), QStringLiteral("double"));
             } else if (f.endsWith(QLatin1String(".py"))) {
                 const bool nautilus = QLatin1String(c.program) == QLatin1String("nautilus");
                 const QJsonArray items = loadPythonExtension(path, nautilus ? "Nautilus" : "Caja");
@@ -471,10 +475,13 @@ TEST_F(FileManagerHooks, ThunarActionsFileIsEditedWithoutLosingTheUsers)
 
     // Not an actions file: left alone, byte for byte, on both ways.
     for (const QByteArray &broken : {QByteArray("<actions><action><name>half"), QByteArray("<other/>\n"),
-                                     QByteArray("<actions>\xff\xfe</actions>")}) {
+                                     QByteArray("<actions>\xff\xfe</actions>"),
+                                     QByteArray("<actions>\n</actions>\n<action><name>after</name>\n")}) {
         SCOPED_TRACE(broken.constData());
         writeUca(broken);
-        EXPECT_EQ(regsvr32(false).exitCode, 0); // the registration itself stands
+        // Not one file manager got the menu: the call fails, though the
+        // registration itself stands (unregistering below finds it).
+        EXPECT_EQ(regsvr32(false).exitCode, 5);
         EXPECT_EQ(read(path), broken);
         EXPECT_EQ(regsvr32(true).exitCode, 0);
         EXPECT_EQ(read(path), broken);
@@ -533,6 +540,80 @@ TEST_F(FileManagerHooks, FilesThatAreNotTheSuitesAreNeverOverwrittenOrRemoved)
     EXPECT_FALSE(
         QFileInfo::exists(m_dataHome + QStringLiteral("/nemo/actions/norvo-folder-menu-1-3.nemo_action")));
     EXPECT_FALSE(QFileInfo::exists(shellext::fileManagerHooksRecordPath()));
+}
+
+TEST_F(FileManagerHooks, TheSuitesFilesAreKnownByWhatTheyHoldWhenTheRecordIsLost)
+{
+    installFileManagers({QStringLiteral("nautilus"), QStringLiteral("nemo"), QStringLiteral("caja"),
+                         QStringLiteral("dolphin"), QStringLiteral("thunar"), QStringLiteral("pcmanfm-qt"),
+                         QStringLiteral("pcmanfm")});
+    const auto files = [this] {
+        QStringList names;
+        const QMap<QString, QByteArray> tree = snapshot(m_home);
+        for (auto it = tree.begin(); it != tree.end(); ++it)
+            if (!it.key().endsWith(QLatin1Char('/')))
+                names << it.key();
+        return names;
+    };
+    const QString record = shellext::fileManagerHooksRecordPath();
+    const QStringList before = files();
+    struct Case
+    {
+        const char *what;
+        QByteArray record; // null: the record is deleted
+    } cases[] = {
+        {"cut off", "{\"files\": [{\"path\""},
+        {"empty", ""},
+        {"no object", "[1, 2]"},
+        {"deleted", QByteArray()},
+    };
+    const auto damageRecord = [&record](const QByteArray &content) {
+        QFile::remove(record);
+        QFile damaged(record);
+        if (!content.isNull())
+            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly) && damaged.write(content) == content.size());
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(regsvr32(false).exitCode, 0);
+        const QStringList registered = files();
+        const QByteArray thunar = read(m_configHome + QStringLiteral("/Thunar/uca.xml"));
+        damageRecord(c.record);
+        // The next registration takes its earlier files for its own.
+        ASSERT_EQ(regsvr32(false).exitCode, 0);
+        EXPECT_EQ(files(), registered);
+        EXPECT_EQ(read(m_configHome + QStringLiteral("/Thunar/uca.xml")), thunar) << "the actions not twice";
+        EXPECT_EQ(QJsonDocument::fromJson(read(record)).object().value(QStringLiteral("files")).toArray().size(),
+                  registered.size() - before.size() - 2); // all but uca.xml and the record itself
+        // So does an unregistration that finds the record damaged.
+        damageRecord(c.record);
+        ASSERT_EQ(regsvr32(true).exitCode, 0);
+        QStringList left = files();
+        left.removeOne(QStringLiteral(".config/Thunar/uca.xml")); // made for the suite, now without its actions
+        EXPECT_EQ(left, before);
+        QFile::remove(m_configHome + QStringLiteral("/Thunar/uca.xml"));
+    }
+}
+
+TEST_F(FileManagerHooks, RegisteringFailsWhenNoFileManagerGetsTheMenu)
+{
+    installFileManagers({QStringLiteral("caja")});
+    const QString caja = m_dataHome + QStringLiteral("/caja-python/extensions/norvo-folder-menu.py");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(caja).path()));
+    QFile other(caja);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("# the user's\n");
+    other.close();
+    EXPECT_EQ(regsvr32(false).exitCode, 5);
+    EXPECT_EQ(read(caja), QByteArray("# the user's\n"));
+    // The registration itself stands, and goes.
+    EXPECT_EQ(regsvr32(true).exitCode, 0);
+    EXPECT_EQ(read(caja), QByteArray("# the user's\n"));
+
+    // One file manager of two is enough.
+    installFileManagers({QStringLiteral("caja"), QStringLiteral("nemo")});
+    EXPECT_EQ(regsvr32(false).exitCode, 0);
+    EXPECT_EQ(regsvr32(true).exitCode, 0);
 }
 
 TEST_F(FileManagerHooks, TheCommandListsAndRunsTheRegisteredMenu)

@@ -148,7 +148,7 @@ public:
     bool startDetached(const QString &, const QStringList &, const QString &, qint64 *) override { return false; }
     QList<ProcessInfo> runningProcesses() override
     {
-        ProcessInfo info;
+        ProcessInfo info = currentProcess();
         info.pid = 4711;
         info.executablePath = m_executable;
         info.name = QFileInfo(m_executable).fileName();
@@ -203,6 +203,67 @@ TEST(FolderMenuState, MainProgramIsRecognisedByItsFullPath)
         // A program of the same name elsewhere is not ours.
         OneProcess other(sandbox.scratchPath() + QStringLiteral("/norvo"));
         EXPECT_FALSE(isMainProgramRunning());
+    }
+}
+
+TEST(FolderMenuState, OnlyTheUsersOwnMainProgramInItsSessionCounts)
+{
+    ShellExtSandbox sandbox;
+    sandbox.installSuite();
+    const QString program = sandbox.installPath() + QStringLiteral("/norvo");
+    // A proc file system of the test's own: this process (100) runs as
+    // user 1000 in login session 3.
+    struct Process
+    {
+        const char *uid;     // null: no status file
+        const char *session; // null: no sessionid file
+    };
+    struct Case
+    {
+        const char *what;
+        Process self;
+        Process other;
+        bool running;
+    } cases[] = {
+        {"the same user and session", {"1000", "3"}, {"1000", "3"}, true},
+        {"another user", {"1000", "3"}, {"1001", "3"}, false},
+        {"another user of no session", {"1000", "3"}, {"0", "4294967295"}, false},
+        {"the same user in another session", {"1000", "3"}, {"1000", "7"}, false},
+        {"the same user, its session unknown", {"1000", "3"}, {"1000", "4294967295"}, true},
+        {"the same user, no session here", {"1000", "4294967295"}, {"1000", "7"}, true},
+        {"the same user, no session file", {"1000", nullptr}, {"1000", "7"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString root = sandbox.scratchPath() + QStringLiteral("/proc");
+        QDir(root).removeRecursively();
+        const auto make = [&root](const char *pid, const Process &p, const QString &exe) {
+            const QString folder = root + QLatin1Char('/') + QLatin1String(pid);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::link(exe, folder + QStringLiteral("/exe")));
+            const auto write = [&folder](const char *name, const QByteArray &text) {
+                QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(text);
+            };
+            write("stat", QByteArray(pid) + " (norvo) S 1 1 1");
+            if (p.uid)
+                write("status", "Name:\tnorvo\nUid:\t" + QByteArray(p.uid) + "\t" + p.uid + "\t" + p.uid + "\t"
+                                    + p.uid + "\nGid:\t100\t100\t100\t100\n");
+            if (p.session)
+                write("sessionid", p.session);
+        };
+        make("100", c.self, QStringLiteral("/bin/sh"));
+        make("200", c.other, program);
+        ASSERT_TRUE(QFile::link(QStringLiteral("100"), root + QStringLiteral("/self")));
+        const std::unique_ptr<ProcessBackend> proc = makeProcFileSystemBackend(root);
+        setProcessBackend(proc.get());
+        const ProcessInfo self = proc->currentProcess();
+        EXPECT_EQ(self.pid, 100);
+        EXPECT_EQ(self.uid, 1000);
+        EXPECT_EQ(isMainProgramRunning(), c.running);
+        EXPECT_EQ(processesByExecutable(program).size(), 1) << "the process itself is found";
+        setProcessBackend(nullptr);
     }
 }
 

@@ -264,3 +264,14 @@ TEST_F(TodoCardSyncFlowTest, ADamagedDocumentIsToldOnceInPlaceOfTheSyncResult)
         EXPECT_EQ(view.toasts.size(), control.loggedIn ? 2 : 1) << "told once; later only the sync's result";
     }
 }
+
+TEST_F(TodoCardSyncFlowTest, ASaveRefusedForTheDocumentsSizeIsTold)
+{
+    started();
+    control.edit();
+    finish(todoerror::kTooLarge);
+    EXPECT_EQ(view.toasts, QStringList{QTodoCardSyncFlow::tooLargeText()});
+    control.edit();
+    finish(0);
+    EXPECT_EQ(view.toasts.size(), 1) << "a save that worked says nothing";
+}

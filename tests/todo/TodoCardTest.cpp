@@ -1,9 +1,11 @@
 #include "core/QSettingManager.h"
 #include "tests/support/MessageBoxAnswers.h"
+#include "tests/support/Screenshots.h"
 #include "tests/todo/HolidayServerScope.h"
 #include "tests/todo/TodoTestUtil.h"
 #include "todo/QDialogDesktopTodo.h"
 #include "todo/QPopupTodoPreview.h"
+#include "todo/QTodoCardSyncFlow.h"
 #include "todo/QTodoPreviewItem.h"
 #include "todo/QTodoPreviewModel.h"
 #include "todo/data/QTodoGroup.h"
@@ -28,6 +30,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -592,4 +595,28 @@ TEST_F(TodoCardTest, ADamagedDocumentIsToldOnceAndWhatCanBeReadIsListed)
               QStringLiteral("待办文件已损坏，已载入能读取的待办，原文件已另存为 desktop_todo_guest.json.broken"));
 
     EXPECT_TRUE(manager->takeDamagedFiles().isEmpty()) << "the card took the notice: it is told once";
+}
+
+TEST_F(TodoCardTest, ADocumentAsLargeAsAFileMayBeTakesNoMoreTodos)
+{
+    // One to-do whose text leaves less room than another to-do may need.
+    writeGuest(
+        {todo(QStringLiteral("big"), QString(int(kTodoDocumentMaxBytes - 32 * 1024), QLatin1Char('x')), today)});
+    openCard();
+    card->selectNode(QStringLiteral("ID_GROUP_0_DEFAULT"));
+    card->addTodo();
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(card->lastToast(), QTodoCardSyncFlow::fullText());
+    // The card with the toast over it, as the user sees them.
+    QImage shot = testsupport::renderWidget(card.get(), QColor(QStringLiteral("#808080")));
+    QPainter painter(&shot);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != card.get() && top->isVisible() && top->inherits("QTooltipsEx"))
+            painter.drawImage(top->geometry().topLeft() - card->geometry().topLeft(),
+                              testsupport::renderWidget(top));
+    painter.end();
+    testsupport::saveScreenshot(shot, "todo-card-document-full.png");
+    EXPECT_EQ(manager->todos.size(), 1);
+    EXPECT_TRUE(card->addButton()->isEnabled());
+    EXPECT_EQ(todoIds(saved().todos), QStringList{"big"});
 }

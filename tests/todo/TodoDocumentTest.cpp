@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -288,10 +289,11 @@ TEST(TodoDocument, ADamagedDocumentIsKeptAsideAndWhatCanBeReadIsRead)
         }
     }
 
-    // No copy can be kept (a folder holds its name): the file must stay.
+    // No copy can be kept (folders hold every name a copy may take): the
+    // file must stay.
     const QString path = docPath(dir, "desktop_todo_guest.json");
     QFile::remove(path + QStringLiteral(".broken"));
-    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".broken")));
+    ASSERT_TRUE(blockBrokenCopies(path));
     ASSERT_TRUE(
         dir.writeFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json"), cutInTheFourthTodo(sound)));
     QTodoCloud doc;
@@ -299,6 +301,107 @@ TEST(TodoDocument, ADamagedDocumentIsKeptAsideAndWhatCanBeReadIsRead)
     EXPECT_EQ(result, todoerror::kNotJson);
     EXPECT_EQ(doc.todos.size(), 3);
     EXPECT_FALSE(todoFileMayBeReplaced(result, path));
+}
+
+TEST(TodoDocument, EveryDamagedVersionKeepsACopyOfItsOwn)
+{
+    testsupport::TempInstallDir dir;
+    const QString path = docPath(dir, "desktop_todo_guest.json");
+    const QByteArray first = cutInTheFourthTodo(fiveTodoText());
+    const QByteArray second = fiveTodoText().left(fiveTodoText().size() / 2);
+    struct Step
+    {
+        const char *what;
+        QByteArray text;
+        const char *copy; // the copy the read names
+    } steps[] = {
+        {"the first damage", first, "desktop_todo_guest.json.broken"},
+        {"another damage", second, "desktop_todo_guest.json.2.broken"},
+        {"the same damage again", second, "desktop_todo_guest.json.2.broken"},
+        {"the first one again", first, "desktop_todo_guest.json.broken"},
+        {"a third", "{\"data\": [", "desktop_todo_guest.json.3.broken"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(dir.writeFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json"), step.text));
+        QTodoCloud doc;
+        EXPECT_EQ(readTodoFile(path, doc), todoerror::kDamaged);
+        EXPECT_EQ(doc.damagedFiles, QStringList{QLatin1String(step.copy)});
+        EXPECT_EQ(dir.readFile(QStringLiteral("cache/desktopmgr/") + QLatin1String(step.copy)), step.text);
+    }
+    EXPECT_EQ(dir.readFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json.broken")), first);
+    EXPECT_EQ(dir.readFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json.2.broken")), second);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".4.broken")));
+}
+
+TEST(TodoDocument, JsonOfAnotherShapeIsKeptAsideLikeAnyDamage)
+{
+    testsupport::TempInstallDir dir;
+    const QByteArray one = R"({"id": "t1", "content": "c", "date": "2024/03/01 Fri", "groupid": "g"})";
+    struct Case
+    {
+        const char *name;
+        QByteArray text;
+        QString ids; // what can still be read
+    } cases[] = {
+        {"to-dos in an object", "{\"data\": {\"first\": " + one + "}, \"uniqueid\": \"DOCID\"}", "t1"},
+        {"a to-do that is a number", "{\"data\": [1, " + one + "]}", "t1"},
+        {"groups in a text", "{\"group\": \"默认\", \"data\": [" + one + "]}", "t1"},
+        {"a numeric id", R"({"data": [{"id": 5, "content": "c", "date": "2024/03/01 Fri", "groupid": "g"}]})", ""},
+        {"a priority in words",
+         R"({"data": [{"id": "t1", "content": "c", "date": "2024/03/01 Fri", "groupid": "g", "priority": "high"}]})",
+         "t1"},
+        {"done as a text",
+         R"({"data": [{"id": "t1", "content": "c", "date": "2024/03/01 Fri", "groupid": "g", "done": "yes"}]})",
+         "t1"},
+        {"a group name that is a number", "{\"group\": [{\"id\": \"g\", \"name\": 3}], \"data\": [" + one + "]}",
+         "t1"},
+        {"a numeric document id", "{\"uniqueid\": 7, \"data\": [" + one + "]}", "t1"},
+        {"uploaded as a text", "{\"uploaded\": \"true\", \"data\": [" + one + "]}", "t1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = docPath(dir, "desktop_todo_guest.json");
+        QFile::remove(path + QStringLiteral(".broken"));
+        ASSERT_TRUE(dir.writeFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json"), c.text));
+        QTodoCloud doc;
+        EXPECT_EQ(readTodoFile(path, doc), todoerror::kDamaged);
+        EXPECT_EQ(todoIds(doc.todos).join(QLatin1Char(' ')), c.ids);
+        EXPECT_EQ(dir.readFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json.broken")), c.text);
+        EXPECT_EQ(doc.damagedFiles, QStringList{"desktop_todo_guest.json.broken"});
+    }
+    // Nulls and missing members are the sound document's own forms.
+    const QString path = docPath(dir, "desktop_todo_guest.json");
+    QFile::remove(path + QStringLiteral(".broken"));
+    ASSERT_TRUE(dir.writeFile(QStringLiteral("cache/desktopmgr/desktop_todo_guest.json"),
+                              R"({"data": null, "group": null, "user": null, "uniqueid": "U"})"));
+    QTodoCloud doc;
+    EXPECT_EQ(readTodoFile(path, doc), 0);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".broken")));
+}
+
+TEST(TodoDocument, NoDocumentIsWrittenLargerThanItCanBeReadBack)
+{
+    testsupport::TempInstallDir dir;
+    const QString path = guestTodoFilePath();
+    const auto withContentOf = [](qint64 bytes, const char *id) {
+        return document(
+            {todo(QLatin1String(id), QString(int(bytes), QLatin1Char('x')), QStringLiteral("2024/01/01 Mon"))},
+            QLatin1String(id));
+    };
+    // Just below the bound: written and read back whole.
+    ASSERT_EQ(writeTodoFile(path, withContentOf(kTodoDocumentMaxBytes - 4096, "BELOW")), 0);
+    int result = 1;
+    const QTodoCloud below = readDocument(path, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(below.uniqueId, QStringLiteral("BELOW"));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".broken")));
+
+    // Past it: refused, and the file keeps the version it can read.
+    EXPECT_EQ(writeTodoFile(path, withContentOf(kTodoDocumentMaxBytes, "ABOVE")), todoerror::kTooLarge);
+    EXPECT_EQ(readDocument(path, &result).uniqueId, QStringLiteral("BELOW"));
+    EXPECT_EQ(result, 0);
+    EXPECT_LE(QFileInfo(path).size(), kTodoDocumentMaxBytes);
 }
 
 TEST(TodoDocument, AFailedWriteKeepsThePreviousDocument)

@@ -510,7 +510,7 @@ TEST_F(TodoSync, ADamagedDocumentThatCannotBeKeptAsideIsNeverWrittenOver)
         SCOPED_TRACE(account.isEmpty() ? "guest" : "account");
         const QString path = account.isEmpty() ? guestTodoFilePath() : accountFile();
         QFile::remove(path + QStringLiteral(".broken"));
-        ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".broken")));
+        ASSERT_TRUE(blockBrokenCopies(path));
         const QByteArray damaged = cutInTheFourthTodo(fiveTodoText(account));
         ASSERT_EQ(writeTextFile(path, damaged.toStdString()), 0);
         const TaskRun run = runTask(1, account);

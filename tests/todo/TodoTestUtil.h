@@ -11,6 +11,7 @@
 #include "todo/data/QTodoManager.h"
 #include "todo/data/TodoDocument.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QStringList>
 
@@ -84,6 +85,16 @@ inline QByteArray cutInTheFourthTodo(const QByteArray &text)
     for (int i = 0; i < 4; ++i)
         at = text.indexOf("\"content\"", at + 1);
     return text.left(at + 4);
+}
+
+// Folders in every place a copy of the damaged document at `path` may be
+// kept in, so that none can be made.
+inline bool blockBrokenCopies(const QString &path)
+{
+    bool ok = QDir().mkpath(path + QStringLiteral(".broken"));
+    for (int n = 2; n <= kTodoBrokenCopiesMax; ++n)
+        ok = QDir().mkpath(path + QStringLiteral(".%1.broken").arg(n)) && ok;
+    return ok;
 }
 
 inline QStringList todoIds(const QList<QTodoData> &todos)

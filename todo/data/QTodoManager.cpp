@@ -90,6 +90,7 @@ int QTodoManager::startSyncTask(int mode)
     if (mode == 0 && loaded) {
         task->saveText = documentText();
         task->saveUser = user;
+        savedBytes = task->saveText.size();
     }
     task->start(QThread::InheritPriority);
     return 0;
@@ -99,7 +100,16 @@ void QTodoManager::saveNow()
 {
     if (!loaded)
         return;
-    writeTextFile(user.isEmpty() ? guestTodoFilePath() : userTodoFilePath(user), documentText().toStdString());
+    const QByteArray text = documentText();
+    savedBytes = text.size();
+    writeTextFile(user.isEmpty() ? guestTodoFilePath() : userTodoFilePath(user), text.toStdString());
+}
+
+bool QTodoManager::isDocumentFull() const
+{
+    // Room for one more to-do of a long text, styled.
+    constexpr qint64 kRoomForOneTodo = 64 * 1024;
+    return savedBytes + kRoomForOneTodo > kTodoDocumentMaxBytes;
 }
 
 bool QTodoManager::saveChanges()
@@ -152,6 +162,7 @@ void QTodoManager::slotTodoChanged(int nCmd, QTodoCloud todoCloud)
     uniqueId = todoCloud.uniqueId;
     loaded = true;
     updateOverdue();
+    savedBytes = documentText().size();
 
     for (QTodoData *todo : qAsConst(removedTodos))
         todos.removeOne(todo);

@@ -79,6 +79,9 @@ public:
 
     // Recomputes `overdue` of every record.
     void updateOverdue();
+    // Whether the document last saved leaves no room for another to-do
+    // within the size a document file may have (kTodoDocumentMaxBytes).
+    bool isDocumentFull() const;
 
     QString user;               // account of the document in the lists; empty for the guest's
     QString uniqueId;           // id of that document
@@ -90,6 +93,7 @@ public:
     int pendingSaves = 0;       // local edits made while a task ran
     bool keptLocal = true;      // the last task left the local data in the lists (lastTaskKeptLocal)
     QStringList damagedFiles;   // ".broken" copies a task kept, not told yet (takeDamagedFiles)
+    qint64 savedBytes = 0;      // size of the text of the last document saved or applied
 
 public slots:
     // Applies a document delivered by the task.

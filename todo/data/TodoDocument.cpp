@@ -304,6 +304,74 @@ void salvageTodoJson(const QByteArray &text, QTodoCloud &doc)
     sortDocument(doc);
 }
 
+// Whether a parsed file has the form the header gives, member by member: a
+// document of another shape (an object for "data", a number for a text) is
+// kept aside as damaged, as the lenient reading would drop what it holds.
+bool hasDocumentShape(const Json::Value &root, QString *why)
+{
+    const auto wrong = [why](const QString &what) {
+        *why = what;
+        return false;
+    };
+    const auto isA = [](const Json::Value &object, const char *key, bool (Json::Value::*test)() const) {
+        const Json::Value *value = member(object, key);
+        return !value || (value->*test)();
+    };
+    for (const char *key : {"uniqueid", "user"}) {
+        if (!isA(root, key, &Json::Value::isString))
+            return wrong(QStringLiteral("\"%1\" is no text").arg(QLatin1String(key)));
+    }
+    if (!isA(root, "uploaded", &Json::Value::isBool))
+        return wrong(QStringLiteral("\"uploaded\" is no boolean"));
+    for (const char *key : {"data", "group"}) {
+        if (!isA(root, key, &Json::Value::isArray))
+            return wrong(QStringLiteral("\"%1\" is no array").arg(QLatin1String(key)));
+    }
+    if (const Json::Value *groups = member(root, "group")) {
+        for (const Json::Value &item : *groups) {
+            if (!item.isObject() || !isA(item, "id", &Json::Value::isString)
+                || !isA(item, "name", &Json::Value::isString))
+                return wrong(QStringLiteral("a group is no object of texts"));
+        }
+    }
+    if (const Json::Value *todos = member(root, "data")) {
+        for (const Json::Value &item : *todos) {
+            if (!item.isObject())
+                return wrong(QStringLiteral("a to-do is no object"));
+            for (const char *key : {"id", "content", "date", "groupid", "createtime", "modifytime"}) {
+                if (!isA(item, key, &Json::Value::isString))
+                    return wrong(QStringLiteral("a to-do's \"%1\" is no text").arg(QLatin1String(key)));
+            }
+            if (!isA(item, "priority", &Json::Value::isIntegral))
+                return wrong(QStringLiteral("a to-do's \"priority\" is no number"));
+            for (const char *key : {"done", "deleted"}) {
+                if (!isA(item, key, &Json::Value::isBool))
+                    return wrong(QStringLiteral("a to-do's \"%1\" is no boolean").arg(QLatin1String(key)));
+            }
+        }
+    }
+    return true;
+}
+
+// The first free name for a copy of a damaged file: "<path>.broken", then
+// "<path>.2.broken", "<path>.3.broken", ..., so that an earlier copy is never
+// replaced. A copy that already holds `bytes` is named instead of a new one.
+QString brokenCopyName(const QString &path, const QByteArray &bytes)
+{
+    for (int n = 1; n <= kTodoBrokenCopiesMax; ++n) {
+        const QString name =
+            n == 1 ? path + QStringLiteral(".broken") : path + QStringLiteral(".%1.broken").arg(n);
+        const QFileInfo info(name);
+        if (!info.exists() && !info.isSymLink())
+            return name;
+        QFile existing(name);
+        if (info.isFile() && info.size() == bytes.size() && existing.open(QIODevice::ReadOnly)
+            && existing.readAll() == bytes)
+            return name;
+    }
+    return QString();
+}
+
 } // namespace
 
 bool parseTodoJson(QTodoCloud &doc, const Json::Value &root)
@@ -344,7 +412,8 @@ int readTodoFile(const QString &path, QTodoCloud &doc)
     const QByteArray text = documentUtf8(bytes);
     Json::Value root;
     QString why;
-    if (readJson(text, &root, &why) && root.isObject()) {
+    const JsonReadLimits limits{kJsonMaxDepth, kTodoDocumentMaxBytes};
+    if (readJson(text, &root, &why, limits) && root.isObject() && hasDocumentShape(root, &why)) {
         parseTodoJson(doc, root);
         return 0;
     }
@@ -354,20 +423,21 @@ int readTodoFile(const QString &path, QTodoCloud &doc)
     // Whatever writes this file next writes only what could be read: the
     // user's file is kept as it was beside it first.
     salvageTodoJson(text, doc);
-    const QString broken = path + QStringLiteral(".broken");
-    QString error;
-    if (!writeFileAtomically(broken, bytes, &error)) {
+    const QString broken = brokenCopyName(path, bytes);
+    QString error = QStringLiteral("%1 copies of it are kept already").arg(kTodoBrokenCopiesMax);
+    if (broken.isEmpty() || !writeFileAtomically(broken, bytes, &error)) {
         qCWarning(lcTodo,
                   "the to-do document %s is damaged (%s) and cannot be kept aside: %s; it is left as it is",
                   qUtf8Printable(todoFileLabel(path)), qUtf8Printable(why),
                   qUtf8Printable(error.replace(path, todoFileLabel(path))));
         return todoerror::kNotJson;
     }
-    qCWarning(lcTodo,
-              "the to-do document %s is damaged (%s); %d to-dos and %d groups could be read, "
-              "the file was kept as %s.broken",
-              qUtf8Printable(todoFileLabel(path)), qUtf8Printable(why), int(doc.todos.size()),
-              int(doc.groups.size()), qUtf8Printable(todoFileLabel(path)));
+    qCWarning(
+        lcTodo,
+        "the to-do document %s is damaged (%s); %d to-dos and %d groups could be read, "
+        "the file was kept as %s",
+        qUtf8Printable(todoFileLabel(path)), qUtf8Printable(why), int(doc.todos.size()), int(doc.groups.size()),
+        qUtf8Printable(todoFileLabel(path) + QFileInfo(broken).fileName().mid(QFileInfo(path).fileName().size())));
     doc.damagedFiles.append(QFileInfo(broken).fileName());
     return todoerror::kDamaged;
 }
@@ -385,6 +455,13 @@ bool todoFileMayBeReplaced(int readResult, const QString &path)
 
 int writeTextFile(const QString &path, const std::string &text)
 {
+    if (qint64(text.size()) > kTodoDocumentMaxBytes) {
+        qCWarning(lcTodo,
+                  "the to-do document %s would hold %lld bytes, more than the %lld it can be read back with; "
+                  "the file keeps its last version",
+                  qUtf8Printable(todoFileLabel(path)), qint64(text.size()), kTodoDocumentMaxBytes);
+        return todoerror::kTooLarge;
+    }
     QString error;
     if (!writeFileAtomically(path, QByteArray::fromStdString(text), &error)) {
         qCWarning(lcTodo, "cannot save the to-do document: %s",

@@ -17,8 +17,10 @@
 //   "uploaded"   boolean, the last upload of this document succeeded
 // The derived overdue flag is never stored.
 //
-// Reading is lenient: a member that is missing, null or of another type reads
-// as the empty text, 0 or false; a to-do without id, content, date or group
+// Reading a parsed value (parseTodoJson, as for the server's copy) is
+// lenient: a member that is missing, null or of another type reads as the
+// empty text, 0 or false (a file of another shape is damaged, see
+// readTodoFile); a to-do without id, content, date or group
 // id is dropped; groups are all kept. Groups come back ordered by number,
 // to-dos by due day (latest first) and, within a day, by creation time.
 //
@@ -33,6 +35,7 @@
 //
 // Free functions without state; safe from any thread.
 
+#include "core/JsonRead.h"
 #include "todo/data/QTodoCloud.h"
 #include "todo/data/TodoErrors.h"
 
@@ -42,6 +45,12 @@
 #include <string>
 
 #include <json/json.h>
+
+// The largest document file: what readTodoFile reads back whole, and so
+// the most writeTextFile writes.
+constexpr qint64 kTodoDocumentMaxBytes = kJsonMaxBytes;
+// How many copies of damaged versions of one document file are kept.
+constexpr int kTodoBrokenCopiesMax = 100;
 
 QString guestTodoFilePath();
 // "desktop_todo_<account>.json" with every \ / : * ? " < > | of the account
@@ -77,18 +86,25 @@ bool parseTodoJson(QTodoCloud &doc, const Json::Value &root);
 // 0, or kFileAccess when the file cannot be read, kEmptyFile when it holds no
 // text. UTF-16 text (with or without a byte-order mark) is read as well.
 // A file that is no JSON object (cut off, a brace missing, a changed comma,
-// binary) is damaged: the document gets what can still be read (every to-do
-// and group object that parses on its own, the id and user where found),
-// the file is copied to "<path>.broken" and its name added to
+// binary, larger than kTodoDocumentMaxBytes) or an object of another shape
+// (a member of another type than the list above gives: "data" an object, a
+// number for a text) is damaged: the document gets what can still be read
+// (every to-do and group object that parses on its own, the id and user
+// where found), the file is copied to "<path>.broken" and its name added to
 // doc.damagedFiles; the result is kDamaged, or kNotJson when no copy could
-// be made (the file must then not be replaced). The document is cleared
-// first in every case.
+// be made (the file must then not be replaced). Earlier copies stay: when
+// "<path>.broken" holds other bytes, the copy is "<path>.2.broken", then
+// ".3.broken" and so on (kTodoBrokenCopiesMax in all); a copy that already
+// holds the same bytes is named again. The document is cleared first in
+// every case.
 int readTodoFile(const QString &path, QTodoCloud &doc);
 // Whether a file that readTodoFile answered readResult for may be written
 // over: not when it exists but could not be read, nor when it is damaged
 // and could not be kept aside.
 bool todoFileMayBeReplaced(int readResult, const QString &path);
-// Replaces the file with the bytes: 0, or kFileAccess when it cannot be written.
+// Replaces the file with the bytes: 0, kTooLarge when they are more than
+// kTodoDocumentMaxBytes (nothing is written), or kFileAccess when the file
+// cannot be written.
 int writeTextFile(const QString &path, const std::string &text);
 // writeTextFile of the styled text of a document's JSON.
 int writeTodoFile(const QString &path, const QTodoCloud &doc);

@@ -18,5 +18,8 @@ constexpr int kUserConflict = -108; // the server's copy names another account (
                                     // the local document was kept, nothing was uploaded
 constexpr int kDamaged = -109;      // a document file is damaged: what could be read was
                                     // read and the file was kept as "<name>.broken"
+                                    // (or "<name>.<n>.broken" beside earlier copies)
+constexpr int kTooLarge = -110;     // the document is larger than a document file may be
+                                    // (kTodoDocumentMaxBytes): the file keeps its last version
 
 } // namespace todoerror

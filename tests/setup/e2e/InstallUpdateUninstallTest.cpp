@@ -372,7 +372,11 @@ TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
     killedUpdate(3);
     recoveredByTheMainProgram(before);
 
-    // The whole update.
+    // The whole update, with the folder menu on (the update registers the
+    // new library only then).
+    ASSERT_EQ(run(path(QStringLiteral("regsvr32")),
+                  {QStringLiteral("/s"), path(QStringLiteral("NorvoMenuShellExtension_1.4.so"))}, m_env, 30000),
+              0);
     download();
     QProcess *updater = startUpdater(0);
     ASSERT_TRUE(waitUntil([&] {

@@ -22,6 +22,15 @@
 namespace {
 
 const char kClassServerKey[] = "Software\\Classes\\CLSID\\{97D8132B-D360-47C9-94D3-FB1FF1E67856}\\InProcServer32";
+const char kMenuHandlerKey[] = "Directory\\Background\\shellex\\ContextMenuHandlers\\NorvoMenu";
+
+// The old library's registration, as the suite's extension leaves it.
+void registerOldMenu()
+{
+    ASSERT_TRUE(platform::Registry::setValue(platform::RegistryHive::ClassesRoot,
+                                             QString::fromLatin1(kMenuHandlerKey), QString(),
+                                             QStringLiteral("{97D8132B-D360-47C9-94D3-FB1FF1E67856}")));
+}
 
 } // namespace
 
@@ -129,6 +138,7 @@ TEST(UpdaterSafety, ANewShellExtensionIsRegisteredFromTheInstallFolderOnceEveryt
     ASSERT_TRUE(library.open(QIODevice::ReadOnly));
     const QByteArray bytes = library.readAll();
     folder.installed(QStringLiteral("NorvoMenuShellExtension_1.4.so"), "the old library");
+    registerOldMenu();
     folder.describe({folder.newFile(QStringLiteral("NorvoMenuShellExtension_1.5.so"), bytes),
                      folder.newFile(QStringLiteral("plugins/NorvoMenuShellExtension_9.so"), "not registered")});
     UpdaterRun run;
@@ -142,6 +152,35 @@ TEST(UpdaterSafety, ANewShellExtensionIsRegisteredFromTheInstallFolderOnceEveryt
     })) << "the installed library did not register itself";
     EXPECT_FALSE(QDir(QDir::tempPath() + QStringLiteral("/NorvoMenu"))
                      .exists(QStringLiteral("NorvoMenuShellExtension_1.5.so")));
+}
+
+TEST(UpdaterSafety, ANewShellExtensionIsRegisteredOnlyWhereTheOldOneWas)
+{
+    SkinScope skin(SetupProgram::Updater);
+    testsupport::FakeDesktopLayer desktop;
+    for (const bool registered : {false, true}) {
+        SCOPED_TRACE(registered ? "the menu was on" : "the menu was off");
+        FakeProcesses processes;
+        UpdaterFolder folder;
+        folder.writeFile(QStringLiteral("regsvr32"), "host");
+        QFile::setPermissions(folder.path(QStringLiteral("regsvr32")), QFile::ReadOwner | QFile::ExeOwner);
+        folder.installed(QStringLiteral("NorvoMenuShellExtension_1.4.so"), "the old library");
+        if (registered)
+            registerOldMenu();
+        folder.describe({folder.newFile(QStringLiteral("NorvoMenuShellExtension_1.5.so"), "library")});
+        UpdaterRun run;
+        runUpdater(run, folder, folder.settings(), quickOptions(), {});
+        ASSERT_EQ(run.result, UPDATE_OK);
+        EXPECT_TRUE(folder.exists(QStringLiteral("NorvoMenuShellExtension_1.5.so")));
+        QStringList registrations;
+        for (const FakeProcesses::Start &s : processes.starts())
+            if (s.program.endsWith(QLatin1String("regsvr32")))
+                registrations << s.arguments.join(QLatin1Char(' '));
+        EXPECT_EQ(registrations, registered
+                                     ? QStringList{QStringLiteral("/s ")
+                                                   + folder.path(QStringLiteral("NorvoMenuShellExtension_1.5.so"))}
+                                     : QStringList());
+    }
 }
 
 TEST(UpdaterSafety, AFailedUpdateRegistersNoLibrary)
