@@ -163,7 +163,8 @@ TEST(UpdateDialog, APackagedInstallIsUpdatedByThePackageManager)
         SCOPED_TRACE(mode);
         QDialogUpdate dialog;
         fillForUpdate(dialog, mode);
-        dialog.setManagedBySystem(true);
+        dialog.setUpdateRefused(
+            QStringLiteral("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）更新。"));
         dialog.show();
         QApplication::processEvents();
         EXPECT_FALSE(dialog.updateButton()->isVisible());
