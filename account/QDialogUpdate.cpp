@@ -240,11 +240,11 @@ void QDialogUpdate::setTab(int index)
     }
 }
 
-void QDialogUpdate::setManagedBySystem(bool managed)
+void QDialogUpdate::setUpdateRefused(const QString &reason)
 {
-    if (!managed)
+    if (reason.isEmpty())
         return;
-    m_hint->setText(tr("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）更新。"));
+    m_hint->setText(reason);
     m_update->hide();
     m_later->setText(tr("知道了"));
     m_later->show();

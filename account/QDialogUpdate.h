@@ -45,10 +45,11 @@ public:
     void setTab(int index);
     // 2 forced update (no "稍后提醒", no close button), 0 history only.
     void setPageMode(int mode);
-    // After setPageMode: an install the user cannot write (a system
-    // package) is updated by the system's package manager, not from here:
-    // the hint says so, "立即更新" goes and the window can always be closed.
-    void setManagedBySystem(bool managed);
+    // After setPageMode: an install that cannot update itself from here (a
+    // system package, a folder the user may not write) shows `reason` as
+    // the hint, "立即更新" goes and the window can always be closed. An
+    // empty reason changes nothing.
+    void setUpdateRefused(const QString &reason);
 
     // For tests and the screenshot.
     UpdateBadge *badge() const { return m_badge; }

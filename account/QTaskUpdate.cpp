@@ -350,9 +350,9 @@ void QTaskUpdate::run()
         return;
     }
     m_config = config;
-    // The system's package manager updates an install the user may not
-    // write: the check still tells what is new, but neither the updater
-    // nor a file of the install is fetched.
+    // An install that cannot update itself (a system package, a folder the
+    // user may not write): the check still tells what is new, but neither
+    // the updater nor a file of the install is fetched.
     const bool updatable = platform::programFolderUpdatable(installFolder());
     if (updatable && !refreshUpdater()) {
         manager->endCheck();

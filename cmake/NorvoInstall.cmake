@@ -101,9 +101,14 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The programs start "xdg-open" for files and web pages.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
+# The dependencies on shared libraries and the last touch of the programs:
+# cmake/NorvoPackageStaging.cmake.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/NorvoPackageStaging.cmake)
+# The programs start "xdg-open" for files and web pages; the user interface
+# is Chinese, which needs a CJK font; the programs load Qt's own translations.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "xdg-utils, fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei, qttranslations5-l10n")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.norvo.invalid/")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 include(CPack)

@@ -359,7 +359,8 @@ void QSettingManager::setAutoRun(bool on)
     const QString task = QStaticManager::instance()->productWord();
     const QString exe = platform::currentExecutablePath();
     if (on) {
-        if (!platform::taskPointsToExecutable(task, exe) && !platform::createLogonTask(task, exe)) {
+        if (!platform::taskPointsToExecutable(task, exe)
+            && !platform::createLogonTask(task, exe, QStringLiteral("norvo"))) {
             qCWarning(lcCore, "cannot set up autostart");
             return;
         }

@@ -129,6 +129,10 @@ public:
     // The progress window of a running update download.
     void showUpdateDownloadProgress();
     static QString updaterPath();
+    // Why this install cannot update itself (the system's package manager
+    // updates it, or the user may not write the program folder); empty
+    // when it can.
+    static QString updateRefusal();
 
     // What the result of an update check leads to: ret the check's result,
     // updateKind 0 no update, mode 0 automatic / 1 asked by the user,

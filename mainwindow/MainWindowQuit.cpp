@@ -153,13 +153,23 @@ QStringList MainWindow::updaterArguments()
             QStaticManager::instance()->version()};
 }
 
+QString MainWindow::updateRefusal()
+{
+    switch (platform::installFolderAccess()) {
+    case platform::ProgramFolderAccess::Updatable: return QString();
+    case platform::ProgramFolderAccess::PackageManaged:
+        return tr("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）更新。");
+    case platform::ProgramFolderAccess::NotWritable: break;
+    }
+    return tr("程序目录没有写入权限，无法自动更新。请以有写入权限的用户更新，或至官网下载最新安装包！");
+}
+
 void MainWindow::launchUpdater()
 {
-    if (!platform::installFolderUpdatable()) {
-        // The updater would replace files the system's package manager owns.
-        MessageDialog::showMessage(
-            this, tr("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）更新。"), tr("软件更新"),
-            0x40, tr("确定"));
+    const QString refusal = updateRefusal();
+    if (!refusal.isEmpty()) {
+        // The updater would replace files it may not.
+        MessageDialog::showMessage(this, refusal, tr("软件更新"), 0x40, tr("确定"));
         return;
     }
     const QString program = updaterPath();

@@ -131,9 +131,9 @@ void MainWindow::showUpdateDialog()
     dialog.buildHistoryRecords();
     dialog.setPackageSizeText(formatByteSize(quint64(qMax<qint64>(0, record.packageSize))));
     dialog.setPageMode(updates->updateState);
-    const bool managed = !platform::installFolderUpdatable();
-    dialog.setManagedBySystem(managed);
-    if (dialog.exec() != 0 || managed)
+    const QString refusal = updateRefusal();
+    dialog.setUpdateRefused(refusal);
+    if (dialog.exec() != 0 || !refusal.isEmpty())
         return;
     updates->mode = 1;
     updates->showProgress = true;

@@ -23,9 +23,10 @@ QString logonTaskPath(const QString &taskName);
 bool taskPointsToExecutable(const QString &taskName, const QString &executablePath);
 
 // Creates the task or replaces an existing one of that name: at logon (after a
-// short delay) run executablePath with the single argument "auto". True when
-// the entry was written.
-bool createLogonTask(const QString &taskName, const QString &executablePath);
+// short delay) run executablePath with the single argument "auto", unless
+// that program is gone (TryExec). `icon`: a theme icon name or an absolute
+// path, none when empty. True when the entry was written.
+bool createLogonTask(const QString &taskName, const QString &executablePath, const QString &icon = QString());
 
 // Removes the task; true when it is gone afterwards (also when it never existed).
 bool deleteLogonTask(const QString &taskName);

@@ -59,23 +59,28 @@ bool taskPointsToExecutable(const QString &taskName, const QString &executablePa
     return !command.isEmpty() && sameExecutable(command.first(), executablePath);
 }
 
-bool createLogonTask(const QString &taskName, const QString &executablePath)
+bool createLogonTask(const QString &taskName, const QString &executablePath, const QString &icon)
 {
     const QString path = logonTaskPath(taskName);
     if (path.isEmpty() || executablePath.isEmpty())
         return false;
     if (!QDir().mkpath(QFileInfo(path).path()))
         return false;
-    const QList<DesktopEntryKey> keys = {
+    const QString program = QDir::cleanPath(executablePath);
+    // TryExec: a session skips the entry once the program is removed.
+    QList<DesktopEntryKey> keys = {
         {QStringLiteral("Type"), QStringLiteral("Application")},
         {QStringLiteral("Name"), taskName.trimmed()},
-        {QStringLiteral("Exec"), joinDesktopExec({QDir::cleanPath(executablePath), QStringLiteral("auto")})},
+        {QStringLiteral("TryExec"), program},
+        {QStringLiteral("Exec"), joinDesktopExec({program, QStringLiteral("auto")})},
         {QStringLiteral("Terminal"), QStringLiteral("false")},
         {QStringLiteral("NoDisplay"), QStringLiteral("true")},
         {QStringLiteral("Hidden"), QStringLiteral("false")},
         {QStringLiteral("X-GNOME-Autostart-enabled"), QStringLiteral("true")},
         {QStringLiteral("X-GNOME-Autostart-Delay"), QStringLiteral("5")},
     };
+    if (!icon.isEmpty())
+        keys.insert(3, {QStringLiteral("Icon"), icon});
     QString error;
     if (writeDesktopEntry(path, keys, &error))
         return true;

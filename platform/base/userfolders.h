@@ -70,12 +70,23 @@ QString installFolder();
 QString installPath(const QString &relative);
 // True when NORVO_INSTALL_DIR names one folder for everything.
 bool isSingleFolderLayout();
+// Who may replace what ships in a program folder.
+enum class ProgramFolderAccess {
+    // This user: the permission bits let the user write the folder (as its
+    // owner, through its group or as anyone; root's override does not count).
+    Updatable,
+    // The system's package manager: the folder lies below /usr (outside
+    // /usr/local), where only it installs, whoever may write the folder.
+    PackageManaged,
+    // Nobody here: the folder lies elsewhere and this user may not write it
+    // (or it is missing).
+    NotWritable,
+};
+ProgramFolderAccess programFolderAccess(const QString &folder);
+// The same for the install folder.
+ProgramFolderAccess installFolderAccess();
 // True when this user may replace what ships, so that a self-update can
-// run: the permission bits of the install folder let the user write it
-// (as its owner, through its group or as anyone; root's override does not
-// count) and it does not lie below /usr (outside /usr/local), where only
-// the system's package manager installs. False means the system's package
-// manager updates the suite.
+// run: installFolderAccess() is Updatable.
 bool installFolderUpdatable();
 // The same for the program folder `folder`.
 bool programFolderUpdatable(const QString &folder);

@@ -324,29 +324,37 @@ QString installPath(const QString &relative)
     return QDir::cleanPath(installFolder() + QLatin1Char('/') + relative);
 }
 
+ProgramFolderAccess installFolderAccess()
+{
+    return programFolderAccess(installFolder());
+}
+
 bool installFolderUpdatable()
 {
-    return programFolderUpdatable(installFolder());
+    return installFolderAccess() == ProgramFolderAccess::Updatable;
 }
 
 bool programFolderUpdatable(const QString &programFolder)
 {
-    const QByteArray folder = QFile::encodeName(cleanAbsolute(programFolder));
+    return programFolderAccess(programFolder) == ProgramFolderAccess::Updatable;
+}
+
+ProgramFolderAccess programFolderAccess(const QString &programFolder)
+{
+    const QString path = cleanAbsolute(programFolder);
+    if (path.startsWith(QLatin1String("/usr/")) && !path.startsWith(QLatin1String("/usr/local/"))
+        && path != QLatin1String("/usr/local"))
+        return ProgramFolderAccess::PackageManaged;
+    const QByteArray folder = QFile::encodeName(path);
     struct stat st;
     if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
+        return ProgramFolderAccess::NotWritable;
     bool bitsAllow = (st.st_mode & S_IWOTH) != 0;
     if (st.st_uid == ::geteuid())
         bitsAllow = (st.st_mode & S_IWUSR) != 0;
     else if (st.st_gid == ::getegid() || ::group_member(st.st_gid))
         bitsAllow = (st.st_mode & S_IWGRP) != 0;
-    if (!bitsAllow)
-        return false;
-    // Below /usr (but /usr/local) only the system's package manager installs.
-    const QString path = QFile::decodeName(folder);
-    if (path.startsWith(QLatin1String("/usr/")) && !path.startsWith(QLatin1String("/usr/local/")))
-        return false;
-    return true;
+    return bitsAllow ? ProgramFolderAccess::Updatable : ProgramFolderAccess::NotWritable;
 }
 
 bool isSingleFolderLayout()

@@ -4,7 +4,6 @@
 #include "CrashReporting.h"
 #include "MainWindow.h"
 #include "QSettingManager.h"
-#include "QStaticManager.h"
 #include "QViewQuickSearch.h"
 #include "RecycleBin.h"
 #include "SearchAppLog.h"
@@ -59,8 +58,10 @@ int runSearchProgram(int argc, char *argv[])
     QtSingleApplication app(QString::fromLatin1(applicationId()), argc, argv);
     platform::installToolkitTranslations(app);
     app.setQuitOnLastWindowClosed(false);
-    QCoreApplication::setApplicationName(QStaticManager::instance()->productTitle(true));
-    // Its menu entry (norvoSearch.desktop), for the desktop's task bar.
+    // The class part of the windows' WM_CLASS (the instance part is the
+    // program's file name): ASCII and the same in every version, as the
+    // StartupWMClass of its menu entry (norvoSearch.desktop) names it.
+    QCoreApplication::setApplicationName(QStringLiteral("norvoSearch"));
     QGuiApplication::setDesktopFileName(QStringLiteral("norvoSearch"));
 
     if (app.isRunning()) {

@@ -27,8 +27,12 @@ QByteArray UpdateLog::formatLine(const QDateTime &time, int level, const QByteAr
     QByteArray line(prefix);
     if (level == 1)
         line += "[ERROR]";
-    line += text.left(kMaxText);
-    line += "\r\n";
+    QByteArray body = text.left(kMaxText);
+    // A message that brings its own line end gets no second one.
+    while (body.endsWith('\n') || body.endsWith('\r'))
+        body.chop(1);
+    line += body;
+    line += '\n';
     return line;
 }
 

@@ -3,7 +3,7 @@
 // The updater's log, "updater.log" in the user's state folder
 // (platform::SuiteFolder::State), new at every start; the previous run's
 // log is kept as "updater.log.old". One line per event:
-//   <time> [ERROR]<text>\r\n
+//   <time> [ERROR]<text>\n
 // time: "%04d%02d%02d-%02d%02d%02d-%02d: " of the local year, month, day,
 //       hour, minute, second and millisecond (the millisecond is not padded
 //       beyond two digits: 31 ms gives "31", 250 ms "250");
@@ -37,7 +37,8 @@ public:
     void close();
     QString fileName() const;
 
-    // The bytes of one line (the prefix, the tag, the text cut to 1023 bytes, CR LF).
+    // The bytes of one line (the prefix, the tag, the text cut to 1023 bytes
+    // without the line ends it brings, LF).
     static QByteArray formatLine(const QDateTime &time, int level, const QByteArray &text);
     static constexpr int kMaxText = 1023;
 

@@ -7,10 +7,12 @@
 
 #include "core/InstallRecord.h"
 #include "setup/common/CMessageBox.h"
+#include "setup/common/SetupLogging.h"
 #include "setup/common/SetupUtils.h"
 #include "setup/common/StringTable.h"
 
 #include "platform/base/process.h"
+#include "platform/base/userfolders.h"
 #include "platform/duilib/UICheckBox.h"
 #include "platform/duilib/UICombo.h"
 #include "platform/duilib/UIHorizontalLayout.h"
@@ -19,6 +21,8 @@
 #include "platform/duilib/UIRichEdit.h"
 #include "platform/duilib/UITabLayout.h"
 #include "platform/duilib/UIVerticalLayout.h"
+
+#include <QFileInfo>
 
 #include <atomic>
 
@@ -119,8 +123,38 @@ void CWndMain::OnUninstallConfirmed()
     StartUninstall();
 }
 
+QString CWndMain::RemovalRefusal() const
+{
+    using platform::ProgramFolderAccess;
+    const QString own = QFileInfo(m_options.uninstallerPath).absolutePath();
+    const QString install = ReadInstallDir();
+    for (const QString &folder : {own, install}) {
+        if (!folder.isEmpty() && platform::programFolderAccess(folder) == ProgramFolderAccess::PackageManaged)
+            return GetLangString(QStringLiteral("PACKAGE_MANAGED_MESSAGEBOX_TEXT"));
+    }
+    if (!install.isEmpty() && platform::programFolderAccess(install) == ProgramFolderAccess::NotWritable)
+        return GetLangString(QStringLiteral("NO_WRITE_ACCESS_MESSAGEBOX_TEXT"));
+    return QString();
+}
+
+bool CWndMain::RefuseRemoval()
+{
+    const QString refusal = RemovalRefusal();
+    if (refusal.isEmpty())
+        return false;
+    // The user's own folders and entries stay too: the suite stays installed.
+    qCWarning(lcSetup, "nothing is removed: %s", qUtf8Printable(refusal));
+    ShowMessageBox(this, refusal, GetLangString(QStringLiteral("UNINST_MESSAGEBOX_CAPTION")), 48,
+                   GetLangString(QStringLiteral("MESSAGEBOX_OK")), QString());
+    Close();
+    CPaintManagerUI::PostQuitMessage(0);
+    return true;
+}
+
 void CWndMain::StartUninstall()
 {
+    if (RefuseRemoval())
+        return;
     m_installFolder = ReadInstallDir();
     if (m_installFolder.isEmpty()) {
         ShowMessageBox(this, GetLangString(QStringLiteral("UNINT_FAILED_MESSAGEBOX_TEXT")),

@@ -35,6 +35,15 @@ public:
     DuiLib::LRESULT HandleCustomMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam,
                                         bool &bHandled) override;
 
+    // Why the suite of this uninstaller is not removed here: the system's
+    // package manager installed it (its program folder or the recorded
+    // install folder lies where only that manager installs), or the user may
+    // not write the install folder. Empty when it may be removed.
+    QString RemovalRefusal() const;
+    // Shows RemovalRefusal(), when there is one, in a box of this window and
+    // ends the program without removing anything; true when it did.
+    bool RefuseRemoval();
+
     void SetProgress(int percent);
     void StartUninstall();
     QByteArray CollectReasons() const;

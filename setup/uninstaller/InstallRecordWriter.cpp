@@ -94,6 +94,7 @@ QByteArray InstallRecordWriter::DesktopEntry(const QString &name, const QString 
         {QStringLiteral("Type"), QStringLiteral("Application")},
         {QStringLiteral("Version"), QStringLiteral("1.0")},
         {QStringLiteral("Name"), name},
+        {QStringLiteral("TryExec"), program},
         {QStringLiteral("Exec"), platform::joinDesktopExec({program})},
         {QStringLiteral("Path"), QFileInfo(program).absolutePath()},
         {QStringLiteral("Icon"), icon},

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
@@ -54,6 +55,9 @@ int RunUninstaller(int argc, char *argv[])
     window->ShowWindow(true);
     SetWindowDpi(window, GetMainMonitorDPI());
     window->CenterWindow();
+    // A suite the uninstaller may not remove is told before the user fills
+    // in anything.
+    QTimer::singleShot(0, window, [window] { window->RefuseRemoval(); });
 
     DuiLib::CPaintManagerUI::MessageLoop();
 

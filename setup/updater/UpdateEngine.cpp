@@ -143,6 +143,13 @@ int UpdateEngine::RunPass(bool *again)
     if (!Sleep(m_options.passDelayMs))
         return UPDATE_USER_CANCELLED;
 
+    // An install folder whose files this updater may not replace is told
+    // before anything is read or verified.
+    m_lockFailed = false;
+    const int access = DestinationAccess();
+    if (access != UPDATE_OK)
+        return ReportNotReplaced(access);
+
     const int r = LoadUpdateConfig();
     if (StopRequested())
         return UPDATE_USER_CANCELLED;
@@ -197,8 +204,25 @@ int UpdateEngine::RunPass(bool *again)
     }
     if (s == UPDATE_USER_CANCELLED || StopRequested())
         return s;
-    const int answer = Box(QStringLiteral("update"), QStringLiteral("box_update_failed_goto_offical_site"), 20,
-                           QStringLiteral("goto_offical_site"), QStringLiteral("ok"));
+    return ReportNotReplaced(s);
+}
+
+int UpdateEngine::ReportNotReplaced(int s)
+{
+    if (StopRequested())
+        return s;
+    if (s == UPDATE_PACKAGE_MANAGED) {
+        // The web site's installer is no way to update a system package.
+        Box(QStringLiteral("update"), QStringLiteral("box_update_package_managed"), 48, QStringLiteral("ok"),
+            QString());
+        CleanUpdateTemp();
+        Post(WM_CLOSE_UPDATER);
+        return s;
+    }
+    const QString reason = s == UPDATE_NOT_WRITABLE ? QStringLiteral("box_update_no_write_access")
+                                                    : QStringLiteral("box_update_failed_goto_offical_site");
+    const int answer =
+        Box(QStringLiteral("update"), reason, 20, QStringLiteral("goto_offical_site"), QStringLiteral("ok"));
     if (StopRequested())
         return s;
     if (answer == CMessageBox::ResultOk)
@@ -335,15 +359,29 @@ int UpdateEngine::UnpackArchives()
 
 // ---- installing ------------------------------------------------------------------------
 
+int UpdateEngine::DestinationAccess() const
+{
+    const QString dest = DestinationFolder();
+    // A package of the system is updated by its package manager, never
+    // replaced here, also not by root; a folder the user may not write is
+    // left as it is.
+    switch (platform::programFolderAccess(dest)) {
+    case platform::ProgramFolderAccess::Updatable: return UPDATE_OK;
+    case platform::ProgramFolderAccess::PackageManaged:
+        UPDATE_LOG(1, "%s belongs to the system's package manager; nothing is replaced", qUtf8Printable(dest));
+        return UPDATE_PACKAGE_MANAGED;
+    case platform::ProgramFolderAccess::NotWritable: break;
+    }
+    UPDATE_LOG(1, "%s may not be written by this user; nothing is replaced", qUtf8Printable(dest));
+    return UPDATE_NOT_WRITABLE;
+}
+
 int UpdateEngine::ReplaceInstalledFiles(const QList<UpdateItem> &items)
 {
     const QString dest = DestinationFolder();
-    // What the user may not write (a package of the system) is updated by
-    // the package manager, never replaced here, also not by root.
-    if (!platform::programFolderUpdatable(dest)) {
-        UPDATE_LOG(1, "%s belongs to the system's package manager; nothing is replaced", qUtf8Printable(dest));
-        return UPDATE_MOVE_FAILED;
-    }
+    const int access = DestinationAccess();
+    if (access != UPDATE_OK)
+        return access;
     QLockFile lock(updatejournal::lockPath(dest));
     // Only a lock whose process is gone is stale: a replace may take long.
     lock.setStaleLockTime(0);

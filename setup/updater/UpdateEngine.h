@@ -96,6 +96,12 @@ private:
     bool Post(DuiLib::UINT message, DuiLib::WPARAM wParam = 0, DuiLib::LPARAM lParam = 0);
     int Box(const QString &captionId, const QString &textId, quint32 style, const QString &okId,
             const QString &noId);
+    // UPDATE_OK when this updater may replace the files of the install
+    // folder, else UPDATE_PACKAGE_MANAGED or UPDATE_NOT_WRITABLE.
+    int DestinationAccess() const;
+    // Tells the user why the files were not replaced (`result`), offers the
+    // web site where that helps, and closes the window; returns `result`.
+    int ReportNotReplaced(int result);
     void OpenWebSite();
     // Sleeps up to `ms`; false when a stop cut it short.
     bool Sleep(int ms);

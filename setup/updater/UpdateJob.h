@@ -37,10 +37,12 @@ struct UpdateJob
 // Results of the engine's steps.
 enum UpdateResult {
     UPDATE_OK = 0,
-    UPDATE_NOTHING_NEW = 1003,    // no file of the description needs installing
-    UPDATE_CONFIG_INVALID = 1005, // no description, no XML, or no config element
-    UPDATE_MD5_MISMATCH = 3001,   // a download does not have its md5
-    UPDATE_MOVE_FAILED = 4001,    // a move failed; the run's moves were undone
-    UPDATE_USER_CANCELLED = 4002, // the user kept the main program running
-    UPDATE_CLOSE_FAILED = 4003,   // the main program could not be ended
+    UPDATE_NOTHING_NEW = 1003,     // no file of the description needs installing
+    UPDATE_CONFIG_INVALID = 1005,  // no description, no XML, or no config element
+    UPDATE_MD5_MISMATCH = 3001,    // a download does not have its md5
+    UPDATE_MOVE_FAILED = 4001,     // a move failed; the run's moves were undone
+    UPDATE_USER_CANCELLED = 4002,  // the user kept the main program running
+    UPDATE_CLOSE_FAILED = 4003,    // the main program could not be ended
+    UPDATE_PACKAGE_MANAGED = 4004, // the system's package manager updates the install folder
+    UPDATE_NOT_WRITABLE = 4005,    // the user may not write the install folder
 };

@@ -105,7 +105,7 @@ int RunUpdater(int argc, char *argv[])
     const QStringList arguments = QCoreApplication::arguments();
     const UpdaterSettings settings = UpdaterSettings::FromArguments(arguments);
     for (int i = 0; i < arguments.size(); ++i)
-        UPDATE_LOG(0, "arg%d: %s\n", i, arguments.at(i).toUtf8().constData());
+        UPDATE_LOG(0, "arg%d: %s", i, arguments.at(i).toUtf8().constData());
 
     EndOlderUpdater();
 

@@ -156,29 +156,41 @@ TEST(UpdateDialog, ForcedAndHistoryModes)
                                 "update-dialog-only-history.png");
 }
 
-TEST(UpdateDialog, APackagedInstallIsUpdatedByThePackageManager)
+TEST(UpdateDialog, AnInstallThatCannotUpdateItselfShowsWhy)
 {
+    const struct
+    {
+        QString reason;
+        const char *screenshot;
+    } reasons[] = {
+        {QStringLiteral("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）更新。"),
+         "update-dialog-package-manager.png"},
+        {QStringLiteral("程序目录没有写入权限，无法自动更新。请以有写入权限的用户更新，或至官网下载最新安装包！"),
+         "update-dialog-no-write-access.png"},
+    };
     // Also the forced mode: the window must still close.
-    for (int mode : {1, 2}) {
-        SCOPED_TRACE(mode);
-        QDialogUpdate dialog;
-        fillForUpdate(dialog, mode);
-        dialog.setManagedBySystem(true);
-        dialog.show();
-        QApplication::processEvents();
-        EXPECT_FALSE(dialog.updateButton()->isVisible());
-        EXPECT_TRUE(dialog.laterButton()->isVisible());
-        EXPECT_EQ(dialog.laterButton()->text(), QStringLiteral("知道了"));
-        EXPECT_TRUE(dialog.helper()->closeButton->isVisible());
-        EXPECT_TRUE(dialog.hintLabel()->text().contains(QStringLiteral("软件包管理器")));
-        if (mode == 1)
-            testsupport::saveScreenshot(testsupport::renderWidget(&dialog, QColor(0xD0, 0xD4, 0xDE)),
-                                        "update-dialog-package-manager.png");
-        QDialogEx::setExecAnswer([&](QDialogEx *) {
-            dialog.laterButton()->click();
-            return 99;
-        });
-        EXPECT_EQ(dialog.exec(), -1);
-        QDialogEx::setExecAnswer({});
+    for (const auto &r : reasons) {
+        for (int mode : {1, 2}) {
+            SCOPED_TRACE(mode);
+            QDialogUpdate dialog;
+            fillForUpdate(dialog, mode);
+            dialog.setUpdateRefused(r.reason);
+            dialog.show();
+            QApplication::processEvents();
+            EXPECT_FALSE(dialog.updateButton()->isVisible());
+            EXPECT_TRUE(dialog.laterButton()->isVisible());
+            EXPECT_EQ(dialog.laterButton()->text(), QStringLiteral("知道了"));
+            EXPECT_TRUE(dialog.helper()->closeButton->isVisible());
+            EXPECT_EQ(dialog.hintLabel()->text(), r.reason);
+            if (mode == 1)
+                testsupport::saveScreenshot(testsupport::renderWidget(&dialog, QColor(0xD0, 0xD4, 0xDE)),
+                                            r.screenshot);
+            QDialogEx::setExecAnswer([&](QDialogEx *) {
+                dialog.laterButton()->click();
+                return 99;
+            });
+            EXPECT_EQ(dialog.exec(), -1);
+            QDialogEx::setExecAnswer({});
+        }
     }
 }

@@ -498,9 +498,13 @@ TEST_F(SettingsTest, AutostartEntry)
     EXPECT_TRUE(s->isAutoRun());
     EXPECT_EQ(QDir(QFileInfo(entry).path()).entryList(QDir::Files).size(), 1);
     const QStringList command = platform::splitDesktopExec(QString::fromUtf8(m_dir.readFile(entry))
-                                                               .section(QStringLiteral("Exec="), 1)
+                                                               .section(QStringLiteral("\nExec="), 1)
                                                                .section(QLatin1Char('\n'), 0, 0));
     EXPECT_EQ(command, (QStringList{platform::currentExecutablePath(), QStringLiteral("auto")}));
+    // Skipped once the program is removed, shown with the suite's icon.
+    const platform::DesktopEntry written = platform::DesktopEntry::fromFile(entry);
+    EXPECT_EQ(written.value(QStringLiteral("TryExec")), platform::currentExecutablePath());
+    EXPECT_EQ(written.icon(), QStringLiteral("norvo"));
     EXPECT_TRUE(restart()->autoRunState()); // asked once at start
 
     // Another copy of the program owns the entry: off for this one, and replaced.

@@ -6,7 +6,8 @@
 # finds the setting. Nothing may be written below the prefix, everything the
 # program writes lands in the user's XDG folders, and the first start makes
 # the desktop shortcut. Last, files an older version left below a writable
-# install folder move to the user's folders.
+# install folder move to the user's folders. The desktop shortcut has its
+# TryExec, and the search program's windows the class of its menu entry.
 #
 #   installed_suite.sh <build folder> <norvo_test_quit_request>
 set -euo pipefail
@@ -73,8 +74,11 @@ before="$(snapshot)"
 # The programs paint no OpenGL: without the xcb plugin's GL probe no Mesa
 # driver is loaded and unloaded again, whose allocations the leak checker of
 # a sanitizer build would report; the GUI tests of the suite run without it too.
+# A session bus that is not there: no bus of the machine is reached, and none
+# is started for the display (D-Bus autolaunch).
 user_env=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$run" DISPLAY="$DISPLAY"
-          QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none LANG=C.UTF-8 TMPDIR="$run")
+          QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none LANG=C.UTF-8 TMPDIR="$run"
+          DBUS_SESSION_BUS_ADDRESS="unix:path=$run/no-session-bus")
 
 # Starts norvo as the user, quits it the way the uninstaller does and waits
 # for its end; the exit code must be 0.
@@ -97,9 +101,39 @@ grep -q '^Enable=true' "$config/settings.ini" || fail "the first start did not k
 [ -f "$home/Desktop/诺沃宝盒.desktop" ] || fail "no desktop shortcut after the first start"
 grep -q "AppPath=$prefix/lib/norvo" -r "$config/registry" || fail "the installation is not recorded for the user"
 
+# The desktop shortcut is skipped once the program is removed.
+grep -qx "TryExec=$prefix/bin/norvo" "$home/Desktop/诺沃宝盒.desktop" || fail "no TryExec in the desktop shortcut"
+
 # Second start without arguments: the setting holds.
 run_norvo
 grep -q '^Enable=true' "$config/settings.ini" || fail "the setting did not hold"
+
+# The search program's windows carry the class its menu entry names (for
+# the instance and the class alike), in plain ASCII.
+window_classes() {
+    local w
+    for w in $(xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
+        [ "$(xprop -id "$w" _NET_WM_PID 2>/dev/null | awk '{print $3}')" = "$1" ] || continue
+        xprop -id "$w" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS([A-Z_]*) = //p'
+    done
+}
+wm_class="$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/norvoSearch.desktop")"
+[ "$wm_class" = norvoSearch ] || fail "StartupWMClass of norvoSearch.desktop: $wm_class"
+"${as_user[@]}" "${user_env[@]}" "$prefix/bin/norvoSearch" >"$root/search.log" 2>&1 &
+pid=$!
+classes=""
+for _ in $(seq 1 600); do
+    classes="$(window_classes "$pid")"
+    [ -n "$classes" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+pid=""
+[ -n "$classes" ] || { cat "$root/search.log" >&2; fail "no window of norvoSearch"; }
+others="$(grep -vxF "\"$wm_class\", \"$wm_class\"" <<<"$classes" || true)"
+[ -z "$others" ] || fail "WM_CLASS of norvoSearch's windows: $classes"
 
 [ "$(snapshot)" = "$before" ] || { diff <(echo "$before") <(snapshot) >&2 || true; fail "something was written below the prefix"; }
 # An older version's files below an install folder the user may write move

@@ -220,7 +220,7 @@ TEST_F(MainWindowQuit, UpdateNowInTheUpdateDialogStartsTheUpdater)
     EXPECT_TRUE(window.isQuitting());
 }
 
-TEST_F(MainWindowQuit, AnInstallTheUserCannotWriteIsLeftToThePackageManager)
+TEST_F(MainWindowQuit, AnInstallThatCannotUpdateItselfSaysWhy)
 {
     MainWindow window;
     QUpdateManager *updates = QUpdateManager::instance();
@@ -228,34 +228,50 @@ TEST_F(MainWindowQuit, AnInstallTheUserCannotWriteIsLeftToThePackageManager)
     record.title = QStringLiteral("版本:3.08.001");
     record.highlighted = true;
     updates->publishCheck(1, record, {});
-    updates->downloadDone = true;
-    // The install folder as a system package leaves it.
     const QString install = m_scope.dir.path();
-    ASSERT_TRUE(QFile::setPermissions(install, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                   | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
-    bool updateOffered = true;
-    QString hint;
-    dialogAnswer = [&](QDialogEx *dialog) {
-        auto *update = qobject_cast<QDialogUpdate *>(dialog);
-        if (!update)
-            return int(QDialogEx::ResultClosed);
-        updateOffered = !update->updateButton()->isHidden();
-        hint = update->hintLabel()->text();
-        update->laterButton()->click();
-        return -1;
+    const QByteArray savedInstall = qgetenv("NORVO_INSTALL_DIR");
+    const struct
+    {
+        const char *what;
+        QString folder;
+        QString reason;
+    } cases[] = {
+        {"a prefix of the user's own made read-only", install,
+         QStringLiteral("程序目录没有写入权限，无法自动更新。请以有写入权限的用户更新，或至官网下载最新安装包！")},
+        {"a system package", QStringLiteral("/usr/lib/norvo"),
+         QStringLiteral("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）更新。")},
     };
-    window.showUpdateDialog();
-    // The updater's own way in says the same.
-    window.launchUpdater();
-    QFile::setPermissions(install, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    updates->downloadDone = false;
-    EXPECT_FALSE(updateOffered);
-    EXPECT_TRUE(hint.contains(QStringLiteral("软件包管理器"))) << hint.toStdString();
-    EXPECT_TRUE(m_processes.starts.isEmpty());
-    EXPECT_FALSE(window.isQuitting());
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.first().text,
-              QStringLiteral("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）更新。"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        updates->downloadDone = true;
+        ASSERT_TRUE(QFile::setPermissions(install, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                       | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        qputenv("NORVO_INSTALL_DIR", QFile::encodeName(c.folder));
+        bool updateOffered = true;
+        QString hint;
+        dialogAnswer = [&](QDialogEx *dialog) {
+            auto *update = qobject_cast<QDialogUpdate *>(dialog);
+            if (!update)
+                return int(QDialogEx::ResultClosed);
+            updateOffered = !update->updateButton()->isHidden();
+            hint = update->hintLabel()->text();
+            update->laterButton()->click();
+            return -1;
+        };
+        window.showUpdateDialog();
+        // The updater's own way in says the same.
+        window.launchUpdater();
+        qputenv("NORVO_INSTALL_DIR", savedInstall);
+        QFile::setPermissions(install, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        updates->downloadDone = false;
+        EXPECT_FALSE(updateOffered);
+        EXPECT_EQ(hint, c.reason);
+        EXPECT_TRUE(m_processes.starts.isEmpty());
+        EXPECT_FALSE(window.isQuitting());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.first().text, c.reason);
+    }
 }
 
 // Quitting stops the timers of a scheduled shutdown but keeps its task file:

@@ -113,6 +113,11 @@ TEST(Autostart, CreatePointsReplacesAndDeletes)
     const QByteArray text = readEntry();
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(text.contains("Exec=" + platform::joinDesktopExec({exe, QStringLiteral("auto")}).toUtf8() + "\n"));
+    EXPECT_EQ(platform::DesktopEntry::fromFile(entryPath()).value(QStringLiteral("TryExec")), exe);
+    EXPECT_FALSE(text.contains("Icon=")); // none asked for
+    ASSERT_TRUE(platform::createLogonTask(kTask, exe, QStringLiteral("norvo")));
+    const QByteArray withIcon = readEntry();
+    EXPECT_EQ(platform::DesktopEntry::fromFile(entryPath()).icon(), QStringLiteral("norvo"));
     EXPECT_TRUE(platform::taskPointsToExecutable(kTask, exe));
     // The same path in other letters counts, as a different program does not.
     EXPECT_TRUE(platform::taskPointsToExecutable(kTask, exe.toUpper()));
@@ -122,7 +127,7 @@ TEST(Autostart, CreatePointsReplacesAndDeletes)
     platform::setWriteFaultForTesting(platform::WriteFault::DiskFull, 10);
     EXPECT_FALSE(platform::createLogonTask(kTask, dir.filePath(QStringLiteral("other/norvo"))));
     platform::setWriteFaultForTesting(platform::WriteFault::None);
-    EXPECT_EQ(readEntry(), text);
+    EXPECT_EQ(readEntry(), withIcon);
     EXPECT_EQ(QDir(QFileInfo(entryPath()).path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("norvo.desktop")});
 

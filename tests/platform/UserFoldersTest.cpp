@@ -206,6 +206,39 @@ TEST_F(UserFoldersTest, UpdatableByThePermissionBitsOfTheInstallFolder)
     EXPECT_FALSE(platform::programFolderUpdatable(QStringLiteral("/usr/lib")));
 }
 
+TEST_F(UserFoldersTest, APackagedFolderIsToldApartFromOneTheUserCannotWrite)
+{
+    using Access = platform::ProgramFolderAccess;
+    const QString writable = path(QStringLiteral("prefix/lib/norvo"));
+    const QString readOnly = path(QStringLiteral("read-only/lib/norvo"));
+    QDir().mkpath(writable);
+    QDir().mkpath(readOnly);
+    ASSERT_TRUE(
+        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const struct
+    {
+        QString folder;
+        Access access;
+    } cases[] = {
+        {writable, Access::Updatable},
+        {readOnly, Access::NotWritable},
+        {path(QStringLiteral("missing")), Access::NotWritable},
+        {QStringLiteral("/usr/lib/norvo"), Access::PackageManaged}, // also before it is unpacked
+        {QStringLiteral("/usr/lib"), Access::PackageManaged},
+        {QStringLiteral("/usr/lib/../lib/norvo"), Access::PackageManaged},
+        {QStringLiteral("/usr/local/no-such-norvo"), Access::NotWritable},
+        {QStringLiteral("/usr/localised/norvo"), Access::PackageManaged},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        EXPECT_EQ(platform::programFolderAccess(c.folder), c.access);
+        EXPECT_EQ(platform::programFolderUpdatable(c.folder), c.access == Access::Updatable);
+    }
+    m_env.set("NORVO_INSTALL_DIR", readOnly);
+    EXPECT_EQ(platform::installFolderAccess(), Access::NotWritable);
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 class OldFilesMoveTest : public UserFoldersTest
 {
 protected:

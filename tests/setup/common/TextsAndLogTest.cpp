@@ -69,11 +69,14 @@ TEST(UpdateLogTest, LineFormat)
 {
     const QDateTime early(QDate(2026, 3, 5), QTime(9, 7, 4, 31));
     const QDateTime late(QDate(2026, 3, 5), QTime(9, 7, 4, 250));
-    EXPECT_EQ(UpdateLog::formatLine(early, 0, "abc"), QByteArray("20260305-090704-31: abc\r\n"));
-    EXPECT_EQ(UpdateLog::formatLine(late, 0, "abc"), QByteArray("20260305-090704-250: abc\r\n"));
-    EXPECT_EQ(UpdateLog::formatLine(early, 1, "abc"), QByteArray("20260305-090704-31: [ERROR]abc\r\n"));
+    EXPECT_EQ(UpdateLog::formatLine(early, 0, "abc"), QByteArray("20260305-090704-31: abc\n"));
+    EXPECT_EQ(UpdateLog::formatLine(late, 0, "abc"), QByteArray("20260305-090704-250: abc\n"));
+    EXPECT_EQ(UpdateLog::formatLine(early, 1, "abc"), QByteArray("20260305-090704-31: [ERROR]abc\n"));
     EXPECT_EQ(UpdateLog::formatLine(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 5)), 0, ""),
-              QByteArray("20261231-235959-05: \r\n"));
+              QByteArray("20261231-235959-05: \n"));
+    // A message that ends in a line end of its own still makes one line.
+    for (const char *text : {"abc\n", "abc\r\n", "abc\n\r\n"})
+        EXPECT_EQ(UpdateLog::formatLine(early, 0, text), QByteArray("20260305-090704-31: abc\n")) << text;
 }
 
 TEST(UpdateLogTest, StartsEmptyCutsLongMessagesAndKeepsLinesWhole)
@@ -108,12 +111,12 @@ TEST(UpdateLogTest, StartsEmptyCutsLongMessagesAndKeepsLinesWhole)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
     ASSERT_EQ(lines.size(), 2 + 200 + 1); // the last split part is empty
-    EXPECT_TRUE(lines[0].endsWith(": arg0: /replace\r"));
+    EXPECT_TRUE(lines[0].endsWith(": arg0: /replace"));
     EXPECT_FALSE(lines[0].contains("left over"));
     const int tag = lines[1].indexOf("[ERROR]");
     ASSERT_GT(tag, 0);
-    EXPECT_EQ(lines[1].size() - tag - 7 - 1, 1023); // the text, without CR
-    static const QRegularExpression re(QStringLiteral("^\\d{8}-\\d{6}-\\d{2,3}: thread \\d line \\d+\\r$"));
+    EXPECT_EQ(lines[1].size() - tag - 7, 1023);
+    static const QRegularExpression re(QStringLiteral("^\\d{8}-\\d{6}-\\d{2,3}: thread \\d line \\d+$"));
     for (int i = 2; i < 202; ++i)
         EXPECT_TRUE(re.match(QString::fromLatin1(lines[i])).hasMatch()) << lines[i].constData();
 }
@@ -134,8 +137,8 @@ TEST(UpdateLogTest, KeepsThePreviousRunOnly)
     ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
     const QByteArray now = current.readAll();
     const QByteArray before = previous.readAll();
-    EXPECT_TRUE(now.endsWith(": third\r\n")) << now.constData();
-    EXPECT_TRUE(before.endsWith(": second\r\n")) << before.constData();
+    EXPECT_TRUE(now.endsWith(": third\n")) << now.constData();
+    EXPECT_TRUE(before.endsWith(": second\n")) << before.constData();
     EXPECT_FALSE(before.contains("first"));
     EXPECT_EQ(QDir(state).entryList(QDir::Files).size(), 2);
 }

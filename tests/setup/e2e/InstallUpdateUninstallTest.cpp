@@ -394,6 +394,11 @@ TEST_F(InstalledSuite, InstallUpdateThroughKillsRunEverythingAndUninstall)
     ASSERT_TRUE(PostQuitToWindow(QStringLiteral("NorvoUpdater"), QString::fromUtf8(kWindowTitle)));
     ASSERT_TRUE(updater->waitForFinished(30000));
     testsupport::endProcesses(m_started);
+    // One line end per line, also after the arguments the updater logs.
+    const QByteArray log = updaterLog();
+    EXPECT_TRUE(log.contains(": arg1: /replace\n")) << log.constData();
+    EXPECT_FALSE(log.contains('\r'));
+    EXPECT_FALSE(log.contains("\n\n"));
 
     // Old files keep their modes, the new library is executable, nothing
     // of the install step is left over.

@@ -147,6 +147,63 @@ TEST(UninstallerWindow, WithoutAnInstallFolderNothingIsChanged)
     delete w.data();
 }
 
+// A suite of the system's package manager, or one in a folder the user may
+// not write, is told and left whole: no file, entry or registry value goes.
+TEST(UninstallerWindow, ASuiteItMayNotRemoveIsLeftWhole)
+{
+    SkinScope skin(SetupProgram::Uninstaller);
+    testsupport::FakeDesktopLayer desktop;
+    SurveyServer survey;
+    ASSERT_TRUE(survey.start());
+    const struct
+    {
+        const char *what;
+        bool packaged;
+        QString text;
+    } cases[] = {
+        {"a system package", true,
+         QStringLiteral("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）卸载。")},
+        {"a read-only prefix", false,
+         QStringLiteral("程序目录没有写入权限，无法卸载。请以有写入权限的用户运行卸载程序。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        UninstallRoot root;
+        root.pointAt(survey.server);
+        root.install();
+        const QString client = GetLangString(QStringLiteral("ClientName"));
+        UninstallerOptions options;
+        const QFile::Permissions mode = QFile::permissions(root.folder());
+        if (c.packaged)
+            options.uninstallerPath = QStringLiteral("/usr/lib/norvo/Uninstall");
+        else
+            ASSERT_TRUE(QFile::setPermissions(root.folder(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                                                 | QFile::ExeOther));
+        QPointer<CWndMain> w = makeUninstallerWindow(root, options);
+        EXPECT_EQ(w->RemovalRefusal(), c.text);
+        MessageBoxScript script({CMessageBox::ResultOk});
+        w->Tab()->SelectItem(1);
+        w->FindControl<CButtonUI>(QStringLiteral("btn_uninstall_2"))->Activate();
+        settle();
+        QFile::setPermissions(root.folder(), mode);
+        ASSERT_EQ(script.Shown().size(), 1);
+        EXPECT_EQ(script.Shown()[0].text, c.text);
+        EXPECT_EQ(script.Shown()[0].caption, QStringLiteral("卸载诺沃宝盒"));
+        EXPECT_FALSE(script.Shown()[0].noVisible);
+        EXPECT_EQ(UninstallWorker::Current(), nullptr);
+        EXPECT_TRUE(!w || !w->IsCreated());
+        for (const char *kept : {"norvo", "Uninstall", "Uninstall.xml", "Uninstall-Default.xml", "config", "data"})
+            EXPECT_TRUE(root.exists(QString::fromLatin1(kept))) << kept;
+        EXPECT_TRUE(QFileInfo::exists(InstallRecord::DesktopShortcut(client)));
+        EXPECT_TRUE(QFileInfo::exists(platform::logonTaskPath(InstallRecord::AutostartTaskName())));
+        EXPECT_TRUE(Registry::value(RegistryHive::CurrentUser, InstallRecord::UserKey(), QStringLiteral("AppPath"))
+                        .isValid());
+        EXPECT_TRUE(survey.received().isEmpty());
+        drainQuitRequests();
+        delete w.data();
+    }
+}
+
 TEST(UninstallerWindow, ARunningMainProgramIsAskedToQuitAndThenEnded)
 {
     SkinScope skin(SetupProgram::Uninstaller);

@@ -79,9 +79,9 @@ TEST_F(UpdaterResults, SuccessReplacesEveryFileWithProgressAndLeavesNoBackup)
     EXPECT_TRUE(run.recorder.saw(WM_SHOW_FINISHED_PAGE));
     EXPECT_FALSE(run.recorder.saw(WM_CLOSE_UPDATER));
     const QByteArray log = folder.read(QStringLiteral("cache/updater.log"));
-    EXPECT_TRUE(log.contains("Loading local config.\r\n"));
-    EXPECT_TRUE(log.contains("Parsing config...\r\n"));
-    EXPECT_TRUE(log.contains("verify download items...\r\n"));
+    EXPECT_TRUE(log.contains("Loading local config.\n"));
+    EXPECT_TRUE(log.contains("Parsing config...\n"));
+    EXPECT_TRUE(log.contains("verify download items...\n"));
 }
 
 TEST_F(UpdaterResults, NewFilesPostNoProgressAndGetTheirFolders)

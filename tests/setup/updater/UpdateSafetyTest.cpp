@@ -208,8 +208,8 @@ TEST(UpdaterSafety, AFailedUpdateRegistersNoLibrary)
         EXPECT_FALSE(s.program.endsWith(QLatin1String("regsvr32"))) << qPrintable(s.arguments.join(' '));
 }
 
-// An install the user may not write belongs to the system's package
-// manager: the updater replaces nothing there, also when it could (root).
+// An install the user may not write is never replaced, also when the
+// updater could (root), and neither is a system package; the box says which.
 TEST(UpdaterSafety, AFolderTheUserCannotWriteIsNeverReplaced)
 {
     SkinScope skin(SetupProgram::Updater);
@@ -225,11 +225,36 @@ TEST(UpdaterSafety, AFolderTheUserCannotWriteIsNeverReplaced)
     UpdaterRun run;
     runUpdater(run, folder, folder.settings(), quickOptions(), {CMessageBox::ResultNo});
     QFile::setPermissions(folder.root(), mode);
-    EXPECT_EQ(run.result, UPDATE_MOVE_FAILED);
+    EXPECT_EQ(run.result, UPDATE_NOT_WRITABLE);
+    ASSERT_EQ(run.boxes.size(), 1);
+    EXPECT_EQ(
+        run.boxes[0].text,
+        QStringLiteral("更新失败，程序目录没有写入权限！请以有写入权限的用户重试，或至官网下载最新安装包。"));
+    EXPECT_EQ(run.boxes[0].okText, QStringLiteral("去官网"));
     EXPECT_EQ(folder.read(QStringLiteral("norvo")), QByteArray("old"));
     EXPECT_FALSE(folder.exists(QStringLiteral("NorvoMenuShellExtension_1.5.so")));
     EXPECT_FALSE(folder.exists(QStringLiteral("norvo.bak")));
     EXPECT_FALSE(QFileInfo::exists(updatejournal::journalPath(folder.root())));
+}
+
+TEST(UpdaterSafety, ASystemPackageIsLeftToThePackageManager)
+{
+    SkinScope skin(SetupProgram::Updater);
+    testsupport::FakeDesktopLayer desktop;
+    FakeProcesses processes;
+    UpdaterFolder folder;
+    folder.describe({folder.newFile(QStringLiteral("norvo"), "new")});
+    UpdaterSettings settings = folder.settings();
+    settings.destFolder = QStringLiteral("/usr/lib/norvo");
+    UpdaterRun run;
+    runUpdater(run, folder, settings, quickOptions(), {CMessageBox::ResultOk});
+    EXPECT_EQ(run.result, UPDATE_PACKAGE_MANAGED);
+    ASSERT_EQ(run.boxes.size(), 1);
+    EXPECT_EQ(run.boxes[0].text,
+              QStringLiteral("本机的诺沃宝盒由系统的软件包管理器安装，请通过软件包管理器（如 apt）更新。"));
+    EXPECT_EQ(run.boxes[0].okText, QStringLiteral("确定"));
+    EXPECT_TRUE(processes.starts().isEmpty()); // no web site
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/usr/lib/norvo")));
 }
 
 TEST(UpdaterSafety, ASecondUpdaterWaitsUntilTheFilesAreConsistent)

@@ -95,7 +95,7 @@ TEST(UpdaterCommandLine, WhereTheDescriptionComesFrom)
     EXPECT_EQ(local.LoadUpdateConfig(), UPDATE_OK);
     EXPECT_FALSE(QFileInfo::exists(folder.descriptionPath()));
     EXPECT_TRUE(folder.read(QStringLiteral("cache/updater.log"))
-                    .contains("LocalConfig.xml already download, load it directly.\r\n"));
+                    .contains("LocalConfig.xml already download, load it directly.\n"));
     // /tmpfolder and /destfolder move both ends.
     const UpdaterSettings moved =
         UpdaterSettings::FromArguments({folder.exePath(), QStringLiteral("/tmpfolder"), QStringLiteral("/srv/dl"),
