@@ -23,10 +23,9 @@ constexpr qint32 kHResultProcNotFound = qint32(0x8007007Fu);
 qint32 callServerRegistration(const QString &modulePath, bool unregister, QString *detail = nullptr);
 
 // Whether the shell extension is registered: the folder-background handler
-// key of the classes hive ("Directory\Background\shellex\
-// ContextMenuHandlers\NorvoMenu") holds its class id as a plain string,
-// compared without regard to case. The one answer for the settings switch
-// and the updater alike.
+// key of the classes hive, "Directory\Background\shellex\ContextMenuHandlers\NorvoMenu",
+// holds its class id as a plain string, compared without regard to case.
+// The one answer for the settings switch and the updater alike.
 bool IsShellExtensionRegistered();
 
 // The values of the runs of ASCII digits in `name`, left to right

@@ -159,7 +159,7 @@ protected:
         m_holdDownload = false;
         QUpdateManager *updates = QUpdateManager::instance();
         Q_EMIT updates->sigExitDownload();
-        QTest::qWaitFor([&] { return !updates->downloading && !updates->checking; }, 20000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !updates->downloading && !updates->checking; }, 20000));
         updates->downloadDone = false;
         updates->backgroundDownload = false;
         updates->userCancelled = false;
