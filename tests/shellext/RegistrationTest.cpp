@@ -164,6 +164,10 @@ TEST(Regsvr32, RegistersTheLibraryItLoads)
     const QString copy = sandbox.scratchPath() + QStringLiteral("/NorvoMenu/NorvoMenuShellExtension_1.4.so");
     QDir().mkpath(QFileInfo(copy).path());
     ASSERT_TRUE(QFile::copy(extensionLibraryPath(), copy));
+    // With its folder-menu command beside it, so that whichever file
+    // managers this machine has get their entries.
+    ASSERT_TRUE(QFile::copy(hostProgramPath(QStringLiteral("NorvoFolderMenu")),
+                            QFileInfo(copy).path() + QStringLiteral("/NorvoFolderMenu")));
     EXPECT_EQ(regsvr32({QStringLiteral("/s"), copy}).exitCode, 0);
     EXPECT_EQ(Registry::stringValue(RegistryHive::ClassesRoot, kServerKey, QString()), copy);
     EXPECT_EQ(regsvr32({QStringLiteral("/s"), QStringLiteral("/u"), copy}).exitCode, 0);
