@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -163,6 +164,21 @@ TEST(NameOrderFile, AnOrderFileThatDoesNotFitIsIgnoredAndTheNamesAreSorted)
     std::uint32_t dirs = 0;
     const std::vector<std::uint32_t> sorted = sortedOrderOf(path, &dirs);
     const seek::IndexFileStamp stamp{std::uint64_t(indexBytes.size()), db.indexOnDisk.stamp.checksum};
+    // The catalogue as the file numbers it, to compare the names of its ids.
+    QTemporaryDir copyDir;
+    const QString copy = copyDir.filePath("searchIndex.db");
+    ASSERT_TRUE(QFile::copy(path, copy));
+    Database saved;
+    {
+        std::lock_guard<std::mutex> lock(saved.catalogueMutex);
+        ASSERT_TRUE(saved.load(copy));
+    }
+    auto before = [&saved](std::uint32_t a, std::uint32_t b) {
+        const auto na = saved.recordName(saved.records[a]);
+        const auto nb = saved.recordName(saved.records[b]);
+        const int c = seek::compareNameCaseless(na.first, na.second, nb.first, nb.second);
+        return c < 0 || (c == 0 && a < b);
+    };
 
     // Orders with a valid checksum and the right stamp that are still not
     // the sorted order.
@@ -219,6 +235,16 @@ TEST(NameOrderFile, AnOrderFileThatDoesNotFitIsIgnoredAndTheNamesAreSorted)
          crafted([](std::vector<std::uint32_t> &o, std::uint32_t &) { o.back() = std::uint32_t(o.size()); })},
         {"one directory more", crafted([](std::vector<std::uint32_t> &, std::uint32_t &d) { ++d; })},
         {"one directory less", crafted([](std::vector<std::uint32_t> &, std::uint32_t &d) { --d; })},
+        // The names stay ascending across the count's new end: only the
+        // count of directories tells that the order is wrong.
+        {"one directory more, a file after it by name",
+         crafted([before](std::vector<std::uint32_t> &o, std::uint32_t &d) {
+             const auto file =
+                 std::find_if(o.begin() + d, o.end(), [&](std::uint32_t id) { return before(o[d - 1], id); });
+             ASSERT_NE(file, o.end());
+             std::rotate(o.begin() + d, file, file + 1);
+             ++d;
+         })},
         {"files before directories", crafted([](std::vector<std::uint32_t> &o, std::uint32_t &d) {
              std::rotate(o.begin(), o.begin() + d, o.end());
              d = 0;
