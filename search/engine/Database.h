@@ -198,9 +198,19 @@ public:
     // Takes `order` (every record id, directories first, `dirCount` of them)
     // as the name order when it is exactly the order a rebuild makes: each
     // live id once, directories before files, names ascending by
-    // compareNameCaseless and equal names by id. False leaves the name index
-    // as it was. The caller holds catalogueMutex.
-    bool adoptNameOrder(std::vector<std::uint32_t> &order, std::uint32_t dirCount);
+    // compareNameCaseless and equal names by id. With `namesChecked` (the
+    // order comes from a file whose writer compared its names over this
+    // very content) the names are not compared again; everything else is.
+    // False leaves the name index as it was. The caller holds
+    // catalogueMutex.
+    bool adoptNameOrder(std::vector<std::uint32_t> &order, std::uint32_t dirCount, bool namesChecked = false);
+    // Whether `order` holds every record id once with the `dirCount`
+    // directories first, no removed record (unless `removedAllowed`, which
+    // leaves them out of every test) and, with `compareNames`, the names
+    // ascending on each side as adoptNameOrder asks. The caller holds
+    // catalogueMutex.
+    bool nameOrderHolds(const std::vector<std::uint32_t> &order, std::uint32_t dirCount, bool removedAllowed,
+                        bool compareNames) const;
 
     // ---- diagnostics ----
     struct MemoryUsage

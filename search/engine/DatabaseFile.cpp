@@ -638,6 +638,16 @@ bool Database::writeNameOrderHeld()
             || !searchIndexUsable())
             return false;
         try {
+            // The file says the names were compared, so they are, over the
+            // content the index file holds: an order that does not hold is
+            // sorted again instead of written.
+            if (!nameOrderHolds(nameIndex.nameOrder, nameIndex.nameDirCount, true, true)) {
+                qCWarning(lcSearch, "the name order is not sorted; it is sorted again");
+                nameIndex.reset();
+                searchIndexReady = 0;
+                searchIndexDirty = 1;
+                return false;
+            }
             order = nameOrderAsSaved(&dirCount);
         } catch (const std::bad_alloc &) {
             return false;
@@ -645,7 +655,8 @@ bool Database::writeNameOrderHeld()
         target = indexOnDisk;
     }
     QString error;
-    if (!writeNameOrderFile(nameOrderFilePath(target.path), target.stamp, order, dirCount, &error)) {
+    if (!writeNameOrderFile(nameOrderFilePath(target.path), target.stamp, order, dirCount, NameOrderNamesChecked,
+                            &error)) {
         qCWarning(lcSearch, "cannot save the name order: %s", qUtf8Printable(error));
         return false;
     }
@@ -690,10 +701,11 @@ bool Database::takeSavedNameOrder()
 {
     std::vector<std::uint32_t> order;
     std::uint32_t dirCount = 0;
+    std::uint32_t flags = 0;
     try {
         return readNameOrderFile(nameOrderFilePath(indexOnDisk.path), indexOnDisk.stamp,
-                                 std::uint32_t(records.size()), &order, &dirCount)
-               && adoptNameOrder(order, dirCount);
+                                 std::uint32_t(records.size()), &order, &dirCount, &flags)
+               && adoptNameOrder(order, dirCount, (flags & NameOrderNamesChecked) != 0);
     } catch (const std::bad_alloc &) {
         return false;
     }

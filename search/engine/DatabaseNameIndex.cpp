@@ -151,52 +151,92 @@ void Database::noteRecordAppended()
     }
 }
 
-bool Database::adoptNameOrder(std::vector<std::uint32_t> &order, std::uint32_t dirCount)
+bool Database::nameOrderHolds(const std::vector<std::uint32_t> &order, std::uint32_t dirCount, bool removedAllowed,
+                              bool compareNames) const
 {
     const std::size_t n = records.size();
     if (n == 0 || order.size() != n || dirCount > n)
         return false;
-    std::vector<bool> seen(n, false);
-    for (const std::uint32_t id : order) {
-        if (id >= n || seen[id])
+    // In the order's sequence: each id once, and which side of the count
+    // of directories it stands on. Then in the table's sequence, which
+    // reads the records one after another: every record is where its kind
+    // puts it, and none is removed unless allowed.
+    constexpr std::uint8_t Seen = 1, InDirectories = 2;
+    std::vector<std::uint8_t> place(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t id = order[i];
+        if (id >= n || place[id] != 0)
             return false;
-        seen[id] = true;
+        place[id] = std::uint8_t(Seen | (i < dirCount ? InDirectories : 0));
     }
-    // Directories first, names ascending, equal names by id: the one order
-    // a rebuild can give, so the order taken answers exactly as a sorted one
-    // would. The records are read in the order's sequence, which is random
-    // in the table, so the check runs on every processor.
     const unsigned parts = n < 32768 ? 1u : detail::sortThreadCount();
-    std::atomic<bool> sorted{true};
+    std::atomic<bool> holds{true};
+    detail::runParts(parts, [&](unsigned part) {
+        const std::size_t hi = n * (part + 1) / parts;
+        for (std::size_t id = n * part / parts; id < hi; ++id) {
+            const FileRecord &r = records[id];
+            if (r.isTombstone()) {
+                if (removedAllowed)
+                    continue;
+                holds.store(false, std::memory_order_relaxed);
+                return;
+            }
+            if (r.isDirectory() != ((place[id] & InDirectories) != 0)) {
+                holds.store(false, std::memory_order_relaxed);
+                return;
+            }
+        }
+    });
+    if (!holds.load() || !compareNames)
+        return holds.load();
+    // Names ascending on each side, equal names by id: the one order a
+    // rebuild can give, so the order taken answers exactly as a sorted one
+    // would. The records are read in the order's sequence, which is random
+    // in the table, so the comparison runs on every processor.
     detail::runParts(parts, [&](unsigned part) {
         const std::size_t lo = n * part / parts;
         const std::size_t hi = n * (part + 1) / parts;
+        // The live record before the part's first, on the same side.
+        constexpr std::size_t None = ~std::size_t(0);
+        std::size_t previous = None;
+        for (std::size_t k = lo; k-- > 0 && (k >= dirCount) == (lo >= dirCount);) {
+            if (!records[order[k]].isTombstone()) {
+                previous = k;
+                break;
+            }
+        }
         // Each step reads a record and a name far apart in memory: the
         // record of a later step and then its name are fetched ahead, so
         // that the waits overlap.
         constexpr std::size_t RecordAhead = 16, NameAhead = 8;
-        for (std::size_t i = lo; i < hi && sorted.load(std::memory_order_relaxed); ++i) {
+        for (std::size_t i = lo; i < hi && holds.load(std::memory_order_relaxed); ++i) {
             if (i + RecordAhead < hi)
                 __builtin_prefetch(&records[order[i + RecordAhead]]);
             if (i + NameAhead < hi)
                 __builtin_prefetch(recordName(records[order[i + NameAhead]]).first);
+            if (i == dirCount)
+                previous = None; // the files start afresh
             const std::uint32_t b = order[i];
             const FileRecord &rb = records[b];
-            if (rb.isTombstone() || rb.isDirectory() != (i < dirCount)) {
-                sorted.store(false, std::memory_order_relaxed);
-                break;
-            }
-            if (i == 0 || i == dirCount)
+            if (rb.isTombstone())
                 continue;
-            const std::uint32_t a = order[i - 1];
-            const auto na = recordName(records[a]);
-            const auto nb = recordName(rb);
-            const int c = compareNameCaseless(na.first, na.second, nb.first, nb.second);
-            if (c > 0 || (c == 0 && a > b))
-                sorted.store(false, std::memory_order_relaxed);
+            if (previous != None) {
+                const std::uint32_t a = order[previous];
+                const auto na = recordName(records[a]);
+                const auto nb = recordName(rb);
+                const int c = compareNameCaseless(na.first, na.second, nb.first, nb.second);
+                if (c > 0 || (c == 0 && a > b))
+                    holds.store(false, std::memory_order_relaxed);
+            }
+            previous = i;
         }
     });
-    if (!sorted.load())
+    return holds.load();
+}
+
+bool Database::adoptNameOrder(std::vector<std::uint32_t> &order, std::uint32_t dirCount, bool namesChecked)
+{
+    if (!nameOrderHolds(order, dirCount, false, !namesChecked))
         return false;
     nameIndex.reset();
     nameIndex.nameOrder.swap(order);
