@@ -204,13 +204,13 @@ public:
     // False leaves the name index as it was. The caller holds
     // catalogueMutex.
     bool adoptNameOrder(std::vector<std::uint32_t> &order, std::uint32_t dirCount, bool namesChecked = false);
-    // Whether `order` holds every record id once with the `dirCount`
-    // directories first, no removed record (unless `removedAllowed`, which
-    // leaves them out of every test) and, with `compareNames`, the names
-    // ascending on each side as adoptNameOrder asks. The caller holds
-    // catalogueMutex.
-    bool nameOrderHolds(const std::vector<std::uint32_t> &order, std::uint32_t dirCount, bool removedAllowed,
-                        bool compareNames) const;
+    // Whether `order`, numbered as the index file numbers the live records
+    // (nameOrderAsSaved), is the order adoptNameOrder takes, names compared.
+    // The caller holds catalogueMutex through `lock`, which this releases
+    // while it compares and holds again when it returns. May throw
+    // std::bad_alloc.
+    bool savedNameOrderHolds(std::unique_lock<std::mutex> &lock, const std::vector<std::uint32_t> &order,
+                             std::uint32_t dirCount);
 
     // ---- diagnostics ----
     struct MemoryUsage
