@@ -198,9 +198,19 @@ public:
     // Takes `order` (every record id, directories first, `dirCount` of them)
     // as the name order when it is exactly the order a rebuild makes: each
     // live id once, directories before files, names ascending by
-    // compareNameCaseless and equal names by id. False leaves the name index
-    // as it was. The caller holds catalogueMutex.
-    bool adoptNameOrder(std::vector<std::uint32_t> &order, std::uint32_t dirCount);
+    // compareNameCaseless and equal names by id. With `namesChecked` (the
+    // order comes from a file whose writer compared its names over this
+    // very content) the names are not compared again; everything else is.
+    // False leaves the name index as it was. The caller holds
+    // catalogueMutex.
+    bool adoptNameOrder(std::vector<std::uint32_t> &order, std::uint32_t dirCount, bool namesChecked = false);
+    // Whether `order`, numbered as the index file numbers the live records
+    // (nameOrderAsSaved), is the order adoptNameOrder takes, names compared.
+    // The caller holds catalogueMutex through `lock`, which this releases
+    // while it compares and holds again when it returns. May throw
+    // std::bad_alloc.
+    bool savedNameOrderHolds(std::unique_lock<std::mutex> &lock, const std::vector<std::uint32_t> &order,
+                             std::uint32_t dirCount);
 
     // ---- diagnostics ----
     struct MemoryUsage

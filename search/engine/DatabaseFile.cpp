@@ -623,37 +623,63 @@ bool Database::saveNameOrder()
     return writeNameOrderHeld();
 }
 
+namespace {
+
+bool sameIndexFile(const Database::IndexOnDisk &a, const Database::IndexOnDisk &b)
+{
+    return a.known && b.known && a.path == b.path && a.stamp.size == b.stamp.size
+           && a.stamp.checksum == b.stamp.checksum;
+}
+
+} // namespace
+
 bool Database::writeNameOrderHeld()
 {
     std::vector<std::uint32_t> order;
     std::uint32_t dirCount = 0;
     IndexOnDisk target;
     {
-        std::lock_guard<std::mutex> lock(catalogueMutex);
+        std::unique_lock<std::mutex> lock(catalogueMutex);
         if (!indexOnDisk.known)
             return false;
         if (indexOnDisk.orderCurrent)
             return true;
-        if (epoch.load() != indexOnDisk.epoch || layoutGeneration.load() != indexOnDisk.layoutGeneration
-            || !searchIndexUsable())
+        auto current = [this] {
+            return epoch.load() == indexOnDisk.epoch && layoutGeneration.load() == indexOnDisk.layoutGeneration
+                   && searchIndexUsable();
+        };
+        if (!current())
             return false;
+        target = indexOnDisk;
         try {
             order = nameOrderAsSaved(&dirCount);
+            // The file says its names were compared, so they are, over the
+            // content the index file holds (outside the mutex, on a copy).
+            const bool holds = savedNameOrderHolds(lock, order, dirCount);
+            const bool same = sameIndexFile(indexOnDisk, target);
+            if (!same || !current())
+                return false; // changed meanwhile: a later save writes the file
+            if (!holds) {
+                // An order that does not hold is sorted again instead.
+                qCWarning(lcSearch, "the name order is not sorted; it is sorted again");
+                nameIndex.reset();
+                searchIndexReady = 0;
+                searchIndexDirty = 1;
+                return false;
+            }
         } catch (const std::bad_alloc &) {
             return false;
         }
-        target = indexOnDisk;
     }
     QString error;
-    if (!writeNameOrderFile(nameOrderFilePath(target.path), target.stamp, order, dirCount, &error)) {
+    if (!writeNameOrderFile(nameOrderFilePath(target.path), target.stamp, order, dirCount, NameOrderNamesChecked,
+                            &error)) {
         qCWarning(lcSearch, "cannot save the name order: %s", qUtf8Printable(error));
         return false;
     }
     // A load meanwhile may have put another index file in its place.
     std::lock_guard<std::mutex> lock(catalogueMutex);
-    const bool same = indexOnDisk.known && indexOnDisk.path == target.path
-                      && indexOnDisk.stamp.size == target.stamp.size
-                      && indexOnDisk.stamp.checksum == target.stamp.checksum;
+    const bool same = sameIndexFile(indexOnDisk, target);
     if (same)
         indexOnDisk.orderCurrent = true;
     return same;
@@ -690,10 +716,11 @@ bool Database::takeSavedNameOrder()
 {
     std::vector<std::uint32_t> order;
     std::uint32_t dirCount = 0;
+    std::uint32_t flags = 0;
     try {
         return readNameOrderFile(nameOrderFilePath(indexOnDisk.path), indexOnDisk.stamp,
-                                 std::uint32_t(records.size()), &order, &dirCount)
-               && adoptNameOrder(order, dirCount);
+                                 std::uint32_t(records.size()), &order, &dirCount, &flags)
+               && adoptNameOrder(order, dirCount, (flags & NameOrderNamesChecked) != 0);
     } catch (const std::bad_alloc &) {
         return false;
     }

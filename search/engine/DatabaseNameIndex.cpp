@@ -151,52 +151,132 @@ void Database::noteRecordAppended()
     }
 }
 
-bool Database::adoptNameOrder(std::vector<std::uint32_t> &order, std::uint32_t dirCount)
+namespace {
+
+// Whether `order` holds every id of the `n` entries once, the `dirCount`
+// directories first, no removed entry and, with `compareNames`, the names
+// ascending on each side, equal names by id: the one order a rebuild can
+// give, so that the order taken answers exactly as a sorted one would.
+// `Entries` reads an entry: removed(id), directory(id), name(id) and
+// where(id), the memory a step reads first.
+template<typename Entries>
+bool orderHolds(const std::vector<std::uint32_t> &order, std::uint32_t dirCount, std::size_t n,
+                const Entries &entries, bool compareNames)
 {
-    const std::size_t n = records.size();
     if (n == 0 || order.size() != n || dirCount > n)
         return false;
-    std::vector<bool> seen(n, false);
-    for (const std::uint32_t id : order) {
-        if (id >= n || seen[id])
+    // In the order's sequence: each id once, and which side of the count
+    // of directories it stands on. Then in the ids' sequence, which reads
+    // the entries one after another: every entry is where its kind puts it.
+    constexpr std::uint8_t Seen = 1, InDirectories = 2;
+    std::vector<std::uint8_t> place(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t id = order[i];
+        if (id >= n || place[id] != 0)
             return false;
-        seen[id] = true;
+        place[id] = std::uint8_t(Seen | (i < dirCount ? InDirectories : 0));
     }
-    // Directories first, names ascending, equal names by id: the one order
-    // a rebuild can give, so the order taken answers exactly as a sorted one
-    // would. The records are read in the order's sequence, which is random
-    // in the table, so the check runs on every processor.
     const unsigned parts = n < 32768 ? 1u : detail::sortThreadCount();
-    std::atomic<bool> sorted{true};
+    std::atomic<bool> holds{true};
+    detail::runParts(parts, [&](unsigned part) {
+        const std::size_t hi = n * (part + 1) / parts;
+        for (std::size_t id = n * part / parts; id < hi; ++id) {
+            if (entries.removed(std::uint32_t(id))
+                || entries.directory(std::uint32_t(id)) != ((place[id] & InDirectories) != 0)) {
+                holds.store(false, std::memory_order_relaxed);
+                return;
+            }
+        }
+    });
+    if (!holds.load() || !compareNames)
+        return holds.load();
+    // The entries are read in the order's sequence, which is random in
+    // memory, so the comparison runs on every processor.
     detail::runParts(parts, [&](unsigned part) {
         const std::size_t lo = n * part / parts;
         const std::size_t hi = n * (part + 1) / parts;
-        // Each step reads a record and a name far apart in memory: the
-        // record of a later step and then its name are fetched ahead, so
+        // Each step reads an entry and a name far apart in memory: the
+        // entry of a later step and then its name are fetched ahead, so
         // that the waits overlap.
-        constexpr std::size_t RecordAhead = 16, NameAhead = 8;
-        for (std::size_t i = lo; i < hi && sorted.load(std::memory_order_relaxed); ++i) {
-            if (i + RecordAhead < hi)
-                __builtin_prefetch(&records[order[i + RecordAhead]]);
+        constexpr std::size_t EntryAhead = 16, NameAhead = 8;
+        for (std::size_t i = lo; i < hi && holds.load(std::memory_order_relaxed); ++i) {
+            if (i + EntryAhead < hi)
+                __builtin_prefetch(entries.where(order[i + EntryAhead]));
             if (i + NameAhead < hi)
-                __builtin_prefetch(recordName(records[order[i + NameAhead]]).first);
-            const std::uint32_t b = order[i];
-            const FileRecord &rb = records[b];
-            if (rb.isTombstone() || rb.isDirectory() != (i < dirCount)) {
-                sorted.store(false, std::memory_order_relaxed);
-                break;
-            }
+                __builtin_prefetch(entries.name(order[i + NameAhead]).first);
             if (i == 0 || i == dirCount)
                 continue;
             const std::uint32_t a = order[i - 1];
-            const auto na = recordName(records[a]);
-            const auto nb = recordName(rb);
+            const std::uint32_t b = order[i];
+            const auto na = entries.name(a);
+            const auto nb = entries.name(b);
             const int c = compareNameCaseless(na.first, na.second, nb.first, nb.second);
             if (c > 0 || (c == 0 && a > b))
-                sorted.store(false, std::memory_order_relaxed);
+                holds.store(false, std::memory_order_relaxed);
         }
     });
-    if (!sorted.load())
+    return holds.load();
+}
+
+// The records of the catalogue, read under its mutex.
+struct RecordEntries
+{
+    const Database &db;
+    bool removed(std::uint32_t id) const { return db.records[id].isTombstone(); }
+    bool directory(std::uint32_t id) const { return db.records[id].isDirectory(); }
+    std::pair<const char *, std::uint32_t> name(std::uint32_t id) const { return db.recordName(db.records[id]); }
+    const void *where(std::uint32_t id) const { return &db.records[id]; }
+};
+
+// Where each live record's name is and whether it is a directory, copied
+// under the mutex and read without it, numbered as the index file numbers
+// them (dense, in table order).
+struct SavedEntries
+{
+    struct Span
+    {
+        std::uint32_t offset;
+        std::uint16_t length;
+        std::uint16_t directory;
+    };
+    std::vector<Span> spans;
+    NamePool::Snapshot pool;
+    bool removed(std::uint32_t) const { return false; }
+    bool directory(std::uint32_t id) const { return spans[id].directory != 0; }
+    std::pair<const char *, std::uint32_t> name(std::uint32_t id) const
+    {
+        return pool.view(spans[id].offset, spans[id].length);
+    }
+    const void *where(std::uint32_t id) const { return &spans[id]; }
+};
+
+} // namespace
+
+bool Database::savedNameOrderHolds(std::unique_lock<std::mutex> &lock, const std::vector<std::uint32_t> &order,
+                                   std::uint32_t dirCount)
+{
+    SavedEntries entries;
+    entries.spans.reserve(records.size() - tombstones);
+    for (const FileRecord &r : records) {
+        if (!r.isTombstone())
+            entries.spans.push_back({r.nameOffset, r.nameLength, std::uint16_t(r.isDirectory() ? 1 : 0)});
+    }
+    entries.pool = names.snapshot();
+    UnlockedReader reader(unlockedReaders);
+    lock.unlock();
+    bool holds = false;
+    try {
+        holds = orderHolds(order, dirCount, entries.spans.size(), entries, true);
+    } catch (const std::bad_alloc &) {
+        holds = false;
+    }
+    lock.lock();
+    return holds;
+}
+
+bool Database::adoptNameOrder(std::vector<std::uint32_t> &order, std::uint32_t dirCount, bool namesChecked)
+{
+    if (!orderHolds(order, dirCount, records.size(), RecordEntries{*this}, !namesChecked))
         return false;
     nameIndex.reset();
     nameIndex.nameOrder.swap(order);

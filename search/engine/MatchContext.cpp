@@ -5,16 +5,6 @@
 
 namespace seek {
 
-void MatchContext::keepAsciiCasesApart(QString &text)
-{
-    for (QChar &c : text) {
-        if (c.unicode() == 0x212A) // KELVIN SIGN
-            c = QChar(0xF8F0);
-        else if (c.unicode() == 0x017F) // LATIN SMALL LETTER LONG S
-            c = QChar(0xF8F1);
-    }
-}
-
 MatchContext::MatchContext(const QueryNode &query)
     : m_query(query)
 {

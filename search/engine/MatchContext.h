@@ -27,13 +27,6 @@ public:
         std::vector<std::string> literals; // ASCII runs every match contains (folded)
     };
 
-    // The regular-expression engine folds case by Unicode, where KELVIN SIGN
-    // equals "k" and LONG S equals "s"; the engine's case rule (TextMatch.h)
-    // has no non-ASCII character equal an ASCII one. Patterns and subjects
-    // both go through this, which puts those two characters in place of
-    // private-use ones without case, so that they equal only themselves.
-    static void keepAsciiCasesApart(QString &text);
-
     explicit MatchContext(const QueryNode &query);
 
     const QueryNode &query() const { return m_query; }

@@ -13,9 +13,22 @@ namespace seek {
 
 namespace {
 
-std::uint64_t idsChecksum(const void *bytes, std::size_t length)
+constexpr std::uint32_t KnownFlags = NameOrderNamesChecked;
+// The header bytes the checksum of the current version covers.
+constexpr std::uint32_t SummedHeaderBytes = 40;
+
+std::uint64_t version1Checksum(const void *ids, std::size_t length)
 {
-    return PayloadChecksum::of(bytes, length, NameOrderFileVersion, 0, length, length);
+    return PayloadChecksum::of(ids, length, NameOrderFileVersion1, 0, length, length);
+}
+
+std::uint64_t fileChecksum(const std::uint8_t *header, const void *ids, std::size_t idBytes, std::uint32_t flags)
+{
+    PayloadChecksum sum;
+    sum.add(header, SummedHeaderBytes);
+    sum.add(ids, idBytes);
+    const std::uint64_t length = SummedHeaderBytes + idBytes;
+    return sum.finish(NameOrderFileVersion, flags, length, length);
 }
 
 } // namespace
@@ -26,7 +39,7 @@ QString nameOrderFilePath(const QString &indexPath)
 }
 
 bool writeNameOrderFile(const QString &path, const IndexFileStamp &index, const std::vector<std::uint32_t> &order,
-                        std::uint32_t dirCount, QString *error)
+                        std::uint32_t dirCount, std::uint32_t flags, QString *error)
 {
     std::vector<std::uint8_t> bytes;
     try {
@@ -46,7 +59,9 @@ bool writeNameOrderFile(const QString &path, const IndexFileStamp &index, const 
     qToLittleEndian<quint64>(index.checksum, h + 16);
     qToLittleEndian<quint32>(quint32(order.size()), h + 24);
     qToLittleEndian<quint32>(dirCount, h + 28);
-    qToLittleEndian<quint64>(idsChecksum(ids, idBytes), h + 32);
+    qToLittleEndian<quint32>(flags, h + 32);
+    qToLittleEndian<quint32>(0, h + 36);
+    qToLittleEndian<quint64>(fileChecksum(h, ids, idBytes, flags), h + 40);
 
     platform::AtomicFileWriter file(path);
     file.setOwnerOnly(true);
@@ -61,21 +76,30 @@ bool writeNameOrderFile(const QString &path, const IndexFileStamp &index, const 
 }
 
 bool readNameOrderFile(const QString &path, const IndexFileStamp &index, std::uint32_t recordCount,
-                       std::vector<std::uint32_t> *order, std::uint32_t *dirCount)
+                       std::vector<std::uint32_t> *order, std::uint32_t *dirCount, std::uint32_t *flags)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const std::uint64_t idBytes = std::uint64_t(recordCount) * sizeof(std::uint32_t);
-    if (std::uint64_t(file.size()) != NameOrderFileHeaderBytes + idBytes)
-        return false;
     std::uint8_t h[NameOrderFileHeaderBytes];
-    if (file.read(reinterpret_cast<char *>(h), sizeof h) != qint64(sizeof h))
+    if (file.read(reinterpret_cast<char *>(h), 8) != 8 || qFromLittleEndian<quint32>(h) != NameOrderFileMagic)
         return false;
-    if (qFromLittleEndian<quint32>(h) != NameOrderFileMagic
-        || qFromLittleEndian<quint32>(h + 4) != NameOrderFileVersion
-        || qFromLittleEndian<quint64>(h + 8) != index.size || qFromLittleEndian<quint64>(h + 16) != index.checksum
+    const std::uint32_t version = qFromLittleEndian<quint32>(h + 4);
+    if (version != NameOrderFileVersion && version != NameOrderFileVersion1)
+        return false;
+    const std::uint32_t headerBytes =
+        version == NameOrderFileVersion ? NameOrderFileHeaderBytes : NameOrderFileVersion1HeaderBytes;
+    const std::uint64_t idBytes = std::uint64_t(recordCount) * sizeof(std::uint32_t);
+    if (std::uint64_t(file.size()) != headerBytes + idBytes)
+        return false;
+    if (file.read(reinterpret_cast<char *>(h + 8), headerBytes - 8) != qint64(headerBytes - 8))
+        return false;
+    if (qFromLittleEndian<quint64>(h + 8) != index.size || qFromLittleEndian<quint64>(h + 16) != index.checksum
         || qFromLittleEndian<quint32>(h + 24) != recordCount || qFromLittleEndian<quint32>(h + 28) > recordCount)
+        return false;
+    const std::uint32_t fileFlags = version == NameOrderFileVersion ? qFromLittleEndian<quint32>(h + 32) : 0;
+    if ((fileFlags & ~KnownFlags) != 0
+        || (version == NameOrderFileVersion && qFromLittleEndian<quint32>(h + 36) != 0))
         return false;
     std::vector<std::uint32_t> ids;
     try {
@@ -86,10 +110,15 @@ bool readNameOrderFile(const QString &path, const IndexFileStamp &index, std::ui
     char *const raw = reinterpret_cast<char *>(ids.data());
     if (idBytes != 0 && file.read(raw, qint64(idBytes)) != qint64(idBytes))
         return false;
-    if (idsChecksum(raw, std::size_t(idBytes)) != qFromLittleEndian<quint64>(h + 32))
+    const std::uint64_t expected = version == NameOrderFileVersion
+                                       ? fileChecksum(h, raw, std::size_t(idBytes), fileFlags)
+                                       : version1Checksum(raw, std::size_t(idBytes));
+    if (expected != qFromLittleEndian<quint64>(h + headerBytes - 8))
         return false;
     qFromLittleEndian<quint32>(raw, qsizetype(recordCount), ids.data());
     *dirCount = qFromLittleEndian<quint32>(h + 28);
+    if (flags)
+        *flags = fileFlags;
     order->swap(ids);
     return true;
 }

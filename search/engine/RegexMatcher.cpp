@@ -1,11 +1,12 @@
 #include "search/engine/RegexMatcher.h"
 
+#include <algorithm>
 #include <string>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include "search/engine/MatchContext.h"
+#include "search/engine/RegexCaseRule.h"
 #include "search/engine/TextMatch.h"
 
 namespace seek {
@@ -21,7 +22,6 @@ struct ThreadMatchState
     pcre2_match_data *data = nullptr;
     pcre2_match_context *context = nullptr;
     pcre2_jit_stack *stack = nullptr;
-    std::string rewritten; // a subject with KELVIN SIGN or LONG S replaced
 
     ThreadMatchState()
     {
@@ -48,39 +48,33 @@ ThreadMatchState &threadMatchState()
     return state;
 }
 
-// The UTF-8 form of what MatchContext::keepAsciiCasesApart does: KELVIN SIGN
-// (E2 84 AA) and LONG S (C5 BF) become U+F8F0 (EF A3 B0) and U+F8F1
-// (EF A3 B1). Both sequences start with a lead byte, so in UTF-8 they are
-// always those characters, and text that is not UTF-8 stays not UTF-8.
-// False when the text holds neither (and `out` is left as it was).
-bool rewriteCasePartners(std::string_view text, std::string &out)
+// Whether UTF-8 text holds KELVIN SIGN (E2 84 AA) or LONG S (C5 BF). Both
+// sequences start with a lead byte, so in UTF-8 they are always those
+// characters.
+bool holdsPartnerOutsideAscii(std::string_view text)
 {
-    size_t k = 0;
-    for (; k < text.size(); ++k) {
+    for (size_t k = 0; k + 1 < text.size(); ++k) {
         const unsigned char c = (unsigned char)text[k];
         if ((c == 0xE2 && k + 2 < text.size() && (unsigned char)text[k + 1] == 0x84
              && (unsigned char)text[k + 2] == 0xAA)
-            || (c == 0xC5 && k + 1 < text.size() && (unsigned char)text[k + 1] == 0xBF))
-            break;
+            || (c == 0xC5 && (unsigned char)text[k + 1] == 0xBF))
+            return true;
     }
-    if (k == text.size())
-        return false;
-    out.assign(text.data(), k);
-    while (k < text.size()) {
-        const unsigned char c = (unsigned char)text[k];
-        if (c == 0xE2 && k + 2 < text.size() && (unsigned char)text[k + 1] == 0x84
-            && (unsigned char)text[k + 2] == 0xAA) {
-            out += "\xEF\xA3\xB0";
-            k += 3;
-        } else if (c == 0xC5 && k + 1 < text.size() && (unsigned char)text[k + 1] == 0xBF) {
-            out += "\xEF\xA3\xB1";
-            k += 2;
-        } else {
-            out += char(c);
-            ++k;
-        }
+    return false;
+}
+
+pcre2_code *compileForJit(const std::string &pattern)
+{
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code *code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), PCRE2_SIZE(pattern.size()),
+                      PCRE2_UTF | PCRE2_CASELESS | PCRE2_NEVER_BACKSLASH_C, &error, &errorOffset, nullptr);
+    if (code && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0) {
+        pcre2_code_free(code);
+        code = nullptr;
     }
-    return true;
+    return code;
 }
 
 bool jitAvailable()
@@ -96,39 +90,59 @@ bool jitAvailable()
 
 struct RegexMatcher::Code
 {
-    pcre2_code *code = nullptr;
-    ~Code() { pcre2_code_free(code); }
+    pcre2_code *withoutPartners = nullptr; // for subjects without KELVIN SIGN and LONG S
+    pcre2_code *anySubject = nullptr;      // for the others; may be the same code
+    ~Code()
+    {
+        if (anySubject != withoutPartners)
+            pcre2_code_free(anySubject);
+        pcre2_code_free(withoutPartners);
+    }
 };
 
 RegexMatcher::RegexMatcher(std::string_view pattern, Backend backend)
 {
-    QString text = QString::fromUtf8(pattern.data(), int(pattern.size()));
-    MatchContext::keepAsciiCasesApart(text);
+    const QString text = QString::fromUtf8(pattern.data(), int(pattern.size()));
     m_expression = QRegularExpression(text, QRegularExpression::CaseInsensitiveOption);
+    m_valid = m_expression.isValid();
+    if (!m_valid)
+        return;
+    // The pattern under the engine's case rule (RegexCaseRule.h). A pattern
+    // the rewriting does not read is matched as it is.
+    const QByteArray utf8 = text.toUtf8();
+    CaseRulePatterns rule;
+    if (applyCaseRule(std::string_view(utf8.constData(), size_t(utf8.size())),
+                      unsigned(std::max(0, m_expression.captureCount())), &rule)) {
+        QRegularExpression ruled(QString::fromUtf8(rule.anySubject.data(), int(rule.anySubject.size())),
+                                 QRegularExpression::CaseInsensitiveOption);
+        if (ruled.isValid()) {
+            m_expression = std::move(ruled);
+        } else {
+            rule.anySubject = rule.withoutPartners = utf8.toStdString();
+        }
+    } else {
+        rule.anySubject = rule.withoutPartners = utf8.toStdString();
+    }
     // Compile now, once, rather than on the first match of some scan thread.
     m_expression.optimize();
-    m_valid = m_expression.isValid();
-    if (!m_valid || backend != PreferUtf8Jit || !jitAvailable())
+    if (backend != PreferUtf8Jit || !jitAvailable())
         return;
 
-    // The pattern QRegularExpression compiled, in UTF-8, with the options it
-    // passes to PCRE2 for a case-insensitive expression. \C (one code unit)
-    // means a byte here and a UTF-16 unit there, so a pattern with it is left
-    // to QRegularExpression.
-    const QByteArray utf8 = text.toUtf8();
-    int error = 0;
-    PCRE2_SIZE errorOffset = 0;
-    pcre2_code *code =
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.constData()), PCRE2_SIZE(utf8.size()),
-                      PCRE2_UTF | PCRE2_CASELESS | PCRE2_NEVER_BACKSLASH_C, &error, &errorOffset, nullptr);
-    if (!code)
+    // The patterns with the options QRegularExpression passes to PCRE2 for a
+    // case-insensitive expression. \C (one code unit) means a byte here and
+    // a UTF-16 unit there, so a pattern with it is left to QRegularExpression.
+    pcre2_code *withoutPartners = compileForJit(rule.withoutPartners);
+    if (!withoutPartners)
         return;
-    if (pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0) {
-        pcre2_code_free(code);
+    pcre2_code *anySubject =
+        rule.anySubject == rule.withoutPartners ? withoutPartners : compileForJit(rule.anySubject);
+    if (!anySubject) {
+        pcre2_code_free(withoutPartners);
         return;
     }
     m_code = new Code;
-    m_code->code = code;
+    m_code->withoutPartners = withoutPartners;
+    m_code->anySubject = anySubject;
 }
 
 RegexMatcher::~RegexMatcher()
@@ -167,21 +181,21 @@ bool RegexMatcher::matches(std::string_view subject) const
         if (state.usable()) {
             int rc;
             if (isAscii(subject)) {
-                // ASCII is UTF-8 and holds neither case partner: the fast
-                // entry, which skips the UTF check.
-                rc = pcre2_jit_match(m_code->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
-                                     0, state.data, state.context);
+                // ASCII is UTF-8 and holds neither partner outside ASCII: the
+                // fast entry, which skips the UTF check.
+                rc = pcre2_jit_match(m_code->withoutPartners, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                                     subject.size(), 0, 0, state.data, state.context);
             } else {
                 // QString::fromUtf8 drops one byte order mark at the start,
                 // so the expression never sees it.
                 std::string_view text = subject;
                 if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0)
                     text.remove_prefix(3);
-                if (rewriteCasePartners(text, state.rewritten))
-                    text = state.rewritten;
+                const pcre2_code *code =
+                    holdsPartnerOutsideAscii(text) ? m_code->anySubject : m_code->withoutPartners;
                 // Checks that the subject is UTF-8 before it runs the JIT code.
-                rc = pcre2_match(m_code->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                                 state.data, state.context);
+                rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, state.data,
+                                 state.context);
             }
             // 0 is a match with more groups than the one pair kept.
             if (rc >= 0)
@@ -206,7 +220,6 @@ bool RegexMatcher::matchesWithQt(std::string_view subject) const
             out[k] = QLatin1Char(subject[k]);
     } else {
         buffer = QString::fromUtf8(subject.data(), int(subject.size()));
-        MatchContext::keepAsciiCasesApart(buffer);
     }
     return m_expression.match(buffer).hasMatch();
 }

@@ -4,13 +4,13 @@
 // matched against UTF-8 names and paths as the catalogue stores them.
 //
 // QRegularExpression decides what the pattern means: it validates it, and
-// its answer (over the subject decoded to UTF-16, under the engine's case
-// rule) is the answer. Where PCRE2's JIT is at hand, the same pattern is
-// also compiled for PCRE2's 8-bit library with the options Qt gives PCRE2
-// for the expression (UTF, caseless, no Unicode properties), and matched on
-// the bytes directly: no conversion and no match object per subject. A
-// subject the 8-bit matcher cannot decide (bytes that are not UTF-8, a
-// resource limit) goes to QRegularExpression.
+// its answer over the subject decoded to UTF-16, for the pattern under the
+// engine's case rule (RegexCaseRule.h), is the answer. Where PCRE2's JIT is
+// at hand, the same pattern is also compiled for PCRE2's 8-bit library with
+// the options Qt gives PCRE2 for the expression (UTF, caseless, no Unicode
+// properties), and matched on the bytes directly: no conversion and no match
+// object per subject. A subject the 8-bit matcher cannot decide (bytes that
+// are not UTF-8, a resource limit) goes to QRegularExpression.
 
 #include <memory>
 #include <string_view>

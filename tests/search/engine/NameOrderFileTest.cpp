@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -163,16 +164,47 @@ TEST(NameOrderFile, AnOrderFileThatDoesNotFitIsIgnoredAndTheNamesAreSorted)
     std::uint32_t dirs = 0;
     const std::vector<std::uint32_t> sorted = sortedOrderOf(path, &dirs);
     const seek::IndexFileStamp stamp{std::uint64_t(indexBytes.size()), db.indexOnDisk.stamp.checksum};
+    // The catalogue as the file numbers it, to compare the names of its ids.
+    QTemporaryDir copyDir;
+    const QString copy = copyDir.filePath("searchIndex.db");
+    ASSERT_TRUE(QFile::copy(path, copy));
+    Database saved;
+    {
+        std::lock_guard<std::mutex> lock(saved.catalogueMutex);
+        ASSERT_TRUE(saved.load(copy));
+    }
+    auto before = [&saved](std::uint32_t a, std::uint32_t b) {
+        const auto na = saved.recordName(saved.records[a]);
+        const auto nb = saved.recordName(saved.records[b]);
+        const int c = seek::compareNameCaseless(na.first, na.second, nb.first, nb.second);
+        return c < 0 || (c == 0 && a < b);
+    };
 
     // Orders with a valid checksum and the right stamp that are still not
-    // the sorted order.
-    auto crafted = [&](std::function<void(std::vector<std::uint32_t> &, std::uint32_t &)> change) {
+    // the sorted order. With `namesChecked` the file says its names were
+    // compared: what the ids and the count of directories say is still
+    // checked.
+    auto craftedAs = [&](std::uint32_t flags,
+                         std::function<void(std::vector<std::uint32_t> &, std::uint32_t &)> change) {
         return [=] {
             std::vector<std::uint32_t> order = sorted;
             std::uint32_t dirCount = dirs;
             change(order, dirCount);
-            ASSERT_TRUE(seek::writeNameOrderFile(orderPath, stamp, order, dirCount));
+            ASSERT_TRUE(seek::writeNameOrderFile(orderPath, stamp, order, dirCount, flags));
         };
+    };
+    auto crafted = [&](std::function<void(std::vector<std::uint32_t> &, std::uint32_t &)> change) {
+        return craftedAs(0, change);
+    };
+    auto namesChecked = [&](std::function<void(std::vector<std::uint32_t> &, std::uint32_t &)> change) {
+        return craftedAs(seek::NameOrderNamesChecked, change);
+    };
+    auto oneDirectoryMoreAscending = [before](std::vector<std::uint32_t> &o, std::uint32_t &d) {
+        const auto file =
+            std::find_if(o.begin() + d, o.end(), [&](std::uint32_t id) { return before(o[d - 1], id); });
+        ASSERT_NE(file, o.end());
+        std::rotate(o.begin() + d, file, file + 1);
+        ++d;
     };
     auto bytes = [&](std::function<void(QByteArray &)> change) {
         return [=] {
@@ -194,9 +226,16 @@ TEST(NameOrderFile, AnOrderFileThatDoesNotFitIsIgnoredAndTheNamesAreSorted)
         {"cut by one byte", bytes([](QByteArray &b) { b.chop(1); })},
         {"a byte more", bytes([](QByteArray &b) { b.append('\0'); })},
         {"flipped id bit", bytes([](QByteArray &b) { flip(b, int(seek::NameOrderFileHeaderBytes) + 9); })},
-        {"flipped checksum bit", bytes([](QByteArray &b) { flip(b, 32); })},
+        {"flipped checksum bit", bytes([](QByteArray &b) { flip(b, 40); })},
+        {"flipped flag bit", bytes([](QByteArray &b) { flip(b, 32); })},
+        {"unknown flag", bytes([](QByteArray &b) { b[33] = char(b[33] | 1); })},
         {"other magic", bytes([](QByteArray &b) { b.replace(0, 4, le32(0x12345678)); })},
-        {"other version", bytes([](QByteArray &b) { b.replace(4, 4, le32(2)); })},
+        {"other version", bytes([](QByteArray &b) { b.replace(4, 4, le32(seek::NameOrderFileVersion + 1)); })},
+        {"the first version's layout under the current version",
+         [&] {
+             QByteArray b = good.left(32) + good.mid(40, 8) + good.mid(int(seek::NameOrderFileHeaderBytes));
+             ASSERT_TRUE(writeFile(orderPath, b));
+         }},
         {"record count one more", bytes([n = std::uint32_t(sorted.size())](QByteArray &b) {
              b.replace(24, 4, le32(n + 1));
              b.append(le32(n));
@@ -219,6 +258,9 @@ TEST(NameOrderFile, AnOrderFileThatDoesNotFitIsIgnoredAndTheNamesAreSorted)
          crafted([](std::vector<std::uint32_t> &o, std::uint32_t &) { o.back() = std::uint32_t(o.size()); })},
         {"one directory more", crafted([](std::vector<std::uint32_t> &, std::uint32_t &d) { ++d; })},
         {"one directory less", crafted([](std::vector<std::uint32_t> &, std::uint32_t &d) { --d; })},
+        // The names stay ascending across the count's new end: only the
+        // count of directories tells that the order is wrong.
+        {"one directory more, a file after it by name", crafted(oneDirectoryMoreAscending)},
         {"files before directories", crafted([](std::vector<std::uint32_t> &o, std::uint32_t &d) {
              std::rotate(o.begin(), o.begin() + d, o.end());
              d = 0;
@@ -226,6 +268,20 @@ TEST(NameOrderFile, AnOrderFileThatDoesNotFitIsIgnoredAndTheNamesAreSorted)
         {"reversed", crafted([](std::vector<std::uint32_t> &o, std::uint32_t &d) {
              std::reverse(o.begin(), o.begin() + d);
              std::reverse(o.begin() + d, o.end());
+         })},
+        {"names checked, an id twice",
+         namesChecked([](std::vector<std::uint32_t> &o, std::uint32_t &d) { o[d + 5] = o[d + 4]; })},
+        {"names checked, an id past the table",
+         namesChecked([](std::vector<std::uint32_t> &o, std::uint32_t &) { o.back() = std::uint32_t(o.size()); })},
+        {"names checked, one directory more",
+         namesChecked([](std::vector<std::uint32_t> &, std::uint32_t &d) { ++d; })},
+        {"names checked, one directory more, a file after it by name", namesChecked(oneDirectoryMoreAscending)},
+        {"names checked, one directory less",
+         namesChecked([](std::vector<std::uint32_t> &, std::uint32_t &d) { --d; })},
+        {"names checked, files before directories",
+         namesChecked([](std::vector<std::uint32_t> &o, std::uint32_t &d) {
+             std::rotate(o.begin(), o.begin() + d, o.end());
+             d = 0;
          })},
     };
     for (const Case &c : cases) {
@@ -291,4 +347,94 @@ TEST(NameOrderFile, FollowsTheIndexOnceTheOrderIsSortedAndOnlyForItsContent)
     ASSERT_TRUE(loaded.tryEnsureSearchIndex(true));
     EXPECT_TRUE(loaded.saveNameOrder());
     EXPECT_TRUE(startFrom(path).orderTaken);
+}
+
+// The writer compares the names before its file says so: an order that
+// does not hold is not written but sorted again.
+TEST(NameOrderFile, TheFileSaysItsNamesWereComparedOnlyWhenTheyHold)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("searchIndex.db");
+    const QString orderPath = seek::nameOrderFilePath(path);
+    Database db;
+    fillMixed(db, 40000);
+    ASSERT_TRUE(db.tryEnsureSearchIndex(true));
+    ASSERT_TRUE(db.save(path, false));
+    std::vector<std::uint32_t> order;
+    std::uint32_t dirs = 0, flags = 0;
+    ASSERT_TRUE(seek::readNameOrderFile(orderPath, db.indexOnDisk.stamp,
+                                        std::uint32_t(db.records.size() - db.tombstones), &order, &dirs, &flags));
+    EXPECT_EQ(flags, seek::NameOrderNamesChecked);
+    const std::vector<std::uint32_t> sorted = order;
+
+    ASSERT_TRUE(QFile::remove(orderPath));
+    Database loaded;
+    {
+        std::lock_guard<std::mutex> lock(loaded.catalogueMutex);
+        ASSERT_TRUE(loaded.load(path));
+    }
+    ASSERT_TRUE(loaded.tryEnsureSearchIndex(true));
+    ASSERT_EQ(loaded.nameIndex.nameOrder, sorted);
+    // Two files of different names trade places.
+    std::vector<std::uint32_t> &live = loaded.nameIndex.nameOrder;
+    const std::size_t at = loaded.nameIndex.nameDirCount + 1000;
+    const auto name = [&loaded](std::uint32_t id) {
+        const auto n = loaded.recordName(loaded.records[id]);
+        return std::string(n.first, n.second);
+    };
+    std::size_t other = at + 1;
+    while (name(live[other]) == name(live[at]))
+        ++other;
+    std::swap(live[at], live[other]);
+    EXPECT_FALSE(loaded.saveNameOrder());
+    EXPECT_FALSE(QFile::exists(orderPath));
+    EXPECT_FALSE(loaded.searchIndexUsable());
+    ASSERT_TRUE(loaded.tryEnsureSearchIndex(true));
+    EXPECT_EQ(loaded.nameIndex.nameOrder, sorted);
+    EXPECT_TRUE(loaded.saveNameOrder());
+    EXPECT_TRUE(startFrom(path).orderTaken);
+}
+
+// A file of the first version carries no flags: its order is taken only
+// after the names were compared.
+TEST(NameOrderFile, AFileOfTheFirstVersionIsTakenOnceItsNamesAreCompared)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("searchIndex.db");
+    const QString orderPath = seek::nameOrderFilePath(path);
+    Database db;
+    fillMixed(db, 40000);
+    ASSERT_TRUE(db.tryEnsureSearchIndex(true));
+    ASSERT_TRUE(db.save(path, false));
+    std::uint32_t dirs = 0;
+    const std::vector<std::uint32_t> sorted = sortedOrderOf(path, &dirs);
+    auto firstVersion = [&](const std::vector<std::uint32_t> &order) -> QByteArray {
+        QByteArray ids;
+        for (const std::uint32_t id : order)
+            putLe(ids, id, 4);
+        QByteArray b;
+        putLe(b, seek::NameOrderFileMagic, 4);
+        putLe(b, seek::NameOrderFileVersion1, 4);
+        putLe(b, db.indexOnDisk.stamp.size, 8);
+        putLe(b, db.indexOnDisk.stamp.checksum, 8);
+        putLe(b, order.size(), 4);
+        putLe(b, dirs, 4);
+        putLe(b,
+              seek::PayloadChecksum::of(ids.constData(), std::size_t(ids.size()), seek::NameOrderFileVersion1, 0,
+                                        std::uint64_t(ids.size()), std::uint64_t(ids.size())),
+              8);
+        EXPECT_EQ(b.size(), int(seek::NameOrderFileVersion1HeaderBytes));
+        return b + ids;
+    };
+    ASSERT_TRUE(writeFile(orderPath, firstVersion(sorted)));
+    Start s = startFrom(path);
+    EXPECT_TRUE(s.orderTaken);
+    EXPECT_EQ(s.order, sorted);
+
+    std::vector<std::uint32_t> swapped = sorted;
+    std::swap(swapped[dirs + 100], swapped[dirs + 101]);
+    ASSERT_TRUE(writeFile(orderPath, firstVersion(swapped)));
+    s = startFrom(path);
+    EXPECT_FALSE(s.orderTaken);
+    EXPECT_EQ(s.order, sorted);
 }

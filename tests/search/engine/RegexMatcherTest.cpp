@@ -82,7 +82,14 @@ const HardPattern kHardPatterns[] = {
     {"\xE2\x84\xAA", true, true}, // KELVIN SIGN typed
     {"\\x{212A}", true, true},    // ... and by its escape
     {"\xC5\xBF", true, true},     // LONG S
-    {"\xEF\xA3\xB0", true, true}, // the private-use stand-in
+    {"\xEF\xA3\xB0", true, true}, // a private-use character
+    {"\\x{F8F0}", true, true},
+    {"\\x{17F}", true, true},
+    {"^[^\\x{212A}]", true, true},
+    {"[k-s]", true, true},
+    {"[^a-z]", true, true},
+    {"^\\p{Lu}", true, true},
+    {"^\\p{Ll}", true, true},
     {"(?<=a)b", true, true},
     {"(?<!\xC3\xA9)x", true, true},
     {"(?<=\xE5\xB9\xB4)\xE5\xBA\xA6", true, true},
@@ -183,10 +190,117 @@ TEST(RegexMatcher, KeepsTheEngineCaseRule)
         {"run\\.sh$", "run.\xC5\xBFh", false},
         {"run\\.sh$", "RUN.SH", true},
         {"\xC3\xA9", "\xC3\x89", true},
+        // However KELVIN SIGN (U+212A) and LONG S (U+017F) are written.
+        {"\\x{212A}ey", "key.txt", false},
+        {"\\x{212a}ey", "KEY.txt", false},
+        {"\\x{212A}ey",
+         "\xE2\x84\xAA"
+         "ey.txt",
+         true},
+        {"^\\N{U+212A}", "key.txt", false},
+        {"^\\N{U+212A}",
+         "\xE2\x84\xAA"
+         "ey",
+         true},
+        {"\\o{20452}", "k", false},
+        {"\\o{20452}", "\xE2\x84\xAA", true},
+        {"(?i)\\x{212A}", "K", false},
+        {"(?-i)\\x{212A}", "\xE2\x84\xAA", true},
+        {"\\Q\xE2\x84\xAA\\E", "k", false},
+        {"\\\xE2\x84\xAA", "k", false},
+        {"(?x) \\x{212A} # k", "k", false},
+        {"\\x{17F}h$", "run.sh", false},
+        {"\\x{17F}h$", "run.\xC5\xBFh", true},
+        {"\\577h$", "run.sh", false},
+        {"\\577h$", "run.\xC5\xBFh", true},
+        {"^\\p{Lu}",
+         "\xE2\x84\xAA"
+         "ey",
+         true},
+        {"^\\p{Lu}$", "k", false},
+        {"^[\\p{Lu}]",
+         "\xE2\x84\xAA"
+         "ey",
+         true},
+        {"(*UCP)^\\w+$",
+         "\xE2\x84\xAA"
+         "ey",
+         true},
+        // ... and their ASCII partners.
+        {"\\x6B", "K", true},
+        {"\\x6B", "\xE2\x84\xAA", false},
+        {"\\153", "\xE2\x84\xAA", false},
+        {"\\c+", "K", true}, // \c+ is "k"
+        {"\\c+", "\xE2\x84\xAA", false},
+        {"\\Qk\\E", "\xE2\x84\xAA", false},
+        {"\\N{U+73}h$", "run.\xC5\xBFh", false},
+        {"(?-i)k", "\xE2\x84\xAA", false},
+        {"(?-i)k", "K", false},
+        // Classes and ranges hold each as written, without the other.
+        {"[k]", "\xE2\x84\xAA", false},
+        {"[k]", "K", true},
+        {"[a-z]", "\xE2\x84\xAA", false},
+        {"[^k]", "\xE2\x84\xAA", true},
+        {"^[^k]$", "K", false},
+        {"[\\x{2000}-\\x{3000}]", "k", false},
+        {"[\\x{2000}-\\x{3000}]", "\xE2\x84\xAA", true},
+        {"^[^\\x{2000}-\\x{3000}]$", "k", true},
+        {"^[^\\x{2000}-\\x{3000}]$", "\xE2\x84\xAA", false},
+        {"[\\x{212A}]", "k", false},
+        {"[\\N{U+212A}x]", "K", false},
+        {"^[\\x{17E}-\\x{180}]$", "s", false},
+        {"^[\\x{17E}-\\x{180}]$", "\xC5\xBF", true},
+        {"^[\\x{17E}-\\x{180}]$", "\xC5\xBE", true},
+        {"^[^a]$", "\xE2\x84\xAA", true},
+        {"^[\\Qk\\E]$", "\xE2\x84\xAA", false},
+        {"^[\\W]$", "\xE2\x84\xAA", true},
+        {"^[[:alpha:]]$", "\xE2\x84\xAA", false},
+        // Within the other constructs of a pattern.
+        {"(?<=k)ey", "Key", true},
+        {"(?<=k)ey",
+         "\xE2\x84\xAA"
+         "ey",
+         false},
+        {"(?<=[^k])ey",
+         "\xE2\x84\xAA"
+         "ey",
+         true},
+        {"(?<sk>s)\\k<sk>", "sS", true},
+        {"(?<sk>s)", "\xC5\xBF", false},
+        {"(?P<s>k)(?P=s)", "kK", true},
+        {"(?'k's)", "\xC5\xBF", false},
+        {"(*MARK:sk)s", "\xC5\xBF", false},
+        {"(*MARK:sk)s", "S", true},
+        {"(?(DEFINE)(?<k>k))(?&k)", "\xE2\x84\xAA", false},
+        {"(?(DEFINE)(?<k>k))(?&k)", "K", true},
+        {"(?#k)s", "\xC5\xBF", false},
+        {"(?s:k.)",
+         "\xE2\x84\xAA"
+         "e",
+         false},
+        {"(?x: k # s\n )", "\xE2\x84\xAA", false},
+        {"(?x)[ ]k", " \xE2\x84\xAA", false},
+        {"(?|(k)|(s))\\1", "kK", true},
+        {"(?C1)k", "\xE2\x84\xAA", false},
+        {"(?C\"k\")s", "\xC5\xBF", false},
+        {"(*pla:k)", "\xE2\x84\xAA", false},
+        {"(?>k+)", "\xE2\x84\xAA", false},
+        {"^k{2}$", "kK", true},
+        {"^k{2}$", "k\xE2\x84\xAA", false},
+        {"\\p{Sk}|k", "\xE2\x84\xAA", false},
+        // No character stands in for another.
+        {"\\x{F8F0}",
+         "\xE2\x84\xAA"
+         "ey",
+         false},
+        {"\\x{F8F0}", "\xEF\xA3\xB0", true},
+        {"\xEF\xA3\xB0", "\xE2\x84\xAA", false},
+        {"\\x{F8F1}", "run.\xC5\xBFh", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " on " + c.name);
         EXPECT_EQ(RegexMatcher(c.pattern).matches(c.name), c.hit);
+        EXPECT_EQ(RegexMatcher(c.pattern, RegexMatcher::QtOnly).matches(c.name), c.hit);
     }
 }
 

@@ -65,8 +65,21 @@ TEST(TermMatch, NameTermsOnSuppliedNames)
         {"regex:k", "\xE2\x84\xAA", false},           // KELVIN SIGN is not k, as for every term
         {"regex:\xE2\x84\xAA", "\xE2\x84\xAA", true}, // but itself
         {"regex:run\\.sh$", "run.\xC5\xBFh", false},  // nor LONG S s
-        {"regex:\xC3\xA4", "\xC3\x84", true},         // other letters outside ASCII keep their case partners
-        {"regex:pdf$", "\xE6\x96\x87.PDF", true},     // literal found in a UTF-8 name
+        {"regex:\\x{212A}ey", "key.txt", false},      // nor when written as an escape
+        {"regex:^\\N{U+212A}", "key.txt", false},
+        {"regex:\\x{17F}h$", "run.sh", false},
+        {"regex:\\x{F8F0}",
+         "\xE2\x84\xAA"
+         "ey.txt",
+         false},
+        {"regex:\\x{F8F0}", "\xEF\xA3\xB0.txt", true},
+        {"regex:^\\p{Lu}",
+         "\xE2\x84\xAA"
+         "ey.txt",
+         true},
+        {"regex:[\\x{2000}-\\x{3000}]", "key.txt", false},
+        {"regex:\xC3\xA4", "\xC3\x84", true},     // other letters outside ASCII keep their case partners
+        {"regex:pdf$", "\xE6\x96\x87.PDF", true}, // literal found in a UTF-8 name
         {"regex:pdf$", "\xE6\x96\x87.doc", false},
         {"a !b", "ac", true},
         {"a !b", "ab", false},
