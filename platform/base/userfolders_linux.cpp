@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <cerrno>
+#include <functional>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@ namespace {
 
 const char kSuiteName[] = "norvo";
 const char kMovedMarker[] = "moved-from-install";
+const char kPartitionSub[] = "desktopmgr";
 constexpr qint64 kCopyBlock = 1 << 20;
 constexpr qint64 kRewriteLimit = 4 << 20;
 
@@ -117,8 +120,53 @@ QString suiteSubFolder(SuiteFolder kind)
     case SuiteFolder::Data: return QStringLiteral("data");
     case SuiteFolder::Apps: return QStringLiteral("apps");
     case SuiteFolder::State: return QStringLiteral("cache");
+    case SuiteFolder::Partitions: return QStringLiteral("cache/") + QLatin1String(kPartitionSub);
     }
     return QStringLiteral("cache");
+}
+
+} // namespace
+
+bool makePrivateFolders(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    QStringList missing;
+    QString at = clean;
+    while (!at.isEmpty() && at != QLatin1String("/") && !QFileInfo::exists(at)) {
+        missing.prepend(at);
+        at = QFileInfo(at).path();
+    }
+    for (const QString &folder : qAsConst(missing)) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(clean).isDir();
+}
+
+namespace {
+
+// Every folder of the suite's own: the suite folders, and the user's
+// "norvo" config folder, which holds the registry in either layout.
+QStringList privateSuiteFolders()
+{
+    QStringList folders;
+    for (SuiteFolder kind : {SuiteFolder::Config, SuiteFolder::Cache, SuiteFolder::Data, SuiteFolder::Apps,
+                             SuiteFolder::State, SuiteFolder::Partitions}) {
+        folders.append(suiteFolder(kind));
+    }
+    const QString userConfig = baseFolder(BaseFolder::ConfigHome) + QLatin1Char('/') + QLatin1String(kSuiteName);
+    if (!folders.contains(userConfig))
+        folders.append(userConfig);
+    folders.removeDuplicates();
+    return folders;
+}
+
+std::function<void(const char *)> g_moveStepHook;
+
+void moveStep(const char *step)
+{
+    if (g_moveStepHook)
+        g_moveStepHook(step);
 }
 
 // --- the move of an older version's files ---------------------------------------------------
@@ -148,7 +196,10 @@ bool sameText(const QString &file, const QByteArray &text)
 void copyAttributes(const QString &source, const QString &target)
 {
     const QFileInfo info(source);
-    QFile::setPermissions(target, info.permissions());
+    // Below the suite's folders only the owner's bits carry over.
+    const QFile::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                     | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    QFile::setPermissions(target, isInSuiteFolder(target) ? info.permissions() & owner : info.permissions());
     QFile f(target);
     if (f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         f.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
@@ -163,7 +214,9 @@ using PathMap = QList<QPair<QByteArray, QByteArray>>;
 bool namesOtherFiles(const QFileInfo &info)
 {
     const QString suffix = info.suffix().toLower();
-    return (suffix == QLatin1String("ini") || suffix == QLatin1String("json")) && info.size() <= kRewriteLimit;
+    // ".bak": the partition files kept aside by a merge or split of cards.
+    return (suffix == QLatin1String("ini") || suffix == QLatin1String("json") || suffix == QLatin1String("bak"))
+           && info.size() <= kRewriteLimit;
 }
 
 QByteArray withNewPaths(QByteArray text, const PathMap &paths)
@@ -213,7 +266,10 @@ bool copyThroughWriter(const QString &source, const QString &target, const QByte
             *error = block.isEmpty() ? source + QStringLiteral(": ") + in.errorString() : out.errorString();
             return false;
         }
+        moveStep("copying");
     }
+    if (!text.isNull())
+        moveStep("copying");
     if (!out.commit()) {
         *error = out.errorString();
         return false;
@@ -228,16 +284,22 @@ bool isWriterTemporary(const QString &name)
 }
 
 // Where a file below <install>/<sub>/ goes: logs and crash dumps, which the
-// old layout kept in cache/, go to the State folder.
+// old layout kept in cache/, go to the State folder, the partition folder
+// cache/desktopmgr/ to the Partitions folder.
 QString moveTarget(SuiteFolder kind, const QString &relative)
 {
     if (kind == SuiteFolder::Cache
         && (relative == QLatin1String("updater.log") || relative.startsWith(QLatin1String("DumpFile/"))))
         return suitePath(SuiteFolder::State, relative);
+    const QString partitions = QLatin1String(kPartitionSub) + QLatin1Char('/');
+    if (kind == SuiteFolder::Cache && relative.startsWith(partitions))
+        return suitePath(SuiteFolder::Partitions, relative.mid(partitions.size()));
     return suitePath(kind, relative);
 }
 
-void moveTree(const QString &oldRoot, SuiteFolder kind, const PathMap &paths, OldFilesMove *result)
+using TargetOf = std::function<QString(const QString &relative)>;
+
+void moveTree(const QString &oldRoot, const TargetOf &targetOf, const PathMap &paths, OldFilesMove *result)
 {
     QStringList folders;
     QDirIterator it(oldRoot, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -249,12 +311,14 @@ void moveTree(const QString &oldRoot, SuiteFolder kind, const PathMap &paths, Ol
             folders.prepend(source);
             continue;
         }
+        if (isWriterTemporary(info.fileName()) && removeStaleTemporary(source))
+            continue;
         if (info.isSymLink() || !info.isFile() || isWriterTemporary(info.fileName())) {
             ++result->kept;
             continue;
         }
         const QString relative = QDir(oldRoot).relativeFilePath(source);
-        const QString target = moveTarget(kind, relative);
+        const QString target = targetOf(relative);
         const QByteArray text = movedText(info, paths);
         QString error;
         if (QFileInfo::exists(target)) {
@@ -264,7 +328,7 @@ void moveTree(const QString &oldRoot, SuiteFolder kind, const PathMap &paths, Ol
                 ++result->kept;
                 continue;
             }
-        } else if (!QDir().mkpath(QFileInfo(target).absolutePath())
+        } else if (!makePrivateFolders(QFileInfo(target).absolutePath())
                    || !copyThroughWriter(source, target, text, &error)) {
             if (error.isEmpty())
                 error = QStringLiteral("cannot create the folder of ") + target;
@@ -274,6 +338,7 @@ void moveTree(const QString &oldRoot, SuiteFolder kind, const PathMap &paths, Ol
             continue;
         }
         copyAttributes(source, target);
+        moveStep("copied");
         if (!QFile::remove(source)) {
             if (result->error.isEmpty())
                 result->error = QStringLiteral("cannot remove ") + source;
@@ -295,6 +360,71 @@ bool markerNames(const QString &install)
         return false;
     const QList<QByteArray> lines = f.readAll().split('\n');
     return lines.contains(QFile::encodeName(install));
+}
+
+// Rewrites, through the atomic writer, each settings file below `folder`
+// that names files by one of the old prefixes of `paths`.
+void rewriteNamedPaths(const QString &folder, const PathMap &paths, OldFilesMove *result)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || isWriterTemporary(info.fileName()))
+            continue;
+        const QByteArray text = movedText(info, paths);
+        if (text.isNull())
+            continue;
+        QString error;
+        if (!writeFileAtomically(file, text, &error) && result->error.isEmpty())
+            result->error = error;
+        moveStep("rewritten");
+    }
+}
+
+// Serialises the moves of two programs starting at the same time.
+class MoveLock
+{
+public:
+    MoveLock(const QString &config)
+        : m_lock(config + QLatin1Char('/') + QLatin1String(kMovedMarker) + QStringLiteral(".lock"))
+    {}
+    bool lock() { return m_lock.lock(); }
+
+private:
+    QLockFile m_lock;
+};
+
+bool isRealFolder(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The suite's folders as walked by tidySuiteFolders(): none below another.
+QStringList suiteRoots()
+{
+    const QStringList roots = privateSuiteFolders();
+    QStringList outer;
+    for (const QString &root : qAsConst(roots)) {
+        bool inside = false;
+        for (const QString &other : qAsConst(roots))
+            inside = inside || (other != root && root.startsWith(other + QLatin1Char('/')));
+        if (!inside)
+            outer.append(root);
+    }
+    return outer;
+}
+
+// Drops the group and other bits of one entry of this user; links stay.
+bool tighten(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0 || st.st_uid != ::geteuid()
+        || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) || (st.st_mode & 07077) == 0)
+        return false;
+    return ::chmod(native.constData(), st.st_mode & 0700) == 0;
 }
 
 } // namespace
@@ -377,6 +507,9 @@ QString suiteFolder(SuiteFolder kind)
     case SuiteFolder::Apps:
         return baseFolder(BaseFolder::DataHome) + QLatin1Char('/') + suite + QStringLiteral("/apps");
     case SuiteFolder::State: return baseFolder(BaseFolder::StateHome) + QLatin1Char('/') + suite;
+    case SuiteFolder::Partitions:
+        return baseFolder(BaseFolder::DataHome) + QLatin1Char('/') + suite + QLatin1Char('/')
+               + QLatin1String(kPartitionSub);
     }
     return baseFolder(BaseFolder::CacheHome) + QLatin1Char('/') + suite;
 }
@@ -391,9 +524,21 @@ QString suitePath(SuiteFolder kind, const QString &relative)
 QString ensureSuiteFolder(SuiteFolder kind, const QString &relative)
 {
     const QString path = suitePath(kind, relative);
-    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
+    if (!makePrivateFolders(path))
         return QString();
     return path;
+}
+
+bool isInSuiteFolder(const QString &path)
+{
+    if (!QDir::isAbsolutePath(path))
+        return false;
+    const QString clean = QDir::cleanPath(path);
+    for (const QString &folder : privateSuiteFolders()) {
+        if (clean.startsWith(folder + QLatin1Char('/')))
+            return true;
+    }
+    return false;
 }
 
 QStringList dataFolders()
@@ -461,7 +606,7 @@ OldFilesMove moveOldInstallFiles(const QString &installFolder)
         result.error = QStringLiteral("cannot create ") + suiteFolder(SuiteFolder::Config);
         return result;
     }
-    QLockFile lock(config + QLatin1Char('/') + QLatin1String(kMovedMarker) + QStringLiteral(".lock"));
+    MoveLock lock(config);
     if (!lock.lock()) {
         result.error = QStringLiteral("cannot lock ") + config;
         return result;
@@ -469,13 +614,19 @@ OldFilesMove moveOldInstallFiles(const QString &installFolder)
     if (markerNames(install))
         return result;
     result.attempted = true;
-    PathMap paths;
+    // The partition folder first: its prefix is the longer one.
+    PathMap paths{
+        {QFile::encodeName(install + QStringLiteral("/cache/") + QLatin1String(kPartitionSub) + QLatin1Char('/')),
+         QFile::encodeName(suiteFolder(SuiteFolder::Partitions) + QLatin1Char('/'))}};
     for (const auto &tree : trees)
         paths.append({QFile::encodeName(install + QLatin1Char('/') + QLatin1String(tree.sub) + QLatin1Char('/')),
                       QFile::encodeName(suiteFolder(tree.kind) + QLatin1Char('/'))});
     for (const auto &tree : trees) {
         if (present.contains(QLatin1String(tree.sub)))
-            moveTree(install + QLatin1Char('/') + QLatin1String(tree.sub), tree.kind, paths, &result);
+            moveTree(
+                install + QLatin1Char('/') + QLatin1String(tree.sub),
+                [kind = tree.kind](const QString &relative) { return moveTarget(kind, relative); }, paths,
+                &result);
     }
     if (!result.error.isEmpty()) {
         qCWarning(lcPlatform, "moving the files of %s: %s; the next start tries again", qPrintable(install),
@@ -494,6 +645,90 @@ OldFilesMove moveOldInstallFiles(const QString &installFolder)
         qCInfo(lcPlatform, "moved %d files of %s to the user's folders (%d kept)", result.moved,
                qPrintable(install), result.kept);
     return result;
+}
+
+} // namespace platform
+
+namespace platform {
+
+OldFilesMove moveOldPartitionFolder()
+{
+    OldFilesMove result;
+    if (isSingleFolderLayout())
+        return result;
+    const QString old = suitePath(SuiteFolder::Cache, QLatin1String(kPartitionSub));
+    if (!isRealFolder(old))
+        return result;
+    const QString config = ensureSuiteFolder(SuiteFolder::Config);
+    if (config.isEmpty()) {
+        result.error = QStringLiteral("cannot create ") + suiteFolder(SuiteFolder::Config);
+        return result;
+    }
+    MoveLock lock(config);
+    if (!lock.lock()) {
+        result.error = QStringLiteral("cannot lock ") + config;
+        return result;
+    }
+    if (!isRealFolder(old)) // moved by a program that started at the same time
+        return result;
+    result.attempted = true;
+    const QString target = suiteFolder(SuiteFolder::Partitions);
+    const PathMap paths{{QFile::encodeName(old + QLatin1Char('/')), QFile::encodeName(target + QLatin1Char('/'))}};
+    rewriteNamedPaths(config, paths, &result);
+    if (result.error.isEmpty())
+        moveTree(
+            old,
+            [&target](const QString &relative) { return QDir::cleanPath(target + QLatin1Char('/') + relative); },
+            paths, &result);
+    if (!result.error.isEmpty())
+        qCWarning(lcPlatform, "moving the partition folder %s: %s; the next start tries again", qPrintable(old),
+                  qPrintable(result.error));
+    else if (result.moved > 0)
+        qCInfo(lcPlatform, "moved %d files of %s to %s (%d kept)", result.moved, qPrintable(old),
+               qPrintable(target), result.kept);
+    return result;
+}
+
+SuiteFolderTidy tidySuiteFolders()
+{
+    SuiteFolderTidy result;
+    for (const QString &root : suiteRoots()) {
+        if (!isRealFolder(root))
+            continue;
+        if (tighten(root))
+            ++result.tightened;
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            qint64 size = 0;
+            if (isTemporaryFileName(it.fileName()) && removeStaleTemporary(path, &size)) {
+                ++result.swept;
+                result.sweptBytes += size;
+                continue;
+            }
+            if (tighten(path))
+                ++result.tightened;
+        }
+    }
+    if (result.swept > 0)
+        qCInfo(lcPlatform, "removed %d temporary files (%lld bytes) of interrupted writes", result.swept,
+               result.sweptBytes);
+    if (result.tightened > 0)
+        qCInfo(lcPlatform, "closed %d files and folders of the suite to other users", result.tightened);
+    return result;
+}
+
+void prepareSuiteFolders()
+{
+    moveOldInstallFiles();
+    moveOldPartitionFolder();
+    tidySuiteFolders();
+}
+
+void setMoveStepHookForTesting(std::function<void(const char *step)> hook)
+{
+    g_moveStepHook = std::move(hook);
 }
 
 } // namespace platform

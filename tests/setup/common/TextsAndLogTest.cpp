@@ -4,9 +4,12 @@
 
 #include "setup/common/UpdateLog.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <sys/stat.h>
 
 TEST(SetupTexts, BundleLookupsTrimAndMissAsEmpty)
 {
@@ -74,6 +77,21 @@ TEST(UpdateLogTest, LineFormat)
     EXPECT_EQ(UpdateLog::formatLine(early, 1, "abc"), QByteArray("20260305-090704-31: [ERROR]abc\r\n"));
     EXPECT_EQ(UpdateLog::formatLine(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 5)), 0, ""),
               QByteArray("20261231-235959-05: \r\n"));
+}
+
+// What an update did is the user's alone, whatever the umask.
+TEST(UpdateLogTest, TheLogIsReadableByItsUserAlone)
+{
+    QTemporaryDir dir;
+    const mode_t savedMask = ::umask(022);
+    UpdateLog &log = UpdateLog::instance();
+    const bool opened = log.openIn(dir.path());
+    ::umask(savedMask);
+    ASSERT_TRUE(opened);
+    const QString name = log.fileName();
+    log.close();
+    EXPECT_EQ(QFileInfo(name).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST(UpdateLogTest, StartsEmptyCutsLongMessagesAndKeepsLinesWhole)
