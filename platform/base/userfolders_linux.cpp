@@ -671,8 +671,15 @@ OldFilesMove moveOldPartitionFolder()
     }
     if (!isRealFolder(old)) // moved by a program that started at the same time
         return result;
-    result.attempted = true;
     const QString target = suiteFolder(SuiteFolder::Partitions);
+    // Cache and data folder named alike (or one inside the other): the old
+    // folder is the new one, and a move would remove what it copied.
+    const QString oldReal = QFileInfo(old).canonicalFilePath();
+    const QString targetReal = QFileInfo(target).exists() ? QFileInfo(target).canonicalFilePath() : target;
+    if (oldReal == targetReal || targetReal.startsWith(oldReal + QLatin1Char('/'))
+        || oldReal.startsWith(targetReal + QLatin1Char('/')))
+        return result;
+    result.attempted = true;
     const PathMap paths{{QFile::encodeName(old + QLatin1Char('/')), QFile::encodeName(target + QLatin1Char('/'))}};
     rewriteNamedPaths(config, paths, &result);
     if (result.error.isEmpty())

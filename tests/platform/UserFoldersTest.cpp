@@ -456,6 +456,12 @@ TEST_F(PartitionFolderMoveTest, NothingMovesInTheOneFolderLayoutOrFromALink)
     m_env.set("NORVO_INSTALL_DIR", path(QStringLiteral("portable")));
     EXPECT_FALSE(platform::moveOldPartitionFolder().attempted);
     m_env.set("NORVO_INSTALL_DIR", QString());
+    // The cache and the data folder named alike: the folder is where it belongs.
+    m_env.set("XDG_DATA_HOME", path(QStringLiteral("u/cache")));
+    EXPECT_FALSE(platform::moveOldPartitionFolder().attempted);
+    for (const auto &f : m_files)
+        EXPECT_EQ(read(m_old + QLatin1Char('/') + QLatin1String(f.first)), f.second) << f.first;
+    m_env.set("XDG_DATA_HOME", path(QStringLiteral("u/data")));
     // A link in the cache's place is the user's arrangement, not our folder.
     ASSERT_TRUE(QDir().rename(m_old, path(QStringLiteral("elsewhere"))));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere")), m_old));
