@@ -18,9 +18,9 @@
 //   over and refuses a mismatch.
 // - An existing target keeps its permission bits; a new one gets the
 //   process's default mode (0666 less the umask). A target below one of the
-//   suite's own folders (userfolders.h isInSuiteFolder: settings, partition
-//   files, to-dos, registry files, their ".broken" copies) is its user's
-//   alone: a new one is 0600 from its first byte, an existing one keeps only
+//   suite's private folders (userfolders.h isInSuiteFolder: settings,
+//   partition files, to-dos, registry files, the index, their ".broken"
+//   copies; not the cache) is its user's alone: a new one is 0600 from its first byte, an existing one keeps only
 //   its owner's bits. A target that is a symbolic link to an existing file is
 //   written through the link: the link stays.
 // - The temporary file is ".<target name>.<random>.tmp" in the target's

@@ -24,8 +24,11 @@
 //   in cache/.
 //
 // The suite's folders and files are its user's alone: folders it creates are
-// 0700, files it writes through the atomic writer 0600 (see atomicfile.h),
-// and prepareSuiteFolders() tightens what an older version left open.
+// 0700, files it writes through the atomic writer below its folders 0600
+// (see atomicfile.h and isInSuiteFolder()), and prepareSuiteFolders()
+// tightens what an older version left open. The cache folder is closed as a
+// whole; the files in it keep their bits, since an update's files are
+// unpacked there with the bits the installed programs get.
 // Where other comments name <install>/config, cache, data or apps (the
 // programs' own layout), they mean the folder of that kind here.
 //
@@ -102,10 +105,11 @@ QString suitePath(SuiteFolder kind, const QString &relative);
 // text when it cannot be created. An empty `relative` means the suite folder
 // itself.
 QString ensureSuiteFolder(SuiteFolder kind, const QString &relative = QString());
-// True when `path` (absolute) lies below one of the suite's own folders
-// (Config, Cache, Data, Apps, State, Partitions, and the user's
-// $XDG_CONFIG_HOME/norvo, which holds the registry in either layout),
-// judged by its text.
+// True when `path` (absolute) lies below one of the suite's folders whose
+// files are its user's alone (Config, Data, Apps, State, Partitions, and the
+// user's $XDG_CONFIG_HOME/norvo, which holds the registry in either layout;
+// not the Cache, except the partition folder below it in the one-folder
+// layout), judged by its text.
 bool isInSuiteFolder(const QString &path);
 // Makes the folder `path` with every missing parent, each new one 0700;
 // false when it is not a folder afterwards.
@@ -171,12 +175,13 @@ struct SuiteFolderTidy
     qint64 sweptBytes = 0; // their size
 };
 
-// Walks the suite's own folders (not the XDG base folders around them, not
-// the user's other files; links are neither followed nor changed): every
-// folder and file of this user loses its group and other permission bits
-// (folders 0700, files 0600, a tool's 0755 becomes 0700), and the atomic
-// writer's temporary files whose writer is gone (a kill during a write or
-// a move) are removed.
+// Walks the suite's folders of isInSuiteFolder() (not the XDG base folders
+// around them, not the user's other files; links are neither followed nor
+// changed): every folder and file of this user loses its group and other
+// permission bits (folders 0700, files 0600, a tool's 0755 becomes 0700),
+// and the atomic writer's temporary files whose writer is gone (a kill
+// during a write or a move) are removed. The Cache folder itself is made
+// 0700, what it holds is left as it is.
 SuiteFolderTidy tidySuiteFolders();
 
 // What every program of the suite does first: moveOldInstallFiles(),

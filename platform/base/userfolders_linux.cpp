@@ -145,18 +145,28 @@ bool makePrivateFolders(const QString &path)
 
 namespace {
 
-// Every folder of the suite's own: the suite folders, and the user's
-// "norvo" config folder, which holds the registry in either layout.
+bool isBelow(const QString &path, const QString &folder)
+{
+    return path.startsWith(folder + QLatin1Char('/'));
+}
+
+// The folders whose files are the user's alone: the suite folders and the
+// user's "norvo" config folder, which holds the registry in either layout.
+// Not the cache: what it holds can be fetched again, and the files of an
+// update are unpacked there with the bits the installed programs get (the
+// folder itself is closed to others); in the one-folder layout the
+// partition folder below it is the user's all the same.
 QStringList privateSuiteFolders()
 {
+    const QString cache = suiteFolder(SuiteFolder::Cache);
     QStringList folders;
-    for (SuiteFolder kind : {SuiteFolder::Config, SuiteFolder::Cache, SuiteFolder::Data, SuiteFolder::Apps,
-                             SuiteFolder::State, SuiteFolder::Partitions}) {
-        folders.append(suiteFolder(kind));
+    for (SuiteFolder kind : {SuiteFolder::Config, SuiteFolder::Data, SuiteFolder::Apps, SuiteFolder::State,
+                             SuiteFolder::Partitions}) {
+        const QString folder = suiteFolder(kind);
+        if (kind == SuiteFolder::Partitions || (folder != cache && !isBelow(folder, cache)))
+            folders.append(folder);
     }
-    const QString userConfig = baseFolder(BaseFolder::ConfigHome) + QLatin1Char('/') + QLatin1String(kSuiteName);
-    if (!folders.contains(userConfig))
-        folders.append(userConfig);
+    folders.append(baseFolder(BaseFolder::ConfigHome) + QLatin1Char('/') + QLatin1String(kSuiteName));
     folders.removeDuplicates();
     return folders;
 }
@@ -535,7 +545,7 @@ bool isInSuiteFolder(const QString &path)
         return false;
     const QString clean = QDir::cleanPath(path);
     for (const QString &folder : privateSuiteFolders()) {
-        if (clean.startsWith(folder + QLatin1Char('/')))
+        if (isBelow(clean, folder))
             return true;
     }
     return false;
@@ -699,6 +709,9 @@ OldFilesMove moveOldPartitionFolder()
 SuiteFolderTidy tidySuiteFolders()
 {
     SuiteFolderTidy result;
+    const QString cache = suiteFolder(SuiteFolder::Cache);
+    if (isRealFolder(cache) && tighten(cache))
+        ++result.tightened;
     for (const QString &root : suiteRoots()) {
         if (!isRealFolder(root))
             continue;

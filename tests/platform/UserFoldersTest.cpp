@@ -552,7 +552,6 @@ TEST_F(SuitePermissionsTest, WhatTheSuiteWritesIsItsUsersAlone)
         {SuiteFolder::Partitions, "desktop_app.json"},
         {SuiteFolder::Data, "searchIndex.db"},
         {SuiteFolder::Apps, "clock/manifest.json"},
-        {SuiteFolder::Cache, "update_temp/updateconfig.xml"},
         {SuiteFolder::State, "norvo.log"},
     };
     for (const auto &f : files) {
@@ -577,7 +576,14 @@ TEST_F(SuitePermissionsTest, WhatTheSuiteWritesIsItsUsersAlone)
     for (const QString &hive : hives)
         EXPECT_EQ(modeOf(platform::Registry::rootPath() + QLatin1Char('/') + hive), 0600) << hive.toStdString();
     EXPECT_EQ(modeOf(platform::Registry::rootPath()), 0700);
-    // What the suite writes for the user's other programs keeps the umask.
+    // An update's files are unpacked in the closed cache with the bits the
+    // installed programs get; what the suite writes for the user's other
+    // programs keeps the umask too.
+    const QString staged = platform::suitePath(SuiteFolder::Cache, QStringLiteral("update_temp/norvo"));
+    ASSERT_FALSE(platform::ensureSuiteFolder(SuiteFolder::Cache, QStringLiteral("update_temp")).isEmpty());
+    EXPECT_EQ(modeOf(platform::suiteFolder(SuiteFolder::Cache)), 0700);
+    ASSERT_TRUE(platform::writeFileAtomically(staged, "program"));
+    EXPECT_EQ(modeOf(staged), 0644);
     const QString entry =
         platform::baseFolder(BaseFolder::DataHome) + QStringLiteral("/applications/norvo.desktop");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).path()));
@@ -617,7 +623,8 @@ TEST_F(SuitePermissionsTest, TheStartClosesWhatAnOlderVersionLeftOpen)
         {data + QStringLiteral("/apps/clock"), true, 02755, 0700},
         {data + QStringLiteral("/apps/clock/clock"), false, 0755, 0700},
         {platform::suiteFolder(SuiteFolder::Cache), true, 0755, 0700},
-        {platform::suitePath(SuiteFolder::Cache, QStringLiteral("userhead.png")), false, 0644, 0600},
+        {platform::suitePath(SuiteFolder::Cache, QStringLiteral("update_temp")), true, 0755, 0755},
+        {platform::suitePath(SuiteFolder::Cache, QStringLiteral("update_temp/norvo")), false, 0755, 0755},
         {state, true, 0755, 0700},
         {state + QStringLiteral("/updater.log"), false, 0644, 0600},
     };
