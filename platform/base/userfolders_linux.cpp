@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <functional>
 #include <grp.h>
+#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -392,17 +393,30 @@ void rewriteNamedPaths(const QString &folder, const PathMap &paths, OldFilesMove
     }
 }
 
-// Serialises the moves of two programs starting at the same time.
+// Serialises the moves of two programs starting at the same time: a lock
+// file in the Config folder, which is made when missing.
 class MoveLock
 {
 public:
-    MoveLock(const QString &config)
-        : m_lock(config + QLatin1Char('/') + QLatin1String(kMovedMarker) + QStringLiteral(".lock"))
-    {}
-    bool lock() { return m_lock.lock(); }
+    // False, with result->error saying why, when the lock cannot be taken.
+    bool lock(OldFilesMove *result)
+    {
+        const QString config = ensureSuiteFolder(SuiteFolder::Config);
+        if (config.isEmpty()) {
+            result->error = QStringLiteral("cannot create ") + suiteFolder(SuiteFolder::Config);
+            return false;
+        }
+        m_lock = std::make_unique<QLockFile>(config + QLatin1Char('/') + QLatin1String(kMovedMarker)
+                                             + QStringLiteral(".lock"));
+        if (!m_lock->lock()) {
+            result->error = QStringLiteral("cannot lock ") + config;
+            return false;
+        }
+        return true;
+    }
 
 private:
-    QLockFile m_lock;
+    std::unique_ptr<QLockFile> m_lock;
 };
 
 bool isRealFolder(const QString &path)
@@ -611,16 +625,9 @@ OldFilesMove moveOldInstallFiles(const QString &installFolder)
     }
     if (present.isEmpty())
         return result;
-    const QString config = ensureSuiteFolder(SuiteFolder::Config);
-    if (config.isEmpty()) {
-        result.error = QStringLiteral("cannot create ") + suiteFolder(SuiteFolder::Config);
+    MoveLock lock;
+    if (!lock.lock(&result))
         return result;
-    }
-    MoveLock lock(config);
-    if (!lock.lock()) {
-        result.error = QStringLiteral("cannot lock ") + config;
-        return result;
-    }
     if (markerNames(install))
         return result;
     result.attempted = true;
@@ -643,7 +650,7 @@ OldFilesMove moveOldInstallFiles(const QString &installFolder)
                   qPrintable(result.error));
         return result;
     }
-    const QString markerPath = config + QLatin1Char('/') + QLatin1String(kMovedMarker);
+    const QString markerPath = suitePath(SuiteFolder::Config, QLatin1String(kMovedMarker));
     QFile old(markerPath);
     QByteArray marker = old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray();
     old.close();
@@ -657,10 +664,6 @@ OldFilesMove moveOldInstallFiles(const QString &installFolder)
     return result;
 }
 
-} // namespace platform
-
-namespace platform {
-
 OldFilesMove moveOldPartitionFolder()
 {
     OldFilesMove result;
@@ -669,16 +672,9 @@ OldFilesMove moveOldPartitionFolder()
     const QString old = suitePath(SuiteFolder::Cache, QLatin1String(kPartitionSub));
     if (!isRealFolder(old))
         return result;
-    const QString config = ensureSuiteFolder(SuiteFolder::Config);
-    if (config.isEmpty()) {
-        result.error = QStringLiteral("cannot create ") + suiteFolder(SuiteFolder::Config);
+    MoveLock lock;
+    if (!lock.lock(&result))
         return result;
-    }
-    MoveLock lock(config);
-    if (!lock.lock()) {
-        result.error = QStringLiteral("cannot lock ") + config;
-        return result;
-    }
     if (!isRealFolder(old)) // moved by a program that started at the same time
         return result;
     const QString target = suiteFolder(SuiteFolder::Partitions);
@@ -691,7 +687,7 @@ OldFilesMove moveOldPartitionFolder()
         return result;
     result.attempted = true;
     const PathMap paths{{QFile::encodeName(old + QLatin1Char('/')), QFile::encodeName(target + QLatin1Char('/'))}};
-    rewriteNamedPaths(config, paths, &result);
+    rewriteNamedPaths(suiteFolder(SuiteFolder::Config), paths, &result);
     if (result.error.isEmpty())
         moveTree(
             old,
