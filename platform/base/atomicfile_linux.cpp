@@ -196,7 +196,7 @@ bool AtomicFileWriter::open()
     if (m_ownerOnly)
         ::fchmod(m_fd, 0600);
     else if (::stat(m_final.constData(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(m_fd, old.st_mode & (ownersOnly ? 0700 : 07777));
+        ::fchmod(m_fd, ownersOnly ? (old.st_mode & 0700) | 0400 : old.st_mode & 07777);
     else if (ownersOnly)
         ::fchmod(m_fd, 0600);
     return true;

@@ -448,7 +448,8 @@ bool tighten(const QString &path)
     if (::lstat(native.constData(), &st) != 0 || st.st_uid != ::geteuid()
         || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) || (st.st_mode & 07077) == 0)
         return false;
-    return ::chmod(native.constData(), st.st_mode & 0700) == 0;
+    // The owner keeps reading what it could only let others read.
+    return ::chmod(native.constData(), (st.st_mode & 0700) | (S_ISDIR(st.st_mode) ? 0700 : 0400)) == 0;
 }
 
 } // namespace

@@ -614,6 +614,7 @@ TEST_F(SuitePermissionsTest, TheStartClosesWhatAnOlderVersionLeftOpen)
         {config + QStringLiteral("/registry"), true, 0775, 0700},
         {config + QStringLiteral("/registry/HKCU.ini"), false, 0664, 0600},
         {config + QStringLiteral("/user.ini"), false, 0600, 0600},
+        {config + QStringLiteral("/frequent.json"), false, 0044, 0400},
         {data, true, 0755, 0700},
         {data + QStringLiteral("/database.db"), false, 0644, 0600},
         {partitions, true, 0755, 0700},
