@@ -73,8 +73,11 @@ before="$(snapshot)"
 # The programs paint no OpenGL: without the xcb plugin's GL probe no Mesa
 # driver is loaded and unloaded again, whose allocations the leak checker of
 # a sanitizer build would report; the GUI tests of the suite run without it too.
+# The session bus names a socket that is not there: the programs run without
+# one, and dbus-launch (where installed) starts none for them in the home.
 user_env=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$run" DISPLAY="$DISPLAY"
-          QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none LANG=C.UTF-8 TMPDIR="$run")
+          QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none LANG=C.UTF-8 TMPDIR="$run"
+          DBUS_SESSION_BUS_ADDRESS="unix:path=$run/no-session-bus")
 
 # Starts norvo as the user, quits it the way the uninstaller does and waits
 # for its end; the exit code must be 0.
