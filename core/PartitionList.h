@@ -3,7 +3,7 @@
 // The partition list: which partition files exist, kept as the array CardList
 // (key "path", entries from 1) of settings.ini in card order, and the
 // partition files themselves in the partition folder
-// <install>/cache/desktopmgr/ (QSettingManager::desktopCacheDir).
+// (QSettingManager::desktopCacheDir, platform::SuiteFolder::Partitions).
 //
 // Partition files are named "desktop_*.ini"; the built-in ones are listed by
 // builtinCardFileNames(), custom partitions are "desktop_custom_<msecs>.ini".

@@ -1,6 +1,7 @@
 #pragma once
 
-// One partition's settings file: <install>/cache/desktopmgr/<name>.ini.
+// One partition's settings file: <partition folder>/<name>.ini
+// (QSettingManager::desktopCacheDir).
 //
 // The object reads every key once, at construction, into members; getters
 // return the members, setters write a key only when its value changes. Each

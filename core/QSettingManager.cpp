@@ -385,14 +385,14 @@ QString QSettingManager::appSubDir(int kind)
     default: return QDir::toNativeSeparators(platform::installFolder());
     }
     const QString path = platform::suiteFolder(folder);
-    QDir().mkpath(path); // a failure shows up when the folder is used
+    platform::ensureSuiteFolder(folder); // a failure shows up when the folder is used
     return QDir::toNativeSeparators(path + QLatin1Char('/'));
 }
 
 QString QSettingManager::desktopCacheDir()
 {
-    const QString path = platform::suitePath(platform::SuiteFolder::Cache, QStringLiteral("desktopmgr"));
-    QDir().mkpath(path);
+    const QString path = platform::suiteFolder(platform::SuiteFolder::Partitions);
+    platform::ensureSuiteFolder(platform::SuiteFolder::Partitions);
     return QDir::toNativeSeparators(path + QLatin1Char('/'));
 }
 

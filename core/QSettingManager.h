@@ -205,7 +205,8 @@ public:
     // cache (3), data (4), with a trailing separator, created when missing;
     // any other kind: the install folder without one.
     static QString appSubDir(int kind);
-    // The partition folder <cache>/desktopmgr/ (created), trailing separator.
+    // The partition folder (platform::SuiteFolder::Partitions, created),
+    // trailing separator.
     static QString desktopCacheDir();
     // The user's data folder (Generals/DataPath; by default NorvoData on the
     // largest writable file system, else the per-user data location).

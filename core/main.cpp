@@ -55,9 +55,10 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
-    // What an older version kept below the install folder moves to the
-    // user's folders before anything reads it.
-    platform::moveOldInstallFiles();
+    // What an older version kept below the install folder or in the cache
+    // moves to the user's folders before anything reads it, and the suite's
+    // folders are closed to other users.
+    platform::prepareSuiteFolders();
     QSettingManager *settings = QSettingManager::instance();
     migratePartitionFiles();
     settings->parseCommandLine(arguments);

@@ -452,8 +452,9 @@ QImage cachedThumbnail(const QFileInfo &fi, int size)
         bool ok = false;
         if (pngTextChunk(file, "Thumb::MTime").trimmed().toLongLong(&ok) != mtime || !ok)
             continue; // out of date: the file changed after the thumbnail was made
+        // Any program of the user may write the cache: its header is not trusted.
         QImageReader reader(file, "png");
-        const QImage img = reader.read();
+        const QImage img = readBoundedImage(reader);
         if (!img.isNull())
             return img;
     }

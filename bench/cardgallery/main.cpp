@@ -397,7 +397,7 @@ int main(int argc, char **argv)
     GalleryHost host;
     host.show();
     const QList<QFileData> items = sampleItems(install.path() + QStringLiteral("/items"));
-    const QString ini = install.path() + QStringLiteral("/cache/desktopmgr/desktop_docs.ini");
+    const QString ini = QSettingManager::desktopCacheDir() + QStringLiteral("desktop_docs.ini");
     writeSkins(dir, host, items, ini);
 
     for (int style = 0; style < 2; ++style) {

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
@@ -162,6 +163,13 @@ void QSqliteManager::loadDatabase()
         return;
     m_loading.exchange(true);
     const QByteArray path = databasePath().toUtf8();
+    // The messages are the user's alone: the file is made owner-only before
+    // SQLite opens it (SQLite's own files get the umask's 0644, and its
+    // journals take the database's bits).
+    QFile file(QString::fromUtf8(path));
+    if (!file.exists() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (sqlite3_open(path.constData(), &m_db) != SQLITE_OK) {
         qCWarning(lcCore, "cannot open %s: %s", path.constData(), m_db ? sqlite3_errmsg(m_db) : "out of memory");
         sqlite3_close(m_db);

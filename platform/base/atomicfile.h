@@ -17,8 +17,12 @@
 //   file is caught: commit() compares the file's size with the bytes handed
 //   over and refuses a mismatch.
 // - An existing target keeps its permission bits; a new one gets the
-//   process's default mode (0666 less the umask). A target that is a symbolic
-//   link to an existing file is written through the link: the link stays.
+//   process's default mode (0666 less the umask). A target below one of the
+//   suite's private folders (userfolders.h isInSuiteFolder: settings,
+//   partition files, to-dos, registry files, the index, their ".broken"
+//   copies; not the cache) is its user's alone: a new one is 0600 from its first byte, an existing one keeps only
+//   its owner's bits. A target that is a symbolic link to an existing file is
+//   written through the link: the link stays.
 // - The temporary file is ".<target name>.<random>.tmp" in the target's
 //   folder (hidden, so folder scans by name pattern do not see it), locked
 //   (flock) by its writer. Temporary files of the same target that a writer
@@ -81,6 +85,15 @@ private:
     bool m_ownerOnly = false;
     QString m_error;
 };
+
+// True when `name` (a file name, no folder) has the form of a writer's
+// temporary file: ".<target name>.<1 to 8 hexadecimal digits>.tmp".
+bool isTemporaryFileName(const QString &name);
+// Removes `path` when it is a temporary file that its writer left behind:
+// of that form, a regular file (not a link) of this user, not locked by a
+// live writer and older than a few seconds. True when it was removed;
+// *size (when given) is then its size.
+bool removeStaleTemporary(const QString &path, qint64 *size = nullptr);
 
 // Writes `data` to `path` with one AtomicFileWriter; on failure *error (when
 // given) says why.

@@ -1,5 +1,7 @@
 #include "atomicfile.h"
 
+#include "userfolders.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,11 @@ namespace {
 
 std::atomic<int> g_fault{int(WriteFault::None)};
 std::atomic<qint64> g_faultAfter{0};
+
+QString cleanAbsolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
 // Longest file name most Linux file systems take.
 constexpr int kNameMax = 255;
@@ -50,6 +57,34 @@ QByteArray temporaryPathFor(const QByteArray &finalPath)
 // created it and not yet taken its lock.
 constexpr int kStaleAfterSeconds = 10;
 
+bool hasTemporaryForm(const QByteArray &name, int prefixSize)
+{
+    if (!name.startsWith('.') || !name.endsWith(".tmp") || name.size() < prefixSize + 5)
+        return false;
+    const QByteArray digits = name.mid(prefixSize, name.size() - prefixSize - 4);
+    bool hex = !digits.isEmpty() && digits.size() <= kRandomDigits;
+    for (const char c : digits)
+        hex = hex && std::isxdigit(uchar(c));
+    return hex;
+}
+
+// Removes `path` when its writer is gone (see removeStaleTemporary()).
+bool removeWhenStale(const QByteArray &path, qint64 *size)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+                       && QDateTime::currentSecsSinceEpoch() - qint64(st.st_mtim.tv_sec) >= kStaleAfterSeconds
+                       && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool removed = stale && ::unlink(path.constData()) == 0;
+    ::close(fd);
+    if (removed && size)
+        *size = qint64(st.st_size);
+    return removed;
+}
+
 // Removes the temporary files of earlier writes of this target that ended
 // without removing them (a crash, kill -9): files of exactly our naming
 // whose writer is gone. A live writer holds an exclusive lock on its
@@ -61,27 +96,12 @@ void removeStaleTemporaries(const QByteArray &finalPath)
     const QByteArray prefix = temporaryPrefixFor(finalPath);
     const QStringList names = QDir(folder).entryList({QFile::decodeName(prefix) + QStringLiteral("*.tmp")},
                                                      QDir::Files | QDir::Hidden | QDir::System);
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (const QString &name : names) {
         const QByteArray encoded = QFile::encodeName(name);
-        const QByteArray digits = encoded.mid(prefix.size(), encoded.size() - prefix.size() - 4);
-        bool hex = !digits.isEmpty() && digits.size() <= kRandomDigits;
-        for (const char c : digits)
-            hex = hex && std::isxdigit(uchar(c));
-        if (!hex)
+        if (!hasTemporaryForm(encoded, prefix.size()))
             continue;
-        const QByteArray path =
-            QFile::encodeName(folder) + (folder.endsWith(QLatin1Char('/')) ? "" : "/") + encoded;
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat st;
-        const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-                           && now - qint64(st.st_mtim.tv_sec) >= kStaleAfterSeconds
-                           && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (stale)
-            ::unlink(path.constData());
-        ::close(fd);
+        removeWhenStale(QFile::encodeName(folder) + (folder.endsWith(QLatin1Char('/')) ? "" : "/") + encoded,
+                        nullptr);
     }
 }
 
@@ -99,6 +119,23 @@ void syncFolderOf(const QByteArray &path)
 }
 
 } // namespace
+
+bool isTemporaryFileName(const QString &name)
+{
+    const QByteArray encoded = QFile::encodeName(name);
+    if (encoded.contains('/'))
+        return false;
+    // The random part follows the last dot before ".tmp".
+    const int dot = encoded.lastIndexOf('.', encoded.size() - 5);
+    return dot > 1 && hasTemporaryForm(encoded, dot + 1);
+}
+
+bool removeStaleTemporary(const QString &path, qint64 *size)
+{
+    if (!isTemporaryFileName(QFileInfo(path).fileName()))
+        return false;
+    return removeWhenStale(QFile::encodeName(path), size);
+}
 
 void setWriteFaultForTesting(WriteFault fault, qint64 afterBytes)
 {
@@ -137,11 +174,14 @@ bool AtomicFileWriter::open()
     m_final = QFile::encodeName(canonical.isEmpty() ? m_target : canonical);
     removeStaleTemporaries(m_final);
 
+    // The suite's own files are its user's alone, whatever the umask.
+    const bool ownersOnly = m_ownerOnly || isInSuiteFolder(cleanAbsolute(m_target))
+                            || isInSuiteFolder(cleanAbsolute(QFile::decodeName(m_final)));
     for (int attempt = 0; attempt < 16; ++attempt) {
         m_temp = temporaryPathFor(m_final);
         // Mode 0666 lets the umask decide, as for any new file.
         m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                      m_ownerOnly ? 0600 : 0666);
+                      ownersOnly ? 0600 : 0666);
         if (m_fd >= 0 || errno != EEXIST)
             break;
     }
@@ -156,7 +196,9 @@ bool AtomicFileWriter::open()
     if (m_ownerOnly)
         ::fchmod(m_fd, 0600);
     else if (::stat(m_final.constData(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(m_fd, old.st_mode & 07777);
+        ::fchmod(m_fd, ownersOnly ? (old.st_mode & 0700) | 0400 : old.st_mode & 07777);
+    else if (ownersOnly)
+        ::fchmod(m_fd, 0600);
     return true;
 }
 

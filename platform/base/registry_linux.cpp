@@ -148,7 +148,7 @@ QString Registry::stringValue(RegistryHive hive, const QString &key, const QStri
 
 bool Registry::setValue(RegistryHive hive, const QString &key, const QString &name, const QVariant &data)
 {
-    if (!QDir().mkpath(rootPath()))
+    if (!makePrivateFolders(rootPath()))
         return false;
     Hive file(hive, Hive::Changing);
     QSettings &s = file.s;

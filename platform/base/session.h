@@ -19,8 +19,9 @@ namespace platform {
 // so that every process of the user agrees on it).
 QString sessionIdText();
 
-// The user's private runtime folder: $XDG_RUNTIME_DIR when it is a folder of
-// this user that nobody else may enter, else "<root>/norvo-<uid>" (root
+// The user's private runtime folder: $XDG_RUNTIME_DIR when it is an absolute
+// path of a folder of this user that nobody else may enter (a relative value
+// is ignored, as the XDG rules say), else "<root>/norvo-<uid>" (root
 // "/tmp"), created with mode 0700 when missing. Either is checked with lstat:
 // a real folder (not a link), owned by this user, no access for group or
 // others. Empty when neither qualifies; *error (when given) then says why

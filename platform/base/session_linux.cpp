@@ -57,7 +57,11 @@ void setRuntimeFallbackRootForTesting(const QString &root)
 QString userRuntimeDirectory(QString *error)
 {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    QString xdgProblem = xdg.isEmpty() ? QStringLiteral("XDG_RUNTIME_DIR is not set") : privateFolderProblem(xdg);
+    // A relative value names another folder from each working folder, so
+    // that two starts would not meet: the XDG rules say to ignore it.
+    const QString xdgProblem = xdg.isEmpty()          ? QStringLiteral("XDG_RUNTIME_DIR is not set")
+                               : !xdg.startsWith('/') ? QStringLiteral("XDG_RUNTIME_DIR is not an absolute path")
+                                                      : privateFolderProblem(xdg);
     if (xdgProblem.isEmpty())
         return QFile::decodeName(xdg);
 

@@ -5,10 +5,14 @@
 // replace an existing item, the "file in use" check and the user's
 // confirmation before items go to the trash.
 //
-// On Linux the trash is the freedesktop trash through QFile::moveToTrash:
-// items on the home file system go to $XDG_DATA_HOME/Trash (files/ with an
-// info/<name>.trashinfo beside), items elsewhere to the trash folder of their
-// own file system. Tests point XDG_DATA_HOME (and HOME) at a temporary tree.
+// On Linux the trash is the freedesktop trash, written by GIO's local file
+// system (g_file_trash): items on the home file system go to
+// $XDG_DATA_HOME/Trash (files/ with an info/<name>.trashinfo beside, its
+// Path= percent-encoded, so that file managers can restore them), items
+// elsewhere to the trash folder of their own file system. GLib reads HOME
+// and XDG_DATA_HOME once, at its first use: tests point them at a temporary
+// tree before the first trash of their process, and a trash whose folders
+// no longer match the variables (or a relative XDG_DATA_HOME) is refused.
 //
 // The confirmation, the in-use check, the rename and the trash itself can be
 // replaced by hooks, so that the confirmation and the retries on a file in
@@ -23,7 +27,8 @@
 
 namespace platform {
 
-// Moves `path` (file, folder or symbolic link itself) to the trash. On
+// Moves `path` (file, folder or symbolic link itself, also one whose target
+// is gone) to the trash. On
 // success *trashedPath (when given) is where it now lies. On failure nothing
 // has changed and *error (when given) says why.
 bool moveToTrash(const QString &path, QString *trashedPath = nullptr, QString *error = nullptr);

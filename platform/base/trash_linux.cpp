@@ -2,13 +2,15 @@
 
 #include "userfolders.h"
 
+#include <gio/gio.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QUrl>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -312,66 +314,6 @@ bool removeItem(const QString &path, QString *error)
     return removeNative(QFile::encodeName(path), error);
 }
 
-namespace {
-
-// A symbolic link whose target is gone, into the home trash by hand: Qt's
-// trash follows the link and finds nothing to move. The link must lie on
-// the home trash's file system (a rename moves it); the info file is made
-// first, with O_EXCL, so that two links of one name never share it.
-bool trashDanglingLink(const QString &path, QString *trashedPath, QString *error)
-{
-    const QString trash = homeTrashFolder();
-    const QString filesDir = trash + QStringLiteral("/files");
-    const QString infoDir = trash + QStringLiteral("/info");
-    if (!QDir().mkpath(filesDir) || !QDir().mkpath(infoDir)) {
-        if (error)
-            *error = QStringLiteral("cannot create the trash folder");
-        return false;
-    }
-    struct stat linkStat;
-    struct stat trashStat;
-    if (::lstat(QFile::encodeName(path).constData(), &linkStat) != 0
-        || ::stat(QFile::encodeName(filesDir).constData(), &trashStat) != 0
-        || linkStat.st_dev != trashStat.st_dev) {
-        if (error)
-            *error = QStringLiteral("cannot move to the trash");
-        return false;
-    }
-    const QFileInfo info(path);
-    const QString baseName = info.fileName();
-    const QByteArray content =
-        "[Trash Info]\nPath=" + QUrl::toPercentEncoding(info.absoluteFilePath(), "/")
-        + "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toLatin1() + '\n';
-    for (int n = 1; n < 10000; ++n) {
-        const QString name = n == 1 ? baseName : QStringLiteral("%1.%2").arg(baseName).arg(n);
-        const QByteArray infoPath =
-            QFile::encodeName(infoDir + QLatin1Char('/') + name + QStringLiteral(".trashinfo"));
-        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return failWith(error, infoPath, errno);
-        }
-        const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
-        ::close(fd);
-        const QString target = filesDir + QLatin1Char('/') + name;
-        if (!written || renameNoReplace(path, target, error) != RenameResult::Renamed) {
-            ::unlink(infoPath.constData());
-            if (!written && error)
-                *error = QStringLiteral("cannot write the trash information");
-            return false;
-        }
-        if (trashedPath)
-            *trashedPath = target;
-        return true;
-    }
-    if (error)
-        *error = QStringLiteral("no free name in the trash");
-    return false;
-}
-
-} // namespace
-
 void setTrashFunction(TrashFunction hook)
 {
     QMutexLocker lock(&g_hookMutex);
@@ -379,6 +321,60 @@ void setTrashFunction(TrashFunction hook)
 }
 
 namespace {
+
+// The info folders of the trash folders `absolute` may go to: the home
+// trash, then those of its file system's top folder ($topdir/.Trash/$uid,
+// $topdir/.Trash-$uid).
+QStringList trashInfoFoldersFor(const QString &absolute)
+{
+    QStringList folders{homeTrashFolder() + QStringLiteral("/info")};
+    QString top = QFileInfo(absolute).path();
+    struct stat st;
+    if (::stat(QFile::encodeName(top).constData(), &st) != 0)
+        return folders;
+    const dev_t device = st.st_dev;
+    while (top != QLatin1String("/")) {
+        const QString up = QFileInfo(top).path();
+        if (::stat(QFile::encodeName(up).constData(), &st) != 0 || st.st_dev != device)
+            break;
+        top = up;
+    }
+    const QString uid = QString::number(::geteuid());
+    const QString base = top == QLatin1String("/") ? QString() : top;
+    folders << base + QStringLiteral("/.Trash/") + uid + QStringLiteral("/info")
+            << base + QStringLiteral("/.Trash-") + uid + QStringLiteral("/info");
+    return folders;
+}
+
+QSet<QString> trashInfoNames(const QString &folder)
+{
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.trashinfo")}, QDir::Files | QDir::Hidden);
+    return QSet<QString>(names.cbegin(), names.cend());
+}
+
+// The original place an info file names: Path= percent-decoded, relative to
+// the trash's top folder when not absolute.
+QString trashInfoOriginal(const QString &infoFile)
+{
+    QFile f(infoFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    for (const QByteArray &line : f.read(64 * 1024).split('\n')) {
+        if (!line.startsWith("Path="))
+            continue;
+        const QString value = QFile::decodeName(QByteArray::fromPercentEncoding(line.mid(5).trimmed()));
+        if (QDir::isAbsolutePath(value))
+            return QDir::cleanPath(value);
+        // The info folder is <top>/.Trash-<uid>/info or <top>/.Trash/<uid>/info.
+        QDir top(QFileInfo(infoFile).path());
+        top.cdUp();
+        top.cdUp();
+        if (top.dirName() == QLatin1String(".Trash"))
+            top.cdUp();
+        return QDir::cleanPath(top.path() + QLatin1Char('/') + value);
+    }
+    return QString();
+}
 
 bool ensureHomeTrash()
 {
@@ -405,24 +401,59 @@ bool moveToTrash(const QString &path, QString *trashedPath, QString *error)
             *error = QStringLiteral("No such file or directory");
         return false;
     }
-    if (!info.exists())
-        return trashDanglingLink(info.absoluteFilePath(), trashedPath, error);
+    const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+    // GLib fixes the home folder and the data folder at its first use: were
+    // they changed since, or is the data folder's variable relative, the
+    // item would go to another trash than homeTrashFolder(), or to one below
+    // the working folder.
+    const QString glibHome = QDir::cleanPath(QFile::decodeName(g_get_home_dir()));
+    const QString glibData = QFile::decodeName(g_get_user_data_dir());
+    if (glibHome != homeFolder() || !QDir::isAbsolutePath(glibData)
+        || QDir::cleanPath(glibData) != baseFolder(BaseFolder::DataHome)) {
+        if (error)
+            *error = QStringLiteral("cannot move to the trash: the trash of %1 is not the one of %2")
+                         .arg(glibData, baseFolder(BaseFolder::DataHome));
+        return false;
+    }
     // Without the folders of the home trash (a new user's home has no
-    // ~/.local/share yet) Qt moves the item into folders below the current
-    // directory and reports success: they are made first, private to the user.
+    // ~/.local/share yet) they are made first, private to the user.
     if (!ensureHomeTrash()) {
         if (error)
             *error = QStringLiteral("cannot create the trash folder");
         return false;
     }
-    QString inTrash;
-    if (!QFile::moveToTrash(info.absoluteFilePath(), &inTrash)) {
+    const QStringList infoFolders = trashInfoFoldersFor(absolute);
+    QList<QSet<QString>> before;
+    for (const QString &folder : infoFolders)
+        before.append(trashInfoNames(folder));
+    // GIO writes the freedesktop trash whole: the item's own file system's
+    // trash folder where it is not the home one, the original place
+    // percent-encoded, a link trashed as itself whether its target exists
+    // or not. The local file system only: no D-Bus, no virtual file systems.
+    GFile *file = g_vfs_get_file_for_path(g_vfs_get_local(), QFile::encodeName(absolute).constData());
+    GError *gerror = nullptr;
+    const bool trashed = g_file_trash(file, nullptr, &gerror);
+    g_object_unref(file);
+    if (!trashed) {
         if (error)
-            *error = QStringLiteral("cannot move to the trash");
+            *error = QStringLiteral("cannot move to the trash: ")
+                     + QString::fromUtf8(gerror ? gerror->message : "unknown error");
+        if (gerror)
+            g_error_free(gerror);
         return false;
     }
-    if (trashedPath)
-        *trashedPath = inTrash;
+    if (trashedPath) {
+        trashedPath->clear();
+        for (int i = 0; i < infoFolders.size() && trashedPath->isEmpty(); ++i) {
+            for (const QString &name : trashInfoNames(infoFolders.at(i))) {
+                if (before.at(i).contains(name)
+                    || trashInfoOriginal(infoFolders.at(i) + QLatin1Char('/') + name) != absolute)
+                    continue;
+                *trashedPath = QFileInfo(infoFolders.at(i)).path() + QStringLiteral("/files/") + name.chopped(10);
+                break;
+            }
+        }
+    }
     return true;
 }
 

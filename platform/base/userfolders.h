@@ -8,14 +8,27 @@
 //   written only by the updater. What the programs write lives in the user's
 //   XDG base folders, each with a "norvo" sub-folder:
 //     Config  $XDG_CONFIG_HOME/norvo   (~/.config/norvo)       settings, account files
-//     Cache   $XDG_CACHE_HOME/norvo    (~/.cache/norvo)        partition files, update files
+//     Cache   $XDG_CACHE_HOME/norvo    (~/.cache/norvo)        what can be made or fetched
+//                                                               again: update files, pictures
 //     Data    $XDG_DATA_HOME/norvo     (~/.local/share/norvo)  index, databases
 //     Apps    $XDG_DATA_HOME/norvo/apps                        downloaded tools
+//     Partitions $XDG_DATA_HOME/norvo/desktopmgr               partition files, item orders,
+//                                                               to-do documents
 //     State   $XDG_STATE_HOME/norvo    (~/.local/state/norvo)  logs, crash dumps
+//   Users, cleaners and backup tools treat the cache as disposable, so
+//   nothing the user made lives there.
 // - One folder (the environment variable NORVO_INSTALL_DIR names it; tests
 //   and portable use): that folder is the install folder and holds
 //   everything as the programs have always laid it out: config/, cache/,
-//   data/, apps/, and logs and dumps in cache/.
+//   data/, apps/, the partition folder cache/desktopmgr/, and logs and dumps
+//   in cache/.
+//
+// The suite's folders and files are its user's alone: folders it creates are
+// 0700, files it writes through the atomic writer below its folders 0600
+// (see atomicfile.h and isInSuiteFolder()), and prepareSuiteFolders()
+// tightens what an older version left open. The cache folder is closed as a
+// whole; the files in it keep their bits, since an update's files are
+// unpacked there with the bits the installed programs get.
 // Where other comments name <install>/config, cache, data or apps (the
 // programs' own layout), they mean the folder of that kind here.
 //
@@ -31,6 +44,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace platform {
 
 enum class SuiteFolder {
@@ -39,6 +54,7 @@ enum class SuiteFolder {
     Data,
     Apps,
     State,
+    Partitions,
 };
 
 enum class BaseFolder {
@@ -95,10 +111,20 @@ bool programFolderUpdatable(const QString &folder);
 QString suiteFolder(SuiteFolder kind);
 // suiteFolder(kind) + "/" + relative. Not created.
 QString suitePath(SuiteFolder kind, const QString &relative);
-// suitePath(kind, relative) as a folder, created with every missing parent;
-// an empty text when it cannot be created. An empty `relative` means the
-// suite folder itself.
+// suitePath(kind, relative) as a folder, created with every missing parent
+// (each made 0700, as the XDG rules ask of missing base folders); an empty
+// text when it cannot be created. An empty `relative` means the suite folder
+// itself.
 QString ensureSuiteFolder(SuiteFolder kind, const QString &relative = QString());
+// True when `path` (absolute) lies below one of the suite's folders whose
+// files are its user's alone (Config, Data, Apps, State, Partitions, and the
+// user's $XDG_CONFIG_HOME/norvo, which holds the registry in either layout;
+// not the Cache, except the partition folder below it in the one-folder
+// layout), judged by its text.
+bool isInSuiteFolder(const QString &path);
+// Makes the folder `path` with every missing parent, each new one 0700;
+// false when it is not a folder afterwards.
+bool makePrivateFolders(const QString &path);
 
 // An XDG base folder of the user, without the suite's sub-folder.
 QString baseFolder(BaseFolder kind);
@@ -137,5 +163,47 @@ OldFilesMove moveOldInstallFiles();
 // The same for the install folder `install`, whatever the layout says
 // (tests, which cannot move their executable).
 OldFilesMove moveOldInstallFiles(const QString &install);
+
+// Moves the partition folder an older version kept in the cache
+// ($XDG_CACHE_HOME/norvo/desktopmgr) to suiteFolder(Partitions), the same
+// way as moveOldInstallFiles() moves its files: each file copied through the
+// atomic writer and removed only after its copy is on the disk, a target
+// that holds other content winning, the old folder removed once empty.
+// Before any file moves, the settings and partition files of the Config
+// folder that name files of the old folder by their full paths (the card
+// list of settings.ini) are rewritten to name them in the new one, and each
+// moved .ini or .json file is rewritten the same way (the item-order paths
+// of the partition files). Every step is safe to repeat, so an interrupted
+// move is finished by the next start. Nothing happens in the one-folder
+// layout or when the old folder is missing or a link.
+OldFilesMove moveOldPartitionFolder();
+
+// What tidySuiteFolders() did.
+struct SuiteFolderTidy
+{
+    int tightened = 0;     // files and folders that lost their group and other bits
+    int swept = 0;         // temporary files of interrupted writes removed
+    qint64 sweptBytes = 0; // their size
+};
+
+// Walks the suite's folders of isInSuiteFolder() (not the XDG base folders
+// around them, not the user's other files; links are neither followed nor
+// changed): every folder and file of this user loses its group and other
+// permission bits (folders 0700, files 0600, a tool's 0755 becomes 0700),
+// and the atomic writer's temporary files whose writer is gone (a kill
+// during a write or a move) are removed. The Cache folder itself is made
+// 0700, what it holds is left as it is.
+SuiteFolderTidy tidySuiteFolders();
+
+// What every program of the suite does first: moveOldInstallFiles(),
+// moveOldPartitionFolder(), then tidySuiteFolders().
+void prepareSuiteFolders();
+
+// Test seam: called at each step of a move: "rewritten" after a settings
+// file names the new place, "copying" once part of a copy is written (its
+// temporary file beside the target), "copied" once a copy is complete and
+// before its source is removed; so that a test can end the process there.
+// An empty hook removes it.
+void setMoveStepHookForTesting(std::function<void(const char *step)> hook);
 
 } // namespace platform

@@ -12,7 +12,10 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <cerrno>
+#include <functional>
 #include <grp.h>
+#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +26,7 @@ namespace {
 
 const char kSuiteName[] = "norvo";
 const char kMovedMarker[] = "moved-from-install";
+const char kPartitionSub[] = "desktopmgr";
 constexpr qint64 kCopyBlock = 1 << 20;
 constexpr qint64 kRewriteLimit = 4 << 20;
 
@@ -117,8 +121,63 @@ QString suiteSubFolder(SuiteFolder kind)
     case SuiteFolder::Data: return QStringLiteral("data");
     case SuiteFolder::Apps: return QStringLiteral("apps");
     case SuiteFolder::State: return QStringLiteral("cache");
+    case SuiteFolder::Partitions: return QStringLiteral("cache/") + QLatin1String(kPartitionSub);
     }
     return QStringLiteral("cache");
+}
+
+} // namespace
+
+bool makePrivateFolders(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    QStringList missing;
+    QString at = clean;
+    while (!at.isEmpty() && at != QLatin1String("/") && !QFileInfo::exists(at)) {
+        missing.prepend(at);
+        at = QFileInfo(at).path();
+    }
+    for (const QString &folder : qAsConst(missing)) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(clean).isDir();
+}
+
+namespace {
+
+bool isBelow(const QString &path, const QString &folder)
+{
+    return path.startsWith(folder + QLatin1Char('/'));
+}
+
+// The folders whose files are the user's alone: the suite folders and the
+// user's "norvo" config folder, which holds the registry in either layout.
+// Not the cache: what it holds can be fetched again, and the files of an
+// update are unpacked there with the bits the installed programs get (the
+// folder itself is closed to others); in the one-folder layout the
+// partition folder below it is the user's all the same.
+QStringList privateSuiteFolders()
+{
+    const QString cache = suiteFolder(SuiteFolder::Cache);
+    QStringList folders;
+    for (SuiteFolder kind : {SuiteFolder::Config, SuiteFolder::Data, SuiteFolder::Apps, SuiteFolder::State,
+                             SuiteFolder::Partitions}) {
+        const QString folder = suiteFolder(kind);
+        if (kind == SuiteFolder::Partitions || (folder != cache && !isBelow(folder, cache)))
+            folders.append(folder);
+    }
+    folders.append(baseFolder(BaseFolder::ConfigHome) + QLatin1Char('/') + QLatin1String(kSuiteName));
+    folders.removeDuplicates();
+    return folders;
+}
+
+std::function<void(const char *)> g_moveStepHook;
+
+void moveStep(const char *step)
+{
+    if (g_moveStepHook)
+        g_moveStepHook(step);
 }
 
 // --- the move of an older version's files ---------------------------------------------------
@@ -148,7 +207,10 @@ bool sameText(const QString &file, const QByteArray &text)
 void copyAttributes(const QString &source, const QString &target)
 {
     const QFileInfo info(source);
-    QFile::setPermissions(target, info.permissions());
+    // Below the suite's folders only the owner's bits carry over.
+    const QFile::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                     | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    QFile::setPermissions(target, isInSuiteFolder(target) ? info.permissions() & owner : info.permissions());
     QFile f(target);
     if (f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         f.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
@@ -163,7 +225,9 @@ using PathMap = QList<QPair<QByteArray, QByteArray>>;
 bool namesOtherFiles(const QFileInfo &info)
 {
     const QString suffix = info.suffix().toLower();
-    return (suffix == QLatin1String("ini") || suffix == QLatin1String("json")) && info.size() <= kRewriteLimit;
+    // ".bak": the partition files kept aside by a merge or split of cards.
+    return (suffix == QLatin1String("ini") || suffix == QLatin1String("json") || suffix == QLatin1String("bak"))
+           && info.size() <= kRewriteLimit;
 }
 
 QByteArray withNewPaths(QByteArray text, const PathMap &paths)
@@ -213,7 +277,10 @@ bool copyThroughWriter(const QString &source, const QString &target, const QByte
             *error = block.isEmpty() ? source + QStringLiteral(": ") + in.errorString() : out.errorString();
             return false;
         }
+        moveStep("copying");
     }
+    if (!text.isNull())
+        moveStep("copying");
     if (!out.commit()) {
         *error = out.errorString();
         return false;
@@ -228,16 +295,22 @@ bool isWriterTemporary(const QString &name)
 }
 
 // Where a file below <install>/<sub>/ goes: logs and crash dumps, which the
-// old layout kept in cache/, go to the State folder.
+// old layout kept in cache/, go to the State folder, the partition folder
+// cache/desktopmgr/ to the Partitions folder.
 QString moveTarget(SuiteFolder kind, const QString &relative)
 {
     if (kind == SuiteFolder::Cache
         && (relative == QLatin1String("updater.log") || relative.startsWith(QLatin1String("DumpFile/"))))
         return suitePath(SuiteFolder::State, relative);
+    const QString partitions = QLatin1String(kPartitionSub) + QLatin1Char('/');
+    if (kind == SuiteFolder::Cache && relative.startsWith(partitions))
+        return suitePath(SuiteFolder::Partitions, relative.mid(partitions.size()));
     return suitePath(kind, relative);
 }
 
-void moveTree(const QString &oldRoot, SuiteFolder kind, const PathMap &paths, OldFilesMove *result)
+using TargetOf = std::function<QString(const QString &relative)>;
+
+void moveTree(const QString &oldRoot, const TargetOf &targetOf, const PathMap &paths, OldFilesMove *result)
 {
     QStringList folders;
     QDirIterator it(oldRoot, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -249,12 +322,14 @@ void moveTree(const QString &oldRoot, SuiteFolder kind, const PathMap &paths, Ol
             folders.prepend(source);
             continue;
         }
+        if (isWriterTemporary(info.fileName()) && removeStaleTemporary(source))
+            continue;
         if (info.isSymLink() || !info.isFile() || isWriterTemporary(info.fileName())) {
             ++result->kept;
             continue;
         }
         const QString relative = QDir(oldRoot).relativeFilePath(source);
-        const QString target = moveTarget(kind, relative);
+        const QString target = targetOf(relative);
         const QByteArray text = movedText(info, paths);
         QString error;
         if (QFileInfo::exists(target)) {
@@ -264,7 +339,7 @@ void moveTree(const QString &oldRoot, SuiteFolder kind, const PathMap &paths, Ol
                 ++result->kept;
                 continue;
             }
-        } else if (!QDir().mkpath(QFileInfo(target).absolutePath())
+        } else if (!makePrivateFolders(QFileInfo(target).absolutePath())
                    || !copyThroughWriter(source, target, text, &error)) {
             if (error.isEmpty())
                 error = QStringLiteral("cannot create the folder of ") + target;
@@ -274,6 +349,7 @@ void moveTree(const QString &oldRoot, SuiteFolder kind, const PathMap &paths, Ol
             continue;
         }
         copyAttributes(source, target);
+        moveStep("copied");
         if (!QFile::remove(source)) {
             if (result->error.isEmpty())
                 result->error = QStringLiteral("cannot remove ") + source;
@@ -295,6 +371,85 @@ bool markerNames(const QString &install)
         return false;
     const QList<QByteArray> lines = f.readAll().split('\n');
     return lines.contains(QFile::encodeName(install));
+}
+
+// Rewrites, through the atomic writer, each settings file below `folder`
+// that names files by one of the old prefixes of `paths`.
+void rewriteNamedPaths(const QString &folder, const PathMap &paths, OldFilesMove *result)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || isWriterTemporary(info.fileName()))
+            continue;
+        const QByteArray text = movedText(info, paths);
+        if (text.isNull())
+            continue;
+        QString error;
+        if (!writeFileAtomically(file, text, &error) && result->error.isEmpty())
+            result->error = error;
+        moveStep("rewritten");
+    }
+}
+
+// Serialises the moves of two programs starting at the same time: a lock
+// file in the Config folder, which is made when missing.
+class MoveLock
+{
+public:
+    // False, with result->error saying why, when the lock cannot be taken.
+    bool lock(OldFilesMove *result)
+    {
+        const QString config = ensureSuiteFolder(SuiteFolder::Config);
+        if (config.isEmpty()) {
+            result->error = QStringLiteral("cannot create ") + suiteFolder(SuiteFolder::Config);
+            return false;
+        }
+        m_lock = std::make_unique<QLockFile>(config + QLatin1Char('/') + QLatin1String(kMovedMarker)
+                                             + QStringLiteral(".lock"));
+        if (!m_lock->lock()) {
+            result->error = QStringLiteral("cannot lock ") + config;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+bool isRealFolder(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The suite's folders as walked by tidySuiteFolders(): none below another.
+QStringList suiteRoots()
+{
+    const QStringList roots = privateSuiteFolders();
+    QStringList outer;
+    for (const QString &root : qAsConst(roots)) {
+        bool inside = false;
+        for (const QString &other : qAsConst(roots))
+            inside = inside || (other != root && root.startsWith(other + QLatin1Char('/')));
+        if (!inside)
+            outer.append(root);
+    }
+    return outer;
+}
+
+// Drops the group and other bits of one entry of this user; links stay.
+bool tighten(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0 || st.st_uid != ::geteuid()
+        || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) || (st.st_mode & 07077) == 0)
+        return false;
+    // The owner keeps reading what it could only let others read.
+    return ::chmod(native.constData(), (st.st_mode & 0700) | (S_ISDIR(st.st_mode) ? 0700 : 0400)) == 0;
 }
 
 } // namespace
@@ -385,6 +540,9 @@ QString suiteFolder(SuiteFolder kind)
     case SuiteFolder::Apps:
         return baseFolder(BaseFolder::DataHome) + QLatin1Char('/') + suite + QStringLiteral("/apps");
     case SuiteFolder::State: return baseFolder(BaseFolder::StateHome) + QLatin1Char('/') + suite;
+    case SuiteFolder::Partitions:
+        return baseFolder(BaseFolder::DataHome) + QLatin1Char('/') + suite + QLatin1Char('/')
+               + QLatin1String(kPartitionSub);
     }
     return baseFolder(BaseFolder::CacheHome) + QLatin1Char('/') + suite;
 }
@@ -399,9 +557,21 @@ QString suitePath(SuiteFolder kind, const QString &relative)
 QString ensureSuiteFolder(SuiteFolder kind, const QString &relative)
 {
     const QString path = suitePath(kind, relative);
-    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
+    if (!makePrivateFolders(path))
         return QString();
     return path;
+}
+
+bool isInSuiteFolder(const QString &path)
+{
+    if (!QDir::isAbsolutePath(path))
+        return false;
+    const QString clean = QDir::cleanPath(path);
+    for (const QString &folder : privateSuiteFolders()) {
+        if (isBelow(clean, folder))
+            return true;
+    }
+    return false;
 }
 
 QStringList dataFolders()
@@ -464,33 +634,32 @@ OldFilesMove moveOldInstallFiles(const QString &installFolder)
     }
     if (present.isEmpty())
         return result;
-    const QString config = ensureSuiteFolder(SuiteFolder::Config);
-    if (config.isEmpty()) {
-        result.error = QStringLiteral("cannot create ") + suiteFolder(SuiteFolder::Config);
+    MoveLock lock;
+    if (!lock.lock(&result))
         return result;
-    }
-    QLockFile lock(config + QLatin1Char('/') + QLatin1String(kMovedMarker) + QStringLiteral(".lock"));
-    if (!lock.lock()) {
-        result.error = QStringLiteral("cannot lock ") + config;
-        return result;
-    }
     if (markerNames(install))
         return result;
     result.attempted = true;
-    PathMap paths;
+    // The partition folder first: its prefix is the longer one.
+    PathMap paths{
+        {QFile::encodeName(install + QStringLiteral("/cache/") + QLatin1String(kPartitionSub) + QLatin1Char('/')),
+         QFile::encodeName(suiteFolder(SuiteFolder::Partitions) + QLatin1Char('/'))}};
     for (const auto &tree : trees)
         paths.append({QFile::encodeName(install + QLatin1Char('/') + QLatin1String(tree.sub) + QLatin1Char('/')),
                       QFile::encodeName(suiteFolder(tree.kind) + QLatin1Char('/'))});
     for (const auto &tree : trees) {
         if (present.contains(QLatin1String(tree.sub)))
-            moveTree(install + QLatin1Char('/') + QLatin1String(tree.sub), tree.kind, paths, &result);
+            moveTree(
+                install + QLatin1Char('/') + QLatin1String(tree.sub),
+                [kind = tree.kind](const QString &relative) { return moveTarget(kind, relative); }, paths,
+                &result);
     }
     if (!result.error.isEmpty()) {
         qCWarning(lcPlatform, "moving the files of %s: %s; the next start tries again", qPrintable(install),
                   qPrintable(result.error));
         return result;
     }
-    const QString markerPath = config + QLatin1Char('/') + QLatin1String(kMovedMarker);
+    const QString markerPath = suitePath(SuiteFolder::Config, QLatin1String(kMovedMarker));
     QFile old(markerPath);
     QByteArray marker = old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray();
     old.close();
@@ -502,6 +671,89 @@ OldFilesMove moveOldInstallFiles(const QString &installFolder)
         qCInfo(lcPlatform, "moved %d files of %s to the user's folders (%d kept)", result.moved,
                qPrintable(install), result.kept);
     return result;
+}
+
+OldFilesMove moveOldPartitionFolder()
+{
+    OldFilesMove result;
+    if (isSingleFolderLayout())
+        return result;
+    const QString old = suitePath(SuiteFolder::Cache, QLatin1String(kPartitionSub));
+    if (!isRealFolder(old))
+        return result;
+    MoveLock lock;
+    if (!lock.lock(&result))
+        return result;
+    if (!isRealFolder(old)) // moved by a program that started at the same time
+        return result;
+    const QString target = suiteFolder(SuiteFolder::Partitions);
+    // Cache and data folder named alike (or one inside the other): the old
+    // folder is the new one, and a move would remove what it copied.
+    const QString oldReal = QFileInfo(old).canonicalFilePath();
+    const QString targetReal = QFileInfo(target).exists() ? QFileInfo(target).canonicalFilePath() : target;
+    if (oldReal == targetReal || targetReal.startsWith(oldReal + QLatin1Char('/'))
+        || oldReal.startsWith(targetReal + QLatin1Char('/')))
+        return result;
+    result.attempted = true;
+    const PathMap paths{{QFile::encodeName(old + QLatin1Char('/')), QFile::encodeName(target + QLatin1Char('/'))}};
+    rewriteNamedPaths(suiteFolder(SuiteFolder::Config), paths, &result);
+    if (result.error.isEmpty())
+        moveTree(
+            old,
+            [&target](const QString &relative) { return QDir::cleanPath(target + QLatin1Char('/') + relative); },
+            paths, &result);
+    if (!result.error.isEmpty())
+        qCWarning(lcPlatform, "moving the partition folder %s: %s; the next start tries again", qPrintable(old),
+                  qPrintable(result.error));
+    else if (result.moved > 0)
+        qCInfo(lcPlatform, "moved %d files of %s to %s (%d kept)", result.moved, qPrintable(old),
+               qPrintable(target), result.kept);
+    return result;
+}
+
+SuiteFolderTidy tidySuiteFolders()
+{
+    SuiteFolderTidy result;
+    const QString cache = suiteFolder(SuiteFolder::Cache);
+    if (isRealFolder(cache) && tighten(cache))
+        ++result.tightened;
+    for (const QString &root : suiteRoots()) {
+        if (!isRealFolder(root))
+            continue;
+        if (tighten(root))
+            ++result.tightened;
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            qint64 size = 0;
+            if (isTemporaryFileName(it.fileName()) && removeStaleTemporary(path, &size)) {
+                ++result.swept;
+                result.sweptBytes += size;
+                continue;
+            }
+            if (tighten(path))
+                ++result.tightened;
+        }
+    }
+    if (result.swept > 0)
+        qCInfo(lcPlatform, "removed %d temporary files (%lld bytes) of interrupted writes", result.swept,
+               result.sweptBytes);
+    if (result.tightened > 0)
+        qCInfo(lcPlatform, "closed %d files and folders of the suite to other users", result.tightened);
+    return result;
+}
+
+void prepareSuiteFolders()
+{
+    moveOldInstallFiles();
+    moveOldPartitionFolder();
+    tidySuiteFolders();
+}
+
+void setMoveStepHookForTesting(std::function<void(const char *step)> hook)
+{
+    g_moveStepHook = std::move(hook);
 }
 
 } // namespace platform

@@ -42,9 +42,10 @@ int runSearchProgram(int argc, char *argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    // What an older version kept below the install folder moves to the
-    // user's folders before anything reads it.
-    platform::moveOldInstallFiles();
+    // What an older version kept below the install folder or in the cache
+    // moves to the user's folders before anything reads it, and the suite's
+    // folders are closed to other users.
+    platform::prepareSuiteFolders();
     QSettingManager *settings = QSettingManager::instance();
     settings->parseCommandLine(arguments);
 

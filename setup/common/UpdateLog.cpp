@@ -55,7 +55,11 @@ bool UpdateLog::openIn(const QString &folder)
         QFile::rename(path, previous);
     }
     m_file.setFileName(path);
-    return m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
+        return false;
+    // What an update did is the user's alone, whatever the umask.
+    m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }
 
 void UpdateLog::close()

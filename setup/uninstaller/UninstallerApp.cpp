@@ -9,19 +9,19 @@
 
 #include "platform/base/process.h"
 #include "platform/base/qttranslations.h"
+#include "platform/base/session.h"
 #include "platform/duilib/UIManager.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
 
 QString singleInstanceLock()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString folder = platform::userRuntimeDirectory();
     if (folder.isEmpty())
         folder = QDir::tempPath();
     return folder + QStringLiteral("/NorvoUnInstaller.lock");

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <sqlite3.h>
 
@@ -126,6 +128,23 @@ TEST(QSqliteManager, FirstStartCreatesTheDatabaseOnce)
             db.column("SELECT name FROM pragma_table_info('Messages') ORDER BY cid"),
             QStringList({"nDatabaseId", "nId", "szTitle", "szBrief", "szDescript", "szDateTime", "nStatus"}));
     }
+}
+
+// The messages are the user's alone, whatever the umask lets SQLite make.
+TEST(QSqliteManager, TheDatabaseIsReadableByItsUserAlone)
+{
+    testsupport::TempInstallDir dir;
+    const QString path = dir.filePath(QStringLiteral("data/database.db"));
+    const mode_t savedMask = ::umask(022);
+    {
+        Store s;
+        s.load();
+        EXPECT_TRUE(s.store.isOpen());
+    }
+    ::umask(savedMask);
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST(QSqliteManager, NoticesAreWrittenUpdatedDeletedAndLoaded)

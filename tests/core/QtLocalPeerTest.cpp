@@ -468,6 +468,33 @@ TEST(QtLocalPeer, ARuntimeFolderThatIsNotPrivateIsRefusedNeverReplaced)
     }
 }
 
+// A relative XDG_RUNTIME_DIR names another folder from every working folder:
+// it is ignored like an unset one, so that a start from anywhere reaches
+// the first.
+TEST(QtLocalPeer, ARelativeRuntimeFolderIsIgnoredSoThatEveryStartReachesTheFirst)
+{
+    RuntimeScope runtime;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QFileInfo(runtime.xdg()).path()));
+    qputenv("XDG_RUNTIME_DIR", "run"); // a private folder, seen from here only
+    const QString fallback = runtime.shared() + QStringLiteral("/norvo-") + QString::number(::geteuid());
+    QString error;
+    EXPECT_EQ(platform::userRuntimeDirectory(&error), fallback) << qPrintable(error);
+
+    const QString id = uniqueId();
+    QtLocalPeer server(nullptr, id);
+    EXPECT_TRUE(server.errorString().isEmpty()) << qPrintable(server.errorString());
+    EXPECT_FALSE(server.isClient());
+    QSignalSpy spy(&server, &QtLocalPeer::messageReceived);
+    ASSERT_TRUE(QDir::setCurrent(runtime.shared()));
+    const QByteArray reply = exchange(id, frame(6, "active"));
+    QDir::setCurrent(previous);
+    EXPECT_EQ(reply, QByteArray("ack"));
+    ASSERT_TRUE(received(spy));
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("active"));
+    server.releaseServer();
+}
+
 TEST(QtLocalPeer, ALockFileThatIsNotOursTurnsTheChannelOffInsteadOfMeaningAnotherInstance)
 {
     struct Case

@@ -100,6 +100,15 @@ run_norvo DesktopManager=Enable
 grep -q '^Enable=true' "$config/settings.ini" || fail "the first start did not keep Desktop/Enable"
 [ -f "$home/Desktop/诺沃宝盒.desktop" ] || fail "no desktop shortcut after the first start"
 grep -q "AppPath=$prefix/lib/norvo" -r "$config/registry" || fail "the installation is not recorded for the user"
+# The suite's folders and files are the user's alone, also the settings file
+# made before the first start with the umask's 0644.
+for f in "$config" "$config/settings.ini" "$config/registry" "$home/.local/share/norvo" \
+         "$home/.local/share/norvo/desktopmgr"; do
+    [ "$(stat -c %a "$f")" = 700 ] || [ "$(stat -c %a "$f")" = 600 ] || fail "$f is open to others: $(stat -c %a "$f")"
+done
+while IFS= read -r f; do
+    fail "open to others: $f"
+done < <(find "$home/.config/norvo" "$home/.local/share/norvo" -perm /077 ! -type l)
 
 # The desktop shortcut is skipped once the program is removed.
 grep -qx "TryExec=$prefix/bin/norvo" "$home/Desktop/诺沃宝盒.desktop" || fail "no TryExec in the desktop shortcut"
@@ -146,9 +155,25 @@ printf 'old log\r\n' >"$programs/cache/updater.log"
 [ "$(id -u)" -eq 0 ] && chown -R 65534:65534 "$programs"
 run_norvo
 [ ! -e "$programs/cache" ] || fail "the old cache folder is still there: $(find "$programs/cache")"
-grep -q '^Name=old' "$home/.cache/norvo/desktopmgr/desktop_custom_7.ini" || fail "the old partition file did not move"
+grep -q '^Name=old' "$home/.local/share/norvo/desktopmgr/desktop_custom_7.ini" || fail "the old partition file did not move"
 [ "$(cat "$home/.local/state/norvo/updater.log")" = $'old log\r' ] || fail "the old log did not move to the state folder"
 [ "$(cat "$home/.local/share/norvo/old-version.db")" = "old database" ] || fail "the old data file did not move"
+
+# The partition folder of earlier versions, in the cache, moves to the data
+# folder at the next start, with the paths its files name.
+old_parts="$home/.cache/norvo/desktopmgr"
+new_parts="$home/.local/share/norvo/desktopmgr"
+"${as_user[@]}" mkdir -p "$old_parts"
+printf '[Generals]\nName=cached\nJsonPath=%s/desktop_custom_7.json\n' "$old_parts" \
+    | "${as_user[@]}" tee "$old_parts/desktop_custom_9.ini" >/dev/null
+printf 'kept\n' | "${as_user[@]}" tee "$old_parts/desktop_todo_13800000000.json.broken" >/dev/null
+rm -f "$new_parts/desktop_custom_9.ini"
+run_norvo
+[ ! -e "$old_parts" ] || fail "the old partition folder is still there: $(find "$old_parts")"
+grep -qx "JsonPath=$new_parts/desktop_custom_7.json" "$new_parts/desktop_custom_9.ini" \
+    || fail "the moved partition file names the old folder: $(cat "$new_parts/desktop_custom_9.ini")"
+[ "$(cat "$new_parts/desktop_todo_13800000000.json.broken")" = kept ] || fail "the to-do copy did not move"
+[ "$(stat -c %a "$new_parts/desktop_custom_9.ini")" = 600 ] || fail "the moved partition file is open to others"
 
 # The user's state went to the XDG folders, nowhere else in the home.
 stray="$(cd "$home" && find . -mindepth 1 -maxdepth 2 ! -path './.config*' ! -path './.cache*' ! -path './.local*' ! -path './Desktop*')"

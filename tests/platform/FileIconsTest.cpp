@@ -1,4 +1,5 @@
 #include "platform/fileicons.h"
+#include "tests/support/LargePng.h"
 #include "tests/support/TempInstallDir.h"
 
 #include <QBuffer>
@@ -200,6 +201,31 @@ TEST(FileIcons, DrawnIconsWithoutAnyTheme)
     EXPECT_NE(linked.pixelColor(2, 46), document.scaled(48, 48).pixelColor(2, 46)); // the arrow box
     EXPECT_TRUE(platform::fileIcon(base + QStringLiteral("/missing"), 32).isNull());
     EXPECT_TRUE(platform::fileIcon(base + QStringLiteral("/data.xyz"), 0).isNull());
+}
+
+// A cached thumbnail whose header names 9000 x 9000 pixels (81 megapixels,
+// 324 MB decoded, in a file of a few hundred kilobytes) and that is current
+// for the file: it is not decoded, the picture itself gives the thumbnail.
+TEST(FileIcons, AnOversizedCachedThumbnailIsNotDecoded)
+{
+    testsupport::TempInstallDir dir;
+    const QString photo = dir.scratchPath() + QStringLiteral("/photo.png");
+    ASSERT_TRUE(writePng(photo, QSize(400, 200), Qt::red));
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(photo).absoluteFilePath()).toEncoded();
+    const QString cached = qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/thumbnails/normal/")
+                           + QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex())
+                           + QStringLiteral(".png");
+    QByteArray bomb = testsupport::largeBlackPng(9000, 9000);
+    bomb.insert(8 + 25, testsupport::pngChunk(
+                            "tEXt", QByteArray("Thumb::MTime") + '\0'
+                                        + QByteArray::number(QFileInfo(photo).lastModified().toSecsSinceEpoch())));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(cached).path()));
+    ASSERT_TRUE(writeBytes(cached, bomb));
+
+    QImage thumbnail;
+    onWorker([&] { thumbnail = platform::fileThumbnail(photo, 100); });
+    ASSERT_EQ(thumbnail.size(), QSize(100, 50));
+    EXPECT_EQ(thumbnail.pixelColor(50, 25), QColor(Qt::red));
 }
 
 TEST(FileIcons, ThumbnailsFromTheCacheOrTheImage)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -275,4 +278,37 @@ TEST_F(TrashTree, ALinkWhoseTargetIsGoneGoesToTheTrashToo)
     }
     EXPECT_TRUE(QFileInfo(trash + QStringLiteral("/files/dead link%")).isSymLink());
     EXPECT_TRUE(QFileInfo(trash + QStringLiteral("/files/dead link%.2")).isSymLink());
+}
+
+// File managers ("gio trash --list", restore) read the original place from
+// the info file: percent-encoded, it decodes to where the item was, and the
+// item goes back there.
+TEST_F(TrashTree, TheTrashInfoNamesTheOriginalPlacePercentEncodedSoThatItCanBeRestored)
+{
+    const QString trash = platform::homeTrashFolder();
+    for (const QString &name : {QStringLiteral("with space.txt"), QStringLiteral("报告 100%.txt"),
+                                QStringLiteral("a#b?c;d=e&f.txt"), QStringLiteral("with space.txt")}) {
+        SCOPED_TRACE(name.toStdString());
+        write(name, name.toUtf8());
+        QString trashed;
+        ASSERT_TRUE(platform::moveToTrash(path(name), &trashed));
+        ASSERT_TRUE(QFileInfo::exists(trashed));
+        const QByteArray info = m_install.readFile(trash + QStringLiteral("/info/") + QFileInfo(trashed).fileName()
+                                                   + QStringLiteral(".trashinfo"));
+        QByteArray value;
+        for (const QByteArray &line : info.split('\n')) {
+            if (line.startsWith("Path="))
+                value = line.mid(5);
+        }
+        ASSERT_FALSE(value.isEmpty()) << info.constData();
+        for (const char c : value)
+            EXPECT_TRUE(std::isalnum(uchar(c)) || std::strchr("-._~/%!$&'()*+,;=:@", c)) << info.constData();
+        const QString original = QFile::decodeName(QByteArray::fromPercentEncoding(value));
+        EXPECT_EQ(original, QDir::cleanPath(path(name)));
+
+        // Restored as a file manager does it.
+        ASSERT_TRUE(QFile::rename(trashed, original));
+        EXPECT_EQ(read(name), name.toUtf8());
+        ASSERT_TRUE(QFile::remove(original));
+    }
 }

@@ -24,7 +24,7 @@
 // id is dropped; groups are all kept. Groups come back ordered by number,
 // to-dos by due day (latest first) and, within a day, by creation time.
 //
-// Files (all in <install>/cache/desktopmgr/, QSettingManager::desktopCacheDir):
+// Files (all in the partition folder, QSettingManager::desktopCacheDir):
 //   desktop_todo_guest.json   the guest's document (nobody logged in)
 //   desktop_todo_<account>.json  one per account, see userTodoFilePath
 //   desktop_todo.json         the legacy single document, migrated once by

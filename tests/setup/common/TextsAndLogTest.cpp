@@ -4,9 +4,12 @@
 
 #include "setup/common/UpdateLog.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <sys/stat.h>
 
 TEST(SetupTexts, BundleLookupsTrimAndMissAsEmpty)
 {
@@ -77,6 +80,21 @@ TEST(UpdateLogTest, LineFormat)
     // A message that ends in a line end of its own still makes one line.
     for (const char *text : {"abc\n", "abc\r\n", "abc\n\r\n"})
         EXPECT_EQ(UpdateLog::formatLine(early, 0, text), QByteArray("20260305-090704-31: abc\n")) << text;
+}
+
+// What an update did is the user's alone, whatever the umask.
+TEST(UpdateLogTest, TheLogIsReadableByItsUserAlone)
+{
+    QTemporaryDir dir;
+    const mode_t savedMask = ::umask(022);
+    UpdateLog &log = UpdateLog::instance();
+    const bool opened = log.openIn(dir.path());
+    ::umask(savedMask);
+    ASSERT_TRUE(opened);
+    const QString name = log.fileName();
+    log.close();
+    EXPECT_EQ(QFileInfo(name).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST(UpdateLogTest, StartsEmptyCutsLongMessagesAndKeepsLinesWhole)
