@@ -121,7 +121,8 @@ grep -q '^Enable=true' "$config/settings.ini" || fail "the setting did not hold"
 # the instance and the class alike), in plain ASCII.
 window_classes() {
     local w
-    for w in $(xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
+    # The whole tree: a window manager puts the program's windows into frames of its own.
+    for w in $(xwininfo -root -tree 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
         [ "$(xprop -id "$w" _NET_WM_PID 2>/dev/null | awk '{print $3}')" = "$1" ] || continue
         xprop -id "$w" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS([A-Z_]*) = //p'
     done
