@@ -4,6 +4,8 @@
 
 #include "core/AtomicFile.h"
 
+#include "platform/base/folderpaths.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -95,7 +97,7 @@ bool UnpackArchive(const QString &archivePath, const QString &staging, const QSt
         const QString raw = QString::fromUtf8(st.name);
         if (raw.endsWith(QLatin1Char('/')) || raw.endsWith(QLatin1Char('\\')))
             continue; // a folder: made with the files below it
-        const QString name = SafeRelativeName(raw, destination);
+        const QString name = platform::relativeNameInside(destination, raw);
         if (name.isEmpty()) {
             ok = fail(error, QStringLiteral("the member \"%1\" would land outside the install folder").arg(raw));
             break;

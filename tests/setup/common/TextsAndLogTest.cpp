@@ -30,6 +30,8 @@ TEST(SetupTexts, UpdaterBundleHoldsEveryIdOfItsTable)
         {"box_update_failed_goto_offical_site", "更新失败，请至官网下载最新安装包！"},
         {"box_exit_reboot", "退出诺沃宝盒失败，请重启电脑后重试！"},
         {"box_close_tool", "继续更新会强行退出正在运行的诺沃宝盒，您确定要更新吗？"},
+        {"box_damaged_journal",
+         "上次中断的更新留下的安装记录已损坏，已另存为 %s，其中列出的文件保持原样。本次更新将继续进行。"},
         {"ok", "确定"},
         {"cancel", "取消"},
         {"update", "更新"},

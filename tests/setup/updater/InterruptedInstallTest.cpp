@@ -7,6 +7,8 @@
 
 #include "UpdaterFixture.h"
 
+#include "setup/common/CMessageBox.h"
+
 #include "core/UpdateJournal.h"
 #include "setup/updater/UpdateArchive.h"
 
@@ -145,7 +147,7 @@ TEST_F(InterruptedInstall, AnyCutLeavesTheFolderWhollyOldAfterTheNextStart)
     }
 }
 
-TEST_F(InterruptedInstall, ACommittedInstallIsFinishedAndADamagedJournalKeepsEverything)
+TEST_F(InterruptedInstall, ACommittedInstallIsFinished)
 {
     UpdaterFolder folder;
     folder.installed(QStringLiteral("a"), "new a");
@@ -159,6 +161,26 @@ TEST_F(InterruptedInstall, ACommittedInstallIsFinishedAndADamagedJournalKeepsEve
     EXPECT_FALSE(folder.exists(QStringLiteral("a.bak")));
     EXPECT_FALSE(QFileInfo::exists(updatejournal::journalPath(folder.root())));
 
+    // Names that leave the folder are refused when writing, too.
+    EXPECT_FALSE(updatejournal::write(folder.root(), {{QStringLiteral("../x"), false}}, false));
+}
+
+TEST_F(InterruptedInstall, ADamagedJournalTouchesNothingInsideOrOutside)
+{
+    UpdaterFolder folder;
+    const QString outside = folder.scratch() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/sub")));
+    ASSERT_TRUE(QFile::link(outside, folder.path(QStringLiteral("linkdir"))));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.txt"), folder.path(QStringLiteral("lastlink"))));
+    const auto planned = [](const QByteArray &moves) -> QByteArray {
+        return "{\"format\":1,\"state\":\"planned\",\"moves\":[" + moves + "]}";
+    };
+    const auto committed = [](const QByteArray &moves) -> QByteArray {
+        return "{\"format\":1,\"state\":\"committed\",\"moves\":[" + moves + "]}";
+    };
+    QByteArray tooMany;
+    for (int i = 0; i <= updatejournal::kMaxMoves; ++i)
+        tooMany += QByteArray(i ? "," : "") + "{\"name\":\"f" + QByteArray::number(i) + "\",\"backup\":false}";
     const struct
     {
         const char *what;
@@ -167,20 +189,92 @@ TEST_F(InterruptedInstall, ACommittedInstallIsFinishedAndADamagedJournalKeepsEve
         {"not JSON", "{\"format\":1,"},
         {"another format", "{\"format\":2,\"state\":\"planned\",\"moves\":[]}"},
         {"unknown state", "{\"format\":1,\"state\":\"half\",\"moves\":[]}"},
-        {"a name outside",
-         "{\"format\":1,\"state\":\"planned\",\"moves\":[{\"name\":\"../x\",\"backup\":false}]}"},
-        {"an absolute name",
-         "{\"format\":1,\"state\":\"planned\",\"moves\":[{\"name\":\"/etc/x\",\"backup\":false}]}"},
+        {"no list of moves", "{\"format\":1,\"state\":\"planned\",\"moves\":{}}"},
+        {"a name that is no text", planned("{\"name\":7,\"backup\":false}")},
+        {"a backup flag that is no flag", planned("{\"name\":\"a\",\"backup\":\"yes\"}")},
+        {"a name outside", planned("{\"name\":\"../x\",\"backup\":false}")},
+        {"an absolute name", planned("{\"name\":\"/etc/x\",\"backup\":false}")},
+        {"through a linked folder", planned("{\"name\":\"linkdir/victim.txt\",\"backup\":false}")},
+        {"through a linked folder, backed up", planned("{\"name\":\"linkdir/victim.txt\",\"backup\":true}")},
+        {"through a linked folder, committed", committed("{\"name\":\"linkdir/victim.txt\",\"backup\":true}")},
+        {"into a linked folder's sub-folder", planned("{\"name\":\"linkdir/sub/new.txt\",\"backup\":false}")},
+        {"a link as the last part", planned("{\"name\":\"lastlink\",\"backup\":false}")},
+        {"a file where a folder should be", planned("{\"name\":\"a/x\",\"backup\":false}")},
+        {"a name not plain", planned("{\"name\":\"./a\",\"backup\":true}")},
+        {"one file named twice",
+         planned("{\"name\":\"a\",\"backup\":true},{\"name\":\"b\",\"backup\":false},{\"name\":\"a\","
+                 "\"backup\":true}")},
+        {"more moves than an install holds", planned(tooMany)},
+        {"larger than an install's journal",
+         planned("{\"name\":\"a\",\"backup\":true}") + QByteArray(int(updatejournal::kMaxJournalSize), ' ')},
     };
     for (const auto &c : damaged) {
         SCOPED_TRACE(c.what);
+        // The victims, the files a recovery would act on, inside and outside.
+        ASSERT_TRUE(folder.writeFile(QStringLiteral("a"), "new a"));
+        ASSERT_TRUE(folder.writeFile(QStringLiteral("a.bak"), "old a"));
+        ASSERT_TRUE(folder.writeFile(QStringLiteral("b"), "new b"));
+        ASSERT_TRUE(folder.writeFile(QStringLiteral("linkdir/victim.txt"), "the user's"));
+        ASSERT_TRUE(folder.writeFile(QStringLiteral("linkdir/victim.txt.bak"), "the user's other"));
         ASSERT_TRUE(folder.writeFile(QStringLiteral("update-journal.json"), c.journal));
-        EXPECT_EQ(updatejournal::recover(folder.root()), updatejournal::Recovery::Failed);
+        QString why;
+        EXPECT_EQ(updatejournal::recover(folder.root(), false, &why), updatejournal::Recovery::Damaged);
+        EXPECT_FALSE(why.isEmpty());
         EXPECT_EQ(folder.read(QStringLiteral("a")), "new a");
+        EXPECT_EQ(folder.read(QStringLiteral("a.bak")), "old a");
+        EXPECT_EQ(folder.read(QStringLiteral("b")), "new b");
+        EXPECT_EQ(folder.read(QStringLiteral("linkdir/victim.txt")), "the user's");
+        EXPECT_EQ(folder.read(QStringLiteral("linkdir/victim.txt.bak")), "the user's other");
+        EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/sub/new.txt")));
+        EXPECT_TRUE(QFileInfo(outside + QStringLiteral("/sub")).isDir());
+        EXPECT_TRUE(QFileInfo(folder.path(QStringLiteral("lastlink"))).isSymLink());
         EXPECT_TRUE(folder.exists(QStringLiteral("update-journal.json")));
+        EXPECT_FALSE(folder.exists(QStringLiteral("update-journal.lock")));
     }
-    // Names that leave the folder are refused when writing, too.
-    EXPECT_FALSE(updatejournal::write(folder.root(), {{QStringLiteral("../x"), false}}, false));
+    // What the recovery refuses to read the updater never writes.
+    EXPECT_FALSE(
+        updatejournal::write(folder.root(), {{QStringLiteral("a"), true}, {QStringLiteral("a"), true}}, false));
+    EXPECT_FALSE(updatejournal::write(folder.root(), {{QStringLiteral("./a"), true}}, false));
+    QList<updatejournal::Move> many;
+    for (int i = 0; i <= updatejournal::kMaxMoves; ++i)
+        many.append({QStringLiteral("f%1").arg(i), false});
+    QString error;
+    EXPECT_FALSE(updatejournal::write(folder.root(), many, false, &error));
+    EXPECT_TRUE(error.contains(QString::number(updatejournal::kMaxMoves))) << qPrintable(error);
+    many.removeLast();
+    EXPECT_TRUE(updatejournal::write(folder.root(), many, false, &error)) << qPrintable(error);
+}
+
+TEST_F(InterruptedInstall, ADamagedJournalIsKeptAsideAndTheNextUpdateRuns)
+{
+    SkinScope skin(SetupProgram::Updater);
+    UpdaterFolder folder;
+    const QByteArray journals[] = {"{\"format\":1,", "{\"format\":1,\"state\":\"planned\",\"moves\":[{\"name\":"
+                                                     "\"a\",\"backup\":true},{\"name\":\"a\",\"backup\":true}]}"};
+    const char *const kept[] = {"update-journal.json.broken", "update-journal.json.broken.1"};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        folder.installed(QStringLiteral("a"), "old a");
+        folder.installed(QStringLiteral("a.bak"), "what a cut install left");
+        folder.writeFile(QStringLiteral("update-journal.json"), journals[round]);
+        folder.describe({folder.newFile(QStringLiteral("a"), "new a " + QByteArray::number(round))});
+        UpdaterRun run;
+        runUpdater(run, folder, folder.settings(), quickOptions(), {CMessageBox::ResultOk});
+        EXPECT_EQ(run.result, UPDATE_OK);
+        EXPECT_EQ(folder.read(QStringLiteral("a")), "new a " + QByteArray::number(round));
+        EXPECT_FALSE(folder.exists(QStringLiteral("update-journal.json")));
+        EXPECT_EQ(folder.read(QString::fromLatin1(kept[round])), journals[round]);
+        // Earlier copies stay.
+        EXPECT_EQ(folder.read(QString::fromLatin1(kept[0])), journals[0]);
+        ASSERT_EQ(run.boxes.size(), 1);
+        EXPECT_TRUE(run.boxes.first().text.contains(QString::fromLatin1(kept[round])))
+            << qPrintable(run.boxes.first().text);
+        EXPECT_TRUE(run.boxes.first().text.contains(QStringLiteral("已损坏")));
+        const QByteArray log = folder.read(QStringLiteral("cache/updater.log"));
+        EXPECT_TRUE(log.contains("the install journal of an interrupted install is damaged")) << log.constData();
+        EXPECT_TRUE(log.contains(round == 0 ? "not a JSON object" : "the file a is named twice"))
+            << log.constData();
+    }
 }
 
 TEST_F(InterruptedInstall, ALiveUpdaterIsNotInterrupted)
