@@ -6,6 +6,7 @@
 #include "platform/base/folderpaths.h"
 #include "platform/base/trash.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,7 @@ namespace {
 constexpr int kFormat = 1;
 const char kJournalName[] = "update-journal.json";
 const char kBrokenSuffix[] = ".broken";
+constexpr int kUnfilledLockSeconds = 10;
 
 QString folderPath(const QString &installFolder)
 {
@@ -140,6 +142,23 @@ bool finish(const QList<Move> &moves, const QStringList &paths)
     return whole;
 }
 
+// Takes the lock of the folder unless a live process holds it. A lock file
+// that names no process (its writer was killed between making and filling
+// it) is stale once it is older than any writer takes to fill it.
+bool takeLock(QLockFile &lock, const QString &path)
+{
+    if (lock.tryLock(0))
+        return true;
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    const QFileInfo info(path);
+    if (lock.error() != QLockFile::LockFailedError || lock.getLockInfo(&pid, &host, &application)
+        || info.lastModified().secsTo(QDateTime::currentDateTime()) < kUnfilledLockSeconds)
+        return false;
+    return lock.removeStaleLockFile() && lock.tryLock(0);
+}
+
 bool fail(QString *why, const QString &text)
 {
     if (why)
@@ -242,7 +261,7 @@ Recovery recover(const QString &installFolder, bool lockHeld, QString *why)
     QLockFile lock(lockPath(root));
     // Only a lock whose process is gone is stale: an install may take long.
     lock.setStaleLockTime(0);
-    if (!lockHeld && !lock.tryLock(0)) {
+    if (!lockHeld && !takeLock(lock, lockPath(root))) {
         if (lock.error() == QLockFile::LockFailedError)
             return Recovery::Busy;
         qCWarning(lcCore, "[Update] cannot lock %s to recover an interrupted install", qUtf8Printable(root));

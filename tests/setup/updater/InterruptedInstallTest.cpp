@@ -12,8 +12,10 @@
 #include "core/UpdateJournal.h"
 #include "setup/updater/UpdateArchive.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QLockFile>
+#include <QSysInfo>
 
 #include <stdexcept>
 
@@ -275,6 +277,63 @@ TEST_F(InterruptedInstall, ADamagedJournalIsKeptAsideAndTheNextUpdateRuns)
         EXPECT_TRUE(log.contains(round == 0 ? "not a JSON object" : "the file a is named twice"))
             << log.constData();
     }
+}
+
+TEST_F(InterruptedInstall, WhatAKilledUpdaterLeftGoesAtTheNextStart)
+{
+    // A lock of a process that is gone, one that a kill left unfilled, and
+    // the journal writer's temporary files.
+    const QByteArray deadOwner =
+        QByteArray::number(kFakeMainPid) + "\nupdater\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+    const struct
+    {
+        const char *what;
+        QByteArray lock; // "-": none
+        QStringList temporaries;
+        bool journal;
+    } cases[] = {
+        {"a lock of a dead updater", deadOwner, {}, false},
+        {"an unfilled lock", "", {}, false},
+        {"a temporary journal", "-", {QStringLiteral(".update-journal.json.Xa81Qz.tmp")}, false},
+        {"all of them",
+         deadOwner,
+         {QStringLiteral(".update-journal.json.Xa81Qz.tmp"), QStringLiteral(".update-journal.json.b0Ffe2.tmp")},
+         false},
+        {"with a planned journal", deadOwner, {QStringLiteral(".update-journal.json.Xa81Qz.tmp")}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdaterFolder folder;
+        folder.installed(QStringLiteral("a"), "new a");
+        folder.installed(QStringLiteral("a.bak"), "old a");
+        folder.installed(QStringLiteral(".a.Xa81Qz.tmp"), "not the journal's");
+        if (c.lock != "-") {
+            ASSERT_TRUE(folder.writeFile(QStringLiteral("update-journal.lock"), c.lock));
+            QFile lock(updatejournal::lockPath(folder.root()));
+            ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(
+                lock.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        }
+        for (const QString &name : c.temporaries)
+            ASSERT_TRUE(folder.writeFile(name, "{\"format\":1,\"sta"));
+        if (c.journal)
+            ASSERT_TRUE(updatejournal::write(folder.root(), {{QStringLiteral("a"), true}}, false));
+        EXPECT_EQ(updatejournal::recover(folder.root()),
+                  c.journal ? updatejournal::Recovery::RolledBack : updatejournal::Recovery::Nothing);
+        EXPECT_FALSE(folder.exists(QStringLiteral("update-journal.lock")));
+        for (const QString &name : c.temporaries)
+            EXPECT_FALSE(folder.exists(name)) << qPrintable(name);
+        EXPECT_FALSE(folder.exists(QStringLiteral("update-journal.json")));
+        EXPECT_EQ(folder.read(QStringLiteral("a")), c.journal ? "old a" : "new a");
+        EXPECT_EQ(folder.read(QStringLiteral(".a.Xa81Qz.tmp")), "not the journal's");
+    }
+    // A lock a live updater holds keeps its temporaries too.
+    UpdaterFolder folder;
+    ASSERT_TRUE(folder.writeFile(QStringLiteral(".update-journal.json.Xa81Qz.tmp"), "being written"));
+    QLockFile held(updatejournal::lockPath(folder.root()));
+    ASSERT_TRUE(held.tryLock(0));
+    EXPECT_EQ(updatejournal::recover(folder.root()), updatejournal::Recovery::Busy);
+    EXPECT_EQ(folder.read(QStringLiteral(".update-journal.json.Xa81Qz.tmp")), "being written");
 }
 
 TEST_F(InterruptedInstall, ALiveUpdaterIsNotInterrupted)
