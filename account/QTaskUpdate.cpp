@@ -19,8 +19,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -100,14 +102,34 @@ bool QTaskUpdate::refreshUpdater()
     }
     if (fileMd5Hex(local).compare(md5, Qt::CaseInsensitive) == 0)
         return true;
-    if (url.isEmpty() || !downloadFile(url, local))
+    if (url.isEmpty())
         return false;
-    if (fileMd5Hex(local).compare(md5, Qt::CaseInsensitive) != 0)
+    // The download goes beside the installed updater and takes its place
+    // only once it has its MD5: a broken download never replaces it.
+    const QFileInfo installed(local);
+    if (!QDir().mkpath(installed.absolutePath()))
         return false;
+    QTemporaryFile download(installed.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + installed.fileName()
+                            + QStringLiteral(".XXXXXX.part"));
+    if (!download.open())
+        return false;
+    download.close();
+    const QString part = download.fileName();
+    if (!downloadFile(url, part) || fileMd5Hex(part).compare(md5, Qt::CaseInsensitive) != 0) {
+        qCWarning(lcAccount) << "the downloaded updater does not have its MD5; the installed one stays";
+        return false;
+    }
     // The main window starts it as a program.
-    QFile file(local);
-    return file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
-                               | QFileDevice::ExeOther);
+    const QFileDevice::Permissions mode = installed.exists() ? installed.permissions() : download.permissions();
+    if (!QFile::setPermissions(part, mode | QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                         | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther))
+        return false;
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(local).constData()) != 0) {
+        qCWarning(lcAccount) << "cannot put the downloaded updater in place:" << local;
+        return false;
+    }
+    download.setAutoRemove(false);
+    return true;
 }
 
 int QTaskUpdate::parseUpdateConfig()
