@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QLockFile>
 #include <QSysInfo>
+#include <QtEndian>
 
 #include <stdexcept>
 
@@ -60,8 +61,8 @@ QStringList foldersOf(const UpdaterFolder &folder)
 }
 
 // Writes a zip of (name, content) members; a content of "->target" makes
-// a symbolic link.
-bool writeZip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &members)
+// a symbolic link. `stored`: the data stands in the file as it is.
+bool writeZip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &members, bool stored = false)
 {
     int error = 0;
     zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -74,10 +75,29 @@ bool writeZip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &m
         const zip_int64_t index = zip_file_add(z, m.first.constData(), src, ZIP_FL_ENC_UTF_8);
         if (index < 0)
             return false;
+        if (stored)
+            zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0);
         if (m.second.startsWith("->"))
             zip_file_set_external_attributes(z, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, (0120777u) << 16);
     }
     return zip_close(z) == 0;
+}
+
+// Sets the uncompressed size that the zip at `path` declares for every
+// member, in its local headers and its central directory.
+bool declareSizes(const QString &path, quint32 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const auto patch = [&](const QByteArray &signature, int offset) {
+        for (int at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4))
+            qToLittleEndian<quint32>(size, bytes.data() + at + offset);
+    };
+    patch(QByteArray("PK\x03\x04", 4), 22);
+    patch(QByteArray("PK\x01\x02", 4), 24);
+    return file.seek(0) && file.write(bytes) == bytes.size();
 }
 
 class InterruptedInstall : public ::testing::Test
@@ -483,4 +503,79 @@ TEST_F(InterruptedInstall, ArchivesThatReachOutsideAreRefusedWhole)
     EXPECT_FALSE(UnpackArchive(folder.tempPath(QStringLiteral("broken.zip")),
                                folder.scratch() + QStringLiteral("/s2"), folder.root(), &names, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(InterruptedInstall, ArchivesBeyondTheirBoundsOrDamagedAreRefusedBeforeTheyFillTheDisk)
+{
+    UpdaterFolder folder;
+    const QByteArray content(100, 'z'); // deflates to a few bytes
+    const QList<QPair<QByteArray, QByteArray>> five = {
+        {"a.bin", content}, {"b.bin", content}, {"c.bin", content}, {"d.bin", content}, {"e.bin", content}};
+    const quint32 gib = quint32(1) << 30;
+    const struct
+    {
+        const char *what;
+        QList<QPair<QByteArray, QByteArray>> members;
+        bool stored;
+        qint64 declared;    // -1: as written
+        QByteArray changed; // a data byte changed after zipping: (from, to)
+        ArchiveLimits limits;
+        const char *refusal; // null: accepted
+    } cases[] = {
+        {"five members of 1 GiB each", five, false, gib, "", ArchiveLimits(), "together"},
+        {"a member of more than 1 GiB",
+         {{"a.bin", content}},
+         false,
+         gib + 1,
+         "",
+         ArchiveLimits(),
+         "more than one member may hold"},
+        {"members of more than the total together", five, false, -1, "", ArchiveLimits{100, 450, 10}, "together"},
+        {"members up to the total together", five, false, -1, "", ArchiveLimits{100, 500, 10}, nullptr},
+        {"more files than an install holds", five, false, -1, "", ArchiveLimits{100, 500, 4}, "more than 4 files"},
+        {"a member shorter than it declares", {{"a.bin", content}}, true, 101, "", ArchiveLimits(), "\"a.bin\""},
+        {"a member longer than it declares", {{"a.bin", content}}, false, 99, "", ArchiveLimits(), "more than"},
+        {"a stored member changed after zipping",
+         {{"a.bin", "the data as zipped"}},
+         true,
+         -1,
+         "zipped",
+         ArchiveLimits(),
+         "damaged"},
+        {"a stored member as zipped", {{"a.bin", "the data as zipped"}}, true, -1, "", ArchiveLimits(), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = folder.scratch() + QStringLiteral("/a.zip");
+        ASSERT_TRUE(writeZip(archive, c.members, c.stored));
+        if (c.declared >= 0)
+            ASSERT_TRUE(declareSizes(archive, quint32(c.declared)));
+        if (!c.changed.isEmpty()) {
+            QFile file(archive);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            const int at = bytes.indexOf(c.changed);
+            ASSERT_GE(at, 0);
+            bytes[at] = 'Z';
+            ASSERT_TRUE(file.seek(0));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        }
+        const QString staging = folder.scratch() + QStringLiteral("/staging");
+        QStringList names;
+        QString error;
+        const bool accepted = UnpackArchive(archive, staging, folder.root(), &names, &error, c.limits);
+        EXPECT_EQ(accepted, !c.refusal) << qPrintable(error);
+        if (c.refusal) {
+            EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << qPrintable(error);
+            EXPECT_TRUE(names.isEmpty());
+        } else {
+            EXPECT_EQ(names.size(), c.members.size());
+            for (const auto &m : c.members) {
+                QFile unpacked(staging + QLatin1Char('/') + QString::fromUtf8(m.first));
+                EXPECT_TRUE(unpacked.open(QIODevice::ReadOnly));
+                EXPECT_EQ(unpacked.readAll(), m.second);
+            }
+        }
+        EXPECT_EQ(QFileInfo::exists(staging), accepted);
+    }
 }
