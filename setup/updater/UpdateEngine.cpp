@@ -426,9 +426,7 @@ bool UpdateEngine::SetAsideDamagedJournal(const QString &damage)
                "the install journal of an interrupted install is damaged (%s); it is kept as %s and the files "
                "it names stay as they are",
                qUtf8Printable(damage), qUtf8Printable(kept));
-    QString text = lang(QStringLiteral("box_damaged_journal"));
-    text.replace(QLatin1String("%s"), QFileInfo(kept).fileName());
-    BoxText(QStringLiteral("update"), text, 48, QStringLiteral("ok"));
+    Box(QStringLiteral("update"), QStringLiteral("box_damaged_journal"), 48, QStringLiteral("ok"), QString());
     return true;
 }
 
@@ -649,13 +647,6 @@ int UpdateEngine::Box(const QString &captionId, const QString &textId, quint32 s
     if (StopRequested())
         return CMessageBox::ResultClosed;
     return ShowMessageBox(m_window, lang(textId), lang(captionId), style, lang(okId), lang(noId));
-}
-
-int UpdateEngine::BoxText(const QString &captionId, const QString &text, quint32 style, const QString &okId)
-{
-    if (StopRequested())
-        return CMessageBox::ResultClosed;
-    return ShowMessageBox(m_window, text, lang(captionId), style, lang(okId), QString());
 }
 
 void UpdateEngine::OpenWebSite()

@@ -96,8 +96,6 @@ private:
     bool Post(DuiLib::UINT message, DuiLib::WPARAM wParam = 0, DuiLib::LPARAM lParam = 0);
     int Box(const QString &captionId, const QString &textId, quint32 style, const QString &okId,
             const QString &noId);
-    // A box with a text of its own and one button.
-    int BoxText(const QString &captionId, const QString &text, quint32 style, const QString &okId);
     // Keeps a damaged install journal aside, logs and shows why; false when
     // it cannot be moved (nothing may be installed then).
     bool SetAsideDamagedJournal(const QString &damage);

@@ -281,7 +281,10 @@ TEST_F(InterruptedInstall, ADamagedJournalIsKeptAsideAndTheNextUpdateRuns)
         folder.writeFile(QStringLiteral("update-journal.json"), journals[round]);
         folder.describe({folder.newFile(QStringLiteral("a"), "new a " + QByteArray::number(round))});
         UpdaterRun run;
-        runUpdater(run, folder, folder.settings(), quickOptions(), {CMessageBox::ResultOk});
+        runUpdater(run, folder, folder.settings(), quickOptions(), {CMessageBox::ResultOk},
+                   [round](CMessageBox &box, CWndMain *) {
+                       saveShot(box.grab().toImage(), QStringLiteral("updater_damaged_journal_%1").arg(round));
+                   });
         EXPECT_EQ(run.result, UPDATE_OK);
         EXPECT_EQ(folder.read(QStringLiteral("a")), "new a " + QByteArray::number(round));
         EXPECT_FALSE(folder.exists(QStringLiteral("update-journal.json")));
@@ -289,10 +292,10 @@ TEST_F(InterruptedInstall, ADamagedJournalIsKeptAsideAndTheNextUpdateRuns)
         // Earlier copies stay.
         EXPECT_EQ(folder.read(QString::fromLatin1(kept[0])), journals[0]);
         ASSERT_EQ(run.boxes.size(), 1);
-        EXPECT_TRUE(run.boxes.first().text.contains(QString::fromLatin1(kept[round])))
-            << qPrintable(run.boxes.first().text);
-        EXPECT_TRUE(run.boxes.first().text.contains(QStringLiteral("已损坏")));
+        EXPECT_EQ(run.boxes.first().text, QStringLiteral("上次的更新记录已损坏，已另存，更新继续。"));
         const QByteArray log = folder.read(QStringLiteral("cache/updater.log"));
+        EXPECT_TRUE(log.contains("it is kept as " + folder.path(QString::fromLatin1(kept[round])).toUtf8()))
+            << log.constData();
         EXPECT_TRUE(log.contains("the install journal of an interrupted install is damaged")) << log.constData();
         EXPECT_TRUE(log.contains(round == 0 ? "not a JSON object" : "the file a is named twice"))
             << log.constData();
