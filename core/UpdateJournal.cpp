@@ -16,8 +16,6 @@
 #include <QLockFile>
 #include <QSet>
 
-#include <cstdio>
-
 namespace updatejournal {
 
 namespace {
@@ -70,12 +68,6 @@ QStringList leftoverTemporaries(const QString &root)
                                 QDir::Files | QDir::Hidden | QDir::System);
 }
 
-// A rename that replaces `to` in one step (both lie in one folder).
-bool renameOver(const QString &from, const QString &to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
 bool removeIfThere(const QString &path)
 {
     const QFileInfo info(path);
@@ -86,56 +78,83 @@ bool removeIfThere(const QString &path)
     return QFile::remove(path);
 }
 
-// Removes the empty folders between `path` and the install folder `root`,
-// which an install made for a new file. The path was resolved inside the
-// root through real folders only.
-void pruneEmptyParents(const QString &root, const QString &path)
+// A move's name as its folder (empty for the root) and its entry there.
+QString folderOf(const QString &name)
 {
-    QString folder = QFileInfo(path).absolutePath();
-    while (folder.size() > root.size() && folder.startsWith(root + QLatin1Char('/'))) {
-        if (!QDir().rmdir(folder))
+    const int slash = name.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : name.left(slash);
+}
+
+QString entryOf(const QString &name)
+{
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Removes the empty folders from `folder` up to the install folder `root`,
+// which an install made for a new file.
+void pruneEmptyParents(const QString &root, QString folder)
+{
+    while (!folder.isEmpty()) {
+        const QString parent = folderOf(folder);
+        platform::FolderInside holder(root, parent);
+        if (!holder.removeEmptyFolder(entryOf(folder)))
             break;
-        folder = QFileInfo(folder).absolutePath();
+        folder = parent;
     }
 }
 
-// `paths`: where each move's name lies, resolved inside the root.
-bool rollBack(const QString &root, const QList<Move> &moves, const QStringList &paths)
+// Every file is worked on through its folder, held open from the root
+// without following a link: a folder that became a link after the journal
+// was checked is never gone through.
+bool rollBack(const QString &root, const QList<Move> &moves)
 {
     bool whole = true;
     for (int i = moves.size() - 1; i >= 0; --i) {
         const Move &move = moves.at(i);
-        const QString &path = paths.at(i);
-        if (move.backup) {
-            // A backup exists only once the old file was set aside: it goes
-            // back over whatever stands under the name now.
-            const QString backup = path + QStringLiteral(".bak");
-            if (exists(backup) && !renameOver(backup, path)) {
-                qCWarning(lcCore, "[Update] cannot bring back %s from its backup", qUtf8Printable(path));
-                whole = false;
-                continue;
-            }
-            removeIfThere(path + QStringLiteral(".tmp"));
-        } else if (!removeIfThere(path)) {
-            qCWarning(lcCore, "[Update] cannot remove the added file %s", qUtf8Printable(path));
+        platform::FolderInside folder(root, folderOf(move.name));
+        if (folder.state() == platform::FolderInside::Open::Missing)
+            continue; // nothing of this move was made
+        if (folder.state() != platform::FolderInside::Open::Opened) {
+            qCWarning(lcCore, "[Update] the folder of %s is no folder of the install any more",
+                      qUtf8Printable(move.name));
             whole = false;
             continue;
         }
-        removeIfThere(path + QStringLiteral(".part"));
+        const QString entry = entryOf(move.name);
+        if (move.backup) {
+            // A backup exists only once the old file was set aside: it goes
+            // back over whatever stands under the name now.
+            const QString backup = entry + QStringLiteral(".bak");
+            if (folder.exists(backup) && !folder.renameOver(backup, entry)) {
+                qCWarning(lcCore, "[Update] cannot bring back %s from its backup", qUtf8Printable(move.name));
+                whole = false;
+                continue;
+            }
+            folder.removeFile(entry + QStringLiteral(".tmp"));
+        } else if (!folder.removeFile(entry)) {
+            qCWarning(lcCore, "[Update] cannot remove the added file %s", qUtf8Printable(move.name));
+            whole = false;
+            continue;
+        }
+        folder.removeFile(entry + QStringLiteral(".part"));
         if (!move.backup)
-            pruneEmptyParents(root, path);
+            pruneEmptyParents(root, folderOf(move.name));
     }
     return whole;
 }
 
-bool finish(const QList<Move> &moves, const QStringList &paths)
+bool finish(const QString &root, const QList<Move> &moves)
 {
     bool whole = true;
-    for (int i = 0; i < moves.size(); ++i) {
-        if (!moves.at(i).backup)
+    for (const Move &move : moves) {
+        if (!move.backup)
             continue;
-        if (!removeIfThere(paths.at(i) + QStringLiteral(".bak"))) {
-            qCWarning(lcCore, "[Update] cannot delete the backup of %s", qUtf8Printable(moves.at(i).name));
+        platform::FolderInside folder(root, folderOf(move.name));
+        if (folder.state() == platform::FolderInside::Open::Missing)
+            continue;
+        if (folder.state() != platform::FolderInside::Open::Opened
+            || !folder.removeFile(entryOf(move.name) + QStringLiteral(".bak"))) {
+            qCWarning(lcCore, "[Update] cannot delete the backup of %s", qUtf8Printable(move.name));
             whole = false;
         }
     }
@@ -276,18 +295,14 @@ Recovery recover(const QString &installFolder, bool lockHeld, QString *why)
     QList<Move> moves;
     bool committed = false;
     QString fault;
-    QStringList paths;
     if (read(root, &moves, &committed, &fault)) {
-        paths.reserve(moves.size());
         for (const Move &move : qAsConst(moves)) {
-            const QString path = platform::pathInside(root, move.name);
-            if (path.isEmpty()) {
+            if (platform::pathInside(root, move.name).isEmpty()) {
                 fault = QStringLiteral("the name %1 does not lead to a file inside the install folder (a link "
                                        "or a file on the way)")
                             .arg(move.name);
                 break;
             }
-            paths.append(path);
         }
     }
     if (!fault.isEmpty()) {
@@ -297,7 +312,7 @@ Recovery recover(const QString &installFolder, bool lockHeld, QString *why)
             *why = fault;
         return Recovery::Damaged;
     }
-    const bool whole = committed ? finish(moves, paths) : rollBack(root, moves, paths);
+    const bool whole = committed ? finish(root, moves) : rollBack(root, moves);
     if (!whole)
         return Recovery::Failed;
     if (!remove(root))

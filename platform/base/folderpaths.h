@@ -12,9 +12,10 @@
 // was resolved. So the path of an accepted name names an entry inside the
 // folder, reached through real folders only, and never a link.
 //
-// The check reads the file system as it stands; whoever may write the
-// folder can still change it afterwards, so callers act on the entry itself
-// (rename, unlink, create) and never through what it may become.
+// pathInside reads the file system as it stands; whoever may write the
+// folder can still change it afterwards. FolderInside closes that gap for
+// work on entries: it holds one folder inside the root open, reached part by
+// part without following any link, and acts on entries relative to it.
 
 #include <QString>
 
@@ -33,5 +34,36 @@ QString relativeNameInside(const QString &folder, const QString &name);
 // The canonical path of `folder` followed by the plain name; empty when the
 // name is refused.
 QString pathInside(const QString &folder, const QString &name);
+
+// One folder inside `root` (named by a plain relative name, empty for the
+// root itself), opened part by part from the root's canonical path; no part
+// may be a symbolic link. Entries are single names inside that folder;
+// nothing acts through a link (a link entry is renamed or removed itself).
+class FolderInside
+{
+public:
+    enum class Open { Opened, Missing, Refused };
+
+    FolderInside(const QString &root, const QString &folder);
+    ~FolderInside();
+    FolderInside(const FolderInside &) = delete;
+    FolderInside &operator=(const FolderInside &) = delete;
+
+    // Opened; Missing when a part does not exist; Refused when a part is a
+    // link or no folder, or the name is not plain.
+    Open state() const { return m_state; }
+
+    bool exists(const QString &entry) const;
+    // Renames the entry `from` over `to`, both in this folder.
+    bool renameOver(const QString &from, const QString &to);
+    // Removes the entry unless it is a folder; true when it is gone.
+    bool removeFile(const QString &entry);
+    // Removes the entry when it is an empty folder.
+    bool removeEmptyFolder(const QString &entry);
+
+private:
+    int m_fd = -1;
+    Open m_state = Open::Refused;
+};
 
 } // namespace platform

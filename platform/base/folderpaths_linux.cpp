@@ -6,7 +6,11 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -83,6 +87,72 @@ QString pathInside(const QString &folder, const QString &name)
             return QString();
     }
     return base + QLatin1Char('/') + plain;
+}
+
+FolderInside::FolderInside(const QString &root, const QString &folder)
+{
+    const QString canonical = QFileInfo(root).canonicalFilePath();
+    if (canonical.isEmpty()) {
+        m_state = Open::Missing;
+        return;
+    }
+    const QString plain = folder.isEmpty() ? QString() : plainRelativeName(folder);
+    if (!folder.isEmpty() && plain.isEmpty())
+        return;
+    m_fd = ::open(QFile::encodeName(canonical).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) {
+        m_state = errno == ENOENT ? Open::Missing : Open::Refused;
+        return;
+    }
+    const QStringList parts = plain.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const int next =
+            ::openat(m_fd, QFile::encodeName(part).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int code = errno;
+        ::close(m_fd);
+        m_fd = next;
+        if (m_fd < 0) {
+            m_state = code == ENOENT ? Open::Missing : Open::Refused;
+            return;
+        }
+    }
+    m_state = Open::Opened;
+}
+
+FolderInside::~FolderInside()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool FolderInside::exists(const QString &entry) const
+{
+    struct stat st;
+    return m_fd >= 0 && ::fstatat(m_fd, QFile::encodeName(entry).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool FolderInside::renameOver(const QString &from, const QString &to)
+{
+    return m_fd >= 0
+           && ::renameat(m_fd, QFile::encodeName(from).constData(), m_fd, QFile::encodeName(to).constData()) == 0;
+}
+
+bool FolderInside::removeFile(const QString &entry)
+{
+    if (m_fd < 0)
+        return false;
+    const QByteArray name = QFile::encodeName(entry);
+    struct stat st;
+    if (::fstatat(m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (S_ISDIR(st.st_mode))
+        return false;
+    return ::unlinkat(m_fd, name.constData(), 0) == 0 || errno == ENOENT;
+}
+
+bool FolderInside::removeEmptyFolder(const QString &entry)
+{
+    return m_fd >= 0 && ::unlinkat(m_fd, QFile::encodeName(entry).constData(), AT_REMOVEDIR) == 0;
 }
 
 QString relativeNameInside(const QString &folder, const QString &name)

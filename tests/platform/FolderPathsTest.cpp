@@ -71,3 +71,60 @@ TEST(FolderPaths, NamesResolveInsideTheFolderThroughRealFoldersOnly)
               canonical + QStringLiteral("/later/on/x.dat"));
     EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/victim.txt")));
 }
+
+TEST(FolderPaths, AFolderInsideIsHeldOpenWithoutFollowingLinksAndItsEntriesAreWorkedOnThemselves)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString root = scratch.filePath(QStringLiteral("install"));
+    const QString outside = scratch.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/sub/deep/empty")));
+    ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/empty")));
+    const auto put = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(put(outside + QStringLiteral("/victim.txt"), "the user's"));
+    ASSERT_TRUE(put(root + QStringLiteral("/file.txt"), "x"));
+    ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/linkdir")));
+    ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/sub/deep/linkdir")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.txt"), root + QStringLiteral("/sub/deep/last")));
+    using Open = platform::FolderInside::Open;
+    const struct
+    {
+        const char *folder;
+        Open state;
+    } cases[] = {
+        {"", Open::Opened},
+        {"sub/deep", Open::Opened},
+        {"./sub//deep", Open::Opened},
+        {"missing/below", Open::Missing},
+        {"linkdir", Open::Refused},
+        {"sub/deep/linkdir", Open::Refused},
+        {"file.txt", Open::Refused},
+        {"../outside", Open::Refused},
+        {"/tmp", Open::Refused},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(platform::FolderInside(root, QString::fromLatin1(c.folder)).state(), c.state);
+    }
+    platform::FolderInside deep(root, QStringLiteral("sub/deep"));
+    ASSERT_EQ(deep.state(), Open::Opened);
+    // Links are entries like any other: removed or renamed themselves.
+    EXPECT_TRUE(deep.exists(QStringLiteral("last")));
+    EXPECT_TRUE(deep.renameOver(QStringLiteral("last"), QStringLiteral("renamed")));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/sub/deep/renamed")).isSymLink());
+    EXPECT_TRUE(deep.removeFile(QStringLiteral("renamed")));
+    EXPECT_TRUE(deep.removeFile(QStringLiteral("linkdir")));
+    EXPECT_TRUE(deep.removeFile(QStringLiteral("never-there")));
+    EXPECT_FALSE(deep.removeFile(QStringLiteral("empty"))); // a folder
+    EXPECT_TRUE(deep.removeEmptyFolder(QStringLiteral("empty")));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/sub/deep/empty")));
+    EXPECT_FALSE(QFileInfo(root + QStringLiteral("/sub/deep/linkdir")).isSymLink());
+    // What the links led to stays.
+    QFile victim(outside + QStringLiteral("/victim.txt"));
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), QByteArray("the user's"));
+    EXPECT_TRUE(QFileInfo(outside + QStringLiteral("/empty")).isDir());
+}
