@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -296,8 +297,17 @@ Recovery recover(const QString &installFolder, bool lockHeld, QString *why)
     bool committed = false;
     QString fault;
     if (read(root, &moves, &committed, &fault)) {
+        // Each folder is checked once: its parts real folders (or missing),
+        // then each name's own entry no link.
+        QHash<QString, bool> folders;
         for (const Move &move : qAsConst(moves)) {
-            if (platform::pathInside(root, move.name).isEmpty()) {
+            const QString folder = folderOf(move.name);
+            auto checked = folders.constFind(folder);
+            if (checked == folders.constEnd()) {
+                const QString probe = folder.isEmpty() ? QStringLiteral("x") : folder + QStringLiteral("/x");
+                checked = folders.insert(folder, !platform::pathInside(root, probe).isEmpty());
+            }
+            if (!*checked || QFileInfo(root + QLatin1Char('/') + move.name).isSymLink()) {
                 fault = QStringLiteral("the name %1 does not lead to a file inside the install folder (a link "
                                        "or a file on the way)")
                             .arg(move.name);

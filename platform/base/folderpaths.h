@@ -36,8 +36,9 @@ QString relativeNameInside(const QString &folder, const QString &name);
 QString pathInside(const QString &folder, const QString &name);
 
 // One folder inside `root` (named by a plain relative name, empty for the
-// root itself), opened part by part from the root's canonical path; no part
-// may be a symbolic link. Entries are single names inside that folder;
+// root itself), opened part by part from the root (whose own path is the
+// caller's and resolved as the system does); no part of the name may be a
+// symbolic link. Entries are single names inside that folder;
 // nothing acts through a link (a link entry is renamed or removed itself).
 class FolderInside
 {

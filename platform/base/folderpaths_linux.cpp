@@ -91,15 +91,12 @@ QString pathInside(const QString &folder, const QString &name)
 
 FolderInside::FolderInside(const QString &root, const QString &folder)
 {
-    const QString canonical = QFileInfo(root).canonicalFilePath();
-    if (canonical.isEmpty()) {
-        m_state = Open::Missing;
-        return;
-    }
     const QString plain = folder.isEmpty() ? QString() : plainRelativeName(folder);
-    if (!folder.isEmpty() && plain.isEmpty())
+    if (root.isEmpty() || (!folder.isEmpty() && plain.isEmpty()))
         return;
-    m_fd = ::open(QFile::encodeName(canonical).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The root is the caller's own folder: links on its own path are
+    // resolved as they would be by its canonical path.
+    m_fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0) {
         m_state = errno == ENOENT ? Open::Missing : Open::Refused;
         return;
