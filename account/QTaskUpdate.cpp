@@ -8,9 +8,9 @@
 #include "core/Network/HttpDownloader.h"
 #include "core/QStaticManager.h"
 #include "core/SystemUtils.h"
+#include "platform/base/folderpaths.h"
 #include "platform/base/userfolders.h"
 #include "tools/data/AppManifest.h"
-#include "tools/data/PackagePaths.h"
 #include "tools/data/UpdateConfigFetch.h"
 #include "tools/data/UpdateDescription.h"
 
@@ -19,8 +19,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -93,21 +95,41 @@ bool QTaskUpdate::refreshUpdater()
     const QString name = childText(updater, "name");
     const QString md5 = childText(updater, "md5");
     const QString url = childText(updater, "url");
-    const QString local = pathInside(installFolder(), name);
+    const QString local = platform::pathInside(installFolder(), name);
     if (local.isEmpty() || md5.isEmpty()) {
         qCWarning(lcAccount) << "update description names no usable updater:" << name;
         return false;
     }
     if (fileMd5Hex(local).compare(md5, Qt::CaseInsensitive) == 0)
         return true;
-    if (url.isEmpty() || !downloadFile(url, local))
+    if (url.isEmpty())
         return false;
-    if (fileMd5Hex(local).compare(md5, Qt::CaseInsensitive) != 0)
+    // The download goes beside the installed updater and takes its place
+    // only once it has its MD5: a broken download never replaces it.
+    const QFileInfo installed(local);
+    if (!QDir().mkpath(installed.absolutePath()))
         return false;
+    QTemporaryFile download(installed.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + installed.fileName()
+                            + QStringLiteral(".XXXXXX.part"));
+    if (!download.open())
+        return false;
+    download.close();
+    const QString part = download.fileName();
+    if (!downloadFile(url, part) || fileMd5Hex(part).compare(md5, Qt::CaseInsensitive) != 0) {
+        qCWarning(lcAccount) << "the downloaded updater does not have its MD5; the installed one stays";
+        return false;
+    }
     // The main window starts it as a program.
-    QFile file(local);
-    return file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
-                               | QFileDevice::ExeOther);
+    const QFileDevice::Permissions mode = installed.exists() ? installed.permissions() : download.permissions();
+    if (!QFile::setPermissions(part, mode | QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                         | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther))
+        return false;
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(local).constData()) != 0) {
+        qCWarning(lcAccount) << "cannot put the downloaded updater in place:" << local;
+        return false;
+    }
+    download.setAutoRemove(false);
+    return true;
 }
 
 int QTaskUpdate::parseUpdateConfig()
@@ -175,8 +197,8 @@ int QTaskUpdate::parseUpdateConfig()
         entry.url = childText(file, "url");
         entry.name = childText(file, "name");
         entry.md5 = childText(file, "md5");
-        entry.targetPath = pathInside(updateFolder, entry.name);
-        if (entry.targetPath.isEmpty() || pathInside(installFolder(), entry.name).isEmpty()) {
+        entry.targetPath = platform::pathInside(updateFolder, entry.name);
+        if (entry.targetPath.isEmpty() || platform::pathInside(installFolder(), entry.name).isEmpty()) {
             qCWarning(lcAccount) << "update file skipped, its name leaves the install folder:" << entry.name;
             continue;
         }
@@ -202,7 +224,7 @@ bool QTaskUpdate::entryNeeded(const pugi::xml_node &file, const QString &name) c
         bool needed = false;
         for (const pugi::xml_node &item : unzip.children("item")) {
             const QString itemName = QString::fromUtf8(item.child_value()).trimmed();
-            const QString local = pathInside(folder, itemName);
+            const QString local = platform::pathInside(folder, itemName);
             if (local.isEmpty()) {
                 qCWarning(lcAccount) << "archive skipped, an item leaves the install folder:" << name << itemName;
                 return false;
@@ -216,7 +238,7 @@ bool QTaskUpdate::entryNeeded(const pugi::xml_node &file, const QString &name) c
         }
         return needed;
     }
-    const QString local = pathInside(folder, name);
+    const QString local = platform::pathInside(folder, name);
     const QString md5 = childText(file, "md5");
     if (!md5.isEmpty() && fileMd5Hex(local).compare(md5, Qt::CaseInsensitive) == 0)
         return false;

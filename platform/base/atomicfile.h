@@ -99,6 +99,12 @@ bool removeStaleTemporary(const QString &path, qint64 *size = nullptr);
 // given) says why.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
 
+// Flushes everything written to the file system that holds `path` (a file
+// or folder) to the disk in one call: for many small files written plainly
+// that must be on the disk together, where a flush per file would cost a
+// disk round trip each. False (with *error) when it fails.
+bool syncFileSystemOf(const QString &path, QString *error = nullptr);
+
 // Test seam: makes every writer's writes fail as a full disk would. With
 // DiskFull, bytes past `afterBytes` (counted per writer) are refused with
 // ENOSPC after a short write; with LostWrite they are reported as written

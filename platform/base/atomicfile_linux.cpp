@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -339,6 +340,26 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     if (!ok && error)
         *error = writer.errorString();
     return ok;
+}
+
+} // namespace platform
+
+namespace platform {
+
+bool syncFileSystemOf(const QString &path, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) {
+        const int code = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (error)
+            *error = QStringLiteral("cannot flush the file system of %1: %2")
+                         .arg(path, QString::fromLocal8Bit(std::strerror(code)));
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "UninstallerMessages.h"
 
 #include "core/InstallRecord.h"
+#include "core/UpdateJournal.h"
 #include "setup/common/CSetupWindowFrame.h"
 #include "setup/common/SetupLogging.h"
 #include "setup/common/SetupUtils.h"
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <atomic>
 #include <set>
@@ -195,6 +197,25 @@ void UninstallWorker::RemoveInstallFolder(const QString &folder)
     QStringList items;
     if (LoadDeleteLists(items, folder))
         DeleteListedItems(items, folder);
+    RemoveUpdateFiles(folder);
+}
+
+void UninstallWorker::RemoveUpdateFiles(const QString &folder)
+{
+    // What the updater makes beside the installed files (its journal, the
+    // journal's lock, temporary and kept-aside copies) is in no delete
+    // list. A live updater's lock keeps them.
+    QLockFile lock(updatejournal::lockPath(folder));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        qCWarning(lcSetup, "left alone: an updater is at work in %s", qUtf8Printable(folder));
+        return;
+    }
+    const QString lockName = QFileInfo(updatejournal::lockPath(folder)).fileName();
+    for (const QString &name : updatejournal::ownFiles(folder)) {
+        if (name != lockName)
+            QFile::remove(folder + name);
+    }
 }
 
 void UninstallWorker::RemovePrefixFiles(const QString &folder)

@@ -50,6 +50,7 @@ private:
     void RemoveShortcuts();
     void RemoveUserRecords();
     void RemoveInstallFolder(const QString &folder);
+    void RemoveUpdateFiles(const QString &folder);
     void RemovePrefixFiles(const QString &folder);
     bool LoadDeleteLists(QStringList &items, const QString &folder);
     void DeleteListedItems(const QStringList &items, const QString &folder);

@@ -15,6 +15,7 @@
 #include "core/UpdateJournal.h"
 
 #include "platform/base/comserver.h"
+#include "platform/base/folderpaths.h"
 #include "platform/base/process.h"
 #include "platform/base/userfolders.h"
 #include "platform/shell.h"
@@ -22,8 +23,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QMutexLocker>
+#include <QSet>
 #include <QThread>
 
 #include <pugixml.hpp>
@@ -70,7 +73,7 @@ quint64 descriptionNumber(const char *text)
 bool ArchiveNeeded(const pugi::xml_node &unzip, const QString &dest)
 {
     for (const pugi::xml_node &item : unzip.children("item")) {
-        const QString name = SafeRelativeName(QString::fromUtf8(item.child_value()).trimmed(), dest);
+        const QString name = platform::relativeNameInside(dest, QString::fromUtf8(item.child_value()).trimmed());
         if (name.isEmpty())
             return false;
         if (fileCrc32(dest + QLatin1Char('/') + name) != descriptionNumber(item.attribute("crc").value()))
@@ -271,11 +274,30 @@ int UpdateEngine::ParseUpdateConfig(const QByteArray &description)
         return UPDATE_CONFIG_INVALID;
     const QString dest = DestinationFolder();
     const QString temp = TempFolder();
+    // Two spellings of one file ("a.dat", "./a.dat") would be two moves of
+    // one name, the second backup over the first: the description is
+    // refused whole before anything is chosen.
+    QHash<QString, QString> spelling;
+    for (const pugi::xml_node &file : config.children("file")) {
+        const QString raw = QString::fromUtf8(file.child_value("name"));
+        const QString plain = platform::plainRelativeName(raw);
+        if (plain.isEmpty())
+            continue;
+        const auto seen = spelling.constFind(plain);
+        if (seen != spelling.constEnd()) {
+            UPDATE_LOG(1, "refused the description: \"%s\" and \"%s\" name one file", qUtf8Printable(*seen),
+                       qUtf8Printable(raw));
+            m_job.items.clear();
+            m_job.archives.clear();
+            return UPDATE_CONFIG_INVALID;
+        }
+        spelling.insert(plain, raw);
+    }
     for (const pugi::xml_node &file : config.children("file")) {
         const QString raw = QString::fromUtf8(file.child_value("name"));
         const QByteArray md5 = file.child_value("md5");
-        const QString name = SafeRelativeName(raw, dest);
-        if (name.isEmpty() || SafeRelativeName(raw, withoutSlash(temp)).isEmpty()) {
+        const QString name = platform::relativeNameInside(dest, raw);
+        if (name.isEmpty() || platform::relativeNameInside(withoutSlash(temp), raw).isEmpty()) {
             UPDATE_LOG(1, "refused the file name \"%s\": not a path inside the install folder",
                        qUtf8Printable(raw));
             continue;
@@ -339,20 +361,24 @@ int UpdateEngine::UnpackArchives()
             UPDATE_LOG(1, "refused the archive %s: %s", qUtf8Printable(archive.name), qUtf8Printable(error));
             return UPDATE_MD5_MISMATCH;
         }
+        // A later source of the same file wins.
+        const QSet<QString> unpacked(names.cbegin(), names.cend());
+        QList<UpdateItem> kept;
+        kept.reserve(m_job.items.size() + names.size());
+        for (const UpdateItem &item : qAsConst(m_job.items)) {
+            if (!unpacked.contains(item.name))
+                kept.append(item);
+        }
         for (const QString &name : qAsConst(names)) {
             UpdateItem item;
             item.name = name;
             item.tempPath = staging + QLatin1Char('/') + name;
             item.destinationPath = dest + QLatin1Char('/') + name;
             item.md5 = FileMd5OrEmpty(item.tempPath);
-            // A later source of the same file wins.
-            for (int i = m_job.items.size() - 1; i >= 0; --i) {
-                if (m_job.items.at(i).name == name)
-                    m_job.items.removeAt(i);
-            }
             if (FileMd5OrEmpty(item.destinationPath) != item.md5)
-                m_job.items.append(item);
+                kept.append(item);
         }
+        m_job.items = kept;
     }
     return UPDATE_OK;
 }
@@ -391,10 +417,14 @@ int UpdateEngine::ReplaceInstalledFiles(const QList<UpdateItem> &items)
         return UPDATE_MOVE_FAILED;
     }
     // An install that was cut short is made whole before anything else.
-    if (updatejournal::recover(dest, true) == updatejournal::Recovery::Failed) {
+    QString damage;
+    const updatejournal::Recovery recovered = updatejournal::recover(dest, true, &damage);
+    if (recovered == updatejournal::Recovery::Failed) {
         UPDATE_LOG(1, "an interrupted install in %s cannot be made whole", qUtf8Printable(dest));
         return UPDATE_MOVE_FAILED;
     }
+    if (recovered == updatejournal::Recovery::Damaged && !SetAsideDamagedJournal(damage))
+        return UPDATE_MOVE_FAILED;
     const int closed = CloseMainProgram();
     if (closed != UPDATE_OK)
         return closed;
@@ -422,6 +452,26 @@ int UpdateEngine::ReplaceInstalledFiles(const QList<UpdateItem> &items)
     }
     EndReplacing();
     return r;
+}
+
+bool UpdateEngine::SetAsideDamagedJournal(const QString &damage)
+{
+    // Nothing the journal names is touched: this install replaces every file
+    // that differs from the update, whatever the cut install left.
+    const QString dest = DestinationFolder();
+    QString error;
+    const QString kept = updatejournal::setAside(dest, &error);
+    if (kept.isEmpty()) {
+        UPDATE_LOG(1, "the install journal in %s is damaged (%s) and cannot be set aside: %s",
+                   qUtf8Printable(dest), qUtf8Printable(damage), qUtf8Printable(error));
+        return false;
+    }
+    UPDATE_LOG(1,
+               "the install journal of an interrupted install is damaged (%s); it is kept as %s and the files "
+               "it names stay as they are",
+               qUtf8Printable(damage), qUtf8Printable(kept));
+    Box(QStringLiteral("update"), QStringLiteral("box_damaged_journal"), 48, QStringLiteral("ok"), QString());
+    return true;
 }
 
 int UpdateEngine::CloseMainProgram()

@@ -102,6 +102,9 @@ private:
     // Tells the user why the files were not replaced (`result`), offers the
     // web site where that helps, and closes the window; returns `result`.
     int ReportNotReplaced(int result);
+    // Keeps a damaged install journal aside, logs and shows why; false when
+    // it cannot be moved (nothing may be installed then).
+    bool SetAsideDamagedJournal(const QString &damage);
     void OpenWebSite();
     // Sleeps up to `ms`; false when a stop cut it short.
     bool Sleep(int ms);

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 QByteArray FileMd5OrEmpty(const QString &path)
 {
@@ -89,37 +88,6 @@ bool PrepareInstalledPermissions(const QString &content, const QString &destinat
 {
     const QFileDevice::Permissions bits = InstalledPermissions(content, destination);
     return QFile(content).permissions() == bits || QFile::setPermissions(content, bits);
-}
-
-QString SafeRelativeName(const QString &name, const QString &folder)
-{
-    QString n = name;
-    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    if (n.isEmpty() || n.startsWith(QLatin1Char('/')) || drive.match(n).hasMatch())
-        return QString();
-    QStringList parts = n.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    parts.removeAll(QStringLiteral("."));
-    if (parts.isEmpty() || parts.contains(QStringLiteral("..")))
-        return QString();
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    if (root.isEmpty())
-        return QString();
-    // Every folder on the way is checked where it really is, one part after
-    // the other, links resolved before the next part applies: a linked
-    // sub-folder could lead anywhere, and a cleaned text ("l/../x" reads as
-    // "x") says nothing about where the system goes. Past the first part
-    // that does not exist everything is made anew below what was resolved.
-    QString real = root;
-    for (int i = 0; i < parts.size() - 1; ++i) {
-        const QFileInfo next(real + QLatin1Char('/') + parts.at(i));
-        if (!next.exists())
-            break;
-        real = next.canonicalFilePath();
-        if (real != root && !real.startsWith(root + QLatin1Char('/')))
-            return QString();
-    }
-    return parts.join(QLatin1Char('/'));
 }
 
 bool IsTopLevelShellExtension(const QString &name)

@@ -29,12 +29,6 @@ QFileDevice::Permissions InstalledPermissions(const QString &content, const QStr
 // before it is moved into place, so that the file appears complete.
 bool PrepareInstalledPermissions(const QString &content, const QString &destination);
 
-// A description's file name made safe: "\" becomes "/", and the name is
-// refused (empty result) when it is empty, absolute (a leading "/" or "\",
-// a drive letter), has a ".." part, or when the folder it would land in
-// lies, once symbolic links are resolved, outside `folder`.
-QString SafeRelativeName(const QString &name, const QString &folder);
-
 // The name of a shell-extension library at the top of the install folder
 // ("NorvoMenuShellExtension*.so", no folder part, letter case ignored).
 bool IsTopLevelShellExtension(const QString &name);

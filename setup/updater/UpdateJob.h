@@ -38,7 +38,7 @@ struct UpdateJob
 enum UpdateResult {
     UPDATE_OK = 0,
     UPDATE_NOTHING_NEW = 1003,     // no file of the description needs installing
-    UPDATE_CONFIG_INVALID = 1005,  // no description, no XML, or no config element
+    UPDATE_CONFIG_INVALID = 1005,  // no description, no XML, no config element, or one file named twice
     UPDATE_MD5_MISMATCH = 3001,    // a download does not have its md5
     UPDATE_MOVE_FAILED = 4001,     // a move failed; the run's moves were undone
     UPDATE_USER_CANCELLED = 4002,  // the user kept the main program running

@@ -223,8 +223,13 @@ TEST(UpdateCheck, AnOutdatedUpdaterIsReplacedAndAWrongOneFailsTheCheck)
     EXPECT_TRUE(QFileInfo(server.dir().filePath(QStringLiteral("updater"))).isExecutable());
     EXPECT_EQ(QUpdateManager::instance()->updateState, 0);
 
+    // A download that does not have its MD5 never replaces the installed one.
+    server.dir().writeFile(QStringLiteral("updater"), "old updater");
     server.setDescription(xml.replace(UpdateServer::md5(kUpdater), UpdateServer::md5("other")));
     EXPECT_EQ(runCheck(), QUpdateManager::UpdaterFailed);
+    EXPECT_EQ(server.dir().readFile(QStringLiteral("updater")), QByteArray("old updater"));
+    EXPECT_EQ(QDir(server.dir().path()).entryList({QStringLiteral("*updater*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("updater")});
     xml = descriptionXml("3.08.001", "", "x");
     server.setDescription(xml.replace("<name>updater</name>", "<name>..\\updater</name>"));
     EXPECT_EQ(runCheck(), QUpdateManager::UpdaterFailed);

@@ -1,5 +1,5 @@
 // Where a tool package's file names may lead: only below <install>/apps,
-// judged where the system really goes (links resolved before "..").
+// through real folders (no link on the way, wherever it leads).
 #include "tools/data/PackagePaths.h"
 
 #include <QDir>
@@ -27,9 +27,9 @@ TEST(PackagePaths, NamesStayInsideTheAppsFolderTable)
         {"apps/./tool//x.exe", "apps/tool/x.exe"},
         {"apps\\tool\\x.exe", "apps/tool/x.exe"},
         {"apps/new/x.exe", "apps/new/x.exe"},
-        {"apps/inner/x.exe", "apps/inner/x.exe"}, // a link that stays inside
-        {"apps/l/x.exe", nullptr},                // a link that leads outside
-        {"apps/l/../x.exe", nullptr},             // "l/.." is outside/, not apps/
+        {"apps/inner/x.exe", nullptr}, // a link, even one that stays inside
+        {"apps/l/x.exe", nullptr},     // a link that leads outside
+        {"apps/l/../x.exe", nullptr},  // "l/.." is outside/, not apps/
         {"apps/l/../../install/apps/x.exe", nullptr},
         {"apps/../x.exe", nullptr},
         {"apps", nullptr},
@@ -42,10 +42,4 @@ TEST(PackagePaths, NamesStayInsideTheAppsFolderTable)
         const QString got = packageTargetPath(install, QString::fromLatin1(c.name));
         EXPECT_EQ(got, c.expected ? install + QLatin1Char('/') + QLatin1String(c.expected) : QString());
     }
-    // What the resolution itself says, without the name rules.
-    EXPECT_EQ(canonicalPathOf(install + QStringLiteral("/apps/l/../x")),
-              QDir(scratch.filePath(QStringLiteral("outside"))).canonicalPath() + QStringLiteral("/x"));
-    EXPECT_EQ(canonicalPathOf(install + QStringLiteral("/apps/missing/../tool/x")),
-              QDir(install).canonicalPath() + QStringLiteral("/apps/tool/x"));
-    EXPECT_TRUE(pathInside(install + QStringLiteral("/apps"), QStringLiteral("l/x")).isEmpty());
 }

@@ -5,6 +5,8 @@
 #include "tools/QToolPackageManager.h"
 #include "tools/data/PackagePaths.h"
 
+#include "platform/base/folderpaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +26,10 @@ protected:
     {
         return packageTargetPath(QToolPackageManager::installDir(), name);
     }
-    QString staged(const QString &name) const { return pathInside(QToolPackageManager::stagingDir(), name); }
+    QString staged(const QString &name) const
+    {
+        return platform::pathInside(QToolPackageManager::stagingDir(), name);
+    }
     static bool put(const QString &path, const QByteArray &content)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -104,7 +109,7 @@ TEST_F(ToolPackageTask, RunsEndAsTheirCaseRequires)
             if (c.before == AllInstalled)
                 ASSERT_TRUE(put(packageTargetPath(install, f.first), f.second));
             if (c.before == AllStaged)
-                ASSERT_TRUE(put(pathInside(staging, f.first), f.second));
+                ASSERT_TRUE(put(platform::pathInside(staging, f.first), f.second));
         }
 
         const TaskRun run = runTask(kNetFix, [&](QToolPackageTask *task, const ToolPackageProgressInfo &info) {
@@ -154,7 +159,7 @@ TEST_F(ToolPackageTask, RunsEndAsTheirCaseRequires)
             fresh.stopSlowTransfers();
             EXPECT_FALSE(QFileInfo::exists(packageTargetPath(install, kSharedLib)));
             // No partial file under the staging name: the next run starts over.
-            EXPECT_FALSE(QFileInfo::exists(pathInside(staging, kSharedLib)));
+            EXPECT_FALSE(QFileInfo::exists(platform::pathInside(staging, kSharedLib)));
         }
     }
 }

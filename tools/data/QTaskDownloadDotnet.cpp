@@ -6,10 +6,11 @@
 #include "core/QSettingManager.h"
 #include "core/QStaticManager.h"
 #include "tools/data/JsonReply.h"
-#include "tools/data/PackagePaths.h"
 #include "tools/data/QToolPackageTask.h"
 #include "tools/data/ToolsLog.h"
 #include "tools/data/UpdateDescription.h"
+
+#include "platform/base/folderpaths.h"
 
 #include <QFile>
 
@@ -54,7 +55,7 @@ int QTaskDownloadDotnet::download(QString *path)
     const QString url = jsonString(data, "url");
     const QString md5 = jsonString(data, "md5").trimmed();
     const QString name = jsonString(data, "name");
-    const QString target = pathInside(QSettingManager::instance()->downloadDir(), name);
+    const QString target = platform::pathInside(QSettingManager::instance()->downloadDir(), name);
     if (target.isEmpty() || md5.isEmpty()) {
         qCWarning(lcTools, "refused the .NET installer description (name %s, md5 %s)", qUtf8Printable(name),
                   md5.isEmpty() ? "missing" : "given");

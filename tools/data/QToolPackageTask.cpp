@@ -12,6 +12,8 @@
 #include "tools/data/UpdateConfigFetch.h"
 #include "tools/data/UpdateDescription.h"
 
+#include "platform/base/folderpaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -144,7 +146,7 @@ void QToolPackageTask::buildPlan(const UpdateFileMap &entries)
         item.md5 = entry->md5;
         item.size = entry->size;
         item.targetPath = packageTargetPath(m_installDir, name);
-        item.stagingPath = pathInside(m_stagingDir, name);
+        item.stagingPath = platform::pathInside(m_stagingDir, name);
         if (fileMatchesMd5(item.targetPath, item.md5))
             continue;
         item.needsDownload = !fileMatchesMd5(item.stagingPath, item.md5);

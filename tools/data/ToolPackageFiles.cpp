@@ -5,6 +5,8 @@
 #include "tools/data/ToolsLog.h"
 #include "tools/data/UpdateDescription.h"
 
+#include "platform/base/folderpaths.h"
+
 #include <QDir>
 #include <QSet>
 
@@ -12,14 +14,14 @@
 
 namespace {
 
-// The canonical paths of the main installation's files below `installDir`.
+// The paths of the main installation's files below `installDir`.
 QSet<QString> mainProgramPaths(const QString &installDir)
 {
     QSet<QString> paths;
     for (const QString &file : AppManifest::embeddedFiles()) {
-        const QString relative = cleanRelativeName(file);
-        if (!relative.isEmpty())
-            paths.insert(canonicalPathOf(installDir + QLatin1Char('/') + relative));
+        const QString path = platform::pathInside(installDir, file.trimmed());
+        if (!path.isEmpty())
+            paths.insert(path);
     }
     return paths;
 }
@@ -33,8 +35,8 @@ bool isMainProgramFile(const QString &name, const QString &installDir, const QSe
         if (pathsEqual(file, name))
             return true;
     }
-    const QString relative = cleanRelativeName(name);
-    return !relative.isEmpty() && mainPaths.contains(canonicalPathOf(installDir + QLatin1Char('/') + relative));
+    const QString path = platform::pathInside(installDir, name.trimmed());
+    return !path.isEmpty() && mainPaths.contains(path);
 }
 
 } // namespace

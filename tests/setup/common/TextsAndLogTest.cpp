@@ -33,6 +33,7 @@ TEST(SetupTexts, UpdaterBundleHoldsEveryIdOfItsTable)
         {"box_update_failed_goto_offical_site", "更新失败，请至官网下载最新安装包！"},
         {"box_exit_reboot", "退出诺沃宝盒失败，请重启电脑后重试！"},
         {"box_close_tool", "继续更新会强行退出正在运行的诺沃宝盒，您确定要更新吗？"},
+        {"box_damaged_journal", "上次的更新记录已损坏，已另存，更新继续。"},
         {"ok", "确定"},
         {"cancel", "取消"},
         {"update", "更新"},

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
 #include <QThread>
 
 using namespace DuiLib;
@@ -66,6 +67,11 @@ TEST(UninstallerEndToEnd, RemovesTheInstallationAndSendsTheSurvey)
     ASSERT_TRUE(QFileInfo::exists(platform::userDataKeyFilePath()));
     // Not the suite's: stays.
     root.write(QStringLiteral("notes-of-the-user.txt"), "mine");
+    // What a killed updater left: in no delete list, and the suite's own.
+    root.write(QStringLiteral("update-journal.lock"),
+               "999999999\nupdater\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    root.write(QStringLiteral(".update-journal.json.Xa81Qz.tmp"), "{\"format\":1,");
+    root.write(QStringLiteral("update-journal.json.broken"), "{\"format\":1,");
 
     QPointer<CWndMain> w = makeUninstallerWindow(root);
     UninstallRecorder recorder;
@@ -117,7 +123,8 @@ TEST(UninstallerEndToEnd, RemovesTheInstallationAndSendsTheSurvey)
     // Files: every listed one and the run-time folders; the lists too.
     for (const char *gone :
          {"norvo", "norvoSearch", "updater", "regsvr32", "NorvoMenuShellExtension_1.4.so", "norvo.svg", "plugins",
-          "config", "cache", "data", "apps", "Uninstall.xml", "Uninstall-Default.xml"})
+          "config", "cache", "data", "apps", "Uninstall.xml", "Uninstall-Default.xml", "update-journal.lock",
+          ".update-journal.json.Xa81Qz.tmp", "update-journal.json.broken"})
         EXPECT_FALSE(root.exists(QString::fromLatin1(gone))) << gone;
     EXPECT_TRUE(root.exists(QStringLiteral("Uninstall")));             // removed by itself after it ends
     EXPECT_TRUE(root.exists(QStringLiteral("notes-of-the-user.txt"))); // not listed

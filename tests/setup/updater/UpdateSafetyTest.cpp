@@ -11,6 +11,7 @@
 
 #include "core/UpdateJournal.h"
 
+#include "platform/base/folderpaths.h"
 #include "platform/base/registry.h"
 #include "platform/windowmessages.h"
 
@@ -84,7 +85,53 @@ TEST(UpdaterSafety, DestinationNamesOutsideTheInstallFolderAreRefused)
         folder.read(QStringLiteral("cache/updater.log")).contains("[ERROR]refused the file name \"/etc/passwd\""));
     EXPECT_FALSE(QFileInfo::exists(folder.scratch() + QStringLiteral("/new"))) << "nothing appears outside";
     for (const char *name : {"linked/../new/escaped.txt", "linked/evil.txt", "../outside.txt"})
-        EXPECT_TRUE(SafeRelativeName(QString::fromLatin1(name), folder.root()).isEmpty()) << name;
+        EXPECT_TRUE(platform::relativeNameInside(folder.root(), QString::fromLatin1(name)).isEmpty()) << name;
+}
+
+TEST(UpdaterSafety, ADescriptionThatNamesOneFileTwiceIsRefusedWhole)
+{
+    const struct
+    {
+        const char *first;
+        const char *second;
+    } cases[] = {
+        {"a.dat", "./a.dat"},
+        {"a.dat", "a.dat"},
+        {"sub/x.dat", "sub\\x.dat"},
+        {"sub/x.dat", "sub//./x.dat"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.second);
+        UpdaterFolder folder;
+        folder.installed(QStringLiteral("a.dat"), "old");
+        folder.installed(QStringLiteral("sub/x.dat"), "old");
+        folder.download(QStringLiteral("a.dat"), "new");
+        folder.download(QStringLiteral("sub/x.dat"), "new");
+        folder.describe({{QString::fromLatin1(c.first), md5Of("new"), false},
+                         {QString::fromLatin1(c.second), md5Of("new"), false},
+                         folder.newFile(QStringLiteral("other.dat"), "other")});
+        UpdateJob job;
+        job.exePath = folder.exePath();
+        UpdateEngine engine(job, folder.settings(), 0, quickOptions());
+        EXPECT_EQ(engine.LoadUpdateConfig(), UPDATE_CONFIG_INVALID);
+        EXPECT_TRUE(job.items.isEmpty());
+        EXPECT_TRUE(folder.read(QStringLiteral("cache/updater.log")).contains("name one file"));
+    }
+    // The whole run: nothing moves, the old file stays.
+    SkinScope skin(SetupProgram::Updater);
+    testsupport::FakeDesktopLayer desktop;
+    FakeProcesses processes;
+    UpdaterFolder folder;
+    folder.installed(QStringLiteral("a.dat"), "old");
+    folder.download(QStringLiteral("a.dat"), "new");
+    folder.describe(
+        {{QStringLiteral("a.dat"), md5Of("new"), false}, {QStringLiteral("./a.dat"), md5Of("new"), false}});
+    UpdaterRun run;
+    runUpdater(run, folder, folder.settings(), quickOptions(), {CMessageBox::ResultOk});
+    EXPECT_EQ(run.result, UPDATE_CONFIG_INVALID);
+    EXPECT_TRUE(run.moves.isEmpty());
+    EXPECT_EQ(folder.read(QStringLiteral("a.dat")), "old");
+    EXPECT_FALSE(folder.exists(QStringLiteral("a.dat.bak")));
 }
 
 TEST(UpdaterSafety, TheMainProgramIsAskedToQuitThroughItsWindowBeforeItIsEnded)
