@@ -113,6 +113,10 @@ struct EnumerateOptions
     int threads = 0;                       // 0: one per processor
     bool watch = true;                     // an inotify journal watches the folders walked
     std::function<bool()> cancelRequested; // polled per folder; empty: never
+    // The walk's own threads run in the scheduler's idle class and the idle
+    // I/O class: they get the processor and the disk only when nothing else
+    // wants them. The caller's thread, which runs the sink, keeps its own.
+    bool background = false;
 };
 
 // Called with the entries of one folder listing, always on the thread that

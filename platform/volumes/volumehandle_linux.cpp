@@ -1,3 +1,4 @@
+#include "platform/volumes/volumeslog.h"
 #include "volumehandle.h"
 
 #include "dirent64_p.h"
@@ -21,6 +22,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/fanotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -33,6 +35,26 @@ namespace {
 
 VolumeOpener g_opener;
 std::atomic<int> g_defaultMode{int(JournalMode::Automatic)};
+
+// The I/O priority classes and the layout of a priority value (the kernel's
+// ioprio interface; glibc has no wrapper).
+constexpr int IoprioWhoProcess = 1;
+constexpr int IoprioClassIdle = 3;
+constexpr int IoprioClassShift = 13;
+
+// Puts the calling thread in the idle scheduling class and the idle I/O
+// class. A thread cannot leave the idle class again without privileges, so
+// only threads that end with their work call it. Failures leave the thread
+// as it was.
+void enterBackgroundPriority()
+{
+    sched_param param{};
+    param.sched_priority = 0;
+    if (::sched_setscheduler(0, SCHED_IDLE, &param) != 0)
+        qCDebug(lcVolumes, "idle scheduling class refused: %s", std::strerror(errno));
+    if (::syscall(SYS_ioprio_set, IoprioWhoProcess, 0, IoprioClassIdle << IoprioClassShift) != 0)
+        qCDebug(lcVolumes, "idle I/O class refused: %s", std::strerror(errno));
+}
 
 // An open folder shared by the queued folders below it; closed with its last user.
 struct FolderFd
@@ -164,6 +186,8 @@ private:
 
     void work()
     {
+        if (m_options.background)
+            enterBackgroundPriority();
         std::vector<char> buffer(64 * 1024);
         std::vector<VolumeEntry> entries;
         std::string names;

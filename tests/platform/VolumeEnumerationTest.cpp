@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <set>
 
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -108,6 +112,48 @@ TEST(VolumeEnumeration, ListsWhatFindListsWithMetadata)
         if (e.second.name == "mnt")
             EXPECT_TRUE(e.second.directory);
         EXPECT_NE(e.second.name, "inside-other-fs");
+    }
+}
+
+// The walk's threads ask the cancel callback before every folder: there they
+// tell which classes they run in.
+TEST(VolumeEnumeration, BackgroundWalkThreadsRunInTheIdleClasses)
+{
+    volumetest::TreeFixture tree;
+    ASSERT_TRUE(tree.isValid());
+    tree.populate();
+    auto volume = openVolume(QFile::decodeName(tree.root()), JournalMode::Inotify);
+    ASSERT_TRUE(volume);
+    constexpr int ioprioWhoProcess = 1;
+    constexpr int ioprioClassIdle = 3;
+    const long callerIo = ::syscall(SYS_ioprio_get, ioprioWhoProcess, 0);
+    const int callerPolicy = ::sched_getscheduler(0);
+
+    for (const bool background : {false, true}) {
+        std::atomic<int> idle{0};
+        std::atomic<int> normal{0};
+        EnumerateOptions options;
+        options.threads = 2;
+        options.background = background;
+        options.cancelRequested = [&] {
+            const bool idleCpu = ::sched_getscheduler(0) == SCHED_IDLE;
+            const long io = ::syscall(SYS_ioprio_get, ioprioWhoProcess, 0);
+            const bool idleIo = io >= 0 && (io >> 13) == ioprioClassIdle;
+            ++(idleCpu && idleIo ? idle : normal);
+            return false;
+        };
+        Collector c;
+        ASSERT_TRUE(volume->enumerate(options, c.sink(), nullptr));
+        if (background) {
+            EXPECT_GT(idle.load(), 0);
+            EXPECT_EQ(normal.load(), 0);
+        } else {
+            EXPECT_EQ(idle.load(), 0);
+            EXPECT_GT(normal.load(), 0);
+        }
+        // The caller, which runs the sink, keeps its classes.
+        EXPECT_EQ(::sched_getscheduler(0), callerPolicy);
+        EXPECT_EQ(::syscall(SYS_ioprio_get, ioprioWhoProcess, 0), callerIo);
     }
 }
 
