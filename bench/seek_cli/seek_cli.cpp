@@ -363,6 +363,40 @@ private:
     double m_cpu = 0;
 };
 
+// CPU seconds of every thread of this process but the main one, by thread id.
+std::map<int, double> otherThreadsCpu()
+{
+    std::map<int, double> out;
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    for (const QString &entry :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const int tid = entry.toInt();
+        if (tid == ::getpid())
+            continue;
+        std::ifstream stat("/proc/self/task/" + entry.toStdString() + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // Fields after the command name, which ends with the last ')'.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::vector<std::string> fields;
+        std::string field;
+        for (std::size_t i = close + 2; i <= line.size(); ++i) {
+            if (i == line.size() || line[i] == ' ') {
+                fields.push_back(field);
+                field.clear();
+            } else {
+                field.push_back(line[i]);
+            }
+        }
+        // utime and stime are fields 14 and 15 of the line, 12 and 13 here.
+        if (fields.size() > 13)
+            out[tid] = (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / tick;
+    }
+    return out;
+}
+
 // Resets the peak resident set (VmHWM) to the resident set now.
 void resetPeakRss()
 {
@@ -420,6 +454,9 @@ int commandStart(const Options &o)
     }
     resetPeakRss();
     const double rssBefore = statusBytes("VmRSS");
+    // The threads that run already (the query engine's scan threads among
+    // them) work for the probe; what the refresh starts ends with it.
+    const std::map<int, double> threadsBefore = otherThreadsCpu();
     const double processCpuStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const auto refreshStart = Clock::now();
     QueryProbe busy(engine, probeQuery);
@@ -432,10 +469,17 @@ int commandStart(const Options &o)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const double refreshWall = msSince(refreshStart) / 1000.0;
     busy.stop();
-    const double refreshCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpuStart - busy.cpu();
+    double probeCpu = busy.cpu();
+    for (const auto &thread : otherThreadsCpu()) {
+        const auto before = threadsBefore.find(thread.first);
+        if (before != threadsBefore.end())
+            probeCpu += thread.second - before->second;
+    }
+    const double refreshCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpuStart - probeCpu;
     std::printf("# refresh of \"%s\": %zu probe queries, %u entries after\n", pending.c_str(),
                 busy.latencies().size(), engine.live());
     figure("refresh_cpu_s", refreshCpu, "s");
+    figure("refresh_probe_cpu_s", probeCpu, "s");
     figure("refresh_wall_s", refreshWall, "s");
     figure("refresh_peak_rss_mb", peakRssBytes() / 1048576.0, "MB");
     figure("refresh_rss_before_mb", rssBefore / 1048576.0, "MB");

@@ -543,6 +543,29 @@ bool IndexService::refreshAfterLoad()
 
 bool IndexService::rebuildVolume(std::uint8_t letter, bool present)
 {
+    const seek::VolumeRoot *current = present ? currentRoot(letter) : nullptr;
+    if (current && m_volumes) {
+        // A volume the catalogue holds is brought up to date in place, in
+        // the background, without a second copy of it; one that cannot be
+        // is read afresh below.
+        bool inPlace = false;
+        {
+            std::lock_guard<std::mutex> lock(m_database->catalogueMutex);
+            for (const seek::VolumeState &v : m_database->volumes)
+                if (v.letter == letter && v.journalId != 0
+                    && (v.mountPoint.empty() || v.mountPoint == current->path))
+                    inPlace = true;
+        }
+        if (inPlace) {
+            stopAllMonitors(); // a monitor of the volume would follow its old journal meanwhile
+            bool changed = false;
+            const seek::IndexVolumes::Cancel cancel = [this] { return m_stopping.load(); };
+            if (m_volumes->refreshRoot(*m_database, *current, cancel, &changed))
+                return true;
+            if (m_stopping.load())
+                return false;
+        }
+    }
     seek::Database scratch;
     if (present) {
         const seek::VolumeRoot *root = currentRoot(letter);
@@ -631,6 +654,7 @@ void IndexService::refreshVolumes()
     }
 
     const std::uint64_t before = db.layoutGeneration.load();
+    const std::uint64_t epochBefore = db.epoch.load();
     for (char c : candidates) {
         if (m_stopping.load())
             break;
@@ -650,6 +674,12 @@ void IndexService::refreshVolumes()
 
     startBackgroundMonitor();
 
+    if (db.layoutGeneration.load() == before && db.epoch.load() != epochBefore) {
+        // Changed in place: the ids stay valid; the name order took the
+        // changes in, and the index file is behind.
+        scheduleIdleSearchIndexRebuild();
+        saveIndexIfDirty();
+    }
     if (db.layoutGeneration.load() != before) {
         emit catalogEpochChanged(db.layoutGeneration.load());
         // Until the name order is rebuilt every search reads every record, so

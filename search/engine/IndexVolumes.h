@@ -84,6 +84,21 @@ public:
     virtual bool indexRoot(Database &catalogue, const VolumeRoot &root, const Cancel &cancel,
                            const Progress &progress) = 0;
 
+    // Brings the catalogue's entries of a journal volume it already holds up
+    // to date with a fresh read, in place and in the background (the read's
+    // own threads in the idle scheduling and I/O classes, fewer of them than
+    // a build uses); `changed` tells whether any entry changed. The caller
+    // holds no lock. False when this cannot be done (the caller then reads
+    // the volume afresh with indexRoot).
+    virtual bool refreshRoot(Database &catalogue, const VolumeRoot &root, const Cancel &cancel, bool *changed)
+    {
+        (void)catalogue;
+        (void)root;
+        (void)cancel;
+        (void)changed;
+        return false;
+    }
+
     // Applies the journal from state->nextUsn to its end. *rebuildRequired
     // asks for a fresh read of the volume.
     virtual bool applyChanges(Database &catalogue, const VolumeRoot &root, VolumeState *state, bool *changed,

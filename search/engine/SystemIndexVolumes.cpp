@@ -33,6 +33,10 @@ public:
     bool rearm() override { return true; }
 };
 
+// Walk threads of a refresh: it runs beside the user's work, in the idle
+// classes, so it needs few.
+constexpr int RefreshThreads = 2;
+
 IndexOptions buildOptions(const IndexVolumes::Cancel &cancel)
 {
     IndexOptions options;
@@ -102,6 +106,23 @@ bool SystemIndexVolumes::indexRoot(Database &catalogue, const VolumeRoot &root, 
     if ((cancel && cancel()) || catalogue.records.size() != before)
         return false;
     return indexer.scanFolders(root.path, root.letter, buildOptions(cancel), progressOf(progress));
+}
+
+bool SystemIndexVolumes::refreshRoot(Database &catalogue, const VolumeRoot &root, const Cancel &cancel,
+                                     bool *changed)
+{
+    Indexer indexer(&catalogue);
+    std::string folder = root.path;
+    if (m_folders.empty()) {
+        std::lock_guard<std::mutex> lock(catalogue.catalogueMutex);
+        folder = indexer.mountPointOf(root.letter);
+    }
+    if (folder.empty())
+        return false;
+    IndexOptions options = buildOptions(cancel);
+    options.threads = RefreshThreads;
+    options.background = true;
+    return indexer.refreshTree(root.letter, folder, options, changed);
 }
 
 bool SystemIndexVolumes::applyChanges(Database &catalogue, const VolumeRoot &root, VolumeState *state,
