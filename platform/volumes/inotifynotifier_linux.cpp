@@ -27,6 +27,7 @@ constexpr std::uint32_t InotifyMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN
 
 constexpr std::size_t DefaultReadSize = 256 * 1024;
 std::atomic<std::size_t> g_readSize{DefaultReadSize};
+std::atomic<std::size_t> g_watchLimit{0};
 
 } // namespace
 
@@ -50,8 +51,25 @@ void InotifyNotifier::setReadSize(std::size_t bytes)
     g_readSize.store(bytes == 0 ? DefaultReadSize : std::max(bytes, sizeof(struct inotify_event) + 1));
 }
 
+void InotifyNotifier::setWatchLimit(std::size_t folders)
+{
+    g_watchLimit.store(folders);
+}
+
 bool InotifyNotifier::watchFolder(int fd, std::uint64_t inode)
 {
+    const std::size_t limit = g_watchLimit.load();
+    if (limit != 0) {
+        bool full = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            full = m_watchOfFolder.size() >= limit && !m_watchOfFolder.count(inode);
+        }
+        if (full) {
+            m_tree.watchLimitReached();
+            return false;
+        }
+    }
     char proc[64];
     std::snprintf(proc, sizeof(proc), "/proc/self/fd/%d", fd);
     const int wd = ::inotify_add_watch(m_fd, proc, InotifyMask);

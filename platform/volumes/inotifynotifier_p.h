@@ -29,6 +29,8 @@ public:
 
     // The most bytes one read takes (tests make reads end after one event).
     static void setReadSize(std::size_t bytes);
+    // The most folders a notifier watches; 0: only the system's limit.
+    static void setWatchLimit(std::size_t folders);
 
 private:
     InotifyNotifier(NotifiedTree &tree, int fd)

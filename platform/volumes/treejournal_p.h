@@ -44,6 +44,9 @@ public:
     void folderOpened(int fd, std::uint64_t inode, std::uint64_t parentInode, const char *name, std::size_t length,
                       bool watch);
 
+    // Whether a folder could not be watched, which stopped the journal.
+    bool watchLimitWasReached() const { return m_watchLimit.load(); }
+
     // Test seams: hold the reader so that the kernel queue fills up, and wait
     // until everything queued so far was taken in.
     void holdReader(bool hold);

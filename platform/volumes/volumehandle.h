@@ -144,6 +144,11 @@ public:
     virtual bool readJournal(std::uint64_t startUsn, std::uint64_t journalId, std::size_t maxEntries,
                              std::vector<JournalEntry> *entries, std::uint64_t *nextUsn, int *error) = 0;
 
+    // Whether the journal stopped because a folder could not be watched
+    // (fs.inotify.max_user_watches reached); it does not run again in this
+    // process.
+    virtual bool watchLimitReached() const { return false; }
+
     // Walks the tree below the root without leaving its file system and
     // without following symbolic links; reports the root itself first (FRN
     // 5, parent 5, empty name). Folders that cannot be listed are reported

@@ -341,6 +341,8 @@ public:
         return m_journal->read(startUsn, journalId, maxEntries, entries, nextUsn, err);
     }
 
+    bool watchLimitReached() const override { return m_journal->watchLimitWasReached(); }
+
     bool enumerate(const EnumerateOptions &options, const VolumeEntrySink &sink, int *error) override
     {
         int dummy = 0;
@@ -448,6 +450,11 @@ bool settleJournal(const QString &rootPath, int timeoutMs)
 void setJournalReadSize(std::size_t bytes)
 {
     detail::InotifyNotifier::setReadSize(bytes);
+}
+
+void setInotifyWatchLimit(std::size_t folders)
+{
+    detail::InotifyNotifier::setWatchLimit(folders);
 }
 
 } // namespace platform

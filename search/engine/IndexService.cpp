@@ -552,8 +552,7 @@ bool IndexService::rebuildVolume(std::uint8_t letter, bool present)
         {
             std::lock_guard<std::mutex> lock(m_database->catalogueMutex);
             for (const seek::VolumeState &v : m_database->volumes)
-                if (v.letter == letter && v.journalId != 0
-                    && (v.mountPoint.empty() || v.mountPoint == current->path))
+                if (v.letter == letter && (v.mountPoint.empty() || v.mountPoint == current->path))
                     inPlace = true;
         }
         if (inPlace) {
@@ -639,14 +638,7 @@ void IndexService::refreshVolumes()
     for (int i = 0; i < 26; ++i) {
         const std::uint8_t letter = std::uint8_t('A' + i);
         std::unique_ptr<seek::TreeChangeNotification> &notification = m_changeNotifications[i];
-        if (walkLetters.find(char(letter)) == std::string::npos) {
-            notification.reset();
-            continue;
-        }
-        if (!notification) {
-            if (const seek::VolumeRoot *root = currentRoot(letter))
-                notification = m_volumes ? m_volumes->watchTree(*root) : nullptr;
-        } else if (notification->signalled()) {
+        if (walkLetters.find(char(letter)) != std::string::npos && notification && notification->signalled()) {
             addOnce(candidates, letter);
             if (!notification->rearm())
                 notification.reset();
@@ -672,6 +664,7 @@ void IndexService::refreshVolumes()
         }
     }
 
+    watchWalkVolumes(roots);
     startBackgroundMonitor();
 
     if (db.layoutGeneration.load() == before && db.epoch.load() != epochBefore) {
@@ -688,6 +681,41 @@ void IndexService::refreshVolumes()
         rebuildSearchIndexIfDirty();
         scheduleIdleSearchIndexRebuild();
         saveIndexIfDirty();
+    }
+}
+
+// Volumes that no journal follows (read by a folder walk) get a change
+// notification; one that fired is read again by the next refresh. A volume
+// that became one in this refresh gets it now, so that it is read again one
+// period later. The first volume whose changes cannot be followed for the
+// watch limit is said once in the status line.
+void IndexService::watchWalkVolumes(const std::vector<seek::VolumeRoot> &roots)
+{
+    std::string walkLetters;
+    {
+        std::lock_guard<std::mutex> lock(m_database->catalogueMutex);
+        for (const seek::VolumeRoot &root : roots)
+            for (const seek::VolumeState &v : m_database->volumes)
+                if (v.letter == root.letter && v.journalId == 0
+                    && (v.mountPoint.empty() || v.mountPoint == root.path))
+                    addOnce(walkLetters, root.letter);
+    }
+    for (int i = 0; i < 26; ++i) {
+        const std::uint8_t letter = std::uint8_t('A' + i);
+        std::unique_ptr<seek::TreeChangeNotification> &notification = m_changeNotifications[i];
+        const seek::VolumeRoot *root = currentRoot(letter);
+        if (walkLetters.find(char(letter)) == std::string::npos || !root) {
+            notification.reset();
+            continue;
+        }
+        if (!notification && m_volumes)
+            notification = m_volumes->watchTree(*root);
+        if (!m_watchLimitReported && m_volumes && m_volumes->watchLimitReached(*root)) {
+            m_watchLimitReported = true;
+            emit statusChanged(tr("实时更新受限：文件夹数超过系统的监视上限，%1 每两分钟重新读取一次。"
+                                  "调高 fs.inotify.max_user_watches 可恢复实时更新。")
+                                   .arg(driveLabel(letter)));
+        }
     }
 }
 

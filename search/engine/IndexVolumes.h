@@ -112,6 +112,14 @@ public:
                                                               std::uint32_t autosaveSeconds, bool paused,
                                                               PollCallback onPoll) = 0;
 
+    // Whether the volume's changes cannot be followed because the system's
+    // limit of watched folders (fs.inotify.max_user_watches) was reached.
+    virtual bool watchLimitReached(const VolumeRoot &root)
+    {
+        (void)root;
+        return false;
+    }
+
     // A change notification over the volume's tree; null when none can be made.
     virtual std::unique_ptr<TreeChangeNotification> watchTree(const VolumeRoot &root) = 0;
 

@@ -336,7 +336,23 @@ bool Indexer::indexTree(std::uint8_t letter, const std::string &folderPath, cons
     }
     trimAfterRead(db.records);
     trimAfterRead(db.folders);
+    if (!volume->queryJournal(&journal, &error))
+        followNoChanges(letter, folderPath);
     return true;
+}
+
+// The journal stopped while the walk ran (a folder could not be watched):
+// what the walk read stands, but no journal follows it; the volume is now
+// one that is read again periodically.
+void Indexer::followNoChanges(std::uint8_t letter, const std::string &folderPath)
+{
+    qCWarning(lcSearch, "the changes of %s cannot be followed; it is read again periodically", folderPath.c_str());
+    for (VolumeState &v : m_db->volumes) {
+        if (v.letter == letter) {
+            v.journalId = 0;
+            v.nextUsn = 0;
+        }
+    }
 }
 
 bool Indexer::refreshTree(std::uint8_t letter, const std::string &folderPath, const IndexOptions &options,
@@ -352,9 +368,10 @@ bool Indexer::refreshTree(std::uint8_t letter, const std::string &folderPath, co
         platform::openVolume(qPath(folderPath), platform::JournalMode::Automatic, &error);
     if (!volume)
         return false;
+    // Without a journal (one that stopped at the watch limit) the walk still
+    // brings the entries up to date; the volume stays one read periodically.
     platform::JournalData journal;
-    if (!volume->queryJournal(&journal, &error))
-        return false;
+    const bool followed = volume->queryJournal(&journal, &error);
 
     std::size_t startRecords = 0;
     std::size_t startFolders = 0;
@@ -364,10 +381,12 @@ bool Indexer::refreshTree(std::uint8_t letter, const std::string &folderPath, co
         // Another file system in the slot now: nothing stored is its.
         const std::uint32_t serial = volume->serial();
         const bool stored = std::any_of(db.volumes.begin(), db.volumes.end(), [&](const VolumeState &v) {
-            return v.letter == letter && v.journalId != 0 && (v.serial == 0 || serial == 0 || v.serial == serial);
+            return v.letter == letter && (v.serial == 0 || serial == 0 || v.serial == serial);
         });
         if (!stored)
             return false;
+        // Only entries that carry their file numbers can be matched: a
+        // volume read by the plain folder scan (its root is FRN 1) cannot.
         db.ensureFrnMaps();
         if (!db.frnMapsBuilt || !db.findFolderByFrn(letter, platform::RootFrn, &rootIndex)
             || rootIndex >= db.folders.size())
@@ -448,6 +467,7 @@ bool Indexer::refreshTree(std::uint8_t letter, const std::string &folderPath, co
     walk.threads = options.threads;
     walk.background = options.background;
     walk.cancelRequested = options.cancelRequested;
+    walk.watch = followed;
     const bool walked = volume->enumerate(walk, sink, &error);
     if (!walked || cancelled()) {
         if (!walked && !cancelled())
@@ -471,12 +491,15 @@ bool Indexer::refreshTree(std::uint8_t letter, const std::string &folderPath, co
         if (v.letter != letter)
             continue;
         v.serial = volume->serial();
-        v.journalId = journal.journalId;
+        v.journalId = followed ? journal.journalId : 0;
         // Changes made while the walk ran are replayed from here.
-        v.nextUsn = journal.nextUsn;
+        v.nextUsn = followed ? journal.nextUsn : 0;
         v.present = 1;
         v.mountPoint = QFile::encodeName(volume->rootPath()).toStdString();
     }
+    platform::JournalData after;
+    if (followed && !volume->queryJournal(&after, &error))
+        followNoChanges(letter, folderPath);
     closeBatch();
     return true;
 }

@@ -124,6 +124,7 @@ private:
     void removeSubtree(std::uint8_t letter, std::uint32_t folderIndex);
     bool removeByFrn(std::uint8_t letter, std::uint64_t frn, bool directory);
     void closeBatch();
+    void followNoChanges(std::uint8_t letter, const std::string &folderPath);
 
     Database *m_db;
 };

@@ -164,6 +164,13 @@ std::unique_ptr<TreeChangeNotification> SystemIndexVolumes::watchTree(const Volu
     return std::make_unique<EveryRefresh>();
 }
 
+bool SystemIndexVolumes::watchLimitReached(const VolumeRoot &root)
+{
+    const std::unique_ptr<platform::VolumeHandle> volume =
+        platform::openVolume(QFile::decodeName(QByteArray::fromStdString(root.path)));
+    return volume && volume->watchLimitReached();
+}
+
 bool SystemIndexVolumes::readsWithExtraPrivileges() const
 {
     return platform::processHasVolumePrivileges();

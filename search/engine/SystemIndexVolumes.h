@@ -29,6 +29,7 @@ public:
                                                       std::uint32_t autosaveSeconds, bool paused,
                                                       PollCallback onPoll) override;
     std::unique_ptr<TreeChangeNotification> watchTree(const VolumeRoot &root) override;
+    bool watchLimitReached(const VolumeRoot &root) override;
     bool readsWithExtraPrivileges() const override;
 
 private:

@@ -184,3 +184,44 @@ TEST(IndexServiceTreeTest, TheReadAfterTheReadySignalUpdatesTheLoadedCatalogueIn
     service.stopMonitors();
     platform::setDefaultJournalMode(platform::JournalMode::Automatic);
 }
+
+// Past the system's limit of watched folders no journal follows the volume:
+// it is read again every refresh period, and the status line says once that
+// live updates are limited, naming the setting to raise.
+TEST(IndexServiceTreeTest, PastTheWatchLimitTheVolumeIsReadAgainEveryPeriod)
+{
+    platform::setDefaultJournalMode(platform::JournalMode::Inotify);
+    platform::setInotifyWatchLimit(2);
+    testsupport::TempInstallDir install;
+    const QString tree = install.scratchPath() + "/tree";
+    ASSERT_TRUE(touch(tree + "/a/one.txt"));
+    ASSERT_TRUE(touch(tree + "/b/two.txt"));
+    ASSERT_TRUE(touch(tree + "/c/deep/three.txt"));
+
+    seek::Database db;
+    IndexService service(&db, std::make_unique<seek::SystemIndexVolumes>(QStringList{tree}));
+    service.setRefreshIntervalMs(200);
+    QStringList limitTexts;
+    QObject::connect(&service, &IndexService::statusChanged, [&limitTexts](const QString &text) {
+        if (text.contains(QLatin1String("fs.inotify.max_user_watches")))
+            limitTexts << text;
+    });
+    ASSERT_TRUE(ensure(service));
+    EXPECT_EQ(find(db, "three").size(), 1u);
+    service.startBackgroundMonitor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !limitTexts.isEmpty(); }, 20000));
+
+    // In a folder past the limit, twice: the read comes back every period.
+    ASSERT_TRUE(touch(tree + "/c/deep/first-change.txt"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !find(db, "first-change").empty(); }, 20000));
+    ASSERT_TRUE(QFile::remove(tree + "/c/deep/first-change.txt"));
+    ASSERT_TRUE(touch(tree + "/c/deep/second-change.txt"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !find(db, "second-change").empty() && find(db, "first-change").empty(); }, 20000));
+
+    EXPECT_EQ(limitTexts.size(), 1);
+    EXPECT_EQ(service.monitorCount(), 0);
+    service.stopMonitors();
+    platform::setInotifyWatchLimit(0);
+    platform::setDefaultJournalMode(platform::JournalMode::Automatic);
+}
