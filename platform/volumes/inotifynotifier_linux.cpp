@@ -58,30 +58,41 @@ void InotifyNotifier::setWatchLimit(std::size_t folders)
 
 bool InotifyNotifier::watchFolder(int fd, std::uint64_t inode)
 {
-    const std::size_t limit = g_watchLimit.load();
-    if (limit != 0) {
-        bool full = false;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            full = m_watchOfFolder.size() >= limit && !m_watchOfFolder.count(inode);
-        }
-        if (full) {
-            m_tree.watchLimitReached();
-            return false;
-        }
-    }
     char proc[64];
     std::snprintf(proc, sizeof(proc), "/proc/self/fd/%d", fd);
-    const int wd = ::inotify_add_watch(m_fd, proc, InotifyMask);
-    if (wd < 0) {
-        if (errno == ENOSPC)
-            m_tree.watchLimitReached();
-        return false;
+    bool limitReached = false;
+    {
+        // Placed under the lock, so that none is placed after dropWatches.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_dropped)
+            return false;
+        const std::size_t limit = g_watchLimit.load();
+        int wd = -1;
+        if (limit != 0 && m_watchOfFolder.size() >= limit && !m_watchOfFolder.count(inode)) {
+            limitReached = true;
+        } else {
+            wd = ::inotify_add_watch(m_fd, proc, InotifyMask);
+            limitReached = wd < 0 && errno == ENOSPC;
+        }
+        if (wd >= 0) {
+            m_folderOfWatch[wd] = inode;
+            m_watchOfFolder[inode] = wd;
+            return true;
+        }
     }
+    if (limitReached)
+        m_tree.watchLimitReached();
+    return false;
+}
+
+void InotifyNotifier::dropWatches()
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_folderOfWatch[wd] = inode;
-    m_watchOfFolder[inode] = wd;
-    return true;
+    m_dropped = true;
+    for (const auto &watch : m_folderOfWatch)
+        ::inotify_rm_watch(m_fd, watch.first);
+    m_folderOfWatch.clear();
+    m_watchOfFolder.clear();
 }
 
 bool InotifyNotifier::watchedFolder(int wd, std::uint64_t *inode)

@@ -84,6 +84,7 @@ private:
     FrnTranslator m_translator;
     JournalRing m_ring;
     std::atomic<bool> m_watchLimit{false};
+    bool m_watchesDropped = false; // the reader's own
 
     // notifier and its reader thread
     std::mutex m_startMutex;

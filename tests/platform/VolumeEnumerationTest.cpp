@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <atomic>
 #include <map>
 #include <set>
@@ -318,4 +320,55 @@ TEST(VolumeJournal, KeepsItsNewestEntriesAndSaysWhenOlderOnesAreGone)
     ASSERT_EQ(entries.size(), 10u);
     EXPECT_EQ(entries.front().name, "f" + std::to_string(extra));
     EXPECT_EQ(next, full.lowestValidUsn + 10);
+}
+
+namespace {
+
+// Inotify watches this process holds: one "inotify wd:" line per watch in
+// the fdinfo of every inotify descriptor.
+int inotifyWatches()
+{
+    int watches = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof(target) - 1);
+        if (n <= 0 || QByteArray(target, int(n)) != "anon_inode:inotify")
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (info.open(QIODevice::ReadOnly))
+            watches += info.readAll().count("inotify wd:");
+    }
+    return watches;
+}
+
+} // namespace
+
+// A journal stopped at the watch limit gives back the watches it placed:
+// they count against the user's limit for every program of the user.
+TEST(VolumeJournal, AtTheWatchLimitTheWatchesAreGivenBack)
+{
+    volumetest::TreeFixture tree;
+    volumetest::makeDir(tree.path("a"));
+    volumetest::makeDir(tree.path("b"));
+    volumetest::makeDir(tree.path("c"));
+    const QString root = QFile::decodeName(tree.root());
+    auto volume = openVolume(root, JournalMode::Inotify);
+    ASSERT_TRUE(volume);
+    JournalData data;
+    int error = 0;
+    ASSERT_TRUE(volume->queryJournal(&data, &error)) << error;
+    const int before = inotifyWatches();
+    setInotifyWatchLimit(2);
+    Collector c;
+    EnumerateOptions options;
+    options.threads = 1;
+    ASSERT_TRUE(volume->enumerate(options, c.sink(), &error));
+    setInotifyWatchLimit(0);
+    EXPECT_TRUE(volume->watchLimitReached());
+    EXPECT_FALSE(volume->queryJournal(&data, &error));
+    EXPECT_EQ(error, JournalNotActive);
+    // The reader gives them back when it wakes, before it reads events.
+    ASSERT_TRUE(settleJournal(root, 10000));
+    EXPECT_EQ(inotifyWatches(), before);
 }
