@@ -13,6 +13,9 @@
 //       while the refresh runs; the refresh's CPU seconds (the process's
 //       less the probe's), wall time and peak resident set (counted from the
 //       ready signal on) are printed beside the probe's p95 in both phases.
+//       With --no-probe no query runs meanwhile and the refresh's CPU seconds
+//       are the whole process's (the refresh may use the query engine's
+//       threads, which the probe's share would otherwise hide).
 //   --inotify makes the journal follow the folders with inotify, as for a
 //   user without fanotify.
 //   seek_cli query --install DIR [--runs N] [--writer FOLDER] [--queries FILE] ROOT...
@@ -125,13 +128,16 @@ struct Options
     int minMs = 0; // each query class runs at least this long
     int gapMs = 0; // pause between two queries, as between keystrokes
     int probeMs = 2000;
+    bool probe = true; // --no-probe: the refresh alone, its CPU the whole process's
 };
 
 int usage()
 {
-    std::fprintf(stderr, "usage: seek_cli build|start|query|watch --install DIR [--query TEXT] [--queries FILE] "
-                         "[--runs N] [--min-ms MS] [--gap-ms MS] [--writer FOLDER] [--probe-ms MS] [--inotify] "
-                         "[--verbose] ROOT...\n");
+    std::fprintf(
+        stderr,
+        "usage: seek_cli build|start|query|watch --install DIR [--query TEXT] [--queries FILE] "
+        "[--runs N] [--min-ms MS] [--gap-ms MS] [--writer FOLDER] [--probe-ms MS] [--no-probe] [--inotify] "
+        "[--verbose] ROOT...\n");
     return 2;
 }
 
@@ -165,6 +171,8 @@ bool parse(int argc, char **argv, Options &o)
             o.minMs = std::max(0, std::atoi(v.c_str()));
         else if (a == "--probe-ms" && value(v))
             o.probeMs = std::max(100, std::atoi(v.c_str()));
+        else if (a == "--no-probe")
+            o.probe = false;
         else if (a == "--inotify")
             platform::setDefaultJournalMode(platform::JournalMode::Inotify);
         else if (a == "--verbose")
@@ -444,7 +452,7 @@ int commandStart(const Options &o)
     // queued (it runs from the event loop, as on the index thread).
     const std::string probeQuery = o.query.empty() ? "report" : o.query;
     const std::string pending = engine.service.pendingLetters();
-    {
+    if (o.probe) {
         QueryProbe idle(engine, probeQuery);
         std::this_thread::sleep_for(std::chrono::milliseconds(o.probeMs));
         idle.stop();
@@ -459,7 +467,9 @@ int commandStart(const Options &o)
     const std::map<int, double> threadsBefore = otherThreadsCpu();
     const double processCpuStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const auto refreshStart = Clock::now();
-    QueryProbe busy(engine, probeQuery);
+    std::unique_ptr<QueryProbe> busy;
+    if (o.probe)
+        busy = std::make_unique<QueryProbe>(engine, probeQuery);
     // Done once no volume waits for a read and the service follows the
     // volumes again (its monitors run, or none can).
     const auto refreshDone = [&] {
@@ -468,23 +478,28 @@ int commandStart(const Options &o)
     while (!refreshDone() && msSince(refreshStart) < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const double refreshWall = msSince(refreshStart) / 1000.0;
-    busy.stop();
-    double probeCpu = busy.cpu();
-    for (const auto &thread : otherThreadsCpu()) {
-        const auto before = threadsBefore.find(thread.first);
-        if (before != threadsBefore.end())
-            probeCpu += thread.second - before->second;
+    double probeCpu = 0;
+    if (busy) {
+        busy->stop();
+        probeCpu = busy->cpu();
+        for (const auto &thread : otherThreadsCpu()) {
+            const auto before = threadsBefore.find(thread.first);
+            if (before != threadsBefore.end())
+                probeCpu += thread.second - before->second;
+        }
     }
     const double refreshCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpuStart - probeCpu;
     std::printf("# refresh of \"%s\": %zu probe queries, %u entries after\n", pending.c_str(),
-                busy.latencies().size(), engine.live());
+                busy ? busy->latencies().size() : 0, engine.live());
     figure("refresh_cpu_s", refreshCpu, "s");
     figure("refresh_probe_cpu_s", probeCpu, "s");
     figure("refresh_wall_s", refreshWall, "s");
     figure("refresh_peak_rss_mb", peakRssBytes() / 1048576.0, "MB");
     figure("refresh_rss_before_mb", rssBefore / 1048576.0, "MB");
-    figure("refresh_query_p95_ms", percentile(busy.latencies(), 0.95), "ms");
-    figure("refresh_query_p50_ms", percentile(busy.latencies(), 0.5), "ms");
+    if (busy) {
+        figure("refresh_query_p95_ms", percentile(busy->latencies(), 0.95), "ms");
+        figure("refresh_query_p50_ms", percentile(busy->latencies(), 0.5), "ms");
+    }
     engine.service.stopMonitors();
     return 0;
 }

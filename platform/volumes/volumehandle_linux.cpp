@@ -86,6 +86,8 @@ struct WalkItem
 // before what it holds.
 class Walk
 {
+    static constexpr std::size_t WakeBatches = 32;
+
 public:
     Walk(detail::TreeJournal &journal, const std::string &rootPath, const EnumerateOptions &options,
          const VolumeEntrySink &sink)
@@ -171,6 +173,8 @@ private:
                 m_wake.notify_all();
                 return false;
             }
+            // About to wait: what this worker queued reaches the sink now.
+            m_batchReady.notify_one();
             m_wake.wait(lock);
         }
     }
@@ -279,7 +283,11 @@ private:
                 batch.spans.swap(spans);
                 std::lock_guard<std::mutex> lock(m_batchMutex);
                 m_batches.push_back(std::move(batch));
-                m_batchReady.notify_one();
+                // The sink is woken for several listings at once (a folder
+                // holds a dozen entries on average), not for each one; a
+                // worker that runs out of folders or ends wakes it too.
+                if (m_batches.size() >= WakeBatches)
+                    m_batchReady.notify_one();
             }
             folder.reset();
             done(subfolders);

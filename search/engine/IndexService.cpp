@@ -712,9 +712,11 @@ void IndexService::watchWalkVolumes(const std::vector<seek::VolumeRoot> &roots)
             notification = m_volumes->watchTree(*root);
         if (!m_watchLimitReported && m_volumes && m_volumes->watchLimitReached(*root)) {
             m_watchLimitReported = true;
-            emit statusChanged(tr("实时更新受限：文件夹数超过系统的监视上限，%1 每两分钟重新读取一次。"
+            const int minutes = std::max(1, (m_refreshIntervalMs + 30000) / 60000);
+            emit statusChanged(tr("实时更新受限：文件夹数超过系统的监视上限，%1 每 %2 分钟重新读取一次。"
                                   "调高 fs.inotify.max_user_watches 可恢复实时更新。")
-                                   .arg(driveLabel(letter)));
+                                   .arg(driveLabel(letter))
+                                   .arg(minutes));
         }
     }
 }

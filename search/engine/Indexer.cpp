@@ -376,6 +376,8 @@ bool Indexer::refreshTree(std::uint8_t letter, const std::string &folderPath, co
     std::size_t startRecords = 0;
     std::size_t startFolders = 0;
     std::uint32_t rootIndex = 0;
+    std::uint64_t generation = 0;
+    bool renumbered = false; // ids changed under the walk: it cannot finish
     {
         std::lock_guard<std::mutex> lock(db.catalogueMutex);
         // Another file system in the slot now: nothing stored is its.
@@ -393,9 +395,17 @@ bool Indexer::refreshTree(std::uint8_t letter, const std::string &folderPath, co
             return false;
         startRecords = db.records.size();
         startFolders = db.folders.size();
+        generation = db.layoutGeneration.load();
     }
-    // Hashed off the lock; the walk looks every entry up by folder and name.
-    db.parentNameIndex.buildUnlocked(db);
+    // The walk finds an entry by its file number; the lookup by folder and
+    // name, for entries that are not where they were, is built on the first
+    // need, off the lock.
+    bool byNameBuilt = false;
+    auto sameName = [&db](const FileRecord &r, const char *name, std::size_t length) {
+        const auto stored = db.recordName(r);
+        length = std::min<std::size_t>(length, MaxNameLength);
+        return stored.second == length && (length == 0 || std::memcmp(stored.first, name, length) == 0);
+    };
 
     // Entries of the catalogue as it was that the walk found again. Ids and
     // folder indices stay valid through the walk: changes tombstone and
@@ -417,19 +427,44 @@ bool Indexer::refreshTree(std::uint8_t letter, const std::string &folderPath, co
 
     const platform::VolumeEntrySink sink = [&](const platform::VolumeEntry *entries, std::size_t count) {
         std::unique_lock<std::mutex> lock(db.catalogueMutex);
+        renumbered = renumbered || db.layoutGeneration.load() != generation;
+        if (renumbered)
+            return;
         lockForChanges(lock);
+        std::uint64_t parentFrn = 0;
+        std::uint32_t parent = 0;
+        bool parentKnown = false;
         for (std::size_t i = 0; i < count; ++i) {
             const platform::VolumeEntry &e = entries[i];
             if (e.frn == platform::RootFrn && e.parentFrn == platform::RootFrn && e.nameLength == 0)
                 continue;
-            std::uint32_t parent = 0;
-            if (!db.findFolderByFrn(letter, e.parentFrn, &parent) || parent >= db.folders.size()
-                || db.folders[parent].frn == 0)
+            // A listing is one folder's: its index is looked up once.
+            if (e.parentFrn != parentFrn) {
+                parentFrn = e.parentFrn;
+                parentKnown = db.findFolderByFrn(letter, e.parentFrn, &parent) && parent < db.folders.size()
+                              && db.folders[parent].frn != 0;
+            }
+            if (!parentKnown)
                 continue; // its folder was not taken in
             const FileRecord meta = e.directory ? folderRecord(e.metadata) : metadataRecord(e.metadata);
             std::uint32_t id = 0;
-            const bool named = db.parentNameIndex.find(db, letter, parent, e.name, e.nameLength, &id);
-            if (named && db.records[id].frn == e.frn && db.records[id].isDirectory() == e.directory) {
+            bool same = false;
+            if (db.findRecordByFrn(letter, e.frn, &id) && id < db.records.size()) {
+                const FileRecord &r = db.records[id];
+                same = !r.isTombstone() && r.parent == parent && r.isDirectory() == e.directory
+                       && sameName(r, e.name, e.nameLength);
+            }
+            bool named = false;
+            if (!same) {
+                if (!byNameBuilt) {
+                    lock.unlock();
+                    db.parentNameIndex.buildUnlocked(db);
+                    lock.lock();
+                    byNameBuilt = true;
+                }
+                named = db.parentNameIndex.find(db, letter, parent, e.name, e.nameLength, &id);
+            }
+            if (same) {
                 const FileRecord &stored = db.records[id];
                 if (stored.size != meta.size || stored.mtime != meta.mtime || stored.ctime != meta.ctime) {
                     FileRecord incoming = meta;
@@ -453,8 +488,8 @@ bool Indexer::refreshTree(std::uint8_t letter, const std::string &folderPath, co
                 applyUsnRecord(letter, volume.get(), e.frn, e.parentFrn, e.directory, e.name, e.nameLength,
                                &anyChange, &meta);
             }
-            std::uint32_t now = 0;
-            if (db.findRecordByFrn(letter, e.frn, &now) && now < startRecords)
+            std::uint32_t now = id;
+            if ((same || db.findRecordByFrn(letter, e.frn, &now)) && now < startRecords)
                 seenRecords[now] = true;
             std::uint32_t folder = 0;
             if (e.directory && db.findFolderByFrn(letter, e.frn, &folder) && folder < startFolders)
@@ -476,6 +511,8 @@ bool Indexer::refreshTree(std::uint8_t letter, const std::string &folderPath, co
     }
 
     std::unique_lock<std::mutex> lock(db.catalogueMutex);
+    if (renumbered || db.layoutGeneration.load() != generation)
+        return false;
     lockForChanges(lock);
     for (std::uint32_t id = 0; id < startRecords; ++id) {
         const FileRecord &r = db.records[id];
