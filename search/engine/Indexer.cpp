@@ -474,15 +474,8 @@ bool Indexer::refreshTree(std::uint8_t letter, const std::string &folderPath, co
                 }
             } else {
                 if (named) {
-                    // Another item holds the name now: the stored one goes,
-                    // with what lay below it when it was a folder.
-                    const FileRecord old = db.records[id];
-                    std::uint32_t folder = 0;
-                    if (old.isDirectory() && old.frn != 0 && db.findFolderByFrn(letter, old.frn, &folder)) {
-                        removeSubtree(letter, folder);
-                        db.removeFolderByFrn(letter, old.frn);
-                    }
-                    db.removeRecord(id);
+                    // Another item holds the name now: the stored one goes.
+                    removeReplaced(letter, id);
                     anyChange = true;
                 }
                 applyUsnRecord(letter, volume.get(), e.frn, e.parentFrn, e.directory, e.name, e.nameLength,

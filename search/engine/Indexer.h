@@ -122,6 +122,9 @@ private:
                     bool *changed);
     std::uint32_t rootFolder(std::uint8_t letter);
     void removeSubtree(std::uint8_t letter, std::uint32_t folderIndex);
+    // Removes the live record `id`, with what lies below it when it is a
+    // folder: an item whose name another one took. The caller holds the lock.
+    void removeReplaced(std::uint8_t letter, std::uint32_t id);
     bool removeByFrn(std::uint8_t letter, std::uint64_t frn, bool directory);
     void closeBatch();
     void followNoChanges(std::uint8_t letter, const std::string &folderPath);
