@@ -713,8 +713,10 @@ void IndexService::watchWalkVolumes(const std::vector<seek::VolumeRoot> &roots)
         if (!m_watchLimitReported && m_volumes && m_volumes->watchLimitReached(*root)) {
             m_watchLimitReported = true;
             const int minutes = std::max(1, (m_refreshIntervalMs + 30000) / 60000);
-            emit statusChanged(tr("实时更新受限：文件夹数超过系统的监视上限，%1 每 %2 分钟重新读取一次。"
-                                  "调高 fs.inotify.max_user_watches 可恢复实时更新。")
+            // The setting comes first: the status line is one line, and a
+            // long mount point is cut off at its end.
+            emit statusChanged(tr("实时更新受限：调高 fs.inotify.max_user_watches 可恢复；"
+                                  "文件夹数超过监视上限，%1 每 %2 分钟重新读取一次。")
                                    .arg(driveLabel(letter))
                                    .arg(minutes));
         }
