@@ -492,8 +492,9 @@ bool IndexService::refreshAfterLoad()
             changed |= volumeChanged;
             // A volume whose journal cannot be followed (always so in a new
             // process) is not read again here: the loaded index answers at
-            // once, and the refresh that follows the ready signal reads it in
-            // the background and swaps the fresh read in.
+            // once, and the refresh that follows the ready signal reads the
+            // volume in the background and brings the loaded entries up to
+            // date in place.
             if (rebuildRequired)
                 addOnce(m_pendingLetters, s.letter);
         } catch (const std::bad_alloc &) {
