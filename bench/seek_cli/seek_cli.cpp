@@ -5,9 +5,19 @@
 //       Builds the index of the folders from scratch through the index
 //       service and saves it to DIR/data/searchIndex.db, N times (5), in
 //       turns with a plain walk of the same folders as the limit.
-//   seek_cli start --install DIR --query TEXT ROOT...
+//   seek_cli start --install DIR --query TEXT [--probe-ms MS] ROOT...
 //       Cold start from the saved index through the service (load, journal
-//       check, lookup maps, name order) to the first answer.
+//       check, lookup maps, name order) to the first answer. Then the
+//       refresh that follows the ready signal: a probe thread answers the
+//       query every 50 ms, first for MS (2000) without the refresh, then
+//       while the refresh runs; the refresh's CPU seconds (the process's
+//       less the probe's), wall time and peak resident set (counted from the
+//       ready signal on) are printed beside the probe's p95 in both phases.
+//       With --no-probe no query runs meanwhile and the refresh's CPU seconds
+//       are the whole process's (the refresh may use the query engine's
+//       threads, which the probe's share would otherwise hide).
+//   --inotify makes the journal follow the folders with inotify, as for a
+//   user without fanotify.
 //   seek_cli query --install DIR [--runs N] [--writer FOLDER] [--queries FILE] ROOT...
 //       Loads the index through the service, starts the change monitors and
 //       answers every query of FILE (lines "class<TAB>query") N times,
@@ -38,10 +48,14 @@
 #include <map>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
 #include "platform/volumes/volumehandle.h"
+#include "platform/volumes/volumetesthooks_p.h"
 #include "search/engine/Database.h"
 #include "search/engine/FolderPathCache.h"
 #include "search/engine/IndexService.h"
@@ -113,12 +127,17 @@ struct Options
     int runs = 0;  // 0: the command's own (query 20, build 5)
     int minMs = 0; // each query class runs at least this long
     int gapMs = 0; // pause between two queries, as between keystrokes
+    int probeMs = 2000;
+    bool probe = true; // --no-probe: the refresh alone, its CPU the whole process's
 };
 
 int usage()
 {
-    std::fprintf(stderr, "usage: seek_cli build|start|query|watch --install DIR [--query TEXT] [--queries FILE] "
-                         "[--runs N] [--min-ms MS] [--gap-ms MS] [--writer FOLDER] [--verbose] ROOT...\n");
+    std::fprintf(
+        stderr,
+        "usage: seek_cli build|start|query|watch --install DIR [--query TEXT] [--queries FILE] "
+        "[--runs N] [--min-ms MS] [--gap-ms MS] [--writer FOLDER] [--probe-ms MS] [--no-probe] [--inotify] "
+        "[--verbose] ROOT...\n");
     return 2;
 }
 
@@ -150,6 +169,12 @@ bool parse(int argc, char **argv, Options &o)
             o.gapMs = std::max(0, std::atoi(v.c_str()));
         else if (a == "--min-ms" && value(v))
             o.minMs = std::max(0, std::atoi(v.c_str()));
+        else if (a == "--probe-ms" && value(v))
+            o.probeMs = std::max(100, std::atoi(v.c_str()));
+        else if (a == "--no-probe")
+            o.probe = false;
+        else if (a == "--inotify")
+            platform::setDefaultJournalMode(platform::JournalMode::Inotify);
         else if (a == "--verbose")
             g_verbose = true;
         else if (!a.empty() && a[0] != '-')
@@ -299,6 +324,94 @@ int commandBuild(const Options &o)
     return 0;
 }
 
+double cpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A user typing while the engine works: one query every 50 ms on a thread of
+// its own, until told to stop; keeps the latencies and its own CPU time.
+class QueryProbe
+{
+public:
+    QueryProbe(Engine &engine, std::string query)
+        : m_engine(engine)
+        , m_query(std::move(query))
+    {
+        m_thread = std::thread([this] {
+            const double cpuStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            while (!m_stop.load()) {
+                const auto t = Clock::now();
+                answer(m_engine, m_query, nullptr);
+                m_latencies.push_back(msSince(t));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            m_cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+        });
+    }
+    // Stops the probe; its latencies and CPU seconds are then final.
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    ~QueryProbe() { stop(); }
+    const std::vector<double> &latencies() const { return m_latencies; }
+    double cpu() const { return m_cpu; }
+
+private:
+    Engine &m_engine;
+    std::string m_query;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::vector<double> m_latencies;
+    double m_cpu = 0;
+};
+
+// CPU seconds of every thread of this process but the main one, by thread id.
+std::map<int, double> otherThreadsCpu()
+{
+    std::map<int, double> out;
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    for (const QString &entry :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const int tid = entry.toInt();
+        if (tid == ::getpid())
+            continue;
+        std::ifstream stat("/proc/self/task/" + entry.toStdString() + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // Fields after the command name, which ends with the last ')'.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::vector<std::string> fields;
+        std::string field;
+        for (std::size_t i = close + 2; i <= line.size(); ++i) {
+            if (i == line.size() || line[i] == ' ') {
+                fields.push_back(field);
+                field.clear();
+            } else {
+                field.push_back(line[i]);
+            }
+        }
+        // utime and stime are fields 14 and 15 of the line, 12 and 13 here.
+        if (fields.size() > 13)
+            out[tid] = (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / tick;
+    }
+    return out;
+}
+
+// Resets the peak resident set (VmHWM) to the resident set now.
+void resetPeakRss()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
 int commandStart(const Options &o)
 {
     if (o.roots.isEmpty())
@@ -334,6 +447,59 @@ int commandStart(const Options &o)
     figure("cold_peak_rss_mb", peakRssBytes() / 1048576.0, "MB");
     figure("cold_rss_mb", residentNow / 1048576.0, "MB");
     figure("cold_peak_rss_ratio", residentNow > 0 ? peakRssBytes() / residentNow : 0, "x");
+
+    // The same probe without and with the refresh that the ready signal
+    // queued (it runs from the event loop, as on the index thread).
+    const std::string probeQuery = o.query.empty() ? "report" : o.query;
+    const std::string pending = engine.service.pendingLetters();
+    if (o.probe) {
+        QueryProbe idle(engine, probeQuery);
+        std::this_thread::sleep_for(std::chrono::milliseconds(o.probeMs));
+        idle.stop();
+        std::printf("# probe without refresh: %zu queries\n", idle.latencies().size());
+        figure("no_refresh_query_p95_ms", percentile(idle.latencies(), 0.95), "ms");
+        figure("no_refresh_query_p50_ms", percentile(idle.latencies(), 0.5), "ms");
+    }
+    resetPeakRss();
+    const double rssBefore = statusBytes("VmRSS");
+    // The threads that run already (the query engine's scan threads among
+    // them) work for the probe; what the refresh starts ends with it.
+    const std::map<int, double> threadsBefore = otherThreadsCpu();
+    const double processCpuStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const auto refreshStart = Clock::now();
+    std::unique_ptr<QueryProbe> busy;
+    if (o.probe)
+        busy = std::make_unique<QueryProbe>(engine, probeQuery);
+    // Done once no volume waits for a read and the service follows the
+    // volumes again (its monitors run, or none can).
+    const auto refreshDone = [&] {
+        return engine.service.pendingLetters().empty() && engine.service.monitorCount() > 0;
+    };
+    while (!refreshDone() && msSince(refreshStart) < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const double refreshWall = msSince(refreshStart) / 1000.0;
+    double probeCpu = 0;
+    if (busy) {
+        busy->stop();
+        probeCpu = busy->cpu();
+        for (const auto &thread : otherThreadsCpu()) {
+            const auto before = threadsBefore.find(thread.first);
+            if (before != threadsBefore.end())
+                probeCpu += thread.second - before->second;
+        }
+    }
+    const double refreshCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpuStart - probeCpu;
+    std::printf("# refresh of \"%s\": %zu probe queries, %u entries after\n", pending.c_str(),
+                busy ? busy->latencies().size() : 0, engine.live());
+    figure("refresh_cpu_s", refreshCpu, "s");
+    figure("refresh_probe_cpu_s", probeCpu, "s");
+    figure("refresh_wall_s", refreshWall, "s");
+    figure("refresh_peak_rss_mb", peakRssBytes() / 1048576.0, "MB");
+    figure("refresh_rss_before_mb", rssBefore / 1048576.0, "MB");
+    if (busy) {
+        figure("refresh_query_p95_ms", percentile(busy->latencies(), 0.95), "ms");
+        figure("refresh_query_p50_ms", percentile(busy->latencies(), 0.5), "ms");
+    }
     engine.service.stopMonitors();
     return 0;
 }

@@ -51,6 +51,10 @@ public:
     // A folder of the tree that a walk or a scan opened (fd open for
     // reading); false when it could not be watched.
     virtual bool watchFolder(int fd, std::uint64_t inode) = 0;
+    // Removes every watch and places none from now on: a notifier that can
+    // no longer follow its tree gives the watches back to the system (they
+    // count against the user's limit, for every program of the user).
+    virtual void dropWatches() {}
 };
 
 } // namespace detail

@@ -27,6 +27,7 @@ constexpr std::uint32_t InotifyMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN
 
 constexpr std::size_t DefaultReadSize = 256 * 1024;
 std::atomic<std::size_t> g_readSize{DefaultReadSize};
+std::atomic<std::size_t> g_watchLimit{0};
 
 } // namespace
 
@@ -50,20 +51,48 @@ void InotifyNotifier::setReadSize(std::size_t bytes)
     g_readSize.store(bytes == 0 ? DefaultReadSize : std::max(bytes, sizeof(struct inotify_event) + 1));
 }
 
+void InotifyNotifier::setWatchLimit(std::size_t folders)
+{
+    g_watchLimit.store(folders);
+}
+
 bool InotifyNotifier::watchFolder(int fd, std::uint64_t inode)
 {
     char proc[64];
     std::snprintf(proc, sizeof(proc), "/proc/self/fd/%d", fd);
-    const int wd = ::inotify_add_watch(m_fd, proc, InotifyMask);
-    if (wd < 0) {
-        if (errno == ENOSPC)
-            m_tree.watchLimitReached();
-        return false;
+    bool limitReached = false;
+    {
+        // Placed under the lock, so that none is placed after dropWatches.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_dropped)
+            return false;
+        const std::size_t limit = g_watchLimit.load();
+        int wd = -1;
+        if (limit != 0 && m_watchOfFolder.size() >= limit && !m_watchOfFolder.count(inode)) {
+            limitReached = true;
+        } else {
+            wd = ::inotify_add_watch(m_fd, proc, InotifyMask);
+            limitReached = wd < 0 && errno == ENOSPC;
+        }
+        if (wd >= 0) {
+            m_folderOfWatch[wd] = inode;
+            m_watchOfFolder[inode] = wd;
+            return true;
+        }
     }
+    if (limitReached)
+        m_tree.watchLimitReached();
+    return false;
+}
+
+void InotifyNotifier::dropWatches()
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_folderOfWatch[wd] = inode;
-    m_watchOfFolder[inode] = wd;
-    return true;
+    m_dropped = true;
+    for (const auto &watch : m_folderOfWatch)
+        ::inotify_rm_watch(m_fd, watch.first);
+    m_folderOfWatch.clear();
+    m_watchOfFolder.clear();
 }
 
 bool InotifyNotifier::watchedFolder(int wd, std::uint64_t *inode)

@@ -26,9 +26,12 @@ public:
     int fd() const override { return m_fd; }
     void drain() override;
     bool watchFolder(int fd, std::uint64_t inode) override;
+    void dropWatches() override;
 
     // The most bytes one read takes (tests make reads end after one event).
     static void setReadSize(std::size_t bytes);
+    // The most folders a notifier watches; 0: only the system's limit.
+    static void setWatchLimit(std::size_t folders);
 
 private:
     InotifyNotifier(NotifiedTree &tree, int fd)
@@ -40,7 +43,8 @@ private:
 
     NotifiedTree &m_tree;
     const int m_fd;
-    std::mutex m_mutex; // guards the two maps (walks add watches while events are read)
+    std::mutex m_mutex; // guards the two maps and m_dropped (walks add watches while events are read)
+    bool m_dropped = false;
     std::unordered_map<int, std::uint64_t> m_folderOfWatch; // wd -> folder inode
     std::unordered_map<std::uint64_t, int> m_watchOfFolder; // folder inode -> its current wd
 };

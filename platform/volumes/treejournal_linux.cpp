@@ -109,6 +109,11 @@ void TreeJournal::watchLimitReached()
               "to follow changes",
               m_rootPath.c_str());
     loseContinuity("watch limit reached");
+    // The reader gives the watches placed so far back to the system.
+    if (m_wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        (void)!::write(m_wakeFd, &one, sizeof(one));
+    }
 }
 
 void TreeJournal::holdReader(bool hold)
@@ -217,6 +222,10 @@ void TreeJournal::run()
         }
         if (m_stop)
             break;
+        if (m_watchLimit && !m_watchesDropped) {
+            m_watchesDropped = true;
+            m_notifier->dropWatches();
+        }
         if (m_hold)
             continue;
         m_notifier->drain();

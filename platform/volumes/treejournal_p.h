@@ -44,6 +44,9 @@ public:
     void folderOpened(int fd, std::uint64_t inode, std::uint64_t parentInode, const char *name, std::size_t length,
                       bool watch);
 
+    // Whether a folder could not be watched, which stopped the journal.
+    bool watchLimitWasReached() const { return m_watchLimit.load(); }
+
     // Test seams: hold the reader so that the kernel queue fills up, and wait
     // until everything queued so far was taken in.
     void holdReader(bool hold);
@@ -81,6 +84,7 @@ private:
     FrnTranslator m_translator;
     JournalRing m_ring;
     std::atomic<bool> m_watchLimit{false};
+    bool m_watchesDropped = false; // the reader's own
 
     // notifier and its reader thread
     std::mutex m_startMutex;

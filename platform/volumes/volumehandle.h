@@ -113,6 +113,10 @@ struct EnumerateOptions
     int threads = 0;                       // 0: one per processor
     bool watch = true;                     // an inotify journal watches the folders walked
     std::function<bool()> cancelRequested; // polled per folder; empty: never
+    // The walk's own threads run in the scheduler's idle class and the idle
+    // I/O class: they get the processor and the disk only when nothing else
+    // wants them. The caller's thread, which runs the sink, keeps its own.
+    bool background = false;
 };
 
 // Called with the entries of one folder listing, always on the thread that
@@ -139,6 +143,11 @@ public:
     // id, JournalNotActive when the journal does not run.
     virtual bool readJournal(std::uint64_t startUsn, std::uint64_t journalId, std::size_t maxEntries,
                              std::vector<JournalEntry> *entries, std::uint64_t *nextUsn, int *error) = 0;
+
+    // Whether the journal stopped because a folder could not be watched
+    // (fs.inotify.max_user_watches reached); it does not run again in this
+    // process.
+    virtual bool watchLimitReached() const { return false; }
 
     // Walks the tree below the root without leaving its file system and
     // without following symbolic links; reports the root itself first (FRN

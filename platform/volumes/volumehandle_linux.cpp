@@ -1,3 +1,4 @@
+#include "platform/volumes/volumeslog.h"
 #include "volumehandle.h"
 
 #include "dirent64_p.h"
@@ -21,6 +22,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/fanotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -33,6 +35,26 @@ namespace {
 
 VolumeOpener g_opener;
 std::atomic<int> g_defaultMode{int(JournalMode::Automatic)};
+
+// The I/O priority classes and the layout of a priority value (the kernel's
+// ioprio interface; glibc has no wrapper).
+constexpr int IoprioWhoProcess = 1;
+constexpr int IoprioClassIdle = 3;
+constexpr int IoprioClassShift = 13;
+
+// Puts the calling thread in the idle scheduling class and the idle I/O
+// class. A thread cannot leave the idle class again without privileges, so
+// only threads that end with their work call it. Failures leave the thread
+// as it was.
+void enterBackgroundPriority()
+{
+    sched_param param{};
+    param.sched_priority = 0;
+    if (::sched_setscheduler(0, SCHED_IDLE, &param) != 0)
+        qCDebug(lcVolumes, "idle scheduling class refused: %s", std::strerror(errno));
+    if (::syscall(SYS_ioprio_set, IoprioWhoProcess, 0, IoprioClassIdle << IoprioClassShift) != 0)
+        qCDebug(lcVolumes, "idle I/O class refused: %s", std::strerror(errno));
+}
 
 // An open folder shared by the queued folders below it; closed with its last user.
 struct FolderFd
@@ -64,6 +86,8 @@ struct WalkItem
 // before what it holds.
 class Walk
 {
+    static constexpr std::size_t WakeBatches = 32;
+
 public:
     Walk(detail::TreeJournal &journal, const std::string &rootPath, const EnumerateOptions &options,
          const VolumeEntrySink &sink)
@@ -149,6 +173,8 @@ private:
                 m_wake.notify_all();
                 return false;
             }
+            // About to wait: what this worker queued reaches the sink now.
+            m_batchReady.notify_one();
             m_wake.wait(lock);
         }
     }
@@ -164,6 +190,8 @@ private:
 
     void work()
     {
+        if (m_options.background)
+            enterBackgroundPriority();
         std::vector<char> buffer(64 * 1024);
         std::vector<VolumeEntry> entries;
         std::string names;
@@ -255,7 +283,11 @@ private:
                 batch.spans.swap(spans);
                 std::lock_guard<std::mutex> lock(m_batchMutex);
                 m_batches.push_back(std::move(batch));
-                m_batchReady.notify_one();
+                // The sink is woken for several listings at once (a folder
+                // holds a dozen entries on average), not for each one; a
+                // worker that runs out of folders or ends wakes it too.
+                if (m_batches.size() >= WakeBatches)
+                    m_batchReady.notify_one();
             }
             folder.reset();
             done(subfolders);
@@ -316,6 +348,8 @@ public:
         *err = VolumeOk;
         return m_journal->read(startUsn, journalId, maxEntries, entries, nextUsn, err);
     }
+
+    bool watchLimitReached() const override { return m_journal->watchLimitWasReached(); }
 
     bool enumerate(const EnumerateOptions &options, const VolumeEntrySink &sink, int *error) override
     {
@@ -424,6 +458,11 @@ bool settleJournal(const QString &rootPath, int timeoutMs)
 void setJournalReadSize(std::size_t bytes)
 {
     detail::InotifyNotifier::setReadSize(bytes);
+}
+
+void setInotifyWatchLimit(std::size_t folders)
+{
+    detail::InotifyNotifier::setWatchLimit(folders);
 }
 
 } // namespace platform

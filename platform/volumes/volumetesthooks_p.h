@@ -28,6 +28,11 @@ void setVolumeOpener(VolumeOpener opener);
 void holdJournalReader(const QString &rootPath, bool hold);
 bool settleJournal(const QString &rootPath, int timeoutMs);
 
+// The most folders one inotify notifier watches (0 restores the system's
+// limit alone): a watch past it fails as one past fs.inotify.max_user_watches
+// does, so that tests reach the limit with a small tree.
+void setInotifyWatchLimit(std::size_t folders);
+
 // The most bytes the inotify notifier reads at once (0 restores the
 // default), so that tests can make every read end after one event.
 void setJournalReadSize(std::size_t bytes);

@@ -492,8 +492,9 @@ bool IndexService::refreshAfterLoad()
             changed |= volumeChanged;
             // A volume whose journal cannot be followed (always so in a new
             // process) is not read again here: the loaded index answers at
-            // once, and the refresh that follows the ready signal reads it in
-            // the background and swaps the fresh read in.
+            // once, and the refresh that follows the ready signal reads the
+            // volume in the background and brings the loaded entries up to
+            // date in place.
             if (rebuildRequired)
                 addOnce(m_pendingLetters, s.letter);
         } catch (const std::bad_alloc &) {
@@ -543,6 +544,28 @@ bool IndexService::refreshAfterLoad()
 
 bool IndexService::rebuildVolume(std::uint8_t letter, bool present)
 {
+    const seek::VolumeRoot *current = present ? currentRoot(letter) : nullptr;
+    if (current && m_volumes) {
+        // A volume the catalogue holds is brought up to date in place, in
+        // the background, without a second copy of it; one that cannot be
+        // is read afresh below.
+        bool inPlace = false;
+        {
+            std::lock_guard<std::mutex> lock(m_database->catalogueMutex);
+            for (const seek::VolumeState &v : m_database->volumes)
+                if (v.letter == letter && (v.mountPoint.empty() || v.mountPoint == current->path))
+                    inPlace = true;
+        }
+        if (inPlace) {
+            stopAllMonitors(); // a monitor of the volume would follow its old journal meanwhile
+            bool changed = false;
+            const seek::IndexVolumes::Cancel cancel = [this] { return m_stopping.load(); };
+            if (m_volumes->refreshRoot(*m_database, *current, cancel, &changed))
+                return true;
+            if (m_stopping.load())
+                return false;
+        }
+    }
     seek::Database scratch;
     if (present) {
         const seek::VolumeRoot *root = currentRoot(letter);
@@ -616,14 +639,7 @@ void IndexService::refreshVolumes()
     for (int i = 0; i < 26; ++i) {
         const std::uint8_t letter = std::uint8_t('A' + i);
         std::unique_ptr<seek::TreeChangeNotification> &notification = m_changeNotifications[i];
-        if (walkLetters.find(char(letter)) == std::string::npos) {
-            notification.reset();
-            continue;
-        }
-        if (!notification) {
-            if (const seek::VolumeRoot *root = currentRoot(letter))
-                notification = m_volumes ? m_volumes->watchTree(*root) : nullptr;
-        } else if (notification->signalled()) {
+        if (walkLetters.find(char(letter)) != std::string::npos && notification && notification->signalled()) {
             addOnce(candidates, letter);
             if (!notification->rearm())
                 notification.reset();
@@ -631,6 +647,7 @@ void IndexService::refreshVolumes()
     }
 
     const std::uint64_t before = db.layoutGeneration.load();
+    const std::uint64_t epochBefore = db.epoch.load();
     for (char c : candidates) {
         if (m_stopping.load())
             break;
@@ -648,8 +665,15 @@ void IndexService::refreshVolumes()
         }
     }
 
+    watchWalkVolumes(roots);
     startBackgroundMonitor();
 
+    if (db.layoutGeneration.load() == before && db.epoch.load() != epochBefore) {
+        // Changed in place: the ids stay valid; the name order took the
+        // changes in, and the index file is behind.
+        scheduleIdleSearchIndexRebuild();
+        saveIndexIfDirty();
+    }
     if (db.layoutGeneration.load() != before) {
         emit catalogEpochChanged(db.layoutGeneration.load());
         // Until the name order is rebuilt every search reads every record, so
@@ -658,6 +682,45 @@ void IndexService::refreshVolumes()
         rebuildSearchIndexIfDirty();
         scheduleIdleSearchIndexRebuild();
         saveIndexIfDirty();
+    }
+}
+
+// Volumes that no journal follows (read by a folder walk) get a change
+// notification; one that fired is read again by the next refresh. A volume
+// that became one in this refresh gets it now, so that it is read again one
+// period later. The first volume whose changes cannot be followed for the
+// watch limit is said once in the status line.
+void IndexService::watchWalkVolumes(const std::vector<seek::VolumeRoot> &roots)
+{
+    std::string walkLetters;
+    {
+        std::lock_guard<std::mutex> lock(m_database->catalogueMutex);
+        for (const seek::VolumeRoot &root : roots)
+            for (const seek::VolumeState &v : m_database->volumes)
+                if (v.letter == root.letter && v.journalId == 0
+                    && (v.mountPoint.empty() || v.mountPoint == root.path))
+                    addOnce(walkLetters, root.letter);
+    }
+    for (int i = 0; i < 26; ++i) {
+        const std::uint8_t letter = std::uint8_t('A' + i);
+        std::unique_ptr<seek::TreeChangeNotification> &notification = m_changeNotifications[i];
+        const seek::VolumeRoot *root = currentRoot(letter);
+        if (walkLetters.find(char(letter)) == std::string::npos || !root) {
+            notification.reset();
+            continue;
+        }
+        if (!notification && m_volumes)
+            notification = m_volumes->watchTree(*root);
+        if (!m_watchLimitReported && m_volumes && m_volumes->watchLimitReached(*root)) {
+            m_watchLimitReported = true;
+            const int minutes = std::max(1, (m_refreshIntervalMs + 30000) / 60000);
+            // The setting comes first: the status line is one line, and a
+            // long mount point is cut off at its end.
+            emit statusChanged(tr("实时更新受限：调高 fs.inotify.max_user_watches 可恢复；"
+                                  "文件夹数超过监视上限，%1 每 %2 分钟重新读取一次。")
+                                   .arg(driveLabel(letter))
+                                   .arg(minutes));
+        }
     }
 }
 

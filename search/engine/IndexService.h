@@ -109,6 +109,7 @@ private:
     void stopAllMonitors();
     void setMonitorsPaused(bool paused);
     void requestVolumeRefresh(std::uint8_t letter);
+    void watchWalkVolumes(const std::vector<seek::VolumeRoot> &roots);
 
     SaveOutcome saveCatalogue();
     void scheduleSaveRetry();
@@ -131,6 +132,7 @@ private:
     QTimer *m_refreshTimer = nullptr;
     std::string m_pendingLetters;
     std::array<std::unique_ptr<seek::TreeChangeNotification>, 26> m_changeNotifications;
+    bool m_watchLimitReported = false; // the status line said once that live updates are limited
 
     // The volumes as last listed (labels of texts, monitor roots).
     std::vector<seek::VolumeRoot> m_roots;

@@ -84,6 +84,21 @@ public:
     virtual bool indexRoot(Database &catalogue, const VolumeRoot &root, const Cancel &cancel,
                            const Progress &progress) = 0;
 
+    // Brings the catalogue's entries of a journal volume it already holds up
+    // to date with a fresh read, in place and in the background (the read's
+    // own threads in the idle scheduling and I/O classes, fewer of them than
+    // a build uses); `changed` tells whether any entry changed. The caller
+    // holds no lock. False when this cannot be done (the caller then reads
+    // the volume afresh with indexRoot).
+    virtual bool refreshRoot(Database &catalogue, const VolumeRoot &root, const Cancel &cancel, bool *changed)
+    {
+        (void)catalogue;
+        (void)root;
+        (void)cancel;
+        (void)changed;
+        return false;
+    }
+
     // Applies the journal from state->nextUsn to its end. *rebuildRequired
     // asks for a fresh read of the volume.
     virtual bool applyChanges(Database &catalogue, const VolumeRoot &root, VolumeState *state, bool *changed,
@@ -96,6 +111,14 @@ public:
                                                               std::uint32_t pollIntervalMs,
                                                               std::uint32_t autosaveSeconds, bool paused,
                                                               PollCallback onPoll) = 0;
+
+    // Whether the volume's changes cannot be followed because the system's
+    // limit of watched folders (fs.inotify.max_user_watches) was reached.
+    virtual bool watchLimitReached(const VolumeRoot &root)
+    {
+        (void)root;
+        return false;
+    }
 
     // A change notification over the volume's tree; null when none can be made.
     virtual std::unique_ptr<TreeChangeNotification> watchTree(const VolumeRoot &root) = 0;

@@ -10,7 +10,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -334,6 +336,201 @@ bool Indexer::indexTree(std::uint8_t letter, const std::string &folderPath, cons
     }
     trimAfterRead(db.records);
     trimAfterRead(db.folders);
+    if (!volume->queryJournal(&journal, &error))
+        followNoChanges(letter, folderPath);
+    return true;
+}
+
+// The journal stopped while the walk ran (a folder could not be watched):
+// what the walk read stands, but no journal follows it; the volume is now
+// one that is read again periodically.
+void Indexer::followNoChanges(std::uint8_t letter, const std::string &folderPath)
+{
+    qCWarning(lcSearch, "the changes of %s cannot be followed; it is read again periodically", folderPath.c_str());
+    for (VolumeState &v : m_db->volumes) {
+        if (v.letter == letter) {
+            v.journalId = 0;
+            v.nextUsn = 0;
+        }
+    }
+}
+
+bool Indexer::refreshTree(std::uint8_t letter, const std::string &folderPath, const IndexOptions &options,
+                          bool *changed)
+{
+    Database &db = *m_db;
+    bool changedLocal = false;
+    bool &anyChange = changed ? *changed : changedLocal;
+    anyChange = false;
+    auto cancelled = [&options] { return options.cancelRequested && options.cancelRequested(); };
+    int error = 0;
+    std::unique_ptr<platform::VolumeHandle> volume =
+        platform::openVolume(qPath(folderPath), platform::JournalMode::Automatic, &error);
+    if (!volume)
+        return false;
+    // Without a journal (one that stopped at the watch limit) the walk still
+    // brings the entries up to date; the volume stays one read periodically.
+    platform::JournalData journal;
+    const bool followed = volume->queryJournal(&journal, &error);
+
+    std::size_t startRecords = 0;
+    std::size_t startFolders = 0;
+    std::uint32_t rootIndex = 0;
+    std::uint64_t generation = 0;
+    bool renumbered = false; // ids changed under the walk: it cannot finish
+    {
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        // Another file system in the slot now: nothing stored is its.
+        const std::uint32_t serial = volume->serial();
+        const bool stored = std::any_of(db.volumes.begin(), db.volumes.end(), [&](const VolumeState &v) {
+            return v.letter == letter && (v.serial == 0 || serial == 0 || v.serial == serial);
+        });
+        if (!stored)
+            return false;
+        // Only entries that carry their file numbers can be matched: a
+        // volume read by the plain folder scan (its root is FRN 1) cannot.
+        db.ensureFrnMaps();
+        if (!db.frnMapsBuilt || !db.findFolderByFrn(letter, platform::RootFrn, &rootIndex)
+            || rootIndex >= db.folders.size())
+            return false;
+        startRecords = db.records.size();
+        startFolders = db.folders.size();
+        generation = db.layoutGeneration.load();
+    }
+    // The walk finds an entry by its file number; the lookup by folder and
+    // name, for entries that are not where they were, is built on the first
+    // need, off the lock.
+    bool byNameBuilt = false;
+    auto sameName = [&db](const FileRecord &r, const char *name, std::size_t length) {
+        const auto stored = db.recordName(r);
+        length = std::min<std::size_t>(length, MaxNameLength);
+        return stored.second == length && (length == 0 || std::memcmp(stored.first, name, length) == 0);
+    };
+
+    // Entries of the catalogue as it was that the walk found again. Ids and
+    // folder indices stay valid through the walk: changes tombstone and
+    // append, nothing is renumbered.
+    std::vector<bool> seenRecords(startRecords, false);
+    std::vector<bool> seenFolders(startFolders, false);
+    seenFolders[rootIndex] = true;
+
+    auto lockForChanges = [&db](std::unique_lock<std::mutex> &lock) {
+        // A name-order rebuild or bucket build reads the pool without the lock.
+        while (db.unlockedReaders.load() > 0) {
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            lock.lock();
+        }
+        if (db.batchDepth++ == 0)
+            db.batchStartRecords = std::uint32_t(db.records.size());
+    };
+
+    const platform::VolumeEntrySink sink = [&](const platform::VolumeEntry *entries, std::size_t count) {
+        std::unique_lock<std::mutex> lock(db.catalogueMutex);
+        renumbered = renumbered || db.layoutGeneration.load() != generation;
+        if (renumbered)
+            return;
+        lockForChanges(lock);
+        std::uint64_t parentFrn = 0;
+        std::uint32_t parent = 0;
+        bool parentKnown = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            const platform::VolumeEntry &e = entries[i];
+            if (e.frn == platform::RootFrn && e.parentFrn == platform::RootFrn && e.nameLength == 0)
+                continue;
+            // A listing is one folder's: its index is looked up once.
+            if (e.parentFrn != parentFrn) {
+                parentFrn = e.parentFrn;
+                parentKnown = db.findFolderByFrn(letter, e.parentFrn, &parent) && parent < db.folders.size()
+                              && db.folders[parent].frn != 0;
+            }
+            if (!parentKnown)
+                continue; // its folder was not taken in
+            const FileRecord meta = e.directory ? folderRecord(e.metadata) : metadataRecord(e.metadata);
+            std::uint32_t id = 0;
+            bool same = false;
+            if (db.findRecordByFrn(letter, e.frn, &id) && id < db.records.size()) {
+                const FileRecord &r = db.records[id];
+                same = !r.isTombstone() && r.parent == parent && r.isDirectory() == e.directory
+                       && sameName(r, e.name, e.nameLength);
+            }
+            bool named = false;
+            if (!same) {
+                if (!byNameBuilt) {
+                    lock.unlock();
+                    db.parentNameIndex.buildUnlocked(db);
+                    lock.lock();
+                    byNameBuilt = true;
+                }
+                named = db.parentNameIndex.find(db, letter, parent, e.name, e.nameLength, &id);
+            }
+            if (same) {
+                const FileRecord &stored = db.records[id];
+                if (stored.size != meta.size || stored.mtime != meta.mtime || stored.ctime != meta.ctime) {
+                    FileRecord incoming = meta;
+                    incoming.letter = 0; // keeps the stored folder
+                    db.updateRecordByFrn(letter, e.frn, incoming, e.name, e.nameLength);
+                    anyChange = true;
+                }
+            } else {
+                if (named) {
+                    // Another item holds the name now: the stored one goes.
+                    removeReplaced(letter, id);
+                    anyChange = true;
+                }
+                applyUsnRecord(letter, volume.get(), e.frn, e.parentFrn, e.directory, e.name, e.nameLength,
+                               &anyChange, &meta);
+            }
+            std::uint32_t now = id;
+            if ((same || db.findRecordByFrn(letter, e.frn, &now)) && now < startRecords)
+                seenRecords[now] = true;
+            std::uint32_t folder = 0;
+            if (e.directory && db.findFolderByFrn(letter, e.frn, &folder) && folder < startFolders)
+                seenFolders[folder] = true;
+        }
+        closeBatch();
+    };
+
+    platform::EnumerateOptions walk;
+    walk.threads = options.threads;
+    walk.background = options.background;
+    walk.cancelRequested = options.cancelRequested;
+    walk.watch = followed;
+    const bool walked = volume->enumerate(walk, sink, &error);
+    if (!walked || cancelled()) {
+        if (!walked && !cancelled())
+            qCWarning(lcSearch, "reading %s again failed: error %d", folderPath.c_str(), error);
+        return false;
+    }
+
+    std::unique_lock<std::mutex> lock(db.catalogueMutex);
+    if (renumbered || db.layoutGeneration.load() != generation)
+        return false;
+    lockForChanges(lock);
+    for (std::uint32_t id = 0; id < startRecords; ++id) {
+        const FileRecord &r = db.records[id];
+        if (!seenRecords[id] && r.letter == letter && !r.isTombstone() && db.removeRecord(id))
+            anyChange = true;
+    }
+    for (std::uint32_t f = 0; f < startFolders; ++f) {
+        const FolderEntry &entry = db.folders[f];
+        if (!seenFolders[f] && entry.letter == letter && entry.frn != 0 && db.removeFolderByFrn(letter, entry.frn))
+            anyChange = true;
+    }
+    for (VolumeState &v : db.volumes) {
+        if (v.letter != letter)
+            continue;
+        v.serial = volume->serial();
+        v.journalId = followed ? journal.journalId : 0;
+        // Changes made while the walk ran are replayed from here.
+        v.nextUsn = followed ? journal.nextUsn : 0;
+        v.present = 1;
+        v.mountPoint = QFile::encodeName(volume->rootPath()).toStdString();
+    }
+    platform::JournalData after;
+    if (followed && !volume->queryJournal(&after, &error))
+        followNoChanges(letter, folderPath);
+    closeBatch();
     return true;
 }
 

@@ -50,6 +50,7 @@ struct IndexOptions
     bool useMft = true;                    // a drive root may be read through its file table
     std::function<bool()> cancelRequested; // empty: never cancelled
     int threads = 0;                       // walk threads; 0: one per processor
+    bool background = false;               // walk threads in the idle scheduling and I/O classes
 };
 
 class Indexer
@@ -72,6 +73,20 @@ public:
     // root; paths start at it). Used for drive roots and for folder trees.
     bool indexTree(std::uint8_t letter, const std::string &folderPath, const IndexOptions &options,
                    const IndexProgressCallback &progress);
+
+    // Brings the records of the journal volume in slot `letter`, read
+    // earlier (by this process or from the index file), up to date with a
+    // fresh walk of `folderPath`, in place: an entry whose folder, name, file
+    // number and metadata are those stored is left alone, a changed one is
+    // updated, a new one added, and what the walk did not find is removed
+    // once it completed. The volume's state then names this process's
+    // journal from where the walk began. The caller holds no lock; the
+    // catalogue is locked per folder listing, so searches run meanwhile.
+    // False when the volume, its journal or its stored state cannot be used,
+    // or the walk failed or was cancelled; what it applied until then stays,
+    // nothing is removed and the state keeps its old journal.
+    bool refreshTree(std::uint8_t letter, const std::string &folderPath, const IndexOptions &options,
+                     bool *changed);
 
     // Walks a folder tree without file numbers (no journal watch).
     bool scanFolders(const std::string &rootPath, std::uint8_t letter, const IndexOptions &options,
@@ -107,8 +122,12 @@ private:
                     bool *changed);
     std::uint32_t rootFolder(std::uint8_t letter);
     void removeSubtree(std::uint8_t letter, std::uint32_t folderIndex);
+    // Removes the live record `id`, with what lies below it when it is a
+    // folder: an item whose name another one took. The caller holds the lock.
+    void removeReplaced(std::uint8_t letter, std::uint32_t id);
     bool removeByFrn(std::uint8_t letter, std::uint64_t frn, bool directory);
     void closeBatch();
+    void followNoChanges(std::uint8_t letter, const std::string &folderPath);
 
     Database *m_db;
 };

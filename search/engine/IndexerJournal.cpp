@@ -107,6 +107,18 @@ void Indexer::removeSubtree(std::uint8_t letter, std::uint32_t folderIndex)
     }
 }
 
+void Indexer::removeReplaced(std::uint8_t letter, std::uint32_t id)
+{
+    Database &db = *m_db;
+    const FileRecord old = db.records[id];
+    std::uint32_t folder = 0;
+    if (old.isDirectory() && old.frn != 0 && db.findFolderByFrn(letter, old.frn, &folder)) {
+        removeSubtree(letter, folder);
+        db.removeFolderByFrn(letter, old.frn);
+    }
+    db.removeRecord(id);
+}
+
 bool Indexer::removeByFrn(std::uint8_t letter, std::uint64_t frn, bool directory)
 {
     if (directory) {
@@ -291,13 +303,7 @@ bool Indexer::applyEntry(std::uint8_t letter, VolumeHandle *volume, const Journa
         // A rename onto an existing name replaced that item without an entry
         // of its own: it goes now, so no record of it stays behind.
         if (named && db.records[byName].frn != frn) {
-            const FileRecord old = db.records[byName];
-            std::uint32_t folder = 0;
-            if (old.isDirectory() && old.frn != 0 && db.findFolderByFrn(letter, old.frn, &folder)) {
-                removeSubtree(letter, folder);
-                db.removeFolderByFrn(letter, old.frn);
-            }
-            db.removeRecord(byName);
+            removeReplaced(letter, byName);
             *changed = true;
         }
         return applyUsnRecord(letter, volume, frn, e.parentFrn, isDirectory, name, length, changed,

@@ -33,6 +33,10 @@ public:
     bool rearm() override { return true; }
 };
 
+// Walk threads of a refresh: it runs beside the user's work, in the idle
+// classes, so it needs few.
+constexpr int RefreshThreads = 2;
+
 IndexOptions buildOptions(const IndexVolumes::Cancel &cancel)
 {
     IndexOptions options;
@@ -104,6 +108,23 @@ bool SystemIndexVolumes::indexRoot(Database &catalogue, const VolumeRoot &root, 
     return indexer.scanFolders(root.path, root.letter, buildOptions(cancel), progressOf(progress));
 }
 
+bool SystemIndexVolumes::refreshRoot(Database &catalogue, const VolumeRoot &root, const Cancel &cancel,
+                                     bool *changed)
+{
+    Indexer indexer(&catalogue);
+    std::string folder = root.path;
+    if (m_folders.empty()) {
+        std::lock_guard<std::mutex> lock(catalogue.catalogueMutex);
+        folder = indexer.mountPointOf(root.letter);
+    }
+    if (folder.empty())
+        return false;
+    IndexOptions options = buildOptions(cancel);
+    options.threads = RefreshThreads;
+    options.background = true;
+    return indexer.refreshTree(root.letter, folder, options, changed);
+}
+
 bool SystemIndexVolumes::applyChanges(Database &catalogue, const VolumeRoot &root, VolumeState *state,
                                       bool *changed, bool *rebuildRequired)
 {
@@ -141,6 +162,13 @@ std::unique_ptr<TreeChangeNotification> SystemIndexVolumes::watchTree(const Volu
     // inotify watches used up) has nothing that could tell of a change, so it
     // counts as changed at every refresh and is walked again then.
     return std::make_unique<EveryRefresh>();
+}
+
+bool SystemIndexVolumes::watchLimitReached(const VolumeRoot &root)
+{
+    const std::unique_ptr<platform::VolumeHandle> volume =
+        platform::openVolume(QFile::decodeName(QByteArray::fromStdString(root.path)));
+    return volume && volume->watchLimitReached();
 }
 
 bool SystemIndexVolumes::readsWithExtraPrivileges() const

@@ -21,6 +21,7 @@ public:
     std::vector<VolumeRoot> listRoots(const std::vector<VolumeState> &stored) override;
     bool indexRoot(Database &catalogue, const VolumeRoot &root, const Cancel &cancel,
                    const Progress &progress) override;
+    bool refreshRoot(Database &catalogue, const VolumeRoot &root, const Cancel &cancel, bool *changed) override;
     bool applyChanges(Database &catalogue, const VolumeRoot &root, VolumeState *state, bool *changed,
                       bool *rebuildRequired) override;
     std::unique_ptr<VolumeMonitorHandle> startMonitor(Database &catalogue, const VolumeRoot &root,
@@ -28,6 +29,7 @@ public:
                                                       std::uint32_t autosaveSeconds, bool paused,
                                                       PollCallback onPoll) override;
     std::unique_ptr<TreeChangeNotification> watchTree(const VolumeRoot &root) override;
+    bool watchLimitReached(const VolumeRoot &root) override;
     bool readsWithExtraPrivileges() const override;
 
 private:

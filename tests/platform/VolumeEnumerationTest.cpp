@@ -6,10 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include <atomic>
 #include <map>
 #include <set>
 
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -108,6 +114,48 @@ TEST(VolumeEnumeration, ListsWhatFindListsWithMetadata)
         if (e.second.name == "mnt")
             EXPECT_TRUE(e.second.directory);
         EXPECT_NE(e.second.name, "inside-other-fs");
+    }
+}
+
+// The walk's threads ask the cancel callback before every folder: there they
+// tell which classes they run in.
+TEST(VolumeEnumeration, BackgroundWalkThreadsRunInTheIdleClasses)
+{
+    volumetest::TreeFixture tree;
+    ASSERT_TRUE(tree.isValid());
+    tree.populate();
+    auto volume = openVolume(QFile::decodeName(tree.root()), JournalMode::Inotify);
+    ASSERT_TRUE(volume);
+    constexpr int ioprioWhoProcess = 1;
+    constexpr int ioprioClassIdle = 3;
+    const long callerIo = ::syscall(SYS_ioprio_get, ioprioWhoProcess, 0);
+    const int callerPolicy = ::sched_getscheduler(0);
+
+    for (const bool background : {false, true}) {
+        std::atomic<int> idle{0};
+        std::atomic<int> normal{0};
+        EnumerateOptions options;
+        options.threads = 2;
+        options.background = background;
+        options.cancelRequested = [&] {
+            const bool idleCpu = ::sched_getscheduler(0) == SCHED_IDLE;
+            const long io = ::syscall(SYS_ioprio_get, ioprioWhoProcess, 0);
+            const bool idleIo = io >= 0 && (io >> 13) == ioprioClassIdle;
+            ++(idleCpu && idleIo ? idle : normal);
+            return false;
+        };
+        Collector c;
+        ASSERT_TRUE(volume->enumerate(options, c.sink(), nullptr));
+        if (background) {
+            EXPECT_GT(idle.load(), 0);
+            EXPECT_EQ(normal.load(), 0);
+        } else {
+            EXPECT_EQ(idle.load(), 0);
+            EXPECT_GT(normal.load(), 0);
+        }
+        // The caller, which runs the sink, keeps its classes.
+        EXPECT_EQ(::sched_getscheduler(0), callerPolicy);
+        EXPECT_EQ(::syscall(SYS_ioprio_get, ioprioWhoProcess, 0), callerIo);
     }
 }
 
@@ -272,4 +320,55 @@ TEST(VolumeJournal, KeepsItsNewestEntriesAndSaysWhenOlderOnesAreGone)
     ASSERT_EQ(entries.size(), 10u);
     EXPECT_EQ(entries.front().name, "f" + std::to_string(extra));
     EXPECT_EQ(next, full.lowestValidUsn + 10);
+}
+
+namespace {
+
+// Inotify watches this process holds: one "inotify wd:" line per watch in
+// the fdinfo of every inotify descriptor.
+int inotifyWatches()
+{
+    int watches = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof(target) - 1);
+        if (n <= 0 || QByteArray(target, int(n)) != "anon_inode:inotify")
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (info.open(QIODevice::ReadOnly))
+            watches += info.readAll().count("inotify wd:");
+    }
+    return watches;
+}
+
+} // namespace
+
+// A journal stopped at the watch limit gives back the watches it placed:
+// they count against the user's limit for every program of the user.
+TEST(VolumeJournal, AtTheWatchLimitTheWatchesAreGivenBack)
+{
+    volumetest::TreeFixture tree;
+    volumetest::makeDir(tree.path("a"));
+    volumetest::makeDir(tree.path("b"));
+    volumetest::makeDir(tree.path("c"));
+    const QString root = QFile::decodeName(tree.root());
+    auto volume = openVolume(root, JournalMode::Inotify);
+    ASSERT_TRUE(volume);
+    JournalData data;
+    int error = 0;
+    ASSERT_TRUE(volume->queryJournal(&data, &error)) << error;
+    const int before = inotifyWatches();
+    setInotifyWatchLimit(2);
+    Collector c;
+    EnumerateOptions options;
+    options.threads = 1;
+    ASSERT_TRUE(volume->enumerate(options, c.sink(), &error));
+    setInotifyWatchLimit(0);
+    EXPECT_TRUE(volume->watchLimitReached());
+    EXPECT_FALSE(volume->queryJournal(&data, &error));
+    EXPECT_EQ(error, JournalNotActive);
+    // The reader gives them back when it wakes, before it reads events.
+    ASSERT_TRUE(settleJournal(root, 10000));
+    EXPECT_EQ(inotifyWatches(), before);
 }

@@ -4,6 +4,7 @@
 // fixture's small tree.
 
 #include "SearchAppFixture.h"
+#include "platform/volumes/volumetesthooks_p.h"
 
 #include "search/app/QTableViewKxEx.h"
 #include "search/engine/Database.h"
@@ -280,6 +281,23 @@ TEST_F(QuickSearchFlow, IndexNewsWhileIdleShowsForTwoAndAHalfSeconds)
     EXPECT_EQ(view.notice(), QStringLiteral("索引已更新"));
     ASSERT_TRUE(waitFor([&] { return view.notice().isEmpty(); }, 3000));
     EXPECT_TRUE(view.statusRow()->isHidden());
+}
+
+// The tree has two folders; one watch is all the system allows here.
+TEST_F(QuickSearchFlow, PastTheWatchLimitTheStatusLineSaysThatLiveUpdatesAreLimited)
+{
+    platform::setDefaultJournalMode(platform::JournalMode::Inotify);
+    platform::setInotifyWatchLimit(1);
+    {
+        QViewQuickSearch view;
+        ASSERT_TRUE(makeReady(view));
+        EXPECT_TRUE(waitFor([&] { return view.notice().contains(QLatin1String("fs.inotify.max_user_watches")); }));
+        EXPECT_TRUE(view.notice().contains(QStringLiteral("实时更新受限")));
+        EXPECT_FALSE(view.statusRow()->isHidden());
+        view.shutdown();
+    }
+    platform::setInotifyWatchLimit(0);
+    platform::setDefaultJournalMode(platform::JournalMode::Automatic);
 }
 
 TEST_F(QuickSearchFlow, AnInputMethodCompositionHoldsTheWindowSizeBackUntilItEnds)
