@@ -15,13 +15,17 @@
 // (exec to its icons settled) is timed the same way for comparison.
 //
 // Usage: bench_firstpaint [--items N] [--runs R] [--norvo <program>] [--wrap "<command>"]
+//                         [--shot <file.png>]
 //   defaults: 1000 items, 5 runs, the norvo beside this program; --wrap puts
-//   a command before norvo's (a profiler: "perf record -g -o perf.data --").
+//   a command before norvo's (a profiler: "perf record -g -o perf.data --");
+//   --shot writes the settled screen of the last start at full size, to
+//   compare what two builds finally show.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -66,26 +70,28 @@ public:
             xcb_disconnect(m_conn);
     }
     bool isValid() const { return m_conn && !xcb_connection_has_error(m_conn) && m_width > 0; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
 
-    // The whole screen, sampled every kStep pixels. Strips keep each reply
+    // The whole screen, sampled every `step` pixels. Strips keep each reply
     // below the server's request size.
-    std::vector<uint32_t> grab() const
+    std::vector<uint32_t> grab(int step = kStep) const
     {
         std::vector<uint32_t> out;
-        out.reserve(size_t(m_width / kStep) * size_t(m_height / kStep));
+        out.reserve(size_t(m_width / step + 1) * size_t(m_height / step + 1));
         const int strip = 64;
         for (int y0 = 0; y0 < m_height; y0 += strip) {
             const int h = std::min(strip, m_height - y0);
-            xcb_get_image_reply_t *r = xcb_get_image_reply(
-                m_conn,
-                xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, int16_t(y0), uint16_t(m_width),
-                              uint16_t(h), ~0u),
-                nullptr);
+            xcb_get_image_reply_t *r =
+                xcb_get_image_reply(m_conn,
+                                    xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, int16_t(y0),
+                                                  uint16_t(m_width), uint16_t(h), ~0u),
+                                    nullptr);
             if (!r)
                 return {};
             const auto *data = reinterpret_cast<const uint32_t *>(xcb_get_image_data(r));
-            for (int y = (kStep - y0 % kStep) % kStep; y < h; y += kStep) {
-                for (int x = 0; x < m_width; x += kStep)
+            for (int y = (step - y0 % step) % step; y < h; y += step) {
+                for (int x = 0; x < m_width; x += step)
                     out.push_back(data[size_t(y) * size_t(m_width) + size_t(x)] & 0xffffffu);
             }
             free(r);
@@ -208,6 +214,7 @@ int main(int argc, char **argv)
     int runs = 5;
     QString norvo = QCoreApplication::applicationDirPath() + QStringLiteral("/norvo");
     QStringList wrap;
+    QString shot;
     const QStringList a = app.arguments();
     for (int i = 1; i + 1 < a.size(); ++i) {
         if (a[i] == QLatin1String("--items"))
@@ -218,6 +225,8 @@ int main(int argc, char **argv)
             norvo = a[++i];
         else if (a[i] == QLatin1String("--wrap"))
             wrap = QProcess::splitCommand(a[++i]);
+        else if (a[i] == QLatin1String("--shot"))
+            shot = a[++i];
     }
     if (!QFile::exists(norvo)) {
         std::fprintf(stderr, "no program at %s\n", qPrintable(norvo));
@@ -259,9 +268,9 @@ int main(int argc, char **argv)
     const QString name = QStringLiteral(":%1").arg(display);
     env.insert(QStringLiteral("DISPLAY"), name);
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {name, QStringLiteral("-screen"), QStringLiteral("0"),
-                                        QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"),
+               {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!waitForFile(QStringLiteral("/tmp/.X11-unix/X%1").arg(display), 10000)) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
@@ -305,14 +314,24 @@ int main(int argc, char **argv)
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList args = wrap.mid(1);
         args << norvo << QStringLiteral("SELF_RESTART_SLIENT");
-        const Timing t = wrap.isEmpty() ? timeStart(screen, program, norvo, {QStringLiteral("SELF_RESTART_SLIENT")})
-                                        : timeStart(screen, program, wrap.first(), args);
+        const Timing t = wrap.isEmpty()
+                             ? timeStart(screen, program, norvo, {QStringLiteral("SELF_RESTART_SLIENT")})
+                             : timeStart(screen, program, wrap.first(), args);
         std::printf("  norvo%s: first change %lld ms, painted %lld ms, settled %lld ms\n",
                     run == 0 ? " (first start of the home)" : "", t.firstChange, t.painted, t.settled);
         if (run > 0) {
             first.push_back(t.firstChange);
             painted.push_back(t.painted);
             settled.push_back(t.settled);
+        }
+        if (run == runs && !shot.isEmpty()) {
+            const std::vector<uint32_t> full = screen.grab(1);
+            QImage image(screen.width(), screen.height(), QImage::Format_RGB32);
+            for (int y = 0; y < screen.height(); ++y)
+                std::copy_n(full.data() + size_t(y) * size_t(screen.width()), screen.width(),
+                            reinterpret_cast<uint32_t *>(image.scanLine(y)));
+            if (!image.save(shot))
+                std::fprintf(stderr, "could not write %s\n", qPrintable(shot));
         }
         stop(program);
         QThread::msleep(500);
