@@ -209,9 +209,16 @@ QViewGuide *MainWindow::guide() const
 
 void MainWindow::setVisible(bool visible)
 {
-    if (visible)
+    if (visible && !(windowState() & Qt::WindowMinimized))
         buildPages();
     QMainWindow::setVisible(visible);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized) && isVisible())
+        buildPages();
+    QMainWindow::changeEvent(event);
 }
 
 void MainWindow::connectServices()

@@ -157,9 +157,10 @@ public:
     QFramelessWindowHelper *framelessHelper() const { return m_framelessHelper; }
     QMainNaviBar *naviBar() const { return m_naviBar; }
     // The pages and the first-run guide over them. They are built on the
-    // first call of one of these, the first show, or the post-start step,
-    // whichever comes first: a start that shows no window puts the cards
-    // on the desktop before it builds them.
+    // first call of one of these, the first show (not minimised), or the
+    // post-start step, whichever comes first: a start that shows no window
+    // (or only its task-bar entry) puts the cards on the desktop before it
+    // builds them.
     QStackedWidget *pageStack() const;
     QViewWork *workPage() const;
     QViewDesktop *desktopPage() const;
@@ -214,8 +215,10 @@ protected:
     // bubble (the standard one never appears), the bubble hides on leave.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    // The pages are built before the window first shows.
+    // The pages are built before the window first shows other than
+    // minimised, and when it leaves the minimised state.
     void setVisible(bool visible) override;
+    void changeEvent(QEvent *event) override;
     // A close from the window system (the task bar, the window menu) quits
     // at once, unlike the title bar's close button.
     void closeEvent(QCloseEvent *event) override;

@@ -103,6 +103,16 @@ TEST_F(MainWindowTest, AHiddenWindowBuildsItsPagesInThePostStartStepAShownOneBef
         EXPECT_NE(window.findChild<QViewSetting *>(), nullptr);
         EXPECT_FALSE(window.isVisible());
     }
+    {
+        // Minimised to the task bar (no notification area), until restored.
+        MainWindow window;
+        window.showMinimized();
+        EXPECT_EQ(window.findChild<QViewWork *>(), nullptr);
+        window.showNormal();
+        EXPECT_NE(window.findChild<QViewWork *>(), nullptr);
+        settle();
+        EXPECT_TRUE(window.workPage()->isVisible());
+    }
     MainWindow window;
     window.show();
     EXPECT_NE(window.findChild<QViewWork *>(), nullptr);
