@@ -171,40 +171,41 @@ void MainWindow::buildPages()
     m_guide = new QViewGuide(this, m_workPage, m_pageStack);
 }
 
+MainWindow *MainWindow::withPages() const
+{
+    auto *self = const_cast<MainWindow *>(this);
+    self->buildPages();
+    return self;
+}
+
 QStackedWidget *MainWindow::pageStack() const
 {
-    const_cast<MainWindow *>(this)->buildPages();
-    return m_pageStack;
+    return withPages()->m_pageStack;
 }
 
 QViewWork *MainWindow::workPage() const
 {
-    const_cast<MainWindow *>(this)->buildPages();
-    return m_workPage;
+    return withPages()->m_workPage;
 }
 
 QViewDesktop *MainWindow::desktopPage() const
 {
-    const_cast<MainWindow *>(this)->buildPages();
-    return m_desktopPage;
+    return withPages()->m_desktopPage;
 }
 
 QViewSetting *MainWindow::settingsPage() const
 {
-    const_cast<MainWindow *>(this)->buildPages();
-    return m_settingsPage;
+    return withPages()->m_settingsPage;
 }
 
 QViewMessage *MainWindow::messagePage() const
 {
-    const_cast<MainWindow *>(this)->buildPages();
-    return m_messagePage;
+    return withPages()->m_messagePage;
 }
 
 QViewGuide *MainWindow::guide() const
 {
-    const_cast<MainWindow *>(this)->buildPages();
-    return m_guide;
+    return withPages()->m_guide;
 }
 
 void MainWindow::setVisible(bool visible)

@@ -226,6 +226,8 @@ protected:
 private:
     void buildWindow();
     void buildPages();
+    // This window with its pages built (for the const accessors).
+    MainWindow *withPages() const;
     void connectServices();
     void startServices();
     void delayedInit();
