@@ -74,5 +74,11 @@ bool writeItemOrderFile(const QString &path, const QStringList &paths, QString *
 {
     if (path.isEmpty())
         return false;
-    return writeFileAtomically(path, itemOrderText(paths), error);
+    const QByteArray text = itemOrderText(paths);
+    // Every start lists the cards' rows again, mostly in the order saved:
+    // a file that holds the text already is not written again.
+    QFile current(path);
+    if (current.size() == text.size() && current.open(QIODevice::ReadOnly) && current.readAll() == text)
+        return true;
+    return writeFileAtomically(path, text, error);
 }

@@ -43,5 +43,5 @@ QMap<int, QString> readItemOrderFile(const QString &path);
 QByteArray itemOrderText(const QStringList &paths);
 
 // Replaces the whole file; false (and the file as it was) when it cannot be
-// written.
+// written. A file that holds this text already is left as it is.
 bool writeItemOrderFile(const QString &path, const QStringList &paths, QString *error = nullptr);

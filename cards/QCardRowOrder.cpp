@@ -12,6 +12,8 @@
 #include "core/CardTypes.h"
 #include "core/QDeskSettingManger.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 QCardRowOrder::QCardRowOrder(QCardContext &card, QList<DesktopFileRow *> &rows, const QDeskSettingManger &settings)
@@ -256,12 +258,37 @@ void QCardRowOrder::save()
     paths.reserve(m_rows.size());
     for (const DesktopFileRow *row : qAsConst(m_rows))
         paths.append(row->isOrdinary() ? row->fileData().path : specialOrderKey(row->specialId()));
+    if (file == m_knownFile && paths == m_knownPaths) {
+        const QFileInfo info(file);
+        if (info.exists() && info.size() == m_knownSize && info.lastModified() == m_knownTime)
+            return;
+    }
     QString error;
-    if (!writeItemOrderFile(file, paths, &error))
+    if (!writeItemOrderFile(file, paths, &error)) {
         qCDebug(lcCards) << "item order not saved:" << error;
+        m_knownFile.clear();
+        return;
+    }
+    rememberFile(file, paths);
 }
 
 QMap<int, QString> QCardRowOrder::load() const
 {
-    return readItemOrderFile(m_settings.jsonPath());
+    const QString file = m_settings.jsonPath();
+    const QMap<int, QString> order = readItemOrderFile(file);
+    // Indexes 0, 1, 2... as the saves write them: the file holds this order.
+    if (!order.isEmpty() && order.firstKey() == 0 && order.lastKey() == order.size() - 1)
+        rememberFile(file, order.values());
+    else
+        m_knownFile.clear();
+    return order;
+}
+
+void QCardRowOrder::rememberFile(const QString &file, const QStringList &paths) const
+{
+    const QFileInfo info(file);
+    m_knownFile = file;
+    m_knownPaths = paths;
+    m_knownSize = info.size();
+    m_knownTime = info.lastModified();
 }

@@ -10,11 +10,13 @@
 // row goes before; (-1, -1) means the end and (-2, -2) that none is marked.
 // GUI thread only.
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class DesktopFileRow;
 class QCardContext;
@@ -69,4 +71,11 @@ private:
     QList<DesktopFileRow *> &m_rows;
     const QDeskSettingManger &m_settings;
     QPoint m_insertionCell{-2, -2};
+    // The order the file held when it was last read or written, and the
+    // file's size and time then: an unchanged order is not written again.
+    mutable QString m_knownFile;
+    mutable QStringList m_knownPaths;
+    mutable qint64 m_knownSize = -1;
+    mutable QDateTime m_knownTime;
+    void rememberFile(const QString &file, const QStringList &paths) const;
 };

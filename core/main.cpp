@@ -16,6 +16,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/base/qttranslations.h"
 #include "platform/base/userfolders.h"
+#include "platform/fileicons.h"
 #include "widgets/QIconEngineLw.h"
 #include "widgets/app/ApplicationStyle.h"
 #include "widgets/frameless/MessageDialog.h"
@@ -114,6 +115,8 @@ int main(int argc, char *argv[])
     } else {
         QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
         appstyle::applyApplicationStyle(*app, appstyle::mainStyleSheetResource(), 13, highDpi);
+        // The cards' first paint looks icons up: the theme is read meanwhile.
+        platform::preloadIconTheme();
 
         // Nothing to open up for dropped files and copied data: X11 has no
         // per-process filter of window messages. Drops arrive through XDND,

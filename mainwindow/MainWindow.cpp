@@ -138,15 +138,6 @@ void MainWindow::buildWindow()
     m_naviBar = new QMainNaviBar(central);
 
     m_pageStack = new QStackedWidget(central);
-    m_workPage = new QViewWork(central);
-    m_pageStack->addWidget(m_workPage);
-    m_desktopPage = new QViewDesktop(central);
-    m_pageStack->addWidget(m_desktopPage);
-    m_pageStack->addWidget(new QViewTools(central));
-    m_messagePage = new QViewMessage(nullptr, central);
-    m_pageStack->addWidget(m_messagePage);
-    m_settingsPage = new QViewSetting(central);
-    m_pageStack->addWidget(m_settingsPage);
 
     auto *body = new QHBoxLayout;
     body->setSpacing(0);
@@ -159,9 +150,76 @@ void MainWindow::buildWindow()
     m_rootLayout->addWidget(titleBar, 1);
     m_rootLayout->addLayout(body, 0);
 
-    m_guide = new QViewGuide(this, m_workPage, m_pageStack);
     // While the tour runs, the boxes the program opens by itself wait.
     m_dialogQueue->setBusyWhile([this] { return m_guide && m_guide->isActive(); });
+}
+
+void MainWindow::buildPages()
+{
+    if (m_workPage)
+        return;
+    QWidget *central = centralWidget();
+    m_workPage = new QViewWork(central);
+    m_pageStack->addWidget(m_workPage);
+    m_desktopPage = new QViewDesktop(central);
+    m_pageStack->addWidget(m_desktopPage);
+    m_pageStack->addWidget(new QViewTools(central));
+    m_messagePage = new QViewMessage(nullptr, central);
+    m_pageStack->addWidget(m_messagePage);
+    m_settingsPage = new QViewSetting(central);
+    m_pageStack->addWidget(m_settingsPage);
+    m_guide = new QViewGuide(this, m_workPage, m_pageStack);
+}
+
+MainWindow *MainWindow::withPages() const
+{
+    auto *self = const_cast<MainWindow *>(this);
+    self->buildPages();
+    return self;
+}
+
+QStackedWidget *MainWindow::pageStack() const
+{
+    return withPages()->m_pageStack;
+}
+
+QViewWork *MainWindow::workPage() const
+{
+    return withPages()->m_workPage;
+}
+
+QViewDesktop *MainWindow::desktopPage() const
+{
+    return withPages()->m_desktopPage;
+}
+
+QViewSetting *MainWindow::settingsPage() const
+{
+    return withPages()->m_settingsPage;
+}
+
+QViewMessage *MainWindow::messagePage() const
+{
+    return withPages()->m_messagePage;
+}
+
+QViewGuide *MainWindow::guide() const
+{
+    return withPages()->m_guide;
+}
+
+void MainWindow::setVisible(bool visible)
+{
+    if (visible && !(windowState() & Qt::WindowMinimized))
+        buildPages();
+    QMainWindow::setVisible(visible);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized) && isVisible())
+        buildPages();
+    QMainWindow::changeEvent(event);
 }
 
 void MainWindow::connectServices()
@@ -245,6 +303,7 @@ void MainWindow::startServices()
 
 void MainWindow::delayedInit()
 {
+    buildPages();
     QUpdateManager::instance()->startCheck(0);
     m_updateTimer = new QTimer(this);
     m_updateTimer->setInterval(kHourMs);
@@ -271,7 +330,7 @@ void MainWindow::delayedInit()
 
 void MainWindow::slotNavTabChanged(int nPage)
 {
-    m_pageStack->setCurrentIndex(nPage);
+    pageStack()->setCurrentIndex(nPage);
 }
 
 void MainWindow::slotEyeGuardValueChanged(int nValue)

@@ -163,12 +163,18 @@ public:
     QSystemTray *trayIcon() const { return m_trayIcon; }
     QFramelessWindowHelper *framelessHelper() const { return m_framelessHelper; }
     QMainNaviBar *naviBar() const { return m_naviBar; }
-    QStackedWidget *pageStack() const { return m_pageStack; }
-    QViewWork *workPage() const { return m_workPage; }
-    QViewDesktop *desktopPage() const { return m_desktopPage; }
-    QViewSetting *settingsPage() const { return m_settingsPage; }
-    QViewMessage *messagePage() const { return m_messagePage; }
-    QViewGuide *guide() const { return m_guide; }
+    // The pages and the first-run guide over them. They are built on the
+    // first call of one of these, the first show (not minimised), or the
+    // post-start step, whichever comes first: a start that shows no window
+    // (or only its task-bar entry) puts the cards on the desktop before it
+    // builds them.
+    QStackedWidget *pageStack() const;
+    QViewWork *workPage() const;
+    QViewDesktop *desktopPage() const;
+    QViewSetting *settingsPage() const;
+    QViewMessage *messagePage() const;
+    QViewGuide *guide() const;
+    bool pagesBuilt() const { return m_workPage != nullptr; }
     QMessageFetcher *messageFetcher() const { return m_messageFetcher; }
     // The dialogs the program opens by itself take turns here.
     DialogQueue *dialogQueue() const { return m_dialogQueue; }
@@ -216,12 +222,19 @@ protected:
     // bubble (the standard one never appears), the bubble hides on leave.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // The pages are built before the window first shows other than
+    // minimised, and when it leaves the minimised state.
+    void setVisible(bool visible) override;
+    void changeEvent(QEvent *event) override;
     // A close from the window system (the task bar, the window menu) quits
     // at once, unlike the title bar's close button.
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildWindow();
+    void buildPages();
+    // This window with its pages built (for the const accessors).
+    MainWindow *withPages() const;
     void connectServices();
     void startServices();
     void delayedInit();

@@ -118,7 +118,7 @@ void MainWindow::openPreferencesPage()
     if (QAbstractButton *button = m_naviBar->buttonGroup()->button(4))
         button->click();
     // Back to the page's first tab.
-    QTabWidgetKx *tabs = m_settingsPage->tabWidget();
+    QTabWidgetKx *tabs = settingsPage()->tabWidget();
     if (tabs->count() > 0 && tabs->currentIndex() != 0)
         tabs->setCurrentIndex(0);
     showAndActivate();

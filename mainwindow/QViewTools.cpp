@@ -84,6 +84,9 @@ QViewTools::QViewTools(QWidget *parent)
     connect(QUserManager::instance(), &QUserManager::sigUserStatusChanged, this,
             &QViewTools::slotUserStatusChanged);
     connect(QUserManager::instance(), &QUserManager::sigUserInfoChanged, this, &QViewTools::slotUserInfoChanged);
+    // Built after a login began, the page starts from the status sent last.
+    if (const int status = QUserManager::instance()->userStatus(); status >= 0)
+        slotUserStatusChanged(status);
 }
 
 void QViewTools::slotUserStatusChanged(int status)

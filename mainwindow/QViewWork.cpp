@@ -114,6 +114,9 @@ QViewWork::QViewWork(QWidget *parent)
             &QViewWork::slotUserStatusChanged);
     connect(QUserManager::instance(), &QUserManager::sigUserInfoChanged, this, &QViewWork::slotUserInfoChanged);
     connect(QTodoManager::instance(), &QTodoManager::sigTodoChanged, this, &QViewWork::slotTodoDataChanged);
+    // Built after a login began, the page starts from the status sent last.
+    if (const int status = QUserManager::instance()->userStatus(); status >= 0)
+        slotUserStatusChanged(status);
 }
 
 QLayout *QViewWork::buildHeader()

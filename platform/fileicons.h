@@ -88,6 +88,12 @@ QStringList iconThemeSearchPaths();
 // GUI thread, once the application exists; does nothing elsewhere.
 void applyDesktopIconTheme();
 
+// Reads the icon theme's folder listings on a worker thread, so that the
+// first icon lookup (the first paint of a list of files) finds them read;
+// a lookup that comes first waits for the reading. GUI thread, once the
+// application exists and its icon theme is set.
+void preloadIconTheme();
+
 // Forgets cached icons and the theme found, so that the next lookup reads
 // the theme folders again (after a theme change; tests).
 void clearIconCache();

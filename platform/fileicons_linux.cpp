@@ -617,6 +617,11 @@ QStringList iconThemeSearchPaths()
     return iconinternal::searchPaths();
 }
 
+void preloadIconTheme()
+{
+    iconinternal::preloadThemes();
+}
+
 void clearIconCache()
 {
     iconinternal::resetThemes();

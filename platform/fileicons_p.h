@@ -25,5 +25,9 @@ QStringList searchPaths();
 // Drops the loaded themes (the next lookup reads the folders again).
 void resetThemes();
 
+// Chooses the theme in use on the calling thread (the GUI thread) and reads
+// the themes on a worker thread; a lookup meanwhile waits for the reading.
+void preloadThemes();
+
 } // namespace iconinternal
 } // namespace platform

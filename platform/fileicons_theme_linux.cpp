@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QSvgRenderer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <climits>
 #include <memory>
@@ -127,6 +128,14 @@ QString configuredThemeName()
     return QStringLiteral("Adwaita");
 }
 
+// "*.png", "*.svg" or "*.xpm", in any case.
+bool isIconFileName(const QString &file)
+{
+    return file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
+           || file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)
+           || file.endsWith(QLatin1String(".xpm"), Qt::CaseInsensitive);
+}
+
 class ThemeRegistry
 {
 public:
@@ -165,6 +174,13 @@ public:
         return m_searchPaths;
     }
 
+    // Reads the themes now, `name` being the theme in use.
+    void preload(const QString &name)
+    {
+        QMutexLocker lock(&m_mutex);
+        ensureLoaded(&name);
+    }
+
     void reset()
     {
         QMutexLocker lock(&m_mutex);
@@ -173,13 +189,13 @@ public:
     }
 
 private:
-    void ensureLoaded()
+    void ensureLoaded(const QString *chosen = nullptr)
     {
         if (m_loaded)
             return;
         m_loaded = true;
         m_searchPaths = computeSearchPaths();
-        m_themeName = configuredThemeName();
+        m_themeName = chosen ? *chosen : configuredThemeName();
         QSet<QString> seen;
         // The theme and what it inherits (breadth first), then Adwaita and
         // its parents, and hicolor, which every theme falls back to, last.
@@ -243,9 +259,13 @@ private:
                 continue; // HiDPI copies: the size-1 folders are scaled instead
             for (const QString &base : qAsConst(bases)) {
                 const QDir folder(base + QLatin1Char('/') + rel);
-                const QStringList entries = folder.entryList(
-                    {QStringLiteral("*.png"), QStringLiteral("*.svg"), QStringLiteral("*.xpm")}, QDir::Files);
+                // Sorted by name, so that of "x.png" and "x.svg" the first
+                // is taken; the suffixes are told apart here, which is much
+                // cheaper than the listing's name patterns.
+                const QStringList entries = folder.entryList(QDir::Files);
                 for (const QString &file : entries) {
+                    if (!isIconFileName(file))
+                        continue;
                     const QString iconName = file.left(file.size() - 4);
                     if (!d.files.contains(iconName))
                         d.files.insert(iconName, folder.filePath(file));
@@ -381,6 +401,13 @@ QStringList searchPaths()
 void resetThemes()
 {
     registry().reset();
+}
+
+void preloadThemes()
+{
+    // The theme is chosen here, where the GUI's own idea of it can be asked.
+    const QString name = configuredThemeName();
+    QThreadPool::globalInstance()->start([name] { registry().preload(name); });
 }
 
 } // namespace iconinternal

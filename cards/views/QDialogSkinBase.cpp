@@ -240,30 +240,31 @@ void QDialogSkinBase::leaveEvent(QEvent *event)
 
 void QDialogSkinBase::slotWallpaperChanged()
 {
-    const double r = devicePixelRatioFor(this);
+    m_blurStale = true;
+    update();
+}
+
+const QPixmap &QDialogSkinBase::blurredBackground() const
+{
+    if (!m_blurStale)
+        return m_blurredBackground;
+    m_blurStale = false;
+    m_blurredBackground = QPixmap();
+    const double r = devicePixelRatioFor(const_cast<QDialogSkinBase *>(this));
     const QRect g = geometry();
-    if (!g.isValid()) {
-        m_blurredBackground = QPixmap();
-        return;
-    }
+    if (!g.isValid())
+        return m_blurredBackground;
     QCardHost *host = QCardHost::instance();
     const QPixmap picture = host ? host->desktopPicture() : QPixmap();
-    if (picture.isNull()) {
-        m_blurredBackground = QPixmap();
-        update();
-        return;
-    }
+    if (picture.isNull())
+        return m_blurredBackground;
     const QRect crop =
         QRect(int(std::lround(g.left() * r)), int(std::lround(g.top() * r)),
               std::max(1, int(std::lround(g.width() * r))), std::max(1, int(std::lround(g.height() * r))))
             .intersected(picture.rect());
-    if (crop.isEmpty()) {
-        m_blurredBackground = QPixmap();
-        update();
-        return;
-    }
-    m_blurredBackground = blurred(picture.copy(crop));
-    update();
+    if (!crop.isEmpty())
+        m_blurredBackground = blurred(picture.copy(crop));
+    return m_blurredBackground;
 }
 
 void QDialogSkinBase::slotBlurStateChanged(bool bEnable)
@@ -272,6 +273,7 @@ void QDialogSkinBase::slotBlurStateChanged(bool bEnable)
         slotWallpaperChanged();
         return;
     }
+    m_blurStale = false;
     m_blurredBackground = QPixmap();
     update();
 }
@@ -305,8 +307,8 @@ void QDialogSkinBase::paintEvent(QPaintEvent *)
     painter.setClipPath(clip, Qt::IntersectClip);
 
     QCardHost *parentHost = QCardHost::parentHost(this);
-    if (!m_animating && QSettingManager::instance()->blurBackground() && !m_blurredBackground.isNull()
-        && !(parentHost && parentHost->isPinnedTop())) {
+    if (!m_animating && QSettingManager::instance()->blurBackground() && !(parentHost && parentHost->isPinnedTop())
+        && !blurredBackground().isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(q, m_blurredBackground);
     }

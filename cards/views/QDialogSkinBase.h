@@ -56,7 +56,11 @@ public:
     bool isPreviewing() const { return m_previewing; }
     bool isFolded() const { return m_folded; }
     bool isAnimating() const { return m_animating; }
-    const QPixmap &blurredBackground() const { return m_blurredBackground; }
+    // The blurred crop of the desktop picture under the card. Made when it
+    // is first asked for (by the paint) after a change of the picture or of
+    // the geometry, so that a card moved and sized several times before it
+    // paints blurs once.
+    const QPixmap &blurredBackground() const;
 
     // Written by the host while clean mode holds the card.
     bool isInCleanMode() const { return m_inCleanMode; }
@@ -181,7 +185,8 @@ private:
     bool m_geometryDirty = false;
     int m_skinId = 0;
     bool m_previewing = false;
-    QPixmap m_blurredBackground;
+    mutable QPixmap m_blurredBackground;
+    mutable bool m_blurStale = false;
     bool m_folded = false;
     QRect m_restoreRect;
     bool m_animating = false;

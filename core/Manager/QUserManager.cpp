@@ -91,6 +91,7 @@ bool QUserManager::isLoggedIn() const
 
 void QUserManager::setUserStatus(int status)
 {
+    m_userStatus = status;
     emit sigUserStatusChanged(status);
 }
 
@@ -220,6 +221,7 @@ void QUserManager::clearLoginState()
         m_profile.reset();
     }
     setToken(QString());
+    m_userStatus = 4;
     emit sigUserStatusChanged(4);
 }
 

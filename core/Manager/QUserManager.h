@@ -11,7 +11,7 @@
 // their input and report by queued signal. account() alone may also be
 // called from other threads (the usage-event reporter reads it).
 //
-// Login status (sigUserStatusChanged), kept only as these signals:
+// Login status (sigUserStatusChanged; userStatus() is the last one sent):
 //   0 a password or SMS-code login started (set by the login dialog)
 //   1 automatic login with the stored token started
 //   2 login failed
@@ -46,6 +46,9 @@ public:
     bool isLoggedIn() const;
     // Emits sigUserStatusChanged(status); nothing else.
     void setUserStatus(int status);
+    // The last status sent, -1 before the first: what a view built later
+    // starts from.
+    int userStatus() const { return m_userStatus; }
     void notifyUserInfoChanged();
 
     // The phone number (read from user.ini while the profile has none);
@@ -121,4 +124,5 @@ private:
     // Guards m_profile.account for readers on other threads.
     mutable QMutex m_accountMutex;
     mutable UserProfile m_profile;
+    int m_userStatus = -1;
 };

@@ -188,8 +188,11 @@ bool QTaskDesktopMonitor::scanPass()
 
     m_lastListing = combined;
     sortFileDataList(m_lastListing);
+    // The pause bounds the rate of listings a burst of changes causes; the
+    // first listing follows none, and the cards wait for it to paint rows.
+    if (m_hasSent)
+        sleepUnlessStopping(SendPauseMs);
     m_hasSent = true;
-    sleepUnlessStopping(SendPauseMs);
     if (!isExitRequested())
         emit sigDesktopChanged(m_lastListing);
     return complete;

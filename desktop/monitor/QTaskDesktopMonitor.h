@@ -42,8 +42,8 @@ public:
     void setOrganiserEnabled(bool enabled);
     bool isOrganiserEnabled() const { return m_enabled.load(std::memory_order_acquire); }
 
-    // Settle time after a wake-up, pause before a listing is sent, and the
-    // longest waits between passes.
+    // Settle time after a wake-up, pause before a listing is sent (every
+    // one but the first), and the longest waits between passes.
     static constexpr int SettleMs = 150;
     static constexpr int SendPauseMs = 200;
     static constexpr int CompletePeriodMs = 30000;

@@ -5,6 +5,8 @@
 
 #include "platform/base/atomicfile.h"
 
+#include <QDateTime>
+
 namespace {
 
 QString writeText(const QString &path, const QByteArray &text)
@@ -44,6 +46,22 @@ TEST_F(ItemOrderFile, RoundTripInTheStyledLayout)
     ASSERT_TRUE(empty.open(QIODevice::ReadOnly));
     EXPECT_EQ(empty.readAll(), QByteArray("null\n")) << "a card without rows writes null";
     EXPECT_TRUE(readItemOrderFile(file()).isEmpty());
+}
+
+TEST_F(ItemOrderFile, TheSameOrderIsNotWrittenAgain)
+{
+    const QDateTime past = QDateTime::currentDateTimeUtc().addDays(-30);
+    ASSERT_TRUE(writeItemOrderFile(file(), {QStringLiteral("/d/a")}));
+    QFile f(file());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(past, QFileDevice::FileModificationTime));
+    f.close();
+    ASSERT_TRUE(writeItemOrderFile(file(), {QStringLiteral("/d/a")}));
+    EXPECT_EQ(QFileInfo(file()).lastModified().toUTC(), past) << "the file holds the order already";
+    // Another order of the same length is written.
+    ASSERT_TRUE(writeItemOrderFile(file(), {QStringLiteral("/d/b")}));
+    EXPECT_NE(QFileInfo(file()).lastModified().toUTC(), past);
+    EXPECT_EQ(readItemOrderFile(file()).value(0), QStringLiteral("/d/b"));
 }
 
 TEST_F(ItemOrderFile, ReadersForgiveWhatTheyCannotUse)

@@ -7,15 +7,19 @@
 #include "account/QDialogUpdate.h"
 #include "account/QUpdateManager.h"
 #include "cards/CardMainWindow.h"
+#include "core/Manager/QUserManager.h"
 #include "mainwindow/DialogQueue.h"
 #include "mainwindow/QMainNaviBar.h"
 #include "mainwindow/QViewGuide.h"
 #include "mainwindow/QViewSetting.h"
+#include "mainwindow/QViewWork.h"
+#include "tests/support/WaitFor.h"
 #include "widgets/frameless/QProgressMessageDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -88,6 +92,45 @@ TEST_P(FirstLaunch, TheGuideStartsOnlyWithTheOrganiserOff)
 }
 
 INSTANTIATE_TEST_SUITE_P(OrganiserOffAndOn, FirstLaunch, ::testing::Bool());
+
+TEST_F(MainWindowTest, AHiddenWindowBuildsItsPagesInThePostStartStepAShownOneBeforeItShows)
+{
+    {
+        MainWindow window;
+        EXPECT_EQ(window.findChild<QViewWork *>(), nullptr);
+        EXPECT_EQ(window.findChild<QViewSetting *>(), nullptr);
+        ASSERT_TRUE(waitFor([&] { return window.findChild<QViewWork *>() != nullptr; }));
+        EXPECT_NE(window.findChild<QViewSetting *>(), nullptr);
+        EXPECT_FALSE(window.isVisible());
+    }
+    {
+        // Minimised to the task bar (no notification area), until restored.
+        MainWindow window;
+        window.showMinimized();
+        EXPECT_EQ(window.findChild<QViewWork *>(), nullptr);
+        window.showNormal();
+        EXPECT_NE(window.findChild<QViewWork *>(), nullptr);
+        settle();
+        EXPECT_TRUE(window.workPage()->isVisible());
+    }
+    MainWindow window;
+    window.show();
+    EXPECT_NE(window.findChild<QViewWork *>(), nullptr);
+    EXPECT_EQ(window.findChild<QStackedWidget *>()->count(), 5);
+    EXPECT_EQ(window.pageStack()->currentWidget(), window.workPage());
+}
+
+TEST_F(MainWindowTest, PagesBuiltAfterTheAutomaticLoginBeganShowIt)
+{
+    QUserManager::instance()->setUserStatus(1);
+    MainWindow window;
+    window.show();
+    bool connecting = false;
+    for (const QLabel *label : window.workPage()->findChildren<QLabel *>())
+        connecting = connecting || label->text() == QStringLiteral("正在连接...");
+    EXPECT_TRUE(connecting);
+    QUserManager::instance()->setUserStatus(4);
+}
 
 TEST_F(MainWindowTest, TheGuideBringsAHiddenWindowForward)
 {

@@ -179,6 +179,31 @@ TEST(FileIcons, ThemedIconsPickTheNearestSizeOnAWorkerThread)
     EXPECT_TRUE(platform::themedIcon(QStringLiteral("no-such-icon"), 32).isNull());
 }
 
+TEST(FileIcons, APreloadedThemeAnswersLikeOneReadOnDemand)
+{
+    ThemeFixture theme(true);
+    // Suffixes in any case count; of two files of one icon the first by
+    // name is taken.
+    writePng(theme.icons + QStringLiteral("/48x48/mimetypes/upper-case.PNG"), QSize(48, 48), Qt::magenta);
+    writePng(theme.icons + QStringLiteral("/48x48/mimetypes/both-kinds.png"), QSize(48, 48), Qt::darkGreen);
+    writeBytes(theme.icons + QStringLiteral("/48x48/mimetypes/both-kinds.svg"),
+               "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
+               "<rect width='10' height='10' fill='#ff0000'/></svg>");
+    writeBytes(theme.icons + QStringLiteral("/48x48/mimetypes/not-an-icon.txt"), "text");
+    for (const bool preload : {false, true}) {
+        SCOPED_TRACE(preload ? "preloaded" : "on demand");
+        platform::clearIconCache();
+        if (preload)
+            platform::preloadIconTheme();
+        EXPECT_EQ(platform::themedIcon(QStringLiteral("text-plain"), 48).pixelColor(24, 24), QColor(Qt::red));
+        EXPECT_EQ(platform::themedIcon(QStringLiteral("upper-case"), 48).pixelColor(24, 24), QColor(Qt::magenta));
+        EXPECT_EQ(platform::themedIcon(QStringLiteral("both-kinds"), 48).pixelColor(24, 24),
+                  QColor(Qt::darkGreen));
+        EXPECT_TRUE(platform::themedIcon(QStringLiteral("not-an-icon"), 48).isNull());
+        EXPECT_EQ(platform::iconThemeName(), QStringLiteral("Test"));
+    }
+}
+
 TEST(FileIcons, DrawnIconsWithoutAnyTheme)
 {
     ThemeFixture noTheme(false);
