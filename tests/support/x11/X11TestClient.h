@@ -169,6 +169,13 @@ public:
         xcb_map_window(m_conn, w);
         sync();
     }
+    // Puts the window at the top of its siblings, shown or not.
+    void raise(xcb_window_t w)
+    {
+        const uint32_t mode = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(m_conn, w, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+        sync();
+    }
     void destroy(xcb_window_t w)
     {
         xcb_destroy_window(m_conn, w);
