@@ -261,10 +261,12 @@ public:
     }
 
     // The children of the root, bottom of the stacking order first.
-    QVector<xcb_window_t> stackingOrder()
+    QVector<xcb_window_t> stackingOrder() { return childrenOf(m_root); }
+    // The children of `w`, bottom of the stacking order first.
+    QVector<xcb_window_t> childrenOf(xcb_window_t w)
     {
         QVector<xcb_window_t> list;
-        const auto r = platform::x11::reply(xcb_query_tree_reply, m_conn, xcb_query_tree(m_conn, m_root));
+        const auto r = platform::x11::reply(xcb_query_tree_reply, m_conn, xcb_query_tree(m_conn, w));
         if (!r)
             return list;
         const xcb_window_t *children = xcb_query_tree_children(r.get());
