@@ -60,6 +60,7 @@ void MainWindow::showEvent(QShowEvent *event)
         move(settings->searchPos());
     ensureOnScreen(false);
     m_place = pos();
+    m_placeIsOwn = true;
     qCDebug(lcSearchApp) << "window shown at" << pos() << "size" << size() << (m_compact ? "compact" : "detail");
     const QString keyword = settings->keyword();
     if (!keyword.isEmpty() && m_quickSearchView)
@@ -76,11 +77,11 @@ void MainWindow::moveEvent(QMoveEvent *event)
     // really has the window: a window manager that has just framed the
     // window can report a place the window has already left.
     QPoint place = pos();
-    if (event->spontaneous() && windowSystemPlace(&place) && place != pos())
+    const bool reported = event->spontaneous();
+    if (reported && windowSystemPlace(&place) && place != pos())
         qCDebug(lcSearchApp) << "window reported at" << pos() << "while it is at" << place;
     m_place = place;
-    // The helper has just reported this move for saving.
-    m_pendingPos = place;
+    m_placeIsOwn = !reported;
 }
 
 bool MainWindow::windowSystemPlace(QPoint *place) const
@@ -94,11 +95,23 @@ bool MainWindow::windowSystemPlace(QPoint *place) const
 
 void MainWindow::keepPlace()
 {
-    if (!m_firstShown || !isVisible() || isMaximized() || pos() == m_place)
+    if (!m_firstShown || !isVisible() || isMaximized())
+        return;
+    // A place this program asked for may not have reached the window
+    // system yet.
+    if (m_placeIsOwn && pos() == m_place)
         return;
     QPoint place;
     if (windowSystemPlace(&place) && place != pos())
         move(place);
+}
+
+QPoint MainWindow::placeToSave() const
+{
+    QPoint place;
+    if ((m_placeIsOwn && m_pendingPos == m_place) || !windowSystemPlace(&place))
+        return m_pendingPos;
+    return place;
 }
 
 QScreen *MainWindow::screenOfFrame(const QRect &frame) const
