@@ -139,7 +139,6 @@ void MainWindow::ensureOnScreen(bool force)
             return;
         showNormal();
     }
-    keepPlace();
     const QRect frame = frameGeometry();
     QScreen *current = screenOfFrame(frame);
 
