@@ -484,17 +484,33 @@ private:
         return setProperty(w, Atom::NetWmDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops) && ok;
     }
 
-    // Just above the environment's desktop windows, else at the bottom.
+    // Just above the highest of the environment's desktop windows on the
+    // screen, else at the bottom. Hidden desktop windows do not count: a
+    // window manager that lets go of one it framed (one the icons were
+    // hidden with) leaves it at the top of the stacking order.
     bool placeAboveDesktops(xcb_window_t w, const X11DesktopSnapshot &snapshot)
     {
-        if (!snapshot.desktops.isEmpty()) {
-            const xcb_window_t top = m_scan.topLevelOf(snapshot.desktops.last());
-            if (top && top != w) {
-                const uint32_t values[] = {top, XCB_STACK_MODE_ABOVE};
-                return x11::succeeded(
-                    conn(), xcb_configure_window_checked(
-                                conn(), w, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values));
+        QVector<xcb_get_window_attributes_cookie_t> cookies;
+        for (xcb_window_t d : snapshot.desktops)
+            cookies.append(xcb_get_window_attributes(conn(), d));
+        xcb_window_t sibling = XCB_WINDOW_NONE;
+        int siblingAt = -1;
+        for (int i = 0; i < snapshot.desktops.size(); ++i) {
+            const auto r = x11::reply(xcb_get_window_attributes_reply, conn(), cookies.at(i));
+            if (!r || r->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            const xcb_window_t top = m_scan.topLevelOf(snapshot.desktops.at(i));
+            const int at = snapshot.stack.indexOf(top);
+            if (top != w && at > siblingAt) {
+                sibling = top;
+                siblingAt = at;
             }
+        }
+        if (sibling != XCB_WINDOW_NONE) {
+            const uint32_t values[] = {sibling, XCB_STACK_MODE_ABOVE};
+            return x11::succeeded(
+                conn(), xcb_configure_window_checked(
+                            conn(), w, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values));
         }
         return restack(w, XCB_STACK_MODE_BELOW);
     }

@@ -283,7 +283,7 @@ void MainWindow::slotPosChanged(QPoint pos)
         m_posSaveTimer->setSingleShot(true);
         m_posSaveTimer->setInterval(kSaveDelayMs);
         connect(m_posSaveTimer, &QTimer::timeout, this,
-                [this] { QSettingManager::instance()->setSearchPos(m_pendingPos); });
+                [this] { QSettingManager::instance()->setSearchPos(placeToSave()); });
     }
     m_posSaveTimer->start();
 }
@@ -307,7 +307,7 @@ void MainWindow::flushPendingGeometry()
 {
     QSettingManager *settings = QSettingManager::instance();
     if (m_posSaveTimer && m_posSaveTimer->isActive()) {
-        settings->setSearchPos(m_pendingPos); // writes only when it differs
+        settings->setSearchPos(placeToSave()); // writes only when it differs
         m_posSaveTimer->stop();
     }
     if (m_sizeSaveTimer && m_sizeSaveTimer->isActive()) {

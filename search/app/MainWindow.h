@@ -95,6 +95,7 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void buildTitleBar();
@@ -102,6 +103,17 @@ private:
     void watchScreen(QScreen *screen);
     void scheduleEnsureOnScreen();
     QScreen *screenOfFrame(const QRect &frame) const;
+    // Where the window system has the window now (the place of pos()); false
+    // where it cannot be asked.
+    bool windowSystemPlace(QPoint *place) const;
+    // Before the window changes its size: a size change carries the place
+    // the toolkit holds, which may be a report the window manager has since
+    // overtaken; the window stays where the window system has it.
+    void keepPlace();
+    // The place to save for the last reported position: that position when
+    // this program put the window there, else where the window system has
+    // the window.
+    QPoint placeToSave() const;
     void finishPlacement(const QRect &area, bool screenChanged);
     QSize detailWindowSize() const;
     void applyDetailLimits();
@@ -123,6 +135,10 @@ private:
     QTimer *m_posSaveTimer = nullptr;
     QTimer *m_sizeSaveTimer = nullptr;
     QPoint m_pendingPos;
+    // The window's place: where this program put it (m_placeIsOwn), or
+    // where the window system had it when it reported a move.
+    QPoint m_place;
+    bool m_placeIsOwn = false;
     QSize m_pendingSize{-1, -1};
 };
 

@@ -11,6 +11,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -58,6 +59,8 @@ void MainWindow::showEvent(QShowEvent *event)
     else
         move(settings->searchPos());
     ensureOnScreen(false);
+    m_place = pos();
+    m_placeIsOwn = true;
     qCDebug(lcSearchApp) << "window shown at" << pos() << "size" << size() << (m_compact ? "compact" : "detail");
     const QString keyword = settings->keyword();
     if (!keyword.isEmpty() && m_quickSearchView)
@@ -65,6 +68,50 @@ void MainWindow::showEvent(QShowEvent *event)
             if (m_quickSearchView)
                 m_quickSearchView->applyKeyword(keyword);
         });
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // A move the window system reports counts where the window system
+    // really has the window: a window manager that has just framed the
+    // window can report a place the window has already left.
+    QPoint place = pos();
+    const bool reported = event->spontaneous();
+    if (reported && windowSystemPlace(&place) && place != pos())
+        qCDebug(lcSearchApp) << "window reported at" << pos() << "while it is at" << place;
+    m_place = place;
+    m_placeIsOwn = !reported;
+}
+
+bool MainWindow::windowSystemPlace(QPoint *place) const
+{
+    QPoint client;
+    if (!isVisible() || !QFramelessWindowHelper::windowSystemTopLeft(this, &client))
+        return false;
+    *place = pos() + (client - geometry().topLeft());
+    return true;
+}
+
+void MainWindow::keepPlace()
+{
+    if (!m_firstShown || !isVisible() || isMaximized())
+        return;
+    // A place this program asked for may not have reached the window
+    // system yet.
+    if (m_placeIsOwn && pos() == m_place)
+        return;
+    QPoint place;
+    if (windowSystemPlace(&place) && place != pos())
+        move(place);
+}
+
+QPoint MainWindow::placeToSave() const
+{
+    QPoint place;
+    if ((m_placeIsOwn && m_pendingPos == m_place) || !windowSystemPlace(&place))
+        return m_pendingPos;
+    return place;
 }
 
 QScreen *MainWindow::screenOfFrame(const QRect &frame) const
@@ -159,6 +206,7 @@ void MainWindow::applyDetailLimits()
 
 void MainWindow::slotViewModeChanged(int nMode)
 {
+    keepPlace();
     m_compact = nMode == 0;
     if (!m_compact) {
         if (m_quickSearchView)
@@ -201,6 +249,7 @@ void MainWindow::applyCompactGeometry()
 {
     if (!m_compact || !m_quickSearchView || !m_helper)
         return;
+    keepPlace();
     m_quickSearchView->setCompactWindow(true);
     m_quickSearchView->requestFlatLayout();
     int height = kEmptyCompactHeight;
@@ -236,6 +285,7 @@ void MainWindow::growForResults()
     if (!m_quickSearchView || !m_quickSearchView->hasResults() || isMaximized()
         || height() - kMargins >= kResultsCompactHeight)
         return;
+    keepPlace();
     resize(std::max(width() - kMargins, kDetailGrownMinWidth) + kMargins, kDetailGrownHeight);
     m_quickSearchView->refreshFlatList();
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -354,6 +355,45 @@ TEST(MenuTest, HoveringASubMenuRowOpensItAndAnotherRowClosesIt)
     plain->simulateHover();
     EXPECT_FALSE(sub->isVisible());
     EXPECT_EQ(menu->openSubMenu(), nullptr);
+    delete menu.data();
+}
+
+// A window that keeps the areas it painted.
+class PaintRecorder : public QWidget
+{
+public:
+    QRegion painted;
+
+protected:
+    void paintEvent(QPaintEvent *event) override { painted += event->region(); }
+};
+
+// A sub-menu that goes leaves no line of itself on the window below: that
+// window paints the area again, one pixel wider on every side.
+TEST(MenuTest, AHiddenSubMenuHasTheWindowBelowPaintWhereItWas)
+{
+    PaintRecorder below;
+    below.setGeometry(100, 100, 600, 500);
+    below.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
+    QPointer<FacileMenu> menu = new FacileMenu;
+    FacileMenu *sub = menu->addTextMenu(QStringLiteral("新建(W)"));
+    sub->addTextAction(QStringLiteral("文件夹(F)"));
+    sub->addTextAction(QStringLiteral("文本文档"));
+    menu->exec(QPoint(200, 200));
+    menu->expandSubMenu(menu->items().last());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 5000));
+    const QRect where = sub->geometry();
+    QCoreApplication::processEvents();
+    below.painted = QRegion();
+
+    sub->hide();
+    const QRect expected =
+        QRect(below.mapFromGlobal(where.topLeft()), where.size()).adjusted(-1, -1, 1, 1) & below.rect();
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (QRegion(expected) - below.painted).isEmpty(); }, 2000))
+        << "painted " << below.painted.boundingRect().x() << "," << below.painted.boundingRect().y() << " "
+        << below.painted.boundingRect().width() << "x" << below.painted.boundingRect().height();
     delete menu.data();
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/frameless/QDialogInputeText.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <QValidator>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -66,6 +67,27 @@ TEST(QDialogInputeText, ValidatesBeforeConfirming)
             EXPECT_EQ(warning, QStringLiteral("不能为空"));
         }
     }
+}
+
+// As in an input dialog, the initial text is selected: what the user types
+// replaces it.
+TEST(QDialogInputeText, TypingReplacesTheInitialText)
+{
+    QDialogInputeText dialog(nullptr, QStringLiteral("新建分组"), QStringLiteral("请输入新的分组名称"),
+                             QStringLiteral("我的分组"));
+    QString selected;
+    QString typed;
+    AnswerScope answer([&](QDialogEx *d) {
+        auto *input = static_cast<QDialogInputeText *>(d);
+        selected = input->edit->selectedText();
+        QTest::sendKeyEvent(QTest::Click, input->edit, Qt::Key_unknown, QStringLiteral("学习"), Qt::NoModifier);
+        typed = input->edit->text();
+        okButtonOf(d)->click();
+        return 77;
+    });
+    EXPECT_EQ(dialog.exec(), 0);
+    EXPECT_EQ(selected, QStringLiteral("我的分组"));
+    EXPECT_EQ(typed, QStringLiteral("学习"));
 }
 
 TEST(QDialogInputeText, ClosingWithoutConfirmingIsNeverZero)

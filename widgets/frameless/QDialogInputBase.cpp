@@ -77,6 +77,8 @@ void QDialogInputBase::buildInputLayout(const QString &title, const QString &pro
     edit = new QLineEditKx(this);
     edit->setFixedHeight(36);
     edit->setText(text);
+    // Selected, as in an input dialog: typing replaces the initial text.
+    edit->selectAll();
     edit->setFocus();
     // Enter confirms like the OK button.
     connect(edit, &QLineEdit::returnPressed, this, [this]() { okClicked(); });

@@ -239,22 +239,30 @@ void QFramelessWindowHelper::centerOnPrimaryScreen()
     m_window->move(g.x() + (g.width() - m_window->width()) / 2, g.y() + (g.height() - m_window->height()) / 2);
 }
 
+bool QFramelessWindowHelper::windowSystemTopLeft(const QWidget *window, QPoint *topLeft)
+{
+    int x = 0;
+    int y = 0;
+    if (!window || !window->internalWinId() || !platform::windowScreenPosition(window->internalWinId(), &x, &y))
+        return false;
+    // The window system's pixels: the screen's origin is the same in both,
+    // the distances are scaled by the device pixel ratio.
+    const QScreen *screen = window->screen();
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    const qreal ratio = window->devicePixelRatioF() > 0 ? window->devicePixelRatioF() : 1.0;
+    *topLeft = origin + QPoint(qRound((x - origin.x()) / ratio), qRound((y - origin.y()) / ratio));
+    return true;
+}
+
 namespace {
 
 // The owner window's rectangle on screen, in the toolkit's coordinates.
 QRect ownerRectOnScreen(const QWidget *owner)
 {
     QRect rect = owner->frameGeometry();
-    int x = 0;
-    int y = 0;
-    if (owner->internalWinId() && platform::windowScreenPosition(owner->internalWinId(), &x, &y)) {
-        // The window system's pixels: the screen's origin is the same in
-        // both, the distances are scaled by the device pixel ratio.
-        const QScreen *screen = owner->screen();
-        const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-        const qreal ratio = owner->devicePixelRatioF() > 0 ? owner->devicePixelRatioF() : 1.0;
-        rect.moveTopLeft(origin + QPoint(qRound((x - origin.x()) / ratio), qRound((y - origin.y()) / ratio)));
-    }
+    QPoint topLeft;
+    if (QFramelessWindowHelper::windowSystemTopLeft(owner, &topLeft))
+        rect.moveTopLeft(topLeft);
     return rect;
 }
 

@@ -123,6 +123,11 @@ public:
     // system where it can answer, since a window manager that has just
     // framed the owner may not have told the toolkit yet.
     static QPoint firstShowPosition(const QWidget *owner, const QSize &size);
+    // Where the window system has the top-left corner of the native window
+    // of `window` now, in the toolkit's coordinates; false where it cannot
+    // be asked. A window manager that has just framed a window may have told
+    // the toolkit another place.
+    static bool windowSystemTopLeft(const QWidget *window, QPoint *topLeft);
     // When the window hides, the other windows of the program that are on
     // screen paint themselves again (see the .cpp).
     void repaintUncoveredWindows();

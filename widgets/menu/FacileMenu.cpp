@@ -5,6 +5,7 @@
 #include "widgets/WidgetOptions.h"
 #include "widgets/menu/FacileMenuItem.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -308,9 +309,30 @@ void FacileMenu::showEvent(QShowEvent *event)
 
 void FacileMenu::hideEvent(QHideEvent *event)
 {
+    repaintWindowsBelow();
     emit signalHidden();
     close();
     QWidget::hideEvent(event);
+}
+
+void FacileMenu::repaintWindowsBelow()
+{
+    // Under a fractional scale the window system's expose of the area a
+    // menu uncovers can miss the pixel row where their rectangles meet, and
+    // a line of the menu stays on the window below until it paints again.
+    // The program's windows below paint that area at once, one pixel wider
+    // on every side; other menus and tips are left alone.
+    const QRect covered = geometry().adjusted(-1, -1, 1, 1);
+    for (QWidget *other : QApplication::topLevelWidgets()) {
+        if (other == this || !other->isVisible())
+            continue;
+        const Qt::WindowType type = other->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip)
+            continue;
+        const QRect area = QRect(other->mapFromGlobal(covered.topLeft()), covered.size()) & other->rect();
+        if (!area.isEmpty())
+            other->update(area);
+    }
 }
 
 void FacileMenu::expandSubMenu(FacileMenuItem *item)

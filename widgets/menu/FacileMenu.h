@@ -80,6 +80,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // The program's windows below the menu paint the area it covered.
+    void repaintWindowsBelow();
     FacileMenuItem *createMenuItem(const QIcon &icon, const QString &text, bool force);
     void styleItem(FacileMenuItem *item);
     void wireAction(FacileMenuItem *item, FuncType clicked, FuncType rightClicked);

@@ -175,6 +175,37 @@ TEST_F(X11DesktopHost, PinnedTheCardsLieAboveOtherWindowsAndTheRestStaysUsable)
     EXPECT_EQ(x.mapState(wallpaper), XCB_MAP_STATE_UNMAPPED);
 }
 
+// A window manager that lets go of the desktop window the host hid leaves it,
+// unmapped, at the top of the stacking order (openbox does).
+TEST_F(X11DesktopHost, OverAHiddenDesktopWindowPinningAndUnpinningKeepTheOtherWindowsInOrder)
+{
+    DesktopPlayer desktop("pcmanfm", "mapped");
+    ASSERT_NE(desktop.window(), 0u);
+    const xcb_window_t other = x.createManagedWindow(QRect(150, 120, 400, 300), kOther);
+    ASSERT_TRUE(x.mapAndWait(other));
+    QDialogDesktopManager &h = host();
+    ASSERT_TRUE(h.isAttached());
+    auto *card = new ColourCard;
+    h.addCard(card);
+    card->setGeometry(100, 100, 200, 150);
+    card->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.mapState(desktop.window()) == XCB_MAP_STATE_UNMAPPED; }, 5000));
+    x.raise(x.topLevelOf(desktop.window()));
+    EXPECT_TRUE(shows(QPoint(120, 110), kCard));
+    EXPECT_TRUE(shows(QPoint(200, 200), kOther));
+
+    ASSERT_TRUE(h.setPinnedTop(true));
+    EXPECT_TRUE(shows(QPoint(200, 200), kCard)) << "the card lies above the other window";
+    EXPECT_TRUE(shows(QPoint(450, 350), kOther)) << "the wallpaper window stays below the other window";
+    EXPECT_TRUE(shows(QPoint(700, 500), kWallpaper));
+
+    ASSERT_TRUE(h.setPinnedTop(false));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hostBelow(other); }, 5000));
+    EXPECT_TRUE(shows(QPoint(200, 200), kOther)) << "the host is back below the other window";
+    EXPECT_TRUE(shows(QPoint(120, 110), kCard));
+    EXPECT_TRUE(shows(QPoint(700, 500), kWallpaper));
+}
+
 TEST_F(X11DesktopHost, OverADesktopThatDrawsIconsAndWallpaperTogetherTheHostPaintsTheWallpaper)
 {
     DesktopPlayer desktop("pcmanfm", "mapped");

@@ -169,6 +169,13 @@ public:
         xcb_map_window(m_conn, w);
         sync();
     }
+    // Puts the window at the top of its siblings, shown or not.
+    void raise(xcb_window_t w)
+    {
+        const uint32_t mode = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(m_conn, w, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+        sync();
+    }
     void destroy(xcb_window_t w)
     {
         xcb_destroy_window(m_conn, w);
@@ -254,10 +261,12 @@ public:
     }
 
     // The children of the root, bottom of the stacking order first.
-    QVector<xcb_window_t> stackingOrder()
+    QVector<xcb_window_t> stackingOrder() { return childrenOf(m_root); }
+    // The children of `w`, bottom of the stacking order first.
+    QVector<xcb_window_t> childrenOf(xcb_window_t w)
     {
         QVector<xcb_window_t> list;
-        const auto r = platform::x11::reply(xcb_query_tree_reply, m_conn, xcb_query_tree(m_conn, m_root));
+        const auto r = platform::x11::reply(xcb_query_tree_reply, m_conn, xcb_query_tree(m_conn, w));
         if (!r)
             return list;
         const xcb_window_t *children = xcb_query_tree_children(r.get());
