@@ -169,6 +169,11 @@ public:
         xcb_map_window(m_conn, w);
         sync();
     }
+    void unmap(xcb_window_t w)
+    {
+        xcb_unmap_window(m_conn, w);
+        sync();
+    }
     void destroy(xcb_window_t w)
     {
         xcb_destroy_window(m_conn, w);
