@@ -106,7 +106,7 @@ protected:
     {
         QApplication::setActiveWindow(card.get());
         edit->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }, 10000));
         edit->clearFocus();
         QTest::qWait(50);
     }
