@@ -1,6 +1,7 @@
 #include "imagereading.h"
 
 #include <QBuffer>
+#include <QImageIOHandler>
 #include <QImageReader>
 
 namespace platform {
@@ -24,9 +25,13 @@ QImage refuse(QString *error, const QString &why)
 QImage readBoundedImage(QImageReader &reader, const QSize &fit, QString *error)
 {
     reader.setAutoTransform(true);
-    const QSize natural = reader.size();
-    if (!natural.isValid() || natural.isEmpty())
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty())
         return refuse(error, QStringLiteral("the picture tells no size (%1)").arg(reader.errorString()));
+    // A quarter turn of the picture's orientation (EXIF) swaps its sides: the
+    // fit is for the picture as shown, the reader's scaled size for it as stored.
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize natural = turned ? stored.transposed() : stored;
     QSize decodeAt = natural;
     if (fit.isValid() && !fit.isEmpty() && (natural.width() > fit.width() || natural.height() > fit.height()))
         decodeAt = natural.scaled(fit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
@@ -40,7 +45,7 @@ QImage readBoundedImage(QImageReader &reader, const QSize &fit, QString *error)
                                  .arg(natural.height())
                                  .arg(kMaxImagePixels / (1024 * 1024)));
     if (decodeAt != natural)
-        reader.setScaledSize(decodeAt);
+        reader.setScaledSize(turned ? decodeAt.transposed() : decodeAt);
     QImage image = reader.read();
     if (image.isNull())
         return refuse(error, reader.errorString());

@@ -3,6 +3,8 @@
 # needs. Idempotent: when everything is there it says nothing and changes nothing.
 set -euo pipefail
 
+# dbus-x11 is there as on most X11 desktops: with it a program that finds no
+# session bus starts one, which the tests must never let happen.
 packages=(
     build-essential cmake ninja-build ccache pkg-config git
     clang-format
@@ -11,7 +13,7 @@ packages=(
     libjsoncpp-dev libsqlite3-dev libpugixml-dev zlib1g-dev libzip-dev
     libglib2.0-dev libxcb1-dev libxcb-randr0-dev libxcb-screensaver0-dev libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-res0-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libpcre2-dev
-    xvfb xauth x11-utils openbox dbus fonts-noto-cjk xdg-utils qttranslations5-l10n
+    xvfb xauth x11-utils openbox dbus dbus-x11 fonts-noto-cjk xdg-utils qttranslations5-l10n
     plocate fd-find
     desktop-file-utils dpkg-dev file lintian
     python3-ephem python3-lunardate

@@ -25,8 +25,17 @@ fi
 norvo_start_xvfb force
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
+# The suite runs under a session bus of its own, which starts no service of
+# the machine (tests/support/session-bus.conf.in); the tests and the programs
+# they start take it for theirs by NORVO_TEST_SESSION_BUS. No test reaches
+# the machine's bus or has one started for it.
+norvo_ctest() {
+    dbus-run-session --config-file="$build/tests/support/session-bus.conf" -- \
+        bash -c 'NORVO_TEST_SESSION_BUS="$DBUS_SESSION_BUS_ADDRESS" exec ctest "$@"' ctest \
+        --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
+}
+norvo_ctest "$@"
 if norvo_start_openbox; then
     echo "The X11 tests again, under openbox"
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L x11 "$@"
+    norvo_ctest -L x11 "$@"
 fi

@@ -192,8 +192,10 @@ TEST(UpdateCheck, ANewerReleaseDownloadsExactlyTheChangedFiles)
     EXPECT_EQ(dir.readFile(QStringLiteral("cache/update_temp/changed.dll")), changed);
     EXPECT_EQ(server.requestsOf("same.dll"), 0);
     EXPECT_EQ(server.requestsOf("notlisted.dll"), 0);
-    QTest::qWait(50);
-    ASSERT_FALSE(progress.isEmpty());
+    // The last report arrives queued from the download's thread.
+    ASSERT_TRUE(waitFor([&] {
+        return !progress.isEmpty() && progress.last().first().value<QUpdateProgressInfo>().percent == 100.f;
+    }));
     const auto last = progress.last().first().value<QUpdateProgressInfo>();
     EXPECT_EQ(last.percent, 100.f);
     EXPECT_EQ(last.fileCount, 2);

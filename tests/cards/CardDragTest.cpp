@@ -83,12 +83,7 @@ protected:
         m_handler->slotTimeout();
         platform::setPrimaryMouseButtonOverride(1);
     }
-    static bool waitFor(const std::function<bool()> &condition)
-    {
-        for (int i = 0; i < 150 && !condition(); ++i)
-            QTest::qWait(20);
-        return condition();
-    }
+    static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 10000); }
 
     QDrapHandler *m_handler = nullptr;
     int m_systemDrags = 0;

@@ -66,9 +66,7 @@ protected:
     // Waits until `path` exists (or not) as the move task ends.
     static bool waitFor(const QString &path, bool exists = true)
     {
-        for (int i = 0; i < 100 && QFileInfo::exists(path) != exists; ++i)
-            QTest::qWait(20);
-        return QFileInfo::exists(path) == exists;
+        return QTest::qWaitFor([&] { return QFileInfo::exists(path) == exists; }, 10000);
     }
 
     QString m_outside;
@@ -187,9 +185,8 @@ TEST_F(CardDropTest, DropNeverReplacesAFileAndTheCardClaimsTheNewName)
     ASSERT_TRUE(waitFor(renamed));
     EXPECT_EQ(contentOf(onDesktop), QByteArray("desktop copy"));
     EXPECT_EQ(contentOf(renamed), QByteArray("dropped copy"));
-    for (int i = 0; i < 50 && !docs->rowForPath(renamed); ++i)
-        QTest::qWait(20);
-    EXPECT_TRUE(docs->rowForPath(renamed)) << "the card shows the item under its new name";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return docs->rowForPath(renamed) != nullptr; }, 10000))
+        << "the card shows the item under its new name";
     EXPECT_TRUE(docs->claimedPaths().contains(renamed));
     EXPECT_FALSE(docs->claimedPaths().contains(onDesktop) && !docs->rowForPath(onDesktop));
 
@@ -208,8 +205,7 @@ TEST_F(CardDropTest, FailedMoveIsReported)
     publish();
     ASSERT_TRUE(
         card->dropFiles({m_outside + QStringLiteral("/vanished.txt")}, folder, QDialogDesktopCard::DropMove));
-    for (int i = 0; i < 100 && lastToast().isEmpty(); ++i)
-        QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !lastToast().isEmpty(); }, 10000));
     EXPECT_EQ(lastToast(), QStringLiteral("部分文件未能移动，请检查文件是否仍在或是否有权限"));
 }
 

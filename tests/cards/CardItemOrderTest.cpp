@@ -137,7 +137,7 @@ TEST_F(ItemOrderFile, TheApplicationsCardFollowsTheFileAndKeepsItsOrderAcrossARe
     DesktopFileRow *delta = apps->rowForPath(m_desktop + QStringLiteral("/delta"));
     DesktopFileRow *gamma = apps->rowForPath(m_desktop + QStringLiteral("/gamma"));
     apps->resize(520, 420);
-    QTest::qWait(150);
+    ASSERT_TRUE(waitForTiles(apps));
     const QRect r = apps->listView()->visualRect(apps->listView()->fileModel()->indexOf(gamma));
     ASSERT_TRUE(r.isValid());
     const QPoint leftHalf = apps->listView()->viewport()->mapToGlobal(r.topLeft() + QPoint(4, r.height() / 2));
@@ -158,7 +158,7 @@ TEST_F(ItemOrderFile, DropMarkersShowWhereARowWouldGoAndNeverBeforeTheSpecialRow
     QDialogDesktopCard *apps = makeCard(CardFilterApps);
     DesktopFileView *view = apps->listView();
     apps->resize(520, 420); // one line of tiles for all five rows
-    QTest::qWait(150);
+    ASSERT_TRUE(waitForTiles(apps));
     const auto at = [view](int row, int dx) {
         const QRect r = view->visualRect(view->fileModel()->index(row));
         return view->viewport()->mapToGlobal(QPoint(r.left() + dx, r.center().y()));

@@ -176,7 +176,25 @@ protected:
         return out;
     }
 
-    // What the view shows, in order, once the deferred layout ran.
+    // Waits until the card's deferred relayout has run and its list places a
+    // tile for each of the card's rows (what a test reads geometry from).
+    static bool waitForTiles(QDialogDesktopCard *card)
+    {
+        return QTest::qWaitFor(
+            [card] {
+                DesktopFileView *view = card->listView();
+                const int count = view->fileModel()->rowCount();
+                if (card->isLayoutPending() || count == 0 || count != card->rows().size())
+                    return false;
+                for (int row = 0; row < count; ++row) {
+                    if (!view->visualRect(view->fileModel()->index(row)).isValid())
+                        return false;
+                }
+                return true;
+            },
+            20000);
+    }
+
     // The rows the card's list shows, once its deferred relayout has run.
     static QStringList shown(const QDialogDesktopCard *card)
     {

@@ -284,8 +284,7 @@ TEST_F(DesktopCardTest, TheUncategorisedCardLearnsOnlyFromTheUsersMove)
     // A title drag that ends with a move is.
     emit uncategorised->helper()->sigTitleDragEnded();
     uncategorised->move(320, 220);
-    QTest::qWait(300);
-    EXPECT_TRUE(settings->uncollectPosCustomized());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings->uncollectPosCustomized(); }, 10000));
 }
 
 TEST_F(DesktopCardTest, AfterTheTeardownLateSignalsDoNothing)

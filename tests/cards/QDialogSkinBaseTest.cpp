@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -42,13 +43,13 @@ protected:
         return card;
     }
 
-    // Waits for the card's geometry animation to end. The bound is far past
-    // the animation's length so a loaded machine's late timer ticks still
-    // pass, while an animation that never ends fails the following checks.
-    void waitAnimation() const
+    // Waits until the card's geometry animation has ended in `done` (an
+    // animation may start from the event loop). The bound is far past the
+    // animation's length so a loaded machine's late timer ticks still pass.
+    void waitAnimation(const std::function<bool()> &done) const
     {
-        QTest::qWait(50);
-        QTest::qWaitFor([this] { return !card->isAnimating(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !card->isAnimating() && done(); }, 10000))
+            << "the animation ends where it should";
     }
 
     QImage paintedCard() const
@@ -95,7 +96,7 @@ TEST_F(SkinBaseTest, SavesPositionAndSizeOnlyWhileTheGeometryIsItsOwn)
     ASSERT_TRUE(card->isAnimating());
     card->slotPositionChanged(QPoint());
     card->slotSizeChanged(QSize(400, 400));
-    waitAnimation();
+    waitAnimation([&] { return card->isFolded(); });
     ASSERT_TRUE(card->isFolded());
     card->slotPositionChanged(QPoint());
     card->slotSizeChanged(QSize(400, 400));
@@ -118,7 +119,7 @@ TEST_F(SkinBaseTest, FoldsToAStripAndComesBack)
     // No second animation while one runs.
     card->startGeometryAnimation(g, QRect(0, 0, 300, 300));
     EXPECT_FALSE(card->animateToGeometry(g));
-    waitAnimation();
+    waitAnimation([&] { return card->isFolded(); });
     EXPECT_TRUE(card->isFolded());
     EXPECT_FALSE(card->isAnimating());
     EXPECT_EQ(card->geometry(), strip);
@@ -127,7 +128,7 @@ TEST_F(SkinBaseTest, FoldsToAStripAndComesBack)
     EXPECT_EQ(card->normalGeometry(), g);
 
     EXPECT_TRUE(card->animateToGeometry(g));
-    waitAnimation();
+    waitAnimation([&] { return !card->isFolded() && card->geometry() == g; });
     EXPECT_FALSE(card->isFolded());
     EXPECT_EQ(card->geometry(), g);
     EXPECT_EQ(card->minimumSize(), QSize(272, 316));
@@ -262,12 +263,12 @@ TEST_F(SkinBaseTest, CollapseAndExpandAnimateTheHeight)
     card->deskSettings().setSize(QSize(256, 360));
     card->setCardExpanded(false, false, true);
     EXPECT_FALSE(card->contentVisible);
-    waitAnimation();
+    waitAnimation([&] { return card->height() == 56; });
     EXPECT_EQ(card->height(), 56);
     EXPECT_FALSE(card->deskSettings().expanded());
     EXPECT_FALSE(card->helper()->strip(0)->isResizable());
     card->setCardExpanded(true, false, true);
-    waitAnimation();
+    waitAnimation([&] { return card->height() == 376; });
     EXPECT_EQ(card->height(), 376);
     EXPECT_TRUE(card->contentVisible);
     EXPECT_TRUE(card->deskSettings().expanded());

@@ -147,7 +147,7 @@ TEST_F(CardDragHandOverTest, LeavingTheCardsStartsExactlyOneSystemDragWithTheIte
     pointerTo(QPoint(700, 400));
     pointerTo(QPoint(710, 410));
     pointerTo(QPoint(720, 420));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_runs > 0; }, 10000));
     EXPECT_EQ(m_runs, 1);
     EXPECT_EQ(m_offered, QStringList({m_desktopFolder + QStringLiteral("/item0.txt"),
                                       m_desktopFolder + QStringLiteral("/item1.txt")}));
@@ -170,7 +170,7 @@ TEST_F(CardDragHandOverTest, ComingBackOverACardCancelsTheSystemDragAndTheOwnPha
         pausedInside = m_handler->isPaused();
     };
     pointerTo(QPoint(700, 400));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_runs > 0; }, 10000));
     EXPECT_EQ(m_runs, 1);
     EXPECT_TRUE(pausedInside);
     EXPECT_EQ(m_cancels, 1) << "pausing over a card cancels the system drag";
@@ -237,9 +237,12 @@ TEST_F(CardDragHandOverTest, FileDroppedFromAnotherProgramOntoAFolderRowGoesInto
             row = card->rowForPath(m_desktopFolder + QStringLiteral("/Inbox"));
             return row && row->isInModel();
         },
-        3000));
-    QTest::qWait(150);
+        10000));
     DesktopFileView *view = card->listView();
+    // The row's tile is placed once the card's deferred relayout has run.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !card->isLayoutPending() && view->visualRect(view->fileModel()->indexOf(row)).isValid(); },
+        10000));
     const QPoint rowCentre =
         view->viewport()->mapToGlobal(view->visualRect(view->fileModel()->indexOf(row)).center());
     const QString source = m_dir.scratchPath() + QStringLiteral("/elsewhere/letter #2.txt");
@@ -281,7 +284,7 @@ TEST_F(CardDragHandOverTest, HostRefusesTheCardsOwnSystemDrag)
     ASSERT_TRUE(QFile(m_desktopFolder + QStringLiteral("/item0.txt")).open(QIODevice::WriteOnly));
     begin();
     pointerTo(QPoint(700, 400));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_runs > 0; }, 10000));
     EXPECT_EQ(m_runs, 1);
     EXPECT_TRUE(refused);
 }

@@ -122,10 +122,15 @@ TEST_F(CustomCardStateTest, TheEmptyAndUnsetPagesSayWhy)
     // A new skin recolours the texts at once.
     const int other = QSettingManager::instance()->cardSkinId() == 1 ? 2 : 1;
     QSettingManager::instance()->setCardSkinId(other);
-    QTest::qWait(30);
-    const QString colour =
-        QSkinManager::cardPaletteForSkin(card->skinId()).color(CardPalette::TextSecondary).name(QColor::HexArgb);
-    EXPECT_TRUE(none->emptyLabel()->styleSheet().contains(colour))
+    QString colour;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            colour = QSkinManager::cardPaletteForSkin(card->skinId())
+                         .color(CardPalette::TextSecondary)
+                         .name(QColor::HexArgb);
+            return none->emptyLabel()->styleSheet().contains(colour);
+        },
+        10000))
         << none->emptyLabel()->styleSheet().toStdString();
     QLabel *hint = nullptr;
     for (QLabel *l : card->findChildren<QLabel *>()) {

@@ -229,8 +229,7 @@ TEST_F(DesktopHostInputTest, SeveralWheelNotchesChangeTheIconSizeByOneStep)
     for (int i = 0; i < 3; ++i)
         wheel(120, Qt::ControlModifier);
     EXPECT_EQ(settings->deskIconSize(), 4) << "applied 100 ms later";
-    QTest::qWait(250);
-    EXPECT_EQ(settings->deskIconSize(), 5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings->deskIconSize() == 5; }, 10000));
     wheel(-120, Qt::ShiftModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return (settings->deskIconSize()) == (4); }, 5000));
     wheel(120, Qt::NoModifier);

@@ -303,8 +303,8 @@ TEST_F(NewCardDialogTest, CreateAsksForAValidFolderThenForAName)
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(labelText(d, "dirHintLabel"), QStringLiteral("请先选择有效的整理目录"));
     EXPECT_TRUE(child<QLabel>(d, "dirHintLabel")->styleSheet().contains(QStringLiteral("#c0392b")));
-    QTest::qWait(20);
-    EXPECT_EQ(area->verticalScrollBar()->value(), 0) << "scrolled back to the folder hint";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area->verticalScrollBar()->value() == 0; }, 10000))
+        << "scrolled back to the folder hint";
 
     d.setOrganizeDir(m_folder + QStringLiteral("/gone"));
     create->click();

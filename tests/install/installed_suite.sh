@@ -21,6 +21,7 @@ command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is mi
 root="$(mktemp -d)"
 cleanup() {
     [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true
+    [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null || true
     chmod -R u+w "$root" 2>/dev/null || true
     [ -n "${NORVO_KEEP_TEST_ROOT:-}" ] && echo "kept $root" >&2 || rm -rf "$root"
 }
@@ -74,11 +75,16 @@ before="$(snapshot)"
 # The programs paint no OpenGL: without the xcb plugin's GL probe no Mesa
 # driver is loaded and unloaded again, whose allocations the leak checker of
 # a sanitizer build would report; the GUI tests of the suite run without it too.
-# A session bus that is not there: no bus of the machine is reached, and none
-# is started for the display (D-Bus autolaunch).
+# The user's session bus is one of the test's own, which starts no service of
+# the machine: without one a program would start (autolaunch) a bus that
+# leaves its address in the home.
+bus="$("${as_user[@]}" dbus-daemon --config-file="$build/tests/support/session-bus.conf" --fork \
+    --print-address=1 --print-pid=1)" || fail "no session bus"
+bus_address="$(sed -n 1p <<<"$bus")"
+bus_pid="$(sed -n 2p <<<"$bus")"
 user_env=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$run" DISPLAY="$DISPLAY"
-          QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none LANG=C.UTF-8 TMPDIR="$run"
-          DBUS_SESSION_BUS_ADDRESS="unix:path=$run/no-session-bus")
+          DBUS_SESSION_BUS_ADDRESS="$bus_address"
+          QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none LANG=C.UTF-8 TMPDIR="$run")
 
 # Starts norvo as the user, quits it the way the uninstaller does and waits
 # for its end; the exit code must be 0.

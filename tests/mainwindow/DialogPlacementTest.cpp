@@ -64,6 +64,8 @@ TEST(FirstShowPosition, OwnerThenTheOwnersScreenAndAlwaysInsideIt)
         {"larger than the owner", QPoint(100, 80), QSize(800, 500)},
         {"owner at the left edge", QPoint(-500, 80), size},
         {"owner below the bottom", QPoint(100, area.height() - 50), size},
+        {"taller than the screen", QPoint(100, 80), QSize(200, area.height() + 300)},
+        {"wider than the screen", QPoint(100, 80), QSize(area.width() + 300, 100)},
     };
     for (const auto &c : cases) {
         owner.move(area.topLeft() + c.ownerAt);

@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
@@ -70,6 +71,23 @@ protected:
 };
 
 } // namespace
+
+TEST(DialogQueue, AJobWaitsForAModalDialogThatDidNotComeThroughTheQueue)
+{
+    QDialog other;
+    other.setModal(true);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &other; }));
+    DialogQueue queue;
+    int ran = 0;
+    queue.post([&] { ++ran; });
+    QTest::qWait(350); // past a few of the queue's looks
+    EXPECT_EQ(ran, 0) << "no job while the dialog is open";
+    EXPECT_EQ(queue.pending(), 1);
+    other.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran == 1; }));
+    EXPECT_EQ(queue.pending(), 0);
+}
 
 TEST_P(FirstLaunch, TheGuideStartsOnlyWithTheOrganiserOff)
 {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 QByteArray encoded(const QSize &size, const char *format)
@@ -20,6 +22,26 @@ QByteArray encoded(const QSize &size, const char *format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+// A JPEG of `size` whose EXIF block (APP1, right after the start marker)
+// holds only the orientation tag with `orientation`.
+QByteArray jpegWithOrientation(const QSize &size, std::uint16_t orientation)
+{
+    const QByteArray jpeg = encoded(size, "jpg");
+    QByteArray exif("Exif\0\0", 6);
+    exif += QByteArray("MM\0\x2a\0\0\0\x08", 8);       // big-endian TIFF, first IFD at 8
+    exif += QByteArray("\0\x01", 2);                   // one entry
+    exif += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // Orientation, SHORT, one value
+    exif += char(orientation >> 8);
+    exif += char(orientation & 0xff);
+    exif += QByteArray(2, '\0');
+    exif += QByteArray(4, '\0'); // no next IFD
+    const int length = exif.size() + 2;
+    QByteArray segment("\xff\xe1", 2);
+    segment += char(length >> 8);
+    segment += char(length & 0xff);
+    return jpeg.left(2) + segment + exif + jpeg.mid(2);
 }
 
 // 81 megapixels of PNG in a few hundred kilobytes.
@@ -46,6 +68,10 @@ TEST(ImageReading, HeadersAreCheckedBeforeDecodingTable)
         {"never scaled up", encoded(QSize(40, 20), "png"), QSize(400, 400), QSize(40, 20), ""},
         {"a JPEG decoded at the fitting size", encoded(QSize(2000, 1000), "jpg"), QSize(100, 100), QSize(100, 50),
          ""},
+        {"a JPEG turned upright by its EXIF orientation", jpegWithOrientation(QSize(40, 20), 6), QSize(),
+         QSize(20, 40), ""},
+        {"a turned JPEG scaled to fit as shown", jpegWithOrientation(QSize(40, 20), 6), QSize(10, 10),
+         QSize(5, 10), ""},
         {"81 megapixels", largePng(), QSize(), QSize(), "megapixels"},
         {"81 megapixels as a thumbnail (PNG decodes whole)", largePng(), QSize(64, 64), QSize(), "megapixels"},
         {"the PNG signature alone", QByteArray("\x89PNG\r\n\x1a\n", 8), QSize(), QSize(), "no size"},

@@ -43,9 +43,16 @@ PrivateSessionBus::PrivateSessionBus()
     m_previousAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
         return;
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                    QStringLiteral("--print-address=1")});
+    QStringList command = {
+        QStringLiteral("dbus-daemon"), QStringLiteral("--config-file=" NORVO_TEST_SESSION_BUS_CONFIG),
+        QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")};
+    // Through setpriv the bus ends with the test process, also when that is
+    // killed (a test's time ran out) and never gets to end it.
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (!setpriv.isEmpty())
+        command = QStringList{setpriv, QStringLiteral("--pdeathsig"), QStringLiteral("TERM"), QStringLiteral("--")}
+                  + command;
+    m_daemon.start(command.takeFirst(), command);
     if (!m_daemon.waitForStarted(5000))
         return;
     while (!m_daemon.canReadLine()) {
@@ -100,6 +107,17 @@ QList<QDBusMessage> PrivateSessionBus::calls() const
 {
     QMutexLocker locker(&m_mutex);
     return m_calls;
+}
+
+std::unique_ptr<PrivateSessionBus> processSessionBus()
+{
+    const QByteArray suiteBus = qgetenv("NORVO_TEST_SESSION_BUS");
+    if (!suiteBus.isEmpty() && suiteBus == qgetenv("DBUS_SESSION_BUS_ADDRESS"))
+        return nullptr;
+    auto bus = std::make_unique<PrivateSessionBus>();
+    if (!bus->isRunning())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/norvo-test-session-bus");
+    return bus;
 }
 
 QList<QDBusMessage> PrivateSessionBus::callsOf(const QString &member) const

@@ -4,7 +4,9 @@
 // the session bus (DBUS_SESSION_BUS_ADDRESS) while the object lives, and
 // services a test stands up on it. A service answers on a thread of its own,
 // so that blocking calls from the test's thread get their answers, and
-// records every call it receives. Nothing reaches the machine's own bus.
+// records every call it receives. Nothing reaches the machine's own bus, and
+// the bus starts none of the machine's services (its configuration names no
+// service folder of the machine).
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -60,5 +62,14 @@ private:
 
     friend class RecordingBusObject;
 };
+
+// Where a test process gets its session bus: a bus of its own for as long as
+// the returned object lives, made the session bus of the process and of every
+// program it starts, so that no test reaches the machine's bus or has one
+// started (autolaunched) for it. None when the session bus already is the
+// one that scripts/test.sh runs the suite under (named in
+// NORVO_TEST_SESSION_BUS). Without dbus-daemon the session bus is an address
+// no bus listens at.
+std::unique_ptr<PrivateSessionBus> processSessionBus();
 
 } // namespace testsupport

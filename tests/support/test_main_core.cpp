@@ -2,6 +2,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "tests/support/PrivateSessionBus.h"
+
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -9,5 +11,9 @@ int main(int argc, char **argv)
     // power backend refuses while this is set (tests install a recorder).
     qputenv("NORVO_NO_POWER_ACTIONS", "1");
     QCoreApplication app(argc, argv);
+    // No test reaches the machine's session bus or has one started for it.
+    std::unique_ptr<testsupport::PrivateSessionBus> bus;
+    if (!::testing::GTEST_FLAG(list_tests))
+        bus = testsupport::processSessionBus();
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "tests/support/PrivateSessionBus.h"
+
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -22,5 +24,9 @@ int main(int argc, char **argv)
         qputenv("QT_XCB_GL_INTEGRATION", "none");
 #endif
     QApplication app(argc, argv);
+    // No test reaches the machine's session bus or has one started for it.
+    std::unique_ptr<testsupport::PrivateSessionBus> bus;
+    if (!::testing::GTEST_FLAG(list_tests))
+        bus = testsupport::processSessionBus();
     return RUN_ALL_TESTS();
 }

@@ -61,7 +61,7 @@ TEST(TodoCardAccountTest, ALoggedInCardSyncsItsEditsWhenTheMouseLeaves)
 
     // A new to-do is saved at once and uploaded when the mouse leaves.
     card->addTodo();
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->contentView()->delegate()->editor() != nullptr; }, 10000));
     QTextEdit *edit = card->contentView()->delegate()->editor();
     ASSERT_NE(edit, nullptr);
     edit->setPlainText(QStringLiteral("本地新增"));

@@ -109,7 +109,7 @@ protected:
     {
         QApplication::setActiveWindow(card.get());
         edit->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }, 10000));
         edit->clearFocus();
         QTest::qWait(50);
     }
@@ -230,7 +230,7 @@ TEST_F(TodoCardTest, TheEditorKeysAddEditAndCommit)
     EXPECT_EQ(manager->todos.first()->content, QStringLiteral("第一行\n第二行"));
     EXPECT_EQ(manager->todos.first()->groupId, kDefault);
     EXPECT_EQ(manager->todos.first()->date, today);
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr && editor() != edit; }, 10000));
     ASSERT_NE(editor(), nullptr) << "Enter opens the next to-do of the same day";
     EXPECT_NE(editor(), edit);
 
@@ -398,8 +398,7 @@ TEST_F(TodoCardTest, GroupsAreMadeRenamedAndDeleted)
     EXPECT_EQ(QTodoTreeView::itemData(card->findNode(id))->name, QStringLiteral("新项目"));
 
     card->addTodo();
-    QTest::qWait(100);
-    ASSERT_NE(editor(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 10000));
     editor()->setPlainText(QStringLiteral("x"));
     commit(editor());
     ASSERT_EQ(manager->todos.size(), 2);

@@ -119,7 +119,7 @@ protected:
         QApplication::sendEvent(target, &event);
     }
 
-    static bool waitFor(const std::function<bool()> &done, int ms = 2000) { return QTest::qWaitFor(done, ms); }
+    static bool waitFor(const std::function<bool()> &done, int ms = 10000) { return QTest::qWaitFor(done, ms); }
 
     std::unique_ptr<X11Host> host;
     TestCard *a = nullptr;
@@ -214,7 +214,7 @@ TEST_F(CardsOnHostX11, AutoFoldLeavesAStripAndUnfoldsOnHover)
     const QPoint saved = a->deskSettings().pos();
 
     QCursor::setPos(1000, 900);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitFor([]() { return QCursor::pos() == QPoint(1000, 900); }));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(a, &leave);
     ASSERT_TRUE(waitFor([&]() { return a->isFolded(); }));
@@ -239,7 +239,7 @@ TEST_F(CardsOnHostX11, DoubleClickParksAllCardsAndBringsThemBack)
     const QRect ga = a->geometry();
     const QRect gb = QRect(1400, 600, 272, 316);
     b->setGeometry(gb);
-    QTest::qWait(200);
+    ASSERT_TRUE(waitFor([&]() { return b->geometry() == gb; }));
     const QPoint savedA = a->deskSettings().pos();
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
 

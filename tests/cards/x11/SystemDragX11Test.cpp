@@ -5,6 +5,7 @@
 #include "platform/x11/xcbreply.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,7 +63,8 @@ TEST(SystemDragX11, ItemsDraggedOutReachAnotherProgramAsFiles)
     ASSERT_FALSE(xcb_connection_has_error(c));
     fakeInput(c, XCB_MOTION_NOTIFY, 0, QPoint(100, 100));
     fakeInput(c, XCB_BUTTON_PRESS, 1);
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); }, 10000))
+        << "the press reached the window";
 
     // The pointer travels to the other program while the drag runs, and
     // the button comes up over it.

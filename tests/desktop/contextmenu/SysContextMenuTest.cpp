@@ -198,10 +198,12 @@ TEST_F(SysContextMenuTest, TheWaiterSeesTheBuildAndDecidesWhetherTheFullMenuIsSh
     result = exec({m_fileA}, 60000, [&](const SysContextMenu::StatusFunction &status) {
         SysContextMenu::ItemMenuStatus s = status();
         seen << s;
-        while (s == SysContextMenu::Loading) {
-            QTest::qWait(20);
-            s = status();
-        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                s = status();
+                return s != SysContextMenu::Loading;
+            },
+            30000));
         seen << s;
         return s == SysContextMenu::Ready;
     });

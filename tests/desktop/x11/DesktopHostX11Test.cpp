@@ -93,12 +93,13 @@ protected:
     ::testing::AssertionResult shows(const QPoint &point, uint32_t pixel)
     {
         uint32_t seen = 0;
-        for (int i = 0; i < 100; ++i) {
-            seen = x.pixelAt(point);
-            if (seen == pixel)
-                return ::testing::AssertionSuccess();
-            QTest::qWait(30);
-        }
+        if (QTest::qWaitFor(
+                [&] {
+                    seen = x.pixelAt(point);
+                    return seen == pixel;
+                },
+                10000))
+            return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the screen shows " << std::hex << seen << " instead of " << pixel
                                              << " at " << std::dec << point.x() << "," << point.y();
     }

@@ -1,6 +1,7 @@
 #include "core/DesktopWindowHelpers.h"
 #include "platform/base/crashhandler.h"
 #include "platform/desktoplayer.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/x11/DesktopPlayer.h"
 #include "tests/support/x11/X11TestClient.h"
 
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -126,6 +128,32 @@ TEST_F(X11Desktop, ABareServerHasNoDesktopWindow)
     const uint32_t otherPid = 1;
     x.setProperty(ownWindow, "_NET_WM_PID", XCB_ATOM_CARDINAL, 32, 1, &otherPid);
     EXPECT_EQ(d.shellWindow(), ownWindow);
+}
+
+// A desktop program's window reaches the watch at every step: created,
+// shown, hidden and shown again, so that a window its program shows again
+// is hidden again.
+TEST_F(X11Desktop, TheWatchSeesAWindowCreatedShownHiddenAndShownAgain)
+{
+    int changes = 0;
+    platform::DesktopLayerWatch watch([&] { ++changes; });
+    ASSERT_TRUE(watch.start());
+    xcb_window_t w = 0;
+    const struct
+    {
+        const char *what;
+        std::function<void()> step;
+    } steps[] = {
+        {"created", [&] { w = x.createManagedWindow(QRect(10, 10, 120, 80)); }},
+        {"shown", [&] { x.map(w); }},
+        {"hidden", [&] { x.unmap(w); }},
+        {"shown again", [&] { x.map(w); }},
+    };
+    for (const auto &s : steps) {
+        const int before = changes;
+        s.step();
+        EXPECT_TRUE(waitFor([&] { return changes > before; })) << s.what;
+    }
 }
 
 TEST_F(X11Desktop, OurOwnLayerWindowIsNeverTakenForTheEnvironments)

@@ -55,7 +55,7 @@ TEST_F(SearchMainWindow, AFirstStartWithNothingSavedIsCompactAndCentred)
     EXPECT_EQ(window.helper()->titleLabel->text(), QStringLiteral("诺沃搜索"));
     EXPECT_EQ(window.titleBar()->height(), MainWindow::kTitleBarHeight);
     window.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.size(), QSize(656, 536));
     EXPECT_EQ(window.pos(), centred(window.size()));
     // Compact: neither the maximise button nor resizing.
@@ -120,7 +120,7 @@ TEST_F(SearchMainWindow, PositionSizeAndViewModeComeBackAtTheNextStart)
     {
         MainWindow window;
         window.show();
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.move(40, 30);
         QTest::qWait(100);
         EXPECT_EQ(QSettingManager::instance()->searchPos(), QPoint(0, 0)); // 300 ms after the last move
@@ -149,7 +149,7 @@ TEST_F(SearchMainWindow, PositionSizeAndViewModeComeBackAtTheNextStart)
     MainWindow again;
     EXPECT_FALSE(again.isCompact());
     again.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     EXPECT_EQ(again.size(), QSize(720, 580));
     EXPECT_EQ(again.pos(), QPoint(40, 20)); // kept inside the 600 px high screen
     EXPECT_EQ(again.quickSearchView()->viewMode(), 1);
@@ -159,7 +159,7 @@ TEST_F(SearchMainWindow, TheWindowStaysOnAScreen)
 {
     MainWindow window;
     window.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QRect area = primaryArea();
 
     // Reachable but sticking out: pushed inside its screen.
@@ -199,13 +199,11 @@ TEST_F(SearchMainWindow, TitleBarButtonsHideAndMaximiseAndTheProgramKeepsRunning
     QSettingManager::instance()->setSearchShowMode(1);
     MainWindow window;
     window.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.slotTitlebarBtnClicked(QFramelessWindowHelper::MaxButton);
-    QTest::qWait(20);
-    EXPECT_TRUE(window.isMaximized());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isMaximized(); }, 10000));
     window.slotTitlebarBtnClicked(QFramelessWindowHelper::MaxButton);
-    QTest::qWait(20);
-    EXPECT_FALSE(window.isMaximized());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMaximized(); }, 10000));
 
     window.slotTitlebarBtnClicked(QFramelessWindowHelper::CloseButton);
     EXPECT_FALSE(window.isVisible());
@@ -222,9 +220,9 @@ TEST_F(SearchMainWindow, QuitSavesAPendingPositionAndEndsTheEventLoopWithZero)
 {
     MainWindow window;
     window.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.move(20, 10);
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.pos() == QPoint(20, 10); }, 10000));
     FacileMenu *menu = window.openTrayMenu(QPoint(10, 10));
     const QPointer<FacileMenu> watched(menu);
     window.slotActionTriggered(menu->items().at(2));
@@ -238,8 +236,7 @@ TEST_F(SearchMainWindow, QuitSavesAPendingPositionAndEndsTheEventLoopWithZero)
     EXPECT_FALSE(window.trayIcon()->isVisible());
     EXPECT_EQ(window.quickSearchView(), nullptr);
     EXPECT_EQ(QSettingManager::instance()->searchPos(), QPoint(20, 10));
-    QTest::qWait(20);
-    EXPECT_TRUE(watched.isNull()); // the menu closed and went
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 10000)); // the menu closed and went
 }
 
 TEST_F(SearchMainWindow, TheDetailFormGrowsALowWindowForResultsAndAltSpaceReachesNoWidget)
@@ -248,7 +245,7 @@ TEST_F(SearchMainWindow, TheDetailFormGrowsALowWindowForResultsAndAltSpaceReache
     QSettingManager::instance()->setSearchSize(QSize(700, 540));
     MainWindow window;
     window.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.size(), QSize(716, 556));
 
     window.quickSearchView()->applyKeyword(QStringLiteral("foo"));
@@ -269,7 +266,7 @@ TEST_F(SearchMainWindow, TheCompactWindowWithManyResultsStaysInsideItsScreen)
         ASSERT_TRUE(touch(QStringLiteral("many/many-%1.txt").arg(i)));
     MainWindow window;
     window.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QRect area = primaryArea();
     // Low on the screen, so that a window growing for its results would
     // reach past the bottom edge.

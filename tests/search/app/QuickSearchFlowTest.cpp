@@ -217,8 +217,7 @@ TEST_F(QuickSearchFlow, AnAnswerWithoutRowsShowsTheEmptyPage)
     view.applyKeyword(QStringLiteral(" nothing "));
     ASSERT_TRUE(waitFor([] { return RecordingSearchWorker::requests().size() == 1; }));
     answer(view, answerOf(view, "nothing-at-all"), RecordingSearchWorker::requests().at(0).generation);
-    ASSERT_TRUE(waitFor([&] { return !view.isBusy(); }));
-    QTest::qWait(20);
+    ASSERT_TRUE(waitFor([&] { return !view.isBusy() && view.flatList()->statePages()->isVisible(); }));
     EXPECT_TRUE(view.flatList()->noResults());
     EXPECT_TRUE(view.flatList()->statePages()->isVisible());
     EXPECT_EQ(view.flatList()->statePages()->currentIndex(), 1);

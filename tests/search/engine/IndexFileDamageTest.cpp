@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace enginetest;
 using namespace indexfiletest;
@@ -74,6 +78,41 @@ Loaded loadBytes(const QTemporaryDir &dir, const QByteArray &bytes)
     out.records = db.records.size();
     return out;
 }
+
+// Bytes that end right where an unreadable page begins: a read of one byte
+// past them ends the process, in every build.
+class GuardedBytes
+{
+public:
+    explicit GuardedBytes(const Bytes &bytes)
+    {
+        const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+        m_pages = (bytes.size() + page - 1) / page + 1;
+        m_length = m_pages * page;
+        void *mapped = mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            return;
+        m_base = static_cast<std::uint8_t *>(mapped);
+        std::uint8_t *guard = m_base + (m_pages - 1) * page;
+        if (mprotect(guard, page, PROT_NONE) != 0)
+            return;
+        m_data = guard - bytes.size();
+        std::copy(bytes.begin(), bytes.end(), m_data);
+    }
+    ~GuardedBytes()
+    {
+        if (m_base)
+            munmap(m_base, m_length);
+    }
+    GuardedBytes(const GuardedBytes &) = delete;
+    GuardedBytes &operator=(const GuardedBytes &) = delete;
+    const std::uint8_t *data() const { return m_data; }
+
+private:
+    std::uint8_t *m_base = nullptr;
+    std::uint8_t *m_data = nullptr;
+    std::size_t m_pages = 0, m_length = 0;
+};
 
 } // namespace
 
@@ -255,9 +294,9 @@ TEST(IndexFileDamage, StructurallyInvalidContentIsRefused)
 }
 
 // The last record's name length promises bytes past the payload's end: the
-// load is refused before one byte past it is read (a sanitizer build reads
-// the decoded payload from a buffer of its exact size; a mapped file ends
-// at its page).
+// load is refused before one byte past it is read (the payload parsed from
+// bytes that an unreadable page follows; a sanitizer build also reads the
+// decoded payload from a buffer of its exact size).
 TEST(IndexFileDamage, ANameCrossingThePayloadEndIsRefusedBeforeItIsRead)
 {
     QTemporaryDir dir;
@@ -268,6 +307,13 @@ TEST(IndexFileDamage, ANameCrossingThePayloadEndIsRefusedBeforeItIsRead)
         Bytes payload = tinyPayload();
         ASSERT_EQ(payload.size(), LastNameLength + 4 + 5) << "the name of c.txt ends the payload";
         setBe32(payload, LastNameLength, length);
+        {
+            const GuardedBytes guarded(payload);
+            ASSERT_NE(guarded.data(), nullptr);
+            Database db;
+            std::lock_guard<std::mutex> lock(db.catalogueMutex);
+            EXPECT_FALSE(db.parsePayload(guarded.data(), payload.size(), true, seek::IndexFileVersion));
+        }
         Bytes transformed;
         ASSERT_TRUE(seek::encodePayload(payload.data(), payload.size(), transformed));
         const QByteArray files[] = {

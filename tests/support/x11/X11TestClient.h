@@ -176,6 +176,11 @@ public:
         xcb_configure_window(m_conn, w, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
         sync();
     }
+    void unmap(xcb_window_t w)
+    {
+        xcb_unmap_window(m_conn, w);
+        sync();
+    }
     void destroy(xcb_window_t w)
     {
         xcb_destroy_window(m_conn, w);

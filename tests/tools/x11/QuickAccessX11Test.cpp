@@ -58,7 +58,9 @@ protected:
         xcb_test_fake_input(x.connection(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME,
                             x.root(), 0, 0, 0);
         x.sync();
-        QTest::qWait(30);
+        // Qt has the button's new state once it has read the event.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [down] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton) == down; }, 10000));
     }
     // Moves in steps, as a hand would.
     void glideTo(const QPoint &from, const QPoint &to, int steps = 8)
@@ -91,10 +93,11 @@ TEST_F(QuickAccessX11, AltXBringsThePanelUpBottomCentre)
         },
         5000));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
-    QTest::qWait(100);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(panel->frameGeometry(),
-              QRect(area.left() + (area.width() - 540) / 2, area.bottom() - 21 - 416 + 1, 540, 416));
+    const QRect expected(area.left() + (area.width() - 540) / 2, area.bottom() - 21 - 416 + 1, 540, 416);
+    // A window manager places the frame after the window is exposed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->frameGeometry() == expected; }, 10000));
+    EXPECT_EQ(panel->frameGeometry(), expected);
     const QImage shot = screen("quickaccess-x11-hotkey.png");
     EXPECT_EQ(shot.pixelColor(panel->x() + 270, panel->y() + 200), QColor(Qt::white))
         << "the panel is on the screen";
@@ -172,8 +175,7 @@ TEST_F(QuickAccessX11, TilesAreReorderedByARealDrag)
     EXPECT_EQ(previewAt, to) << "the preview's icon is centred on the pointer";
     Q_UNUSED(shot);
     button(false);
-    QTest::qWait(50);
-    EXPECT_FALSE(panel->dragPreview()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->dragPreview()->isVisible(); }, 10000));
     EXPECT_EQ(captions(panel->sectionTiles(FrequentSectionApps)),
               (QStringList{QStringLiteral("app0"), QStringLiteral("app2"), QStringLiteral("app3"),
                            QStringLiteral("app4"), QStringLiteral("app1"), QStringLiteral("app5")}));

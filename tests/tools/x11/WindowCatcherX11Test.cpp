@@ -105,7 +105,7 @@ protected:
         QDialogCatcher *overlay = dialog->overlay();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(overlay));
         // It asks for the keyboard a moment after it is shown.
-        QTest::qWait(250);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(overlay, 10000));
         return overlay;
     }
     // A real click of the first button where the pointer is, through XTest.
