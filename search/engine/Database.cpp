@@ -162,7 +162,7 @@ std::uint32_t Database::addFolder(const FolderEntry &entry, const char *name, st
     growByAnEighth(folders);
     folders.push_back(f);
     const std::uint32_t index = std::uint32_t(folders.size() - 1);
-    if (frnMapsBuilt && f.frn != 0)
+    if (folderMapBuilt && f.frn != 0)
         folderMap.insert(frnKey(f.letter, f.frn), index);
     bumpEpoch();
     return index;
@@ -208,7 +208,7 @@ bool Database::removeRecord(std::uint32_t id)
 
 bool Database::findFolderByFrn(std::uint8_t letter, std::uint64_t frn, std::uint32_t *folderIndex) const
 {
-    if (!frnMapsBuilt || frn == 0 || folderMap.empty())
+    if (!folderMapBuilt || frn == 0 || folderMap.empty())
         return false;
     return folderMap.find(frnKey(letter, frn), folderIndex);
 }
@@ -315,9 +315,7 @@ std::uint32_t Database::renameRecord(std::uint32_t id, const char *name, std::si
 
 void Database::buildFrnMaps()
 {
-    folderMap.clear();
-    recordMap.clear();
-    frnMapsBuilt = 0;
+    dropFrnMaps();
     std::vector<std::uint32_t> indices;
     indices.reserve(std::max(folders.size(), records.size()));
     for (std::uint32_t i = 0; i < folders.size(); ++i) {
@@ -331,7 +329,90 @@ void Database::buildFrnMaps()
             indices.push_back(i);
     }
     recordMap.assign(indices);
+    folderMapBuilt = 1;
     frnMapsBuilt = 1;
+}
+
+void Database::ensureFolderMap()
+{
+    if (folderMapBuilt)
+        return;
+    try {
+        folderMap.clear();
+        std::vector<std::uint32_t> indices;
+        indices.reserve(folders.size());
+        for (std::uint32_t i = 0; i < folders.size(); ++i) {
+            if (folders[i].frn != 0)
+                indices.push_back(i);
+        }
+        folderMap.assign(indices);
+        folderMapBuilt = 1;
+    } catch (const std::bad_alloc &) {
+        dropFrnMaps();
+        lowMemory = 1;
+    }
+}
+
+namespace {
+
+// The key of a record as copied for a record map made outside the mutex.
+std::uint64_t copiedKeyOf(const void *keys, std::uint32_t id)
+{
+    return (*static_cast<const std::vector<std::uint64_t> *>(keys))[id];
+}
+
+} // namespace
+
+void Database::buildFrnMapsUnlocked()
+{
+    std::vector<std::uint64_t> keys;
+    std::uint64_t notedEpoch = 0;
+    std::uint64_t notedGeneration = 0;
+    std::unique_lock<std::mutex> lock(catalogueMutex);
+    if (frnMapsBuilt)
+        return;
+    try {
+        notedEpoch = epoch.load();
+        notedGeneration = layoutGeneration.load();
+        keys.resize(records.size());
+        for (std::size_t id = 0; id < records.size(); ++id) {
+            const FileRecord &r = records[id];
+            if (r.frn != 0 && !r.isTombstone())
+                keys[id] = frnKey(r.letter, r.frn);
+        }
+        lock.unlock();
+        // The values in rising order, as buildFrnMaps inserts them.
+        std::vector<std::uint32_t> ids;
+        ids.reserve(keys.size());
+        for (std::size_t id = 0; id < keys.size(); ++id) {
+            if (keys[id] != 0)
+                ids.push_back(std::uint32_t(id));
+        }
+        FrnMap table(&copiedKeyOf, &keys);
+        table.assign(ids);
+        std::vector<std::uint32_t>().swap(ids);
+        if (unlockedReadHook)
+            unlockedReadHook();
+        lock.lock();
+        if (frnMapsBuilt)
+            return;
+        // Every change of a record's key bumps the epoch or the layout.
+        if (epoch.load() != notedEpoch || layoutGeneration.load() != notedGeneration
+            || records.size() != keys.size()) {
+            ensureFrnMaps();
+            return;
+        }
+        ensureFolderMap();
+        if (!folderMapBuilt)
+            return;
+        recordMap.takeTable(table);
+        frnMapsBuilt = 1;
+    } catch (const std::bad_alloc &) {
+        if (!lock.owns_lock())
+            lock.lock();
+        dropFrnMaps();
+        lowMemory = 1;
+    }
 }
 
 void Database::ensureFrnMaps()
@@ -351,6 +432,7 @@ void Database::dropFrnMaps()
     folderMap.clear();
     recordMap.clear();
     frnMapsBuilt = 0;
+    folderMapBuilt = 0;
 }
 
 void Database::clear()
@@ -376,18 +458,65 @@ void Database::shrinkToFit()
     folders.shrink_to_fit();
     records.shrink_to_fit();
     volumes.shrink_to_fit();
-    if (!frnMapsBuilt) {
+    if (!folderMapBuilt)
         folderMap.clear();
+    if (!frnMapsBuilt)
         recordMap.clear();
-    }
 }
 
 void Database::ensureDirectoryRecords()
 {
     ensureFrnMaps();
-    if (!frnMapsBuilt)
+    if (frnMapsBuilt)
+        addMissingDirectoryRecords();
+}
+
+void Database::addMissingDirectoryRecords()
+{
+    ensureFolderMap();
+    if (!folderMapBuilt)
         return;
     const std::uint32_t folderCount = std::uint32_t(folders.size());
+    // Without the record map, which folder keys a live record holds is
+    // marked on the folder the folder map gives for the key (folders that
+    // share a key share the mark): the directory records first (those at
+    // the front of a complete name order, without a scan of the table),
+    // and every record only when a folder is left without one.
+    std::vector<std::uint8_t> held;
+    constexpr std::uint32_t NoFolder = 0xFFFFFFFFu;
+    auto representative = [this](const FolderEntry &f) {
+        std::uint32_t index = NoFolder;
+        return folderMap.find(frnKey(f.letter, f.frn), &index) ? index : NoFolder;
+    };
+    auto hasRecord = [&](const FolderEntry &f) {
+        if (frnMapsBuilt)
+            return recordMap.find(frnKey(f.letter, f.frn), nullptr);
+        const std::uint32_t index = representative(f);
+        return index != NoFolder && held[index] != 0;
+    };
+    if (!frnMapsBuilt) {
+        held.assign(folderCount, 0);
+        auto mark = [&](const FileRecord &r, bool directoriesOnly) {
+            std::uint32_t index = 0;
+            if (r.frn != 0 && (r.isDirectory() || !directoriesOnly) && !r.isTombstone()
+                && folderMap.find(frnKey(r.letter, r.frn), &index))
+                held[index] = 1;
+        };
+        if (searchIndexUsable()) {
+            for (std::uint32_t k = 0; k < nameIndex.nameDirCount && k < nameIndex.nameOrder.size(); ++k)
+                mark(records[nameIndex.nameOrder[k]], true);
+        } else {
+            for (const FileRecord &r : records)
+                mark(r, true);
+        }
+        const bool anyLeft = std::any_of(folders.begin(), folders.end(), [&](const FolderEntry &f) {
+            return f.frn != 0 && f.nameLength != 0 && !hasRecord(f);
+        });
+        if (anyLeft) {
+            for (const FileRecord &r : records)
+                mark(r, false);
+        }
+    }
     // The root of each slot (its first folder of FRN 5), looked up once: a
     // table of many self-parented folders would otherwise cost a scan each.
     constexpr std::uint32_t NoRoot = 0xFFFFFFFFu;
@@ -401,7 +530,7 @@ void Database::ensureDirectoryRecords()
         const FolderEntry f = folders[i];
         if (f.frn == 0 || f.nameLength == 0)
             continue;
-        if (recordMap.find(frnKey(f.letter, f.frn), nullptr))
+        if (hasRecord(f))
             continue;
         std::uint32_t parent = f.parent;
         if (parent == i || parent >= folderCount) {
@@ -419,6 +548,9 @@ void Database::ensureDirectoryRecords()
         const auto name = folderName(f);
         const std::string copy = name.first ? std::string(name.first, name.second) : std::string();
         addRecord(r, copy.data(), copy.size());
+        const std::uint32_t index = frnMapsBuilt ? NoFolder : representative(f);
+        if (index != NoFolder)
+            held[index] = 1;
     }
 }
 
