@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "ParallelSort_p.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -479,9 +481,9 @@ void Database::addMissingDirectoryRecords()
     const std::uint32_t folderCount = std::uint32_t(folders.size());
     // Without the record map, which folder keys a live record holds is
     // marked on the folder the folder map gives for the key (folders that
-    // share a key share the mark): the directory records first (those at
-    // the front of a complete name order, without a scan of the table),
-    // and every record only when a folder is left without one.
+    // share a key share the mark): the directory records first, and every
+    // record only when a folder is left without one. The table is read
+    // from one end to the other, in parts on every processor.
     std::vector<std::uint8_t> held;
     constexpr std::uint32_t NoFolder = 0xFFFFFFFFu;
     auto representative = [this](const FolderEntry &f) {
@@ -494,28 +496,41 @@ void Database::addMissingDirectoryRecords()
         const std::uint32_t index = representative(f);
         return index != NoFolder && held[index] != 0;
     };
+    auto missing = [&] {
+        std::vector<std::uint32_t> out;
+        for (std::uint32_t i = 0; i < folderCount; ++i) {
+            if (folders[i].frn != 0 && folders[i].nameLength != 0 && !hasRecord(folders[i]))
+                out.push_back(i);
+        }
+        return out;
+    };
+    auto mark = [&](bool directoriesOnly) {
+        const std::size_t n = records.size();
+        const unsigned parts = n < 65536 ? 1u : std::min(16u, detail::sortThreadCount());
+        std::vector<std::vector<std::uint32_t>> found(parts);
+        detail::runParts(parts, [&](unsigned part) {
+            const std::size_t hi = n * (part + 1) / parts;
+            for (std::size_t id = n * part / parts; id < hi; ++id) {
+                const FileRecord &r = records[id];
+                std::uint32_t index = 0;
+                if (r.frn != 0 && (r.isDirectory() || !directoriesOnly) && !r.isTombstone()
+                    && folderMap.find(frnKey(r.letter, r.frn), &index))
+                    found[part].push_back(index);
+            }
+        });
+        for (const std::vector<std::uint32_t> &indices : found) {
+            for (const std::uint32_t index : indices)
+                held[index] = 1;
+        }
+    };
     if (!frnMapsBuilt) {
         held.assign(folderCount, 0);
-        auto mark = [&](const FileRecord &r, bool directoriesOnly) {
-            std::uint32_t index = 0;
-            if (r.frn != 0 && (r.isDirectory() || !directoriesOnly) && !r.isTombstone()
-                && folderMap.find(frnKey(r.letter, r.frn), &index))
-                held[index] = 1;
-        };
-        if (searchIndexUsable()) {
-            for (std::uint32_t k = 0; k < nameIndex.nameDirCount && k < nameIndex.nameOrder.size(); ++k)
-                mark(records[nameIndex.nameOrder[k]], true);
-        } else {
-            for (const FileRecord &r : records)
-                mark(r, true);
-        }
-        const bool anyLeft = std::any_of(folders.begin(), folders.end(), [&](const FolderEntry &f) {
-            return f.frn != 0 && f.nameLength != 0 && !hasRecord(f);
-        });
-        if (anyLeft) {
-            for (const FileRecord &r : records)
-                mark(r, false);
-        }
+        mark(true);
+    }
+    std::vector<std::uint32_t> without = missing();
+    if (!frnMapsBuilt && !without.empty()) {
+        mark(false);
+        without = missing();
     }
     // The root of each slot (its first folder of FRN 5), looked up once: a
     // table of many self-parented folders would otherwise cost a scan each.
@@ -526,10 +541,9 @@ void Database::addMissingDirectoryRecords()
         if (folders[j].frn == 5 && roots[folders[j].letter] == NoRoot)
             roots[folders[j].letter] = j;
     }
-    for (std::uint32_t i = 0; i < folderCount; ++i) {
+    for (const std::uint32_t i : without) {
         const FolderEntry f = folders[i];
-        if (f.frn == 0 || f.nameLength == 0)
-            continue;
+        // An earlier folder of the same key has its record now.
         if (hasRecord(f))
             continue;
         std::uint32_t parent = f.parent;
