@@ -257,8 +257,19 @@ private:
     // then its order file when the order is usable. saveMutex is held.
     void noteSaved(const QString &path, const IndexFileStamp &stamp, std::uint64_t savedAt,
                    std::uint64_t generation);
-    // After a load (indexOnDisk set): reads and adopts the order file.
-    bool takeSavedNameOrder();
+    // The order file as read for an index file, before its records are.
+    struct SavedNameOrder
+    {
+        std::uint32_t recordCount = 0; // the count it was read for
+        bool read = false;
+        std::vector<std::uint32_t> order;
+        std::uint32_t dirCount = 0;
+        std::uint32_t flags = 0;
+    };
+    // After a load (indexOnDisk set): reads and adopts the order file, or
+    // takes what `preRead` found when it was read for as many records as
+    // were loaded.
+    bool takeSavedNameOrder(SavedNameOrder *preRead = nullptr);
     // The name order in the numbering of the index file (tombstones left
     // out, ids dense); the caller holds catalogueMutex and has checked that
     // the order is usable.

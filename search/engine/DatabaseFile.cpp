@@ -712,12 +712,17 @@ std::vector<std::uint32_t> Database::nameOrderAsSaved(std::uint32_t *dirCount) c
     return saved;
 }
 
-bool Database::takeSavedNameOrder()
+bool Database::takeSavedNameOrder(SavedNameOrder *preRead)
 {
     std::vector<std::uint32_t> order;
     std::uint32_t dirCount = 0;
     std::uint32_t flags = 0;
     try {
+        if (preRead && preRead->recordCount == records.size()) {
+            return preRead->read
+                   && adoptNameOrder(preRead->order, preRead->dirCount,
+                                     (preRead->flags & NameOrderNamesChecked) != 0);
+        }
         return readNameOrderFile(nameOrderFilePath(indexOnDisk.path), indexOnDisk.stamp,
                                  std::uint32_t(records.size()), &order, &dirCount, &flags)
                && adoptNameOrder(order, dirCount, (flags & NameOrderNamesChecked) != 0);
@@ -796,13 +801,13 @@ bool Database::load(const QString &path, QString *errorText)
         }
         // The catalogue is now what the file holds; the order file beside
         // it, when it belongs to this file, gives the name order.
-        auto noteLoaded = [&] {
+        const IndexFileStamp stamp{std::uint64_t(file.size()), expectedChecksum};
+        auto noteLoaded = [&](SavedNameOrder *preRead) {
             savedEpoch.store(epoch.load());
             if (!checksummed)
                 return;
-            const IndexFileStamp stamp{std::uint64_t(file.size()), expectedChecksum};
             indexOnDisk = IndexOnDisk{path, stamp, epoch.load(), layoutGeneration.load(), true, false};
-            indexOnDisk.orderCurrent = takeSavedNameOrder();
+            indexOnDisk.orderCurrent = takeSavedNameOrder(preRead);
         };
         auto checksumMatches = [&](const std::uint8_t *bytes, std::uint64_t length) {
             return !checksummed
@@ -817,7 +822,9 @@ bool Database::load(const QString &path, QString *errorText)
                 return fail("database payload parse failed");
             uchar *mapped = file.map(IndexFileHeaderBytes, qint64(storedSize));
             if (mapped) {
-                // The checksum is summed beside the parse, which it is faster than.
+                // The checksum is summed beside the parse, which it is faster
+                // than, and the order file is read meanwhile for the record
+                // count the payload gives (taken only when the parse agrees).
                 bool intact = false;
                 std::thread summing;
                 try {
@@ -825,23 +832,49 @@ bool Database::load(const QString &path, QString *errorText)
                 } catch (const std::system_error &) {
                     intact = checksumMatches(mapped, storedSize);
                 }
+                SavedNameOrder saved;
+                std::thread ordering;
+                bool reading = false;
+                if (checksummed && storedSize >= 8) {
+                    saved.recordCount = getBe32(mapped + 4);
+                    auto readOrder = [&saved, &path, stamp] {
+                        try {
+                            saved.read = readNameOrderFile(nameOrderFilePath(path), stamp, saved.recordCount,
+                                                           &saved.order, &saved.dirCount, &saved.flags);
+                        } catch (const std::bad_alloc &) {
+                            saved.read = false;
+                        }
+                        if (!saved.read)
+                            std::vector<std::uint32_t>().swap(saved.order);
+                    };
+                    try {
+                        ordering = std::thread(readOrder);
+                        reading = true;
+                    } catch (const std::system_error &) {
+                        // Read after the parse, as without a thread.
+                    }
+                }
+                auto joinAll = [&] {
+                    if (summing.joinable())
+                        summing.join();
+                    if (ordering.joinable())
+                        ordering.join();
+                };
                 bool parsed = false;
                 try {
                     parsed = parsePayload(mapped, std::size_t(storedSize), true, version);
                 } catch (...) {
-                    if (summing.joinable())
-                        summing.join();
+                    joinAll();
                     file.unmap(mapped);
                     throw;
                 }
-                if (summing.joinable())
-                    summing.join();
+                joinAll();
                 file.unmap(mapped);
                 if (!intact)
                     return fail("payload checksum mismatch");
                 if (!parsed)
                     return fail("database payload parse failed");
-                noteLoaded();
+                noteLoaded(reading ? &saved : nullptr);
                 return true;
             }
         }
@@ -870,7 +903,7 @@ bool Database::load(const QString &path, QString *errorText)
             return fail("payload size mismatch after decoding");
         if (!parsePayload(payload.data(), payload.size(), true, version))
             return fail("database payload parse failed");
-        noteLoaded();
+        noteLoaded(nullptr);
     } catch (const std::bad_alloc &) {
         return fail("out of memory loading index");
     }
