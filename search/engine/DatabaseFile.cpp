@@ -5,6 +5,7 @@
 #include "search/engine/SearchLog.h"
 
 #include "IndexFileFormat.h"
+#include "ParallelSort_p.h"
 #include "PayloadChecksum.h"
 #include "PayloadTransform.h"
 #include "platform/base/atomicfile.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -376,27 +378,91 @@ bool Database::parsePayload(const std::uint8_t *bytes, std::size_t length, bool 
         p += nameLength;
         folders.push_back(f);
     }
-    for (std::uint32_t i = 0; i < recordCount; ++i) {
-        if (end - p < std::ptrdiff_t(RecordFixedBytes))
+    // A record as the file holds it, its name at p + RecordFixedBytes; false
+    // for one the writer cannot have written.
+    auto readRecord = [folderCount](const std::uint8_t *at, FileRecord &r) {
+        r.parent = getBe32(at);
+        r.letter = at[4];
+        r.frn = getBe64(at + 5);
+        r.flags = at[13] ? RecordDirectory : 0;
+        r.size = getBe64(at + 14);
+        r.mtime = saturate32(getBe64(at + 22));
+        r.ctime = saturate32(getBe64(at + 30));
+        return (r.letter == 0 || isSlotLetter(r.letter)) && r.parent < folderCount;
+    };
+    // A large table is read in two passes: one over the name lengths finds
+    // where each part of the records starts and where its names go, then
+    // the parts are read on every processor into their places, the names
+    // into one run of the pool (as appending them one by one places them).
+    const unsigned parts = recordCount < 65536 ? 1u : std::min(8u, detail::sortThreadCount());
+    std::vector<const std::uint8_t *> partStart(parts + 1, nullptr);
+    std::vector<std::uint64_t> partNames(parts + 1, 0);
+    std::uint64_t recordNameBytes = 0;
+    if (parts > 1) {
+        const std::uint8_t *q = p;
+        unsigned part = 0;
+        for (std::uint32_t i = 0; i < recordCount; ++i) {
+            if (i == std::uint64_t(recordCount) * part / parts) {
+                partStart[part] = q;
+                partNames[part] = recordNameBytes;
+                ++part;
+            }
+            if (end - q < std::ptrdiff_t(RecordFixedBytes))
+                return false;
+            const std::uint32_t nameLength = getBe32(q + 46);
+            q += RecordFixedBytes;
+            if (std::uint64_t(end - q) < nameLength || !plausibleName(nameLength))
+                return false;
+            q += nameLength;
+            recordNameBytes += nameLength;
+        }
+        partStart[parts] = q;
+        partNames[parts] = recordNameBytes;
+    }
+    if (parts > 1 && recordNameBytes > 0) {
+        const std::pair<char *, std::uint32_t> run = names.appendSpace(std::size_t(recordNameBytes));
+        records.resize(recordCount);
+        std::vector<std::uint8_t> good(parts, 1);
+        detail::runParts(parts, [&](unsigned part) {
+            const std::uint8_t *q = partStart[part];
+            std::uint64_t at = partNames[part];
+            const std::uint32_t hi = std::uint32_t(std::uint64_t(recordCount) * (part + 1) / parts);
+            for (std::uint32_t i = std::uint32_t(std::uint64_t(recordCount) * part / parts); i < hi; ++i) {
+                FileRecord &r = records[i];
+                if (!readRecord(q, r)) {
+                    good[part] = 0;
+                    return;
+                }
+                const std::uint32_t nameLength = getBe32(q + 46);
+                q += RecordFixedBytes;
+                if (nameLength > 0) {
+                    std::memcpy(run.first + at, q, nameLength);
+                    r.nameOffset = run.second + std::uint32_t(at);
+                    r.nameLength = std::uint16_t(nameLength);
+                }
+                q += nameLength;
+                at += nameLength;
+            }
+        });
+        if (std::find(good.begin(), good.end(), 0) != good.end())
             return false;
-        FileRecord r;
-        r.parent = getBe32(p);
-        r.letter = p[4];
-        r.frn = getBe64(p + 5);
-        r.flags = p[13] ? RecordDirectory : 0;
-        r.size = getBe64(p + 14);
-        r.mtime = saturate32(getBe64(p + 22));
-        r.ctime = saturate32(getBe64(p + 30));
-        const std::uint32_t nameLength = getBe32(p + 46);
-        p += RecordFixedBytes;
-        if (std::uint64_t(end - p) < nameLength || (r.letter != 0 && !isSlotLetter(r.letter))
-            || r.parent >= folderCount || !plausibleName(nameLength))
-            return false;
-        const auto stored = names.append(reinterpret_cast<const char *>(p), nameLength);
-        r.nameOffset = stored.first;
-        r.nameLength = stored.second;
-        p += nameLength;
-        records.push_back(r);
+        p = partStart[parts];
+    } else {
+        for (std::uint32_t i = 0; i < recordCount; ++i) {
+            if (end - p < std::ptrdiff_t(RecordFixedBytes))
+                return false;
+            FileRecord r;
+            const bool valid = readRecord(p, r);
+            const std::uint32_t nameLength = getBe32(p + 46);
+            p += RecordFixedBytes;
+            if (std::uint64_t(end - p) < nameLength || !valid || !plausibleName(nameLength))
+                return false;
+            const auto stored = names.append(reinterpret_cast<const char *>(p), nameLength);
+            r.nameOffset = stored.first;
+            r.nameLength = stored.second;
+            p += nameLength;
+            records.push_back(r);
+        }
     }
 
     if (version == IndexFileVersionMounts) {
