@@ -354,6 +354,29 @@ bool Database::parsePayload(const std::uint8_t *bytes, std::size_t length, bool 
         return false;
     folders.reserve(folderCount);
     records.reserve(recordCount);
+    // A large table of records is read in parts (below); its entries are
+    // made (their pages zeroed) on another thread meanwhile, while the
+    // folders are read and the records walked. It is joined before any
+    // return.
+    const unsigned parts = recordCount < 65536 ? 1u : std::min(8u, detail::sortThreadCount());
+    std::thread sizing;
+    struct Join
+    {
+        std::thread &thread;
+        ~Join()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joinSizing{sizing};
+    if (parts > 1) {
+        try {
+            // Within the capacity reserved above: nothing is allocated.
+            sizing = std::thread([this, recordCount] { records.resize(recordCount); });
+        } catch (const std::system_error &) {
+            records.resize(recordCount);
+        }
+    }
     if (presizePool) {
         const std::uint64_t nameBytes = std::uint64_t(end - p) - fixedBytes;
         if (names.total() < nameBytes)
@@ -394,7 +417,6 @@ bool Database::parsePayload(const std::uint8_t *bytes, std::size_t length, bool 
     // where each part of the records starts and where its names go, then
     // the parts are read on every processor into their places, the names
     // into one run of the pool (as appending them one by one places them).
-    const unsigned parts = recordCount < 65536 ? 1u : std::min(8u, detail::sortThreadCount());
     std::vector<const std::uint8_t *> partStart(parts + 1, nullptr);
     std::vector<std::uint64_t> partNames(parts + 1, 0);
     std::uint64_t recordNameBytes = 0;
@@ -419,9 +441,10 @@ bool Database::parsePayload(const std::uint8_t *bytes, std::size_t length, bool 
         partStart[parts] = q;
         partNames[parts] = recordNameBytes;
     }
+    if (sizing.joinable())
+        sizing.join();
     if (parts > 1 && recordNameBytes > 0) {
         const std::pair<char *, std::uint32_t> run = names.appendSpace(std::size_t(recordNameBytes));
-        records.resize(recordCount);
         std::vector<std::uint8_t> good(parts, 1);
         detail::runParts(parts, [&](unsigned part) {
             const std::uint8_t *q = partStart[part];
@@ -448,6 +471,7 @@ bool Database::parsePayload(const std::uint8_t *bytes, std::size_t length, bool 
             return false;
         p = partStart[parts];
     } else {
+        records.clear();
         for (std::uint32_t i = 0; i < recordCount; ++i) {
             if (end - p < std::ptrdiff_t(RecordFixedBytes))
                 return false;
