@@ -72,7 +72,7 @@ public:
     std::uint32_t tombstones = 0;               // records carrying the tombstone flag
     std::uint8_t lowMemory = 0;                 // an FRN map, bucket or order ran out of memory
     std::uint8_t frnMapsBuilt = 0;              // both FRN maps are complete and kept current
-    std::uint8_t folderMapBuilt = 0;            // the folder map is (set whenever frnMapsBuilt is)
+    std::uint8_t folderMapBuilt = 0; // the folder map is complete and kept current (so with frnMapsBuilt)
 
     std::atomic<std::uint64_t> epoch{0};
     std::atomic<std::uint64_t> savedEpoch{0};

@@ -251,8 +251,8 @@ void IndexService::runEnsureIndex()
             loaded = db.load(path, &error);
             if (loaded) {
                 // Searches need the folder map only; the record map, which
-                // only following changes needs, is made after the ready
-                // signal (prepareFrnMaps).
+                // following changes and the refresh need, is made after the
+                // ready signal (prepareFrnMaps).
                 db.addMissingDirectoryRecords();
                 unsaved = db.epoch.load() != db.savedEpoch.load();
                 // A build that finds no file fails and saves nothing, so a
