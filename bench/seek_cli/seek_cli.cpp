@@ -7,15 +7,17 @@
 //       turns with a plain walk of the same folders as the limit.
 //   seek_cli start --install DIR --query TEXT [--probe-ms MS] ROOT...
 //       Cold start from the saved index through the service (load, journal
-//       check, lookup maps, name order) to the first answer. Then the
-//       refresh that follows the ready signal: a probe thread answers the
-//       query every 50 ms, first for MS (2000) without the refresh, then
-//       while the refresh runs; the refresh's CPU seconds (the process's
-//       less the probe's), wall time and peak resident set (counted from the
-//       ready signal on) are printed beside the probe's p95 in both phases.
+//       check, folder map, name order) to the first answer. Then the record
+//       map and the refresh that follow the ready signal: a probe thread
+//       answers the query every 50 ms, first for MS (2000) without the
+//       refresh, then while the refresh runs; the refresh's CPU seconds
+//       (the process's less the probe's), wall time and peak resident set
+//       (counted from the ready signal on) are printed beside the probe's
+//       p95 in both phases.
 //       With --no-probe no query runs meanwhile and the refresh's CPU seconds
 //       are the whole process's (the refresh may use the query engine's
-//       threads, which the probe's share would otherwise hide).
+//       threads, which the probe's share would otherwise hide). With
+//       --no-refresh it ends after the first answer.
 //   --inotify makes the journal follow the folders with inotify, as for a
 //   user without fanotify.
 //   seek_cli query --install DIR [--runs N] [--writer FOLDER] [--queries FILE] ROOT...
@@ -128,7 +130,8 @@ struct Options
     int minMs = 0; // each query class runs at least this long
     int gapMs = 0; // pause between two queries, as between keystrokes
     int probeMs = 2000;
-    bool probe = true; // --no-probe: the refresh alone, its CPU the whole process's
+    bool probe = true;   // --no-probe: the refresh alone, its CPU the whole process's
+    bool refresh = true; // --no-refresh: stop once the first answer is measured
 };
 
 int usage()
@@ -136,7 +139,8 @@ int usage()
     std::fprintf(
         stderr,
         "usage: seek_cli build|start|query|watch --install DIR [--query TEXT] [--queries FILE] "
-        "[--runs N] [--min-ms MS] [--gap-ms MS] [--writer FOLDER] [--probe-ms MS] [--no-probe] [--inotify] "
+        "[--runs N] [--min-ms MS] [--gap-ms MS] [--writer FOLDER] [--probe-ms MS] [--no-probe] [--no-refresh] "
+        "[--inotify] "
         "[--verbose] ROOT...\n");
     return 2;
 }
@@ -173,6 +177,8 @@ bool parse(int argc, char **argv, Options &o)
             o.probeMs = std::max(100, std::atoi(v.c_str()));
         else if (a == "--no-probe")
             o.probe = false;
+        else if (a == "--no-refresh")
+            o.refresh = false;
         else if (a == "--inotify")
             platform::setDefaultJournalMode(platform::JournalMode::Inotify);
         else if (a == "--verbose")
@@ -423,8 +429,9 @@ int commandStart(const Options &o)
                      qPrintable(engine.service.processIndexFilePath()));
         return 1;
     }
-    // Load, catch-up check, lookup maps and name order, as the program does
-    // before it answers; volumes that must be read again are read after.
+    // Load, catch-up check, folder map and name order, as the program does
+    // before it answers; the record map and the volumes that must be read
+    // again come after.
     if (!engine.ensure())
         return 1;
     const double readyMs = msSince(start);
@@ -447,6 +454,8 @@ int commandStart(const Options &o)
     figure("cold_peak_rss_mb", peakRssBytes() / 1048576.0, "MB");
     figure("cold_rss_mb", residentNow / 1048576.0, "MB");
     figure("cold_peak_rss_ratio", residentNow > 0 ? peakRssBytes() / residentNow : 0, "x");
+    if (!o.refresh)
+        return 0;
 
     // The same probe without and with the refresh that the ready signal
     // queued (it runs from the event loop, as on the index thread).

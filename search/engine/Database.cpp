@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "ParallelSort_p.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -162,7 +164,7 @@ std::uint32_t Database::addFolder(const FolderEntry &entry, const char *name, st
     growByAnEighth(folders);
     folders.push_back(f);
     const std::uint32_t index = std::uint32_t(folders.size() - 1);
-    if (frnMapsBuilt && f.frn != 0)
+    if (folderMapBuilt && f.frn != 0)
         folderMap.insert(frnKey(f.letter, f.frn), index);
     bumpEpoch();
     return index;
@@ -208,7 +210,7 @@ bool Database::removeRecord(std::uint32_t id)
 
 bool Database::findFolderByFrn(std::uint8_t letter, std::uint64_t frn, std::uint32_t *folderIndex) const
 {
-    if (!frnMapsBuilt || frn == 0 || folderMap.empty())
+    if (!folderMapBuilt || frn == 0 || folderMap.empty())
         return false;
     return folderMap.find(frnKey(letter, frn), folderIndex);
 }
@@ -315,9 +317,7 @@ std::uint32_t Database::renameRecord(std::uint32_t id, const char *name, std::si
 
 void Database::buildFrnMaps()
 {
-    folderMap.clear();
-    recordMap.clear();
-    frnMapsBuilt = 0;
+    dropFrnMaps();
     std::vector<std::uint32_t> indices;
     indices.reserve(std::max(folders.size(), records.size()));
     for (std::uint32_t i = 0; i < folders.size(); ++i) {
@@ -331,7 +331,90 @@ void Database::buildFrnMaps()
             indices.push_back(i);
     }
     recordMap.assign(indices);
+    folderMapBuilt = 1;
     frnMapsBuilt = 1;
+}
+
+void Database::ensureFolderMap()
+{
+    if (folderMapBuilt)
+        return;
+    try {
+        folderMap.clear();
+        std::vector<std::uint32_t> indices;
+        indices.reserve(folders.size());
+        for (std::uint32_t i = 0; i < folders.size(); ++i) {
+            if (folders[i].frn != 0)
+                indices.push_back(i);
+        }
+        folderMap.assign(indices);
+        folderMapBuilt = 1;
+    } catch (const std::bad_alloc &) {
+        dropFrnMaps();
+        lowMemory = 1;
+    }
+}
+
+namespace {
+
+// The key of a record as copied for a record map made outside the mutex.
+std::uint64_t copiedKeyOf(const void *keys, std::uint32_t id)
+{
+    return (*static_cast<const std::vector<std::uint64_t> *>(keys))[id];
+}
+
+} // namespace
+
+void Database::buildFrnMapsUnlocked()
+{
+    std::vector<std::uint64_t> keys;
+    std::uint64_t notedEpoch = 0;
+    std::uint64_t notedGeneration = 0;
+    std::unique_lock<std::mutex> lock(catalogueMutex);
+    if (frnMapsBuilt)
+        return;
+    try {
+        notedEpoch = epoch.load();
+        notedGeneration = layoutGeneration.load();
+        keys.resize(records.size());
+        for (std::size_t id = 0; id < records.size(); ++id) {
+            const FileRecord &r = records[id];
+            if (r.frn != 0 && !r.isTombstone())
+                keys[id] = frnKey(r.letter, r.frn);
+        }
+        lock.unlock();
+        // The values in rising order, as buildFrnMaps inserts them.
+        std::vector<std::uint32_t> ids;
+        ids.reserve(keys.size());
+        for (std::size_t id = 0; id < keys.size(); ++id) {
+            if (keys[id] != 0)
+                ids.push_back(std::uint32_t(id));
+        }
+        FrnMap table(&copiedKeyOf, &keys);
+        table.assign(ids);
+        std::vector<std::uint32_t>().swap(ids);
+        if (unlockedReadHook)
+            unlockedReadHook();
+        lock.lock();
+        if (frnMapsBuilt)
+            return;
+        // Every change of a record's key bumps the epoch or the layout.
+        if (epoch.load() != notedEpoch || layoutGeneration.load() != notedGeneration
+            || records.size() != keys.size()) {
+            ensureFrnMaps();
+            return;
+        }
+        ensureFolderMap();
+        if (!folderMapBuilt)
+            return;
+        recordMap.takeTable(table);
+        frnMapsBuilt = 1;
+    } catch (const std::bad_alloc &) {
+        if (!lock.owns_lock())
+            lock.lock();
+        dropFrnMaps();
+        lowMemory = 1;
+    }
 }
 
 void Database::ensureFrnMaps()
@@ -351,6 +434,7 @@ void Database::dropFrnMaps()
     folderMap.clear();
     recordMap.clear();
     frnMapsBuilt = 0;
+    folderMapBuilt = 0;
 }
 
 void Database::clear()
@@ -376,18 +460,78 @@ void Database::shrinkToFit()
     folders.shrink_to_fit();
     records.shrink_to_fit();
     volumes.shrink_to_fit();
-    if (!frnMapsBuilt) {
+    if (!folderMapBuilt)
         folderMap.clear();
+    if (!frnMapsBuilt)
         recordMap.clear();
-    }
 }
 
 void Database::ensureDirectoryRecords()
 {
     ensureFrnMaps();
-    if (!frnMapsBuilt)
+    if (frnMapsBuilt)
+        addMissingDirectoryRecords();
+}
+
+void Database::addMissingDirectoryRecords()
+{
+    ensureFolderMap();
+    if (!folderMapBuilt)
         return;
     const std::uint32_t folderCount = std::uint32_t(folders.size());
+    // Without the record map, which folder keys a live record holds is
+    // marked on the folder the folder map gives for the key (folders that
+    // share a key share the mark): the directory records first, and every
+    // record only when a folder is left without one. The table is read
+    // from one end to the other, in parts on every processor.
+    std::vector<std::uint8_t> held;
+    constexpr std::uint32_t NoFolder = 0xFFFFFFFFu;
+    auto representative = [this](const FolderEntry &f) {
+        std::uint32_t index = NoFolder;
+        return folderMap.find(frnKey(f.letter, f.frn), &index) ? index : NoFolder;
+    };
+    auto hasRecord = [&](const FolderEntry &f) {
+        if (frnMapsBuilt)
+            return recordMap.find(frnKey(f.letter, f.frn), nullptr);
+        const std::uint32_t index = representative(f);
+        return index != NoFolder && held[index] != 0;
+    };
+    auto missing = [&] {
+        std::vector<std::uint32_t> out;
+        for (std::uint32_t i = 0; i < folderCount; ++i) {
+            if (folders[i].frn != 0 && folders[i].nameLength != 0 && !hasRecord(folders[i]))
+                out.push_back(i);
+        }
+        return out;
+    };
+    auto mark = [&](bool directoriesOnly) {
+        const std::size_t n = records.size();
+        const unsigned parts = n < 65536 ? 1u : std::min(16u, detail::sortThreadCount());
+        std::vector<std::vector<std::uint32_t>> found(parts);
+        detail::runParts(parts, [&](unsigned part) {
+            const std::size_t hi = n * (part + 1) / parts;
+            for (std::size_t id = n * part / parts; id < hi; ++id) {
+                const FileRecord &r = records[id];
+                std::uint32_t index = 0;
+                if (r.frn != 0 && (r.isDirectory() || !directoriesOnly) && !r.isTombstone()
+                    && folderMap.find(frnKey(r.letter, r.frn), &index))
+                    found[part].push_back(index);
+            }
+        });
+        for (const std::vector<std::uint32_t> &indices : found) {
+            for (const std::uint32_t index : indices)
+                held[index] = 1;
+        }
+    };
+    if (!frnMapsBuilt) {
+        held.assign(folderCount, 0);
+        mark(true);
+    }
+    std::vector<std::uint32_t> without = missing();
+    if (!frnMapsBuilt && !without.empty()) {
+        mark(false);
+        without = missing();
+    }
     // The root of each slot (its first folder of FRN 5), looked up once: a
     // table of many self-parented folders would otherwise cost a scan each.
     constexpr std::uint32_t NoRoot = 0xFFFFFFFFu;
@@ -397,11 +541,10 @@ void Database::ensureDirectoryRecords()
         if (folders[j].frn == 5 && roots[folders[j].letter] == NoRoot)
             roots[folders[j].letter] = j;
     }
-    for (std::uint32_t i = 0; i < folderCount; ++i) {
+    for (const std::uint32_t i : without) {
         const FolderEntry f = folders[i];
-        if (f.frn == 0 || f.nameLength == 0)
-            continue;
-        if (recordMap.find(frnKey(f.letter, f.frn), nullptr))
+        // An earlier folder of the same key has its record now.
+        if (hasRecord(f))
             continue;
         std::uint32_t parent = f.parent;
         if (parent == i || parent >= folderCount) {
@@ -419,6 +562,9 @@ void Database::ensureDirectoryRecords()
         const auto name = folderName(f);
         const std::string copy = name.first ? std::string(name.first, name.second) : std::string();
         addRecord(r, copy.data(), copy.size());
+        const std::uint32_t index = frnMapsBuilt ? NoFolder : representative(f);
+        if (index != NoFolder)
+            held[index] = 1;
     }
 }
 

@@ -72,6 +72,7 @@ public:
     std::uint32_t tombstones = 0;               // records carrying the tombstone flag
     std::uint8_t lowMemory = 0;                 // an FRN map, bucket or order ran out of memory
     std::uint8_t frnMapsBuilt = 0;              // both FRN maps are complete and kept current
+    std::uint8_t folderMapBuilt = 0; // the folder map is complete and kept current (so with frnMapsBuilt)
 
     std::atomic<std::uint64_t> epoch{0};
     std::atomic<std::uint64_t> savedEpoch{0};
@@ -122,11 +123,27 @@ public:
 
     void buildFrnMaps();  // may throw std::bad_alloc
     void ensureFrnMaps(); // builds when not built; on bad_alloc drops both and sets lowMemory
+    // Builds the folder map alone when it is not built (a small table: one
+    // entry a folder); on bad_alloc drops both maps and sets lowMemory.
+    void ensureFolderMap();
+    // Locks. Builds the FRN maps when they are not built, the record map
+    // outside catalogueMutex: the records' keys are copied under it and the
+    // table is made from the copy, so that searches meanwhile do not wait
+    // for it. A table made while the catalogue changed is not taken; the
+    // maps are then built under the mutex. On bad_alloc both are dropped
+    // and lowMemory is set.
+    void buildFrnMapsUnlocked();
     void dropFrnMaps();
 
     void clear();
     void shrinkToFit();
+    // Adds a directory record for each folder that has none (index files of
+    // older writers lack some); builds both FRN maps first.
     void ensureDirectoryRecords();
+    // The same records as ensureDirectoryRecords adds, found with the folder
+    // map alone (built if need be), so that a load need not wait for the
+    // record map; the record map is left as it was.
+    void addMissingDirectoryRecords();
     void invalidateSearchIndex();
     bool sameVolumeContent(std::uint8_t letter, const Database &other) const;
     bool replaceVolume(std::uint8_t letter, const Database &other);
@@ -223,8 +240,8 @@ public:
     // Scratch memory held at the peak of the last name-order rebuild.
     std::size_t lastRebuildScratchBytes = 0;
     // Test seam: called without the mutex while a rebuild or a bucket build
-    // reads its snapshot and while a streaming save writes, so a test can
-    // change the catalogue meanwhile.
+    // reads its snapshot, while a streaming save writes and while the record
+    // map is made from its copy, so a test can change the catalogue meanwhile.
     std::function<void()> unlockedReadHook;
 
 private:
@@ -240,8 +257,19 @@ private:
     // then its order file when the order is usable. saveMutex is held.
     void noteSaved(const QString &path, const IndexFileStamp &stamp, std::uint64_t savedAt,
                    std::uint64_t generation);
-    // After a load (indexOnDisk set): reads and adopts the order file.
-    bool takeSavedNameOrder();
+    // The order file as read for an index file, before its records are.
+    struct SavedNameOrder
+    {
+        std::uint32_t recordCount = 0; // the count it was read for
+        bool read = false;
+        std::vector<std::uint32_t> order;
+        std::uint32_t dirCount = 0;
+        std::uint32_t flags = 0;
+    };
+    // After a load (indexOnDisk set): reads and adopts the order file, or
+    // takes what `preRead` found when it was read for as many records as
+    // were loaded.
+    bool takeSavedNameOrder(SavedNameOrder *preRead = nullptr);
     // The name order in the numbering of the index file (tombstones left
     // out, ids dense); the caller holds catalogueMutex and has checked that
     // the order is usable.

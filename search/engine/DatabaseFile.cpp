@@ -5,6 +5,7 @@
 #include "search/engine/SearchLog.h"
 
 #include "IndexFileFormat.h"
+#include "ParallelSort_p.h"
 #include "PayloadChecksum.h"
 #include "PayloadTransform.h"
 #include "platform/base/atomicfile.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -352,6 +354,29 @@ bool Database::parsePayload(const std::uint8_t *bytes, std::size_t length, bool 
         return false;
     folders.reserve(folderCount);
     records.reserve(recordCount);
+    // A large table of records is read in parts (below); its entries are
+    // made (their pages zeroed) on another thread meanwhile, while the
+    // folders are read and the records walked. It is joined before any
+    // return.
+    const unsigned parts = recordCount < 65536 ? 1u : std::min(8u, detail::sortThreadCount());
+    std::thread sizing;
+    struct Join
+    {
+        std::thread &thread;
+        ~Join()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joinSizing{sizing};
+    if (parts > 1) {
+        try {
+            // Within the capacity reserved above: nothing is allocated.
+            sizing = std::thread([this, recordCount] { records.resize(recordCount); });
+        } catch (const std::system_error &) {
+            records.resize(recordCount);
+        }
+    }
     if (presizePool) {
         const std::uint64_t nameBytes = std::uint64_t(end - p) - fixedBytes;
         if (names.total() < nameBytes)
@@ -376,27 +401,92 @@ bool Database::parsePayload(const std::uint8_t *bytes, std::size_t length, bool 
         p += nameLength;
         folders.push_back(f);
     }
-    for (std::uint32_t i = 0; i < recordCount; ++i) {
-        if (end - p < std::ptrdiff_t(RecordFixedBytes))
+    // A record as the file holds it, its name at p + RecordFixedBytes; false
+    // for one the writer cannot have written.
+    auto readRecord = [folderCount](const std::uint8_t *at, FileRecord &r) {
+        r.parent = getBe32(at);
+        r.letter = at[4];
+        r.frn = getBe64(at + 5);
+        r.flags = at[13] ? RecordDirectory : 0;
+        r.size = getBe64(at + 14);
+        r.mtime = saturate32(getBe64(at + 22));
+        r.ctime = saturate32(getBe64(at + 30));
+        return (r.letter == 0 || isSlotLetter(r.letter)) && r.parent < folderCount;
+    };
+    // A large table is read in two passes: one over the name lengths finds
+    // where each part of the records starts and where its names go, then
+    // the parts are read on every processor into their places, the names
+    // into one run of the pool (as appending them one by one places them).
+    std::vector<const std::uint8_t *> partStart(parts + 1, nullptr);
+    std::vector<std::uint64_t> partNames(parts + 1, 0);
+    std::uint64_t recordNameBytes = 0;
+    if (parts > 1) {
+        const std::uint8_t *q = p;
+        unsigned part = 0;
+        for (std::uint32_t i = 0; i < recordCount; ++i) {
+            if (i == std::uint64_t(recordCount) * part / parts) {
+                partStart[part] = q;
+                partNames[part] = recordNameBytes;
+                ++part;
+            }
+            if (end - q < std::ptrdiff_t(RecordFixedBytes))
+                return false;
+            const std::uint32_t nameLength = getBe32(q + 46);
+            q += RecordFixedBytes;
+            if (std::uint64_t(end - q) < nameLength || !plausibleName(nameLength))
+                return false;
+            q += nameLength;
+            recordNameBytes += nameLength;
+        }
+        partStart[parts] = q;
+        partNames[parts] = recordNameBytes;
+    }
+    if (sizing.joinable())
+        sizing.join();
+    if (parts > 1 && recordNameBytes > 0) {
+        const std::pair<char *, std::uint32_t> run = names.appendSpace(std::size_t(recordNameBytes));
+        std::vector<std::uint8_t> good(parts, 1);
+        detail::runParts(parts, [&](unsigned part) {
+            const std::uint8_t *q = partStart[part];
+            std::uint64_t at = partNames[part];
+            const std::uint32_t hi = std::uint32_t(std::uint64_t(recordCount) * (part + 1) / parts);
+            for (std::uint32_t i = std::uint32_t(std::uint64_t(recordCount) * part / parts); i < hi; ++i) {
+                FileRecord &r = records[i];
+                if (!readRecord(q, r)) {
+                    good[part] = 0;
+                    return;
+                }
+                const std::uint32_t nameLength = getBe32(q + 46);
+                q += RecordFixedBytes;
+                if (nameLength > 0) {
+                    std::memcpy(run.first + at, q, nameLength);
+                    r.nameOffset = run.second + std::uint32_t(at);
+                    r.nameLength = std::uint16_t(nameLength);
+                }
+                q += nameLength;
+                at += nameLength;
+            }
+        });
+        if (std::find(good.begin(), good.end(), 0) != good.end())
             return false;
-        FileRecord r;
-        r.parent = getBe32(p);
-        r.letter = p[4];
-        r.frn = getBe64(p + 5);
-        r.flags = p[13] ? RecordDirectory : 0;
-        r.size = getBe64(p + 14);
-        r.mtime = saturate32(getBe64(p + 22));
-        r.ctime = saturate32(getBe64(p + 30));
-        const std::uint32_t nameLength = getBe32(p + 46);
-        p += RecordFixedBytes;
-        if (std::uint64_t(end - p) < nameLength || (r.letter != 0 && !isSlotLetter(r.letter))
-            || r.parent >= folderCount || !plausibleName(nameLength))
-            return false;
-        const auto stored = names.append(reinterpret_cast<const char *>(p), nameLength);
-        r.nameOffset = stored.first;
-        r.nameLength = stored.second;
-        p += nameLength;
-        records.push_back(r);
+        p = partStart[parts];
+    } else {
+        records.clear();
+        for (std::uint32_t i = 0; i < recordCount; ++i) {
+            if (end - p < std::ptrdiff_t(RecordFixedBytes))
+                return false;
+            FileRecord r;
+            const bool valid = readRecord(p, r);
+            const std::uint32_t nameLength = getBe32(p + 46);
+            p += RecordFixedBytes;
+            if (std::uint64_t(end - p) < nameLength || !valid || !plausibleName(nameLength))
+                return false;
+            const auto stored = names.append(reinterpret_cast<const char *>(p), nameLength);
+            r.nameOffset = stored.first;
+            r.nameLength = stored.second;
+            p += nameLength;
+            records.push_back(r);
+        }
     }
 
     if (version == IndexFileVersionMounts) {
@@ -712,12 +802,17 @@ std::vector<std::uint32_t> Database::nameOrderAsSaved(std::uint32_t *dirCount) c
     return saved;
 }
 
-bool Database::takeSavedNameOrder()
+bool Database::takeSavedNameOrder(SavedNameOrder *preRead)
 {
     std::vector<std::uint32_t> order;
     std::uint32_t dirCount = 0;
     std::uint32_t flags = 0;
     try {
+        if (preRead && preRead->recordCount == records.size()) {
+            return preRead->read
+                   && adoptNameOrder(preRead->order, preRead->dirCount,
+                                     (preRead->flags & NameOrderNamesChecked) != 0);
+        }
         return readNameOrderFile(nameOrderFilePath(indexOnDisk.path), indexOnDisk.stamp,
                                  std::uint32_t(records.size()), &order, &dirCount, &flags)
                && adoptNameOrder(order, dirCount, (flags & NameOrderNamesChecked) != 0);
@@ -796,13 +891,13 @@ bool Database::load(const QString &path, QString *errorText)
         }
         // The catalogue is now what the file holds; the order file beside
         // it, when it belongs to this file, gives the name order.
-        auto noteLoaded = [&] {
+        const IndexFileStamp stamp{std::uint64_t(file.size()), expectedChecksum};
+        auto noteLoaded = [&](SavedNameOrder *preRead) {
             savedEpoch.store(epoch.load());
             if (!checksummed)
                 return;
-            const IndexFileStamp stamp{std::uint64_t(file.size()), expectedChecksum};
             indexOnDisk = IndexOnDisk{path, stamp, epoch.load(), layoutGeneration.load(), true, false};
-            indexOnDisk.orderCurrent = takeSavedNameOrder();
+            indexOnDisk.orderCurrent = takeSavedNameOrder(preRead);
         };
         auto checksumMatches = [&](const std::uint8_t *bytes, std::uint64_t length) {
             return !checksummed
@@ -817,7 +912,9 @@ bool Database::load(const QString &path, QString *errorText)
                 return fail("database payload parse failed");
             uchar *mapped = file.map(IndexFileHeaderBytes, qint64(storedSize));
             if (mapped) {
-                // The checksum is summed beside the parse, which it is faster than.
+                // The checksum is summed beside the parse, which it is faster
+                // than, and the order file is read meanwhile for the record
+                // count the payload gives (taken only when the parse agrees).
                 bool intact = false;
                 std::thread summing;
                 try {
@@ -825,23 +922,49 @@ bool Database::load(const QString &path, QString *errorText)
                 } catch (const std::system_error &) {
                     intact = checksumMatches(mapped, storedSize);
                 }
+                SavedNameOrder saved;
+                std::thread ordering;
+                bool reading = false;
+                if (checksummed && storedSize >= 8) {
+                    saved.recordCount = getBe32(mapped + 4);
+                    auto readOrder = [&saved, &path, stamp] {
+                        try {
+                            saved.read = readNameOrderFile(nameOrderFilePath(path), stamp, saved.recordCount,
+                                                           &saved.order, &saved.dirCount, &saved.flags);
+                        } catch (const std::bad_alloc &) {
+                            saved.read = false;
+                        }
+                        if (!saved.read)
+                            std::vector<std::uint32_t>().swap(saved.order);
+                    };
+                    try {
+                        ordering = std::thread(readOrder);
+                        reading = true;
+                    } catch (const std::system_error &) {
+                        // Read after the parse, as without a thread.
+                    }
+                }
+                auto joinAll = [&] {
+                    if (summing.joinable())
+                        summing.join();
+                    if (ordering.joinable())
+                        ordering.join();
+                };
                 bool parsed = false;
                 try {
                     parsed = parsePayload(mapped, std::size_t(storedSize), true, version);
                 } catch (...) {
-                    if (summing.joinable())
-                        summing.join();
+                    joinAll();
                     file.unmap(mapped);
                     throw;
                 }
-                if (summing.joinable())
-                    summing.join();
+                joinAll();
                 file.unmap(mapped);
                 if (!intact)
                     return fail("payload checksum mismatch");
                 if (!parsed)
                     return fail("database payload parse failed");
-                noteLoaded();
+                noteLoaded(reading ? &saved : nullptr);
                 return true;
             }
         }
@@ -870,7 +993,7 @@ bool Database::load(const QString &path, QString *errorText)
             return fail("payload size mismatch after decoding");
         if (!parsePayload(payload.data(), payload.size(), true, version))
             return fail("database payload parse failed");
-        noteLoaded();
+        noteLoaded(nullptr);
     } catch (const std::bad_alloc &) {
         return fail("out of memory loading index");
     }

@@ -215,6 +215,15 @@ void FrnMap::assign(const std::vector<std::uint32_t> &values)
     }
 }
 
+void FrnMap::takeTable(FrnMap &other)
+{
+    clear();
+    m_values.swap(other.m_values);
+    m_tags.swap(other.m_tags);
+    m_count = other.m_count;
+    other.m_count = 0;
+}
+
 void FrnMap::clear()
 {
     std::vector<std::uint32_t>().swap(m_values);

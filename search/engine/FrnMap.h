@@ -67,6 +67,9 @@ public:
     // table and probes within it; a probe that would leave the share is
     // inserted afterwards on the caller. May throw std::bad_alloc.
     void assign(const std::vector<std::uint32_t> &values);
+    // Takes the table of `other`, whose owner holds the same keys under the
+    // same values as this map's owner; `other` is left empty.
+    void takeTable(FrnMap &other);
     void clear(); // releases the table
 
     std::uint32_t count() const { return m_count; }

@@ -250,8 +250,10 @@ void IndexService::runEnsureIndex()
             db.clear();
             loaded = db.load(path, &error);
             if (loaded) {
-                db.ensureFrnMaps();
-                db.ensureDirectoryRecords();
+                // Searches need the folder map only; the record map, which
+                // following changes and the refresh need, is made after the
+                // ready signal (prepareFrnMaps).
+                db.addMissingDirectoryRecords();
                 unsaved = db.epoch.load() != db.savedEpoch.load();
                 // A build that finds no file fails and saves nothing, so a
                 // file that gives none was not written by a good build.
@@ -360,9 +362,15 @@ void IndexService::runEnsureIndex()
     // spares the next start that sort.
     m_database->saveNameOrder();
     if (revalidate && !m_pendingLetters.empty() && !m_stopping.load())
-        QTimer::singleShot(0, this, &IndexService::refreshVolumes);
+        QTimer::singleShot(0, this, [this] {
+            prepareFrnMaps();
+            refreshVolumes();
+        });
     else
-        QTimer::singleShot(0, this, &IndexService::prepareNameLookup);
+        QTimer::singleShot(0, this, [this] {
+            prepareFrnMaps();
+            prepareNameLookup();
+        });
 }
 
 IndexService::SaveOutcome IndexService::saveCatalogue()
@@ -592,6 +600,14 @@ bool IndexService::rebuildVolume(std::uint8_t letter, bool present)
     }
     prepareNameLookup();
     return true;
+}
+
+void IndexService::prepareFrnMaps()
+{
+    // Made mostly off the catalogue lock, so that the first searches after
+    // a load do not wait for it.
+    if (!m_stopping.load())
+        m_database->buildFrnMapsUnlocked();
 }
 
 void IndexService::prepareNameLookup()

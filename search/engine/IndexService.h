@@ -106,6 +106,7 @@ private:
     QString finishReady(bool degraded, const std::function<bool()> &saveFailed = {});
     void createMonitors();
     void prepareNameLookup();
+    void prepareFrnMaps();
     void stopAllMonitors();
     void setMonitorsPaused(bool paused);
     void requestVolumeRefresh(std::uint8_t letter);

@@ -387,7 +387,6 @@ bool Indexer::applyUsnChanges(const std::string &rootPath, VolumeState *state, b
     std::uint32_t serial = 0;
     {
         std::lock_guard<std::mutex> lock(db.catalogueMutex);
-        db.ensureFrnMaps();
         letter = state->letter ? state->letter : std::uint8_t(rootPath.empty() ? 'C' : rootPath[0]);
         mountPoint = state->mountPoint;
         position = state->nextUsn;
@@ -434,6 +433,9 @@ bool Indexer::applyUsnChanges(const std::string &rootPath, VolumeState *state, b
         }
         if (cancelled())
             break;
+        // Built only once there are changes to apply: a journal that cannot
+        // be followed leaves the maps to be made later.
+        db.ensureFrnMaps();
         if (db.batchDepth++ == 0)
             db.batchStartRecords = std::uint32_t(db.records.size());
         bool stopped = false;

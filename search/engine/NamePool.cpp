@@ -51,20 +51,28 @@ std::pair<std::uint32_t, std::uint16_t> NamePool::append(const char *bytes, std:
     if (length == 0 || !bytes)
         return {0, 0};
     const std::uint32_t n = std::uint32_t(std::min<std::size_t>(length, 65535));
+    const std::pair<char *, std::uint32_t> space = appendSpace(n);
+    std::memcpy(space.first, bytes, n);
+    return {space.second, std::uint16_t(n)};
+}
+
+std::pair<char *, std::uint32_t> NamePool::appendSpace(std::size_t length)
+{
     // Offsets are 32-bit: a pool past 4 GiB cannot address its names.
-    if (std::uint64_t(m_total) + n > 0xFFFFFFFFull)
+    if (length == 0 || std::uint64_t(m_total) + length > 0xFFFFFFFFull)
         throw std::bad_alloc();
+    const std::uint32_t n = std::uint32_t(length);
     if (m_chunks.empty() || m_chunks.back().capacity - m_chunks.back().used < n) {
         const std::uint64_t room = 0xFFFFFFFFull - m_total;
         const std::uint32_t cap = std::uint32_t(std::min<std::uint64_t>(std::max(n, MinChunkBytes), room));
         m_chunks.push_back(makeChunk(cap, m_total));
     }
     Chunk &c = m_chunks.back();
-    std::memcpy(c.data.get() + c.used, bytes, n);
+    char *const at = reinterpret_cast<char *>(c.data.get()) + c.used;
     const std::uint32_t offset = c.base + c.used;
     c.used += n;
     m_total += n;
-    return {offset, std::uint16_t(n)};
+    return {at, offset};
 }
 
 std::pair<const char *, std::uint32_t> NamePool::view(std::uint32_t offset, std::uint32_t length) const

@@ -50,6 +50,11 @@ public:
     // nothing. Throws std::bad_alloc when memory or the 4 GiB offset space runs out.
     std::pair<std::uint32_t, std::uint16_t> append(const char *bytes, std::size_t length);
 
+    // Claims `length` bytes (at least 1) in one arena for the caller to fill,
+    // as appending them would store them: where they are to be written and
+    // the offset of the first. Throws as append does.
+    std::pair<char *, std::uint32_t> appendSpace(std::size_t length);
+
     // The stored bytes, or (nullptr, 0) when the range is empty or not stored.
     std::pair<const char *, std::uint32_t> view(std::uint32_t offset, std::uint32_t length) const;
 

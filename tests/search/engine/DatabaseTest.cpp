@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
+#include <tuple>
 #include <unordered_map>
 
 using namespace enginetest;
@@ -350,6 +352,160 @@ TEST(Database, EnsureDirectoryRecordsAddsMissingFolderRecords)
     ASSERT_TRUE(db.findRecordByFrn('C', 102, &id));
     EXPECT_EQ(db.records[id].parent, root);
     EXPECT_EQ(nameOf(db, id), "orphan");
+}
+
+namespace {
+
+// The directory records of a catalogue as (slot, FRN, parent, name), sorted.
+std::vector<std::tuple<int, std::uint64_t, std::uint32_t, std::string>> directoryRecords(const Database &db)
+{
+    std::vector<std::tuple<int, std::uint64_t, std::uint32_t, std::string>> out;
+    for (std::uint32_t id = 0; id < db.records.size(); ++id) {
+        const seek::FileRecord &r = db.records[id];
+        if (r.isDirectory() && !r.isTombstone())
+            out.emplace_back(r.letter, r.frn, r.parent, nameOf(db, id));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+// A load adds the missing directory records with the folder map alone; they
+// are those that the lookup through the record map adds, in every case.
+TEST(Database, MissingDirectoryRecordsAreFoundWithoutTheRecordMap)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Database &)> fill;
+    };
+    const std::vector<Case> cases = {
+        {"a folder without its record",
+         [](Database &db) {
+             const std::uint32_t root = addRoot(db, 'C');
+             addFolder(db, root, "a", 100);
+             addFile(db, root, "f.txt", 300);
+         }},
+        {"a folder with its record",
+         [](Database &db) {
+             const std::uint32_t root = addRoot(db, 'C');
+             addFolder(db, root, "a", 100);
+             addFile(db, root, "a", 100, 0, 0, true);
+         }},
+        {"a folder whose key only a file holds",
+         [](Database &db) {
+             const std::uint32_t root = addRoot(db, 'C');
+             addFolder(db, root, "a", 100);
+             addFile(db, root, "a.txt", 100);
+         }},
+        {"two folders of one key",
+         [](Database &db) {
+             const std::uint32_t root = addRoot(db, 'C');
+             addFolder(db, root, "a", 100);
+             addFolder(db, root, "b", 100);
+         }},
+        {"a removed record does not count",
+         [](Database &db) {
+             const std::uint32_t root = addRoot(db, 'C');
+             addFolder(db, root, "a", 100);
+             db.removeRecord(addFile(db, root, "a", 100, 0, 0, true));
+         }},
+        {"self-parented folders, a slot without a root",
+         [](Database &db) {
+             const std::uint32_t root = addRoot(db, 'C');
+             const std::uint32_t orphan = addFolder(db, root, "orphan", 102);
+             db.folders[orphan].parent = orphan;
+             seek::FolderEntry lone;
+             lone.frn = 7;
+             lone.letter = 'E';
+             const std::uint32_t loneIndex = db.addFolder(lone, "lone", 4);
+             db.folders[loneIndex].parent = loneIndex;
+         }},
+        {"two slots, the same FRN",
+         [](Database &db) {
+             const std::uint32_t c = addRoot(db, 'C');
+             const std::uint32_t d = addRoot(db, 'D');
+             addFolder(db, c, "a", 100);
+             addFolder(db, d, "a", 100);
+             addFile(db, d, "a", 100, 0, 0, true);
+         }},
+    };
+    for (const Case &c : cases) {
+        for (const bool sorted : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (sorted ? ", name order sorted" : ""));
+            Database withMap;
+            Database without;
+            c.fill(withMap);
+            c.fill(without);
+            if (sorted) {
+                std::unique_lock<std::mutex> lock(without.catalogueMutex);
+                ASSERT_TRUE(without.rebuildSearchIndex(lock));
+            }
+            withMap.ensureDirectoryRecords();
+            without.addMissingDirectoryRecords();
+            EXPECT_EQ(directoryRecords(without), directoryRecords(withMap));
+            EXPECT_EQ(without.records.size(), withMap.records.size());
+            EXPECT_TRUE(without.folderMapBuilt);
+            EXPECT_FALSE(without.frnMapsBuilt);
+            std::uint32_t folder = 0;
+            EXPECT_TRUE(without.findFolderByFrn('C', 5, &folder));
+        }
+    }
+}
+
+// The record map made outside the mutex answers as the one made under it,
+// also when the catalogue changes while it is made.
+TEST(Database, RecordMapMadeOutsideTheMutexIsExact)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Database &)> meanwhile;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changes", [](Database &) {}},
+        {"a file is added", [](Database &db) { addFile(db, 0, "late.txt", 9000); }},
+        {"a file is removed", [](Database &db) { db.removeRecordByFrn('C', 1003); }},
+        {"a file is renamed", [](Database &db) { db.renameRecord(4, "renamed.txt", 11); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Database db;
+        const std::uint32_t root = addRoot(db, 'C');
+        for (int i = 0; i < 100; ++i)
+            addFile(db, root, "f" + std::to_string(i), 1000 + i);
+        addFile(db, root, "no-frn", 0);
+        db.removeRecord(addFile(db, root, "gone", 2000));
+        bool called = false;
+        db.unlockedReadHook = [&] {
+            if (called)
+                return;
+            called = true;
+            std::lock_guard<std::mutex> lock(db.catalogueMutex);
+            c.meanwhile(db);
+        };
+        db.buildFrnMapsUnlocked();
+        db.unlockedReadHook = nullptr;
+        EXPECT_TRUE(called);
+        ASSERT_TRUE(db.frnMapsBuilt);
+        ASSERT_TRUE(db.folderMapBuilt);
+        std::uint32_t live = 0;
+        for (std::uint32_t id = 0; id < db.records.size(); ++id) {
+            const seek::FileRecord &r = db.records[id];
+            if (r.isTombstone() || r.frn == 0)
+                continue;
+            ++live;
+            std::uint32_t found = 0;
+            EXPECT_TRUE(db.findRecordByFrn('C', r.frn, &found)) << nameOf(db, id);
+            EXPECT_EQ(found, id) << nameOf(db, id);
+        }
+        EXPECT_EQ(db.recordMap.count(), live);
+        EXPECT_FALSE(db.findRecordByFrn('C', 2000, nullptr));
+        std::uint32_t folder = 0;
+        EXPECT_TRUE(db.findFolderByFrn('C', 5, &folder));
+        EXPECT_EQ(folder, root);
+    }
 }
 
 TEST(Database, SelfParentedFoldersHangUnderTheRootOfTheirSlotAtAnyCount)

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 using namespace enginetest;
 using namespace indexfiletest;
 using seek::Database;
@@ -181,6 +185,76 @@ TEST(IndexFile, RoundTripsThroughBothWritersWithDenseIds)
         EXPECT_TRUE(loaded.searchIndexDirty);
         EXPECT_TRUE(loaded.tryEnsureSearchIndex(true));
     }
+}
+
+namespace {
+
+// A catalogue large enough that its records are read in parts: names of
+// every length up to 40 bytes (some empty), in several folders.
+void fillLarge(Database &db)
+{
+    fillSample(db, false);
+    const std::uint32_t root = 0;
+    std::vector<std::uint32_t> folders{root};
+    for (int i = 0; i < 20; ++i)
+        folders.push_back(addFolder(db, root, "dir" + std::to_string(i), 500 + i));
+    for (std::uint32_t i = 0; i < 70001; ++i) {
+        const std::string name = i % 997 == 0 ? std::string() : "f" + std::string(i % 40, char('a' + i % 26));
+        addFile(db, folders[i % folders.size()], name, 10000 + i, i * 3ull, 1600000000u + i, i % 13 == 0);
+    }
+}
+
+} // namespace
+
+// The records of a large table are read in parts on every processor; what
+// the parts give is the catalogue the file holds, and a record the writer
+// cannot have written fails the whole file wherever it stands.
+TEST(IndexFile, ALargeTableIsReadExactlyAndRefusedForAnyBadRecord)
+{
+    Database db;
+    fillLarge(db);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("searchIndex.db");
+    ASSERT_TRUE(db.save(path, false));
+    Database loaded;
+    QString error;
+    ASSERT_TRUE(loaded.load(path, &error)) << error.toStdString();
+    expectSameCatalogue(db, loaded);
+    EXPECT_EQ(loaded.names.total(), db.names.total() - 8u) << "all but the removed record's name";
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(Database &, std::uint32_t)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"a letter that is no slot", [](Database &d, std::uint32_t id) { d.records[id].letter = 'a'; }},
+        {"a folder past the table",
+         [](Database &d, std::uint32_t id) { d.records[id].parent = std::uint32_t(d.folders.size()) + 3; }},
+    };
+    for (const Case &c : cases) {
+        for (const std::uint32_t at : {5u, 40000u, 52506u, std::uint32_t(db.records.size() - 1)}) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << at);
+            Database spoiled;
+            fillLarge(spoiled);
+            ASSERT_LT(at, spoiled.records.size());
+            c.spoil(spoiled, at);
+            std::vector<std::uint8_t> payload;
+            ASSERT_TRUE(spoiled.serializePayload(payload));
+            Database reader;
+            EXPECT_FALSE(reader.parsePayload(payload.data(), payload.size(), true, seek::IndexFileVersion));
+        }
+    }
+    std::vector<std::uint8_t> payload;
+    ASSERT_TRUE(db.serializePayload(payload));
+    for (const std::size_t cut : {std::size_t(1), std::size_t(60), payload.size() / 2}) {
+        SCOPED_TRACE(testing::Message() << "cut by " << cut);
+        Database reader;
+        EXPECT_FALSE(reader.parsePayload(payload.data(), payload.size() - cut, true, seek::IndexFileVersion));
+    }
+    payload.push_back(0);
+    Database reader;
+    EXPECT_FALSE(reader.parsePayload(payload.data(), payload.size(), true, seek::IndexFileVersion));
 }
 
 TEST(IndexFile, ReaderWithoutMountPointsRejectsTheExtendedVersion)

@@ -11,6 +11,7 @@
 #include "search/engine/Database.h"
 #include "search/engine/IndexService.h"
 #include "tests/support/TempInstallDir.h"
+#include "tests/support/WaitFor.h"
 
 using indexservicetest::FakeIndexVolumes;
 using indexservicetest::FakeScript;
@@ -489,5 +490,42 @@ TEST_F(IndexServiceTest, TheNextStartTakesTheNameOrderSavedBesideTheIndex)
         EXPECT_EQ(namesOf(db), (std::set<std::string>{"alpha.txt", "beta.txt", "gamma.pdf"}));
         std::lock_guard<std::mutex> lock(db.catalogueMutex);
         EXPECT_TRUE(db.indexOnDisk.orderCurrent) << "the order file is current again";
+    }
+}
+
+// A start from the saved index is ready before the map from file numbers to
+// records is made (searches do not need it); the map is made afterwards on
+// the service's thread and finds every record.
+TEST_F(IndexServiceTest, AStartFromTheSavedIndexMakesTheRecordMapAfterTheReadySignal)
+{
+    buildOnce();
+    seek::Database db;
+    auto service = makeService(&db);
+    bool recordMapAtReady = true;
+    bool folderFoundAtReady = false;
+    bool usableAtReady = false;
+    QObject::connect(service.get(), &IndexService::indexReady, [&](bool ok, const QString &) {
+        ASSERT_TRUE(ok);
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        recordMapAtReady = db.frnMapsBuilt != 0;
+        folderFoundAtReady = db.findFolderByFrn('C', 5, nullptr);
+        usableAtReady = db.searchIndexUsable();
+    });
+    service->ensureIndex();
+    EXPECT_FALSE(recordMapAtReady);
+    EXPECT_TRUE(folderFoundAtReady);
+    EXPECT_TRUE(usableAtReady);
+    EXPECT_EQ(namesOf(db), (std::set<std::string>{"alpha.txt", "beta.txt", "gamma.pdf"}));
+
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(db.catalogueMutex);
+        return db.frnMapsBuilt != 0;
+    }));
+    std::lock_guard<std::mutex> lock(db.catalogueMutex);
+    for (std::uint32_t id = 0; id < db.records.size(); ++id) {
+        const seek::FileRecord &r = db.records[id];
+        std::uint32_t found = 0;
+        EXPECT_TRUE(db.findRecordByFrn(r.letter, r.frn, &found)) << id;
+        EXPECT_EQ(found, id);
     }
 }
