@@ -35,6 +35,7 @@ norvo_ctest() {
         --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
 }
 norvo_ctest "$@"
+norvo_restart_xvfb
 if norvo_start_openbox; then
     echo "The X11 tests again, under openbox"
     norvo_ctest -L x11 "$@"

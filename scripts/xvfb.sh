@@ -1,5 +1,34 @@
 # Sourced by the scripts: starts a private virtual X display when none is set
 # (or when forced), and stops it on exit.
+
+# Runs Xvfb on display number $1 and waits for its socket. -noreset: a server
+# whose last client left resets, and refuses the connections that come while
+# it does; X11 tests take turns, so the next one would often meet that.
+norvo_run_xvfb() {
+    Xvfb ":$1" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    NORVO_XVFB_PID=$!
+    local i
+    for i in $(seq 1 100); do
+        [ -e "/tmp/.X11-unix/X$1" ] && break
+        sleep 0.05
+    done
+}
+
+# Replaces the private display by a fresh one of the same number, so that
+# nothing a run left on the server (properties, selections, windows) meets
+# the next run.
+norvo_restart_xvfb() {
+    [ -n "${NORVO_XVFB_PID:-}" ] || return 0
+    local n="${NORVO_XVFB_DISPLAY#:}"
+    kill "$NORVO_XVFB_PID" 2>/dev/null || true
+    wait "$NORVO_XVFB_PID" 2>/dev/null || true
+    local i
+    for i in $(seq 1 100); do
+        [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] && break
+        sleep 0.05
+    done
+    norvo_run_xvfb "$n"
+}
 norvo_start_xvfb() {
     local force="${1:-}"
     if [ -n "${DISPLAY:-}" ] && [ -z "$force" ]; then
@@ -13,13 +42,7 @@ norvo_start_xvfb() {
     local n
     for n in $(seq 90 140); do
         if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-            Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-            NORVO_XVFB_PID=$!
-            local i
-            for i in $(seq 1 100); do
-                [ -e "/tmp/.X11-unix/X$n" ] && break
-                sleep 0.05
-            done
+            norvo_run_xvfb "$n"
             export DISPLAY=":$n"
             # Tests that change the display itself (gamma ramps) run only here.
             export NORVO_XVFB_DISPLAY=":$n"
