@@ -430,7 +430,12 @@ bool moveToTrash(const QString &path, QString *trashedPath, QString *error)
     // trash folder where it is not the home one, the original place
     // percent-encoded, a link trashed as itself whether its target exists
     // or not. The local file system only: no D-Bus, no virtual file systems.
-    GFile *file = g_vfs_get_file_for_path(g_vfs_get_local(), QFile::encodeName(absolute).constData());
+    // The process holds a reference of its own on GIO's local file system:
+    // where the gvfs module is installed but its daemon does not answer on
+    // the session bus, GIO's failed start of that module drops a reference
+    // on it that it never took, and the next trash would find it gone.
+    static GVfs *const localVfs = G_VFS(g_object_ref(g_vfs_get_local()));
+    GFile *file = g_vfs_get_file_for_path(localVfs, QFile::encodeName(absolute).constData());
     GError *gerror = nullptr;
     const bool trashed = g_file_trash(file, nullptr, &gerror);
     g_object_unref(file);
