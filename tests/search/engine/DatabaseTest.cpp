@@ -362,8 +362,13 @@ std::vector<std::tuple<int, std::uint64_t, std::uint32_t, std::string>> director
     std::vector<std::tuple<int, std::uint64_t, std::uint32_t, std::string>> out;
     for (std::uint32_t id = 0; id < db.records.size(); ++id) {
         const seek::FileRecord &r = db.records[id];
-        if (r.isDirectory() && !r.isTombstone())
-            out.emplace_back(r.letter, r.frn, r.parent, nameOf(db, id));
+        if (r.isDirectory() && !r.isTombstone()) {
+            // Copies: the packed record's members may not be aligned.
+            const int letter = r.letter;
+            const std::uint64_t frn = r.frn;
+            const std::uint32_t parent = r.parent;
+            out.emplace_back(letter, frn, parent, nameOf(db, id));
+        }
     }
     std::sort(out.begin(), out.end());
     return out;
