@@ -4,6 +4,7 @@
 //
 // Usage: bench_desktopitems [entries]   (default: 5000)
 
+#include "bench/common/DesktopItems.h"
 #include "core/QFileData.h"
 
 #include <QCoreApplication>
@@ -24,21 +25,7 @@ int main(int argc, char **argv)
     if (!tmp.isValid())
         return 1;
 
-    const char *suffixes[] = {".txt", ".pdf", ".docx", ".png", ".mp4", ".zip", ".exe", ""};
-    const char *names[] = {"报告", "Report", "photo", "照片", "x", "Setup", "notes", "项目计划"};
-    for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("%1 %2%3")
-                                 .arg(QString::fromUtf8(names[i % 8]))
-                                 .arg(i)
-                                 .arg(QString::fromLatin1(suffixes[(i / 8) % 8]));
-        const QString path = tmp.filePath(name);
-        if (i % 50 == 0)
-            QDir().mkpath(path);
-        else if (i % 20 == 0)
-            QFile::link(tmp.filePath(QStringLiteral("target")), path);
-        else
-            QFile(path).open(QIODevice::WriteOnly);
-    }
+    benchdata::makeDesktopItems(tmp.path(), count, true);
 
     QElapsedTimer t;
     t.start();

@@ -21,6 +21,8 @@
 //   --shot writes the settled screen of the last start at full size, to
 //   compare what two builds finally show.
 
+#include "bench/common/DesktopItems.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -168,24 +170,6 @@ bool waitForFile(const QString &path, int ms)
     return QFile::exists(path);
 }
 
-void makeDesktopItems(const QString &desktop, int count)
-{
-    QDir().mkpath(desktop);
-    const char *suffixes[] = {".txt", ".pdf", ".docx", ".png", ".mp4", ".zip", ".sh", ""};
-    const char *names[] = {"报告", "Report", "photo", "照片", "x", "Setup", "notes", "项目计划"};
-    for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("%1 %2%3")
-                                 .arg(QString::fromUtf8(names[i % 8]))
-                                 .arg(i)
-                                 .arg(QString::fromLatin1(suffixes[(i / 8) % 8]));
-        const QString path = QDir(desktop).filePath(name);
-        if (i % 50 == 0)
-            QDir().mkpath(path);
-        else
-            QFile(path).open(QIODevice::WriteOnly);
-    }
-}
-
 qint64 median(std::vector<qint64> v)
 {
     if (v.empty())
@@ -249,7 +233,7 @@ int main(int argc, char **argv)
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + runtime + "/no-bus");
     env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    makeDesktopItems(h + QStringLiteral("/Desktop"), items);
+    benchdata::makeDesktopItems(h + QStringLiteral("/Desktop"), items, false);
 
     // No server answers: the online parts fail at once and stay quiet.
     const QString config = h + QStringLiteral("/xdg_config_home/norvo");
